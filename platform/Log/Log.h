@@ -1,0 +1,98 @@
+// The unified log: one Logger per subsystem and category, five levels with a
+// cheap enabled check, and format strings in the platform style.
+//
+//   static const vorn::Logger log("com.quorvin.orvelle", "General");
+//   log.info("Connected to %{public}@ (pid %d)", name, pid);
+//   log.error("Failed to load %@: %@", path, error);   // path shows as <private>
+//
+// Every string or object value not marked {public} is written "<private>"
+// (numbers are public, as on the platform), unless private logging
+// is on (setting VORN_LOG_PRIVATE=1, or LogSystem::setPrivateLoggingEnabled).
+// Arguments are formatted only when the level is enabled.
+//
+// Specifiers: %@ %{public}@ %s %{public}s %d %i %u %ld %lu %lld %llu %zu %zd
+// %x %lx %llx %f %.Nf %g %c %p %% (and {private} to force redaction). "%@" takes
+// anything with description() (Value, Error, Date, UUID, objects by shared_ptr),
+// strings and numbers.
+#pragma once
+
+#include "Log/LogFormat.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+enum class LogLevel { Debug = 0, Info = 1, Default = 2, Error = 3, Fault = 4 };
+const char* toString(LogLevel level);
+
+struct LogRecord {
+    LogLevel level;
+    std::string subsystem;
+    std::string category;
+    std::string message;  // formatted, with private values redacted as configured
+};
+
+class Logger {
+public:
+    Logger(std::string subsystem, std::string category);
+
+    const std::string& subsystem() const { return subsystem_; }
+    const std::string& category() const { return category_; }
+    bool isEnabled(LogLevel level) const;
+
+    template <class... Args>
+    void log(LogLevel level, const char* format, const Args&... args) const {
+        if (!isEnabled(level)) return;
+        const LogArgument list[] = {LogArgument(args)..., LogArgument()};
+        emit(level, format, list, sizeof...(Args));
+    }
+    template <class... Args> void debug(const char* f, const Args&... a) const { log(LogLevel::Debug, f, a...); }
+    template <class... Args> void info(const char* f, const Args&... a) const { log(LogLevel::Info, f, a...); }
+    template <class... Args> void notice(const char* f, const Args&... a) const { log(LogLevel::Default, f, a...); }
+    template <class... Args> void error(const char* f, const Args&... a) const { log(LogLevel::Error, f, a...); }
+    template <class... Args> void fault(const char* f, const Args&... a) const { log(LogLevel::Fault, f, a...); }
+
+private:
+    void emit(LogLevel level, const char* format, const LogArgument* args, std::size_t count) const;
+    std::string subsystem_;
+    std::string category_;
+};
+
+// Process-wide log settings and sinks.
+class LogSystem {
+public:
+    static void setMinimumLevel(LogLevel level);  // default Info (VORN_LOG_LEVEL=debug|info|default|error|fault)
+    static LogLevel minimumLevel();
+    static void setPrivateLoggingEnabled(bool enabled);
+    static bool privateLoggingEnabled();
+    static void setStderrEnabled(bool enabled);  // default on
+
+    // State handlers: called for a state dump (e.g. on request or SIGUSR1);
+    // each returns a dictionary-like description with its title.
+    using StateHandler = std::function<std::string()>;
+    static std::uint64_t addStateHandler(std::string title, StateHandler handler);
+    static void removeStateHandler(std::uint64_t token);
+    static std::vector<std::pair<std::string, std::string>> collectState();
+};
+
+// Captures every record while alive (tests assert on exact texts).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<LogRecord> records() const;
+    std::vector<std::string> messages() const;
+    bool contains(const std::string& message) const;   // an exact message
+    bool containsSubstring(const std::string& text) const;
+    void clear();
+
+private:
+    std::uint64_t token_;
+};
+
+}  // namespace vorn
