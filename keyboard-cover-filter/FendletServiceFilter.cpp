@@ -192,9 +192,9 @@ std::shared_ptr<HIDEvent> FendletServiceFilter::filterEventMatching(const Dictio
 }
 
 void FendletServiceFilter::setCancelHandler(std::function<void()> handler) {
-    LoggingServiceFilter().notice("%{public}s %p", "-[FendletServiceFilter setCancelHandler:]",
-                                  static_cast<const void*>(handler ? &handler : nullptr));
     cancelHandler_ = std::move(handler);
+    LoggingServiceFilter().notice("%{public}s %p", "-[FendletServiceFilter setCancelHandler:]",
+                                  static_cast<const void*>(cancelHandler_ ? &cancelHandler_ : nullptr));
 }
 
 void FendletServiceFilter::activate() {

@@ -26,7 +26,7 @@ inline std::shared_ptr<vorn::HIDEvent> contact(std::uint64_t t, const Touch& c) 
     using namespace vorn;
     auto child = HIDEvent::digitizerEvent(t, c.palm ? HIDTransducerType::Hand : HIDTransducerType::Finger);
     child->setIntegerValue(c.index, HIDField::DigitizerIndex);
-    child->setIntegerValue(c.index + 2, HIDField::DigitizerIdentity);
+    child->setIntegerValue(std::int64_t{c.index} + 2, HIDField::DigitizerIdentity);
     child->setDoubleValue(c.x / kWidth, HIDField::DigitizerX);
     child->setDoubleValue(1.0 - c.y / kHeight, HIDField::DigitizerY);
     child->setIntegerValue(c.touching ? 1 : 0, HIDField::DigitizerTouch);

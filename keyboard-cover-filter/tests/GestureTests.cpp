@@ -1,11 +1,14 @@
 #include "FendletTestSupport.h"
 #include "HIDGestureParser.h"
+#include "FendletMath.h"
 #include "HIDScaleEvent.h"
 
 #include "Log/Log.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -399,4 +402,39 @@ TEST(HIDGestureParserPreparation, TwoParsersShareNoState) {
     EXPECT_EQ(b.generationCounter(), 0u);
     auto fromB = b.prepareHandEventforUI(stats, frame(3 * kMs, {{0, 500, 220}}));
     EXPECT_EQ(fromB->integerValueForField(HIDField::DigitizerGenerationCount), 0);
+}
+
+TEST(FendletTime, MillisecondsFollowTheClockTimebaseAndNeverOverflow) {
+    struct Case {
+        double ticks;
+        vorn::HIDTimebase timebase;
+        std::uint64_t ms;
+    } cases[] = {
+        {8e6, {1, 1}, 8},
+        {5976000, {125, 3}, 249},  // 249 ms in ticks of 125/3 ns
+        {23999, {125, 3}, 0},
+        {-5e6, {1, 1}, 0},
+        {std::nan(""), {1, 1}, 0},
+        {1e300, {1, 1}, 18446744073709ull},  // saturated ticks, then milliseconds
+    };
+    for (const Case& c : cases) EXPECT_EQ(ticksToWholeMilliseconds(c.ticks, c.timebase), c.ms) << c.ticks;
+    EXPECT_EQ(truncateToInt32(std::nan("")), 0);
+    EXPECT_EQ(truncateToInt32(1e12), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(truncateToInt32(-2.9), -2);
+    EXPECT_EQ(saturatingIncrement(std::numeric_limits<std::int32_t>::max()), std::numeric_limits<std::int32_t>::max());
+}
+
+TEST(FendletTime, ComponentsUseTheTimebaseOfTheirPlatform) {
+    vorn::HIDClock::setClockForTesting(nullptr, {125, 3});
+    HIDGestureParser parser;  // reads the timebase when made
+    vorn::HIDClock::resetForTesting();
+    HIDHandStatistics s;
+    HIDHandMotion m;
+    const double now = 1e9;
+    s.setCurrentTimestamp(now);
+    s.setT_recentFingerLiftoff(now);
+    s.setT_recentFingerTouchDown(now - 5976000);  // 249 ms
+    EXPECT_TRUE(parser.tapHasValidTimingAndStrength(s, m, false));
+    s.setT_recentFingerTouchDown(now - 6000000);  // 250 ms
+    EXPECT_FALSE(parser.tapHasValidTimingAndStrength(s, m, false));
 }
