@@ -13,15 +13,7 @@ namespace vorn {
 
 namespace {
 
-bool isValidDomain(std::string_view domain) {
-    if (domain.empty() || domain.size() > 255 || domain.front() == '.' || domain.front() == '-') return false;
-    for (char c : domain) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-                        c == '-';
-        if (!ok) return false;
-    }
-    return true;
-}
+bool isValidDomain(std::string_view domain) { return VornRoot::isSafeName(domain, 255); }
 
 std::mutex& standardMutex() {
     static std::mutex m;
@@ -144,10 +136,23 @@ std::optional<Value> UserDefaults::objectForKey(std::string_view key) const {
     return v ? std::optional<Value>(*v) : std::nullopt;
 }
 
-std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
+template <class T, class Accessor>
+std::optional<T> UserDefaults::typed(std::string_view key, Accessor accessor) const {
     std::lock_guard lock(mutex_);
     const Value* v = lookup(key);
-    return v && v->asString() ? std::optional<std::string>(*v->asString()) : std::nullopt;
+    if (!v) return std::nullopt;
+    if (auto p = (v->*accessor)()) return T(*p);
+    return std::nullopt;
+}
+
+std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const { return typed<std::string>(key, &Value::asString); }
+std::optional<Data> UserDefaults::dataForKey(std::string_view key) const { return typed<Data>(key, &Value::asData); }
+std::optional<Date> UserDefaults::dateForKey(std::string_view key) const { return typed<Date>(key, &Value::asDate); }
+std::optional<Dictionary> UserDefaults::dictionaryForKey(std::string_view key) const {
+    return typed<Dictionary>(key, static_cast<const Dictionary* (Value::*)() const>(&Value::asDictionary));
+}
+std::optional<Array> UserDefaults::arrayForKey(std::string_view key) const {
+    return typed<Array>(key, static_cast<const Array* (Value::*)() const>(&Value::asArray));
 }
 
 std::int64_t UserDefaults::integerForKey(std::string_view key) const {
@@ -166,30 +171,6 @@ double UserDefaults::doubleForKey(std::string_view key) const {
     std::lock_guard lock(mutex_);
     const Value* v = lookup(key);
     return v && v->isNumber() ? v->doubleValue() : 0.0;
-}
-
-std::optional<Dictionary> UserDefaults::dictionaryForKey(std::string_view key) const {
-    std::lock_guard lock(mutex_);
-    const Value* v = lookup(key);
-    return v && v->asDictionary() ? std::optional<Dictionary>(*v->asDictionary()) : std::nullopt;
-}
-
-std::optional<Array> UserDefaults::arrayForKey(std::string_view key) const {
-    std::lock_guard lock(mutex_);
-    const Value* v = lookup(key);
-    return v && v->asArray() ? std::optional<Array>(*v->asArray()) : std::nullopt;
-}
-
-std::optional<Data> UserDefaults::dataForKey(std::string_view key) const {
-    std::lock_guard lock(mutex_);
-    const Value* v = lookup(key);
-    return v && v->asData() ? std::optional<Data>(*v->asData()) : std::nullopt;
-}
-
-std::optional<Date> UserDefaults::dateForKey(std::string_view key) const {
-    std::lock_guard lock(mutex_);
-    const Value* v = lookup(key);
-    return v && v->asDate() ? std::optional<Date>(*v->asDate()) : std::nullopt;
 }
 
 Dictionary UserDefaults::dictionaryRepresentation() const {

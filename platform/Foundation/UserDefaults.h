@@ -71,6 +71,7 @@ public:
 
 private:
     const Value* lookup(std::string_view key) const;  // with mutex_ held
+    template <class T, class Accessor> std::optional<T> typed(std::string_view key, Accessor accessor) const;
     void loadLocked();
 
     std::string domain_;

@@ -116,8 +116,10 @@ Expected<std::string> VornRoot::systemPath(std::string_view containerPath) {
     return out;
 }
 
-bool VornRoot::isValidUserName(std::string_view name) {
-    if (name.empty() || name.size() > 64 || name.front() == '.' || name.front() == '-') return false;
+bool VornRoot::isValidUserName(std::string_view name) { return isSafeName(name, 64); }
+
+bool VornRoot::isSafeName(std::string_view name, std::size_t maxLength) {
+    if (name.empty() || name.size() > maxLength || name.front() == '.' || name.front() == '-') return false;
     for (char c : name) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
                         c == '-';

@@ -40,6 +40,8 @@ public:
 
     // Letters, digits, '.', '_' and '-', 1 to 64 characters, not starting with '.' or '-'.
     static bool isValidUserName(std::string_view userName);
+    // The same rule with another length: names safe as one file-name component.
+    static bool isSafeName(std::string_view name, std::size_t maxLength);
 
     // Creates <root>/run with mode 0700 (and the root itself) and returns it.
     static Expected<std::string> ensureRunFolder();
