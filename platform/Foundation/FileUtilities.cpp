@@ -81,7 +81,8 @@ void setAtomicWriteFaultHookForTesting(AtomicWriteFaultHook hook) {
 }
 
 Expected<Data> readFile(const std::string& path, std::size_t maxBytes) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // O_NONBLOCK: a FIFO put where a file was expected must not hang the reader.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) return makeUnexpected(posixError(errno, path));
     struct stat st{};
     if (::fstat(fd.get(), &st) != 0) return makeUnexpected(posixError(errno, path));

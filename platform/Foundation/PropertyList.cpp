@@ -635,14 +635,19 @@ Expected<Value> fromPlist(plist_t node, std::size_t depth, const PropertyListLim
 // which only refuses, never accepts, more.
 bool xmlNestingWithin(std::string_view text, std::size_t maxDepth) {
     std::size_t depth = 0;
+    std::size_t end = 0;  // the next '>' at or after the current tag; kept so the scan stays linear
+    bool endFound = true;
     for (std::size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i + 1)) {
         std::string_view rest = text.substr(i + 1);
         const bool closing = !rest.empty() && rest[0] == '/';
         if (closing) rest.remove_prefix(1);
         const bool container = rest.starts_with("array") || rest.starts_with("dict");
         if (!container) continue;
-        const std::size_t end = text.find('>', i);
-        const bool selfClosing = end != std::string_view::npos && end > i && text[end - 1] == '/';
+        if (endFound && end <= i) {
+            end = text.find('>', i);
+            endFound = end != std::string_view::npos;
+        }
+        const bool selfClosing = endFound && end > i && text[end - 1] == '/';
         if (closing) {
             if (depth > 0) --depth;
         } else if (!selfClosing && ++depth > maxDepth + 1) {
@@ -703,8 +708,9 @@ Expected<Value> PropertyList::decodeXML(std::span<const std::uint8_t> bytes, con
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (text.find('<') == std::string_view::npos) return makeUnexpected(corruptError("not an XML property list"));
     if (!xmlNestingWithin(text, limits.maxDepth)) return makeUnexpected(corruptError("nesting too deep"));
+    const std::string terminated(text);  // the parser gets a NUL-terminated copy, whatever it reads past the length
     plist_t root = nullptr;
-    plist_from_xml(text.data(), static_cast<std::uint32_t>(text.size()), &root);
+    plist_from_xml(terminated.c_str(), static_cast<std::uint32_t>(terminated.size()), &root);
     if (!root) return makeUnexpected(corruptError("malformed XML property list"));
     PlistPtr guard(root);
     return fromPlist(root, 0, limits);

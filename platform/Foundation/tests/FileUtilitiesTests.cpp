@@ -78,6 +78,7 @@ TEST(FileUtilities, AtomicWriteReplacesContentsWithTheGivenModeAndLeavesNoTempor
 TEST(FileUtilities, ReadErrorsArePOSIXErrorsWithThePath) {
     TempFolder dir;
     writeRaw(dir / "big", Data(100, 1));
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     struct Case {
         std::string path;
         std::size_t cap;
@@ -86,6 +87,7 @@ TEST(FileUtilities, ReadErrorsArePOSIXErrorsWithThePath) {
         {dir / "missing", 1000, ENOENT},
         {dir / "big", 99, EFBIG},
         {dir.path(), 1000, EISDIR},
+        {dir / "fifo", 1000, EINVAL},  // not a regular file, and no hang waiting for a writer
     };
     for (const auto& c : cases) {
         auto r = readFile(c.path, c.cap);
