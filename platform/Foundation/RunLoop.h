@@ -56,6 +56,11 @@ private:
 };
 
 enum class WatchEvents : std::uint32_t { Readable = 1, Writable = 2, ReadWrite = 3 };
+// A hang-up or error is reported as every event the watch asked for, so the
+// owner's read or write sees the end.
+constexpr bool contains(WatchEvents set, WatchEvents events) {
+    return (std::uint32_t(set) & std::uint32_t(events)) == std::uint32_t(events);
+}
 
 class RunLoop {
 public:
