@@ -1,0 +1,197 @@
+#include "Foundation/DispatchQueue.h"
+
+#include "Foundation/Immortal.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+[[noreturn]] void deadlock(const std::string& label, const char* call) {
+    std::fprintf(stderr, "DispatchQueue %s: %s called from the queue itself would deadlock\n", label.c_str(), call);
+    std::abort();
+}
+
+// Threads taking tasks from one shared list: one thread makes a serial queue,
+// several the global concurrent queue.
+class WorkerPool : public std::enable_shared_from_this<WorkerPool> {
+public:
+    explicit WorkerPool(std::string label) : label_(std::move(label)) {}
+
+    void start(std::size_t threads) {
+        for (std::size_t i = 0; i < threads; ++i)
+            threads_.emplace_back([self = shared_from_this()] { self->work(); });
+    }
+
+    // Runs what is queued, then ends the threads (joined unless called from one of them).
+    void shutdown() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        available_.notify_all();
+        for (std::thread& t : threads_) {
+            if (t.get_id() == std::this_thread::get_id())
+                t.detach();
+            else
+                t.join();
+        }
+        threads_.clear();
+    }
+
+    void enqueue(Task task) {
+        std::lock_guard lock(mutex_);
+        std::uint64_t seq = nextSeq_++;
+        inFlight_.insert(seq);
+        tasks_.emplace_back(seq, std::move(task));
+        available_.notify_one();  // under the lock: the task may end the pool as soon as it runs
+    }
+
+    void drain() {
+        if (isCurrent()) deadlock(label_, "drain()");
+        std::unique_lock lock(mutex_);
+        const std::uint64_t limit = nextSeq_;
+        finished_.wait(lock, [&] { return inFlight_.empty() || *inFlight_.begin() >= limit; });
+    }
+
+    void sync(const Task& task) {
+        if (isCurrent()) {
+            task();
+            return;
+        }
+        std::promise<void> done;
+        enqueue([&] {
+            task();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+
+    bool isCurrent() const { return tCurrent == this; }
+    const std::string& label() const { return label_; }
+
+private:
+    void work() {
+        tCurrent = this;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            available_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+            if (tasks_.empty()) break;  // stopping, and nothing left
+            auto [seq, task] = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            task();
+            task = nullptr;  // release captures before reporting completion
+            lock.lock();
+            inFlight_.erase(seq);
+            finished_.notify_all();
+        }
+        tCurrent = nullptr;
+    }
+
+    static thread_local const WorkerPool* tCurrent;
+
+    std::string label_;
+    std::mutex mutex_;
+    std::condition_variable available_;
+    std::condition_variable finished_;
+    std::deque<std::pair<std::uint64_t, Task>> tasks_;
+    std::set<std::uint64_t> inFlight_;  // queued or running
+    std::uint64_t nextSeq_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+thread_local const WorkerPool* WorkerPool::tCurrent = nullptr;
+
+class MainQueue final : public DispatchQueue {
+public:
+    const std::string& label() const override { return label_; }
+    void async(Task task) override { RunLoop::main().post(std::move(task)); }
+
+    void sync(const Task& task) override {
+        if (isCurrent()) {
+            task();
+            return;
+        }
+        std::promise<void> done;
+        RunLoop::main().post([&] {
+            task();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+
+    TimerHandle asyncAfter(double seconds, Task task) override {
+        return RunLoop::main().after(seconds, std::move(task));
+    }
+
+    bool isCurrent() const override { return RunLoop::isMainThread(); }
+
+    void drain() override {
+        if (isCurrent())
+            RunLoop::main().runUntilIdle();
+        else
+            sync([] {});
+    }
+
+private:
+    std::string label_ = "main";
+};
+
+class PoolQueue final : public DispatchQueue {
+public:
+    PoolQueue(std::string label, std::size_t threads) : pool_(std::make_shared<WorkerPool>(std::move(label))) {
+        pool_->start(threads);
+    }
+    ~PoolQueue() override { pool_->shutdown(); }
+
+    const std::string& label() const override { return pool_->label(); }
+    void async(Task task) override {
+        if (task) pool_->enqueue(std::move(task));
+    }
+    void sync(const Task& task) override { pool_->sync(task); }
+
+    TimerHandle asyncAfter(double seconds, Task task) override {
+        std::weak_ptr<WorkerPool> weak = pool_;
+        return RunLoop::main().after(seconds, [weak, task = std::move(task)]() mutable {
+            if (auto pool = weak.lock()) pool->enqueue(std::move(task));
+        });
+    }
+
+    bool isCurrent() const override { return pool_->isCurrent(); }
+    void drain() override { pool_->drain(); }
+
+private:
+    std::shared_ptr<WorkerPool> pool_;
+};
+
+}  // namespace
+
+// The shared queues live until the process ends, like the process main loop.
+DispatchQueue& DispatchQueue::main() {
+    static Immortal<MainQueue> queue;
+    return queue.value;
+}
+
+DispatchQueue& DispatchQueue::global() {
+    std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4);
+    static Immortal<PoolQueue> queue(std::string("global"), threads);
+    return queue.value;
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::makeSerial(std::string label) {
+    return std::make_shared<PoolQueue>(std::move(label), 1);
+}
+
+}  // namespace vorn
