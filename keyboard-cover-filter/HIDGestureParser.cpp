@@ -278,13 +278,16 @@ std::shared_ptr<HIDEvent> HIDGestureParser::createGestureEvents(HIDHandStatistic
             S.setTimeofSwipeEnd(now);
         }
         std::shared_ptr<HIDEvent> E1, E2;
-        auto endScale = [&] {
+        auto end = [&](std::shared_ptr<HIDEvent> e, bool& inProgress, const char* line) {
             currentPhase_ = HIDEventPhase::Ended;
-            E1 = HIDScaleEvent::scaleEvent(ts, 0, 0, 0, 0);
+            e->setPhase(HIDEventPhase::Ended);
+            inProgress = false;
+            log.notice(line, kCreateMethod);
+            return e;
+        };
+        auto endScale = [&] {
             S.setTimeofScaleEnd(now);
-            E1->setPhase(HIDEventPhase::Ended);
-            scaleInProgress_ = false;
-            log.notice("%{public}s GESTURE END SCALE", kCreateMethod);
+            E1 = end(HIDScaleEvent::scaleEvent(ts, 0, 0, 0, 0), scaleInProgress_, "%{public}s GESTURE END SCALE");
         };
         if (p == Scale) {
             endScale();
@@ -301,12 +304,9 @@ std::shared_ptr<HIDEvent> HIDGestureParser::createGestureEvents(HIDHandStatistic
             endScale();
         }
         if (p == Rotate || rotationInProgress_) {
-            currentPhase_ = HIDEventPhase::Ended;
-            E2 = HIDScaleEvent::rotationEvent(ts, 0, 0, 0, 0);
             S.setTimeofRotateEnd(now);
-            E2->setPhase(HIDEventPhase::Ended);
-            rotationInProgress_ = false;
-            log.notice("%{public}s GESTURE END ROTATION", kCreateMethod);
+            E2 = end(HIDScaleEvent::rotationEvent(ts, 0, 0, 0, 0), rotationInProgress_,
+                     "%{public}s GESTURE END ROTATION");
         }
         if (E1 || E2) {
             P->appendEvent(H);

@@ -21,6 +21,31 @@ float maxAbsComponent(const HIDMotionVector& v) {
     return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.scale), std::fabs(v.rotate)});
 }
 
+// With both reference fingers touching in this frame and the last, the hand's
+// deltas are their mean, the change of their separation and its turn.
+void twoFingerDeltas(const HIDParserPath* I, const HIDParserPath* O, const HIDMotionVector& separation,
+                     HIDMotionVector& d, bool logged) {
+    const HIDPoint u{separation.x / separation.scale, separation.y / separation.scale};
+    const float prev = length(previousOf(I).position - previousOf(O).position);
+    const HIDPoint od = pixelDeltaOf(O), id = pixelDeltaOf(I);
+    d.x = (od.x + d.x) * 0.5f;
+    d.y = (od.y + d.y) * 0.5f;
+    d.scale = separation.scale - prev;
+    d.rotate = HIDHandMotion::rotationFromVectorProduct(u, id, od);
+    if (logged && isInternalBuild()) {
+        const char* method = "-[HIDHandMotion extractHandMotion:innermostPath:outermostPath:areTouching:wereTouching:]";
+        LoggingServiceFilterVerbose().debug("%{public}s GESTURE : separation %f - previous_sep %f", method,
+                                            separation.scale, prev);
+        LoggingServiceFilterVerbose().debug(
+            "%{public}s GESTURE : normalized separation (%f,%f)  delta_innermost (%f,%f) delta_outermost (%f,%f)",
+            method, u.x, u.y, id.x, id.y, od.x, od.y);
+    }
+}
+
+bool bothTouchedTwice(const HIDPathContact& ip, const HIDPathContact& op, bool areTouching, bool wereTouching) {
+    return areTouching && wereTouching && ip.path_id != 0 && op.path_id != 0;
+}
+
 float deadZone(float c) {
     if (std::fabs(c) < HIDHandMotion::kDeadZone) return 0;
     return c > 0 ? c - HIDHandMotion::kDeadZone : c + HIDHandMotion::kDeadZone;
@@ -129,24 +154,7 @@ void HIDHandMotion::extractHandMotion(const HIDPathStates& p, const HIDParserPat
             const HIDPoint u{s.x / s.scale, s.y / s.scale};
             velocity_.scale = scalingFromDotProduct(u, engagedVelocityOf(I), ov);
             velocity_.rotate = rotationFromVectorProduct(u, engagedVelocityOf(I), ov);
-            if (areTouching && wereTouching && ip.path_id != 0 && op.path_id != 0) {
-                const float prev = length(ip.position - op.position);
-                const HIDPoint od = pixelDeltaOf(O), id = pixelDeltaOf(I);
-                pixelDeltas_.x = (od.x + pixelDeltas_.x) * 0.5f;
-                pixelDeltas_.y = (od.y + pixelDeltas_.y) * 0.5f;
-                pixelDeltas_.scale = s.scale - prev;
-                pixelDeltas_.rotate = rotationFromVectorProduct(u, id, od);
-                if (isInternalBuild()) {
-                    const char* method =
-                        "-[HIDHandMotion extractHandMotion:innermostPath:outermostPath:areTouching:wereTouching:]";
-                    LoggingServiceFilterVerbose().debug("%{public}s GESTURE : separation %f - previous_sep %f", method,
-                                                        s.scale, prev);
-                    LoggingServiceFilterVerbose().debug(
-                        "%{public}s GESTURE : normalized separation (%f,%f)  delta_innermost (%f,%f) "
-                        "delta_outermost (%f,%f)",
-                        method, u.x, u.y, id.x, id.y, od.x, od.y);
-                }
-            }
+            if (bothTouchedTwice(ip, op, areTouching, wereTouching)) twoFingerDeltas(I, O, s, pixelDeltas_, true);
         }
     } else {
         absoluteLocation_.scale = 0;
@@ -169,15 +177,8 @@ void HIDHandMotion::extractHandMotionWithResting(const HIDPathStates&, const HID
     }
     if (ic.path_id != oc.path_id && oc.path_id != 0) {
         const HIDMotionVector s = computeSeparationVector(ic, oc);
-        if (s.scale > 0 && areTouching && wereTouching && ip.path_id != 0 && op.path_id != 0) {
-            const HIDPoint u{s.x / s.scale, s.y / s.scale};
-            const float prev = length(ip.position - op.position);
-            const HIDPoint od = pixelDeltaOf(O), id = pixelDeltaOf(I);
-            pixelDeltasWithResting_.x = (od.x + pixelDeltasWithResting_.x) * 0.5f;
-            pixelDeltasWithResting_.y = (od.y + pixelDeltasWithResting_.y) * 0.5f;
-            pixelDeltasWithResting_.scale = s.scale - prev;
-            pixelDeltasWithResting_.rotate = rotationFromVectorProduct(u, id, od);
-        }
+        if (s.scale > 0 && bothTouchedTwice(ip, op, areTouching, wereTouching))
+            twoFingerDeltas(I, O, s, pixelDeltasWithResting_, false);
     }
 }
 
