@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <memory>
 #include <string>
@@ -46,6 +47,10 @@ inline TestIdentity makeTestIdentity(const std::string& commonName, const TestId
         X509_free(issuerCert);
     } else {
         X509_set_issuer_name(x, name);
+        // A self-signed identity may serve as an anchor that signs others.
+        X509_EXTENSION* ca = X509V3_EXT_conf_nid(nullptr, nullptr, NID_basic_constraints, "critical,CA:TRUE");
+        X509_add_ext(x, ca, -1);
+        X509_EXTENSION_free(ca);
     }
     X509_sign(x, signer, EVP_sha256());
     BIO* certBio = BIO_new(BIO_s_mem());
