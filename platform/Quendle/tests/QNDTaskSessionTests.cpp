@@ -164,7 +164,9 @@ TEST_P(TaskSessionTest, ServerInvalidationEndsTheSessionForTheClient) {
     ASSERT_TRUE(pumpUntil([&] { return client->state() == QNDClientSession::State::Invalidated; }));
     EXPECT_THAT(clientDelegate->events, ElementsAre("connected", "invalidated 4"));
     EXPECT_TRUE(server->clientSessions().empty());
-    EXPECT_EQ(serverDelegate->events.back(), "didInvalidate");
+    EXPECT_THAT(serverDelegate->events,
+                ElementsAre("shouldConnect", "didConnect", "operationForRequest WaitRequest", "enqueue", "didDisconnect",
+                            "didInvalidate"));
     loop.runUntilIdle();
     EXPECT_TRUE(serverDelegate->operations[0]->isCancelled());
 }
@@ -173,7 +175,7 @@ TEST_P(TaskSessionTest, ClientInvalidationReachesTheServerAsInterruption503) {
     connect();
     client->invalidate();
     ASSERT_TRUE(pumpUntil([&] { return server->clientSessions().empty(); }));
-    EXPECT_THAT(serverDelegate->events, ElementsAre("shouldConnect", "didConnect", "didInterrupt 503", "didInvalidate"));
+    EXPECT_THAT(serverDelegate->events, ElementsAre("shouldConnect", "didConnect", "didInterrupt 503", "didDisconnect", "didInvalidate"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, TaskSessionTest, ::testing::Values("loopback", "kip", "tls"),
