@@ -1,5 +1,7 @@
 #include "Quendle/QNDSocketListener.h"
 
+#include "Quendle/QNDSocketAddress.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -41,28 +43,14 @@ vorn::Expected<std::unique_ptr<QNDSocketListener>> QNDSocketListener::listenOnUn
 
 vorn::Expected<std::unique_ptr<QNDSocketListener>> QNDSocketListener::listenOnTCP(const std::string& address,
                                                                                    std::uint16_t port) {
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-    int family = AF_INET;
-    auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
-    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
-    if (::inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
-        v4->sin_family = AF_INET;
-        v4->sin_port = htons(port);
-        length = sizeof *v4;
-    } else if (::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
-        family = AF_INET6;
-        v6->sin6_family = AF_INET6;
-        v6->sin6_port = htons(port);
-        length = sizeof *v6;
-    } else {
-        return vorn::makeUnexpected(vorn::posixError(EINVAL, address));
-    }
+    auto socketAddress = QNDSocketAddress::make(address, port);
+    if (!socketAddress) return vorn::makeUnexpected(vorn::posixError(EINVAL, address));
+    const int family = socketAddress->family;
     int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return vorn::makeUnexpected(fail(fd, address));
     int yes = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&storage), length) != 0 || ::listen(fd, 64) != 0)
+    if (::bind(fd, socketAddress->get(), socketAddress->length) != 0 || ::listen(fd, 64) != 0)
         return vorn::makeUnexpected(fail(fd, address));
     sockaddr_storage bound{};
     socklen_t boundLength = sizeof bound;
