@@ -1,9 +1,12 @@
 // One small request and its result through a task session (client session ->
 // transport -> task server -> operation -> result back), over the KIP transport
-// (Unix socket) and the TLS transport (TCP on 127.0.0.1), against a bare
+// (a KIP service's Unix socket under a temporary root) and the TLS transport (TCP on 127.0.0.1), against a bare
 // blocking ping-pong of the same framed bytes over the same kind of socket.
 // Both ends live in this thread, as the reference's do.
+#include "Foundation/FileUtilities.h"
 #include "Foundation/KeyedArchiver.h"
+#include "Foundation/VornRoot.h"
+#include "KIP/KIPListener.h"
 #include "Foundation/RunLoop.h"
 #include "Quendle/QNDClientRequestOperation.h"
 #include "Quendle/QNDClientSession.h"
@@ -92,13 +95,34 @@ struct Rig {
     }
 };
 
+struct Gate : vorn::KIPListenerDelegate {
+    std::shared_ptr<QNDTaskServer> server;
+    bool shouldAcceptNewConnection(vorn::KIPListener&, const std::shared_ptr<vorn::KIPConnection>& c) override {
+        server->connectWithClientTransport(std::make_shared<QNDKIPTransport>(c));
+        return true;
+    }
+};
+
 void BM_QuendleKIP(benchmark::State& state) {
-    int fds[2];
-    socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
-    Rig rig;
-    rig.server->connectWithClientTransport(std::make_shared<QNDKIPTransport>(fds[1]));
-    rig.client->connect(std::make_shared<QNDKIPTransport>(fds[0]));
-    rig.roundTrips(state);
+    char pattern[] = "/tmp/bench-quendle-XXXXXX";
+    std::string root = mkdtemp(pattern);
+    vorn::VornRoot::setPath(root);
+    {
+        Rig rig;
+        auto gate = std::make_shared<Gate>();
+        gate->server = rig.server;
+        auto listener = vorn::KIPListener::make("com.quorvin.quendle.bench");
+        listener->setDelegate(gate);
+        if (listener->resume()) {
+            state.SkipWithError("cannot listen");
+        } else {
+            rig.client->connect(QNDKIPTransport::connectToService("com.quorvin.quendle.bench"));
+            rig.roundTrips(state);
+        }
+        listener->invalidate();
+    }
+    vorn::VornRoot::setPath({});
+    (void)vorn::removeItem(root);
 }
 
 void pingPong(benchmark::State& state, int a, int b) {
