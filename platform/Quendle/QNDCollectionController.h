@@ -91,14 +91,19 @@ private:
 
     void rearrange(const Content& content) {
         unsorted_ = content;
-        Content next = content;
-        std::stable_sort(next.begin(), next.end(), [this](const T& a, const T& b) {
+        // Stable: full ties fall back to the position in the content.
+        std::vector<std::size_t> order(content.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             for (const auto& compare : comparators_) {
-                int r = compare(a, b);
+                int r = compare(content[a], content[b]);
                 if (r != 0) return r < 0;
             }
-            return false;
+            return a < b;
         });
+        Content next;
+        next.reserve(order.size());
+        for (std::size_t i : order) next.push_back(content[i]);
         if (next == arranged_) return;
 
         struct Change {
