@@ -281,8 +281,7 @@ void QNDTaskSession::handleRequest(const QNDMessage& message) {
             auto self = weak.lock();
             if (!self) return;
             self->requests_.erase(id);
-            auto keepRelay = self->relays_[id];
-            self->relays_.erase(id);
+            self->relays_.erase(id);  // the callback's owner stays alive until it returns
             if (auto error = op.error()) return self->refuse(id, *error);
             QNDMessage m = QNDMessage::withType(QNDMessage::Type::Result, id);
             if (auto result = op.resultObject()) {
