@@ -68,6 +68,7 @@ TEST_P(TaskSessionTest, RefusedRequestsEndWithTheRightError) {
     };
     const std::vector<Case> cases = {
         {std::make_shared<FailRequest>(9), vorn::Error("Test", 9)},
+        {std::make_shared<EchoRequest>(""), QNDInvalidParameterError("request.text")},
         {std::make_shared<UnservedRequest>(),
          QNDErrorWithCodeAndUserInfo(QNDErrorCodeNoOperation, {{kQNDErrorRequestNameKey, "UnservedRequest"}})},
         {std::make_shared<StrangerRequest>(),

@@ -91,6 +91,22 @@ TEST_F(RemoteTransportTest, PinnedPeerIsServedAndItsCertificateIsReadable) {
     EXPECT_EQ(judged[0].der, remote->peerCertificate()->der);
 }
 
+TEST_F(RemoteTransportTest, WorksOverIPv6Loopback) {
+    auto l = QNDSocketListener::listenOnTCP("::1", 0);
+    if (!l) GTEST_SKIP() << "no IPv6 loopback here: " << l.error().description();
+    listener = std::move(*l);
+    serve({student.certificatePEM, student.privateKeyPEM, {}, pinning(instructor)});
+    auto client = QNDClientSession::make();
+    client->setResultClasses(resultClasses());
+    auto t = QNDRemoteTransport::connect("::1", listener->port(),
+                                         {instructor.certificatePEM, instructor.privateKeyPEM, {}, pinning(student)});
+    ASSERT_TRUE(t) << t.error().description();
+    client->connect(*t);
+    auto op = client->enqueuedOperationForRequest(std::make_shared<EchoRequest>("six"));
+    ASSERT_TRUE(loop.runUntil([&] { return op->isFinished(); }, 10.0));
+    EXPECT_FALSE(op->error());
+}
+
 TEST_F(RemoteTransportTest, UntrustedPeerIsRefusedBeforeAnyRequestIsRead) {
     vorn::LogCapture capture;
     serve({student.certificatePEM, student.privateKeyPEM, {}, pinning(instructor, true)});
