@@ -181,6 +181,13 @@ public:
 
     void write(Data frame) {
         if (!socket.isValid()) return;
+        // A peer that stops reading must not make us buffer without end.
+        if (out.size() - outOffset + frame.size() > 16 * configuration.maxMessageBytes) {
+            log().error("Closing %{public}@: the peer is not reading (%zu bytes waiting)", describe(),
+                        out.size() - outOffset);
+            lost();
+            return;
+        }
         if (out.empty()) {
             out = std::move(frame);
             outOffset = 0;
