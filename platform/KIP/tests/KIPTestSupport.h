@@ -85,6 +85,21 @@ public:
         return got.value_or("<no output>");
     }
 
+    // The exit status once the child has ended by itself (at most 10 s of real time), or -1.
+    int exitStatus(RunLoop& loop) {
+        int status = 0;
+        pid_t done = 0;
+        loop.runUntil([&] {
+            readAvailable();
+            if (done == 0) done = ::waitpid(pid_, &status, WNOHANG);
+            return done != 0;
+        }, 10.0);
+        if (done != pid_) return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const std::string& output() const { return pending_; }
+
     // Everything the child prints until it exits (at most 10 s of real time).
     std::string outputUntilExit(RunLoop& loop) {
         loop.runUntil([&] {
