@@ -90,6 +90,7 @@ public:
     std::map<std::uint64_t, ReplyHandler> pending;
     std::uint64_t nextIdentifier = 1;
     std::uint64_t generation = 0;  // one per socket, so late replies never reach a newer socket
+    std::string invalidReason = "connection invalidated";
 
     void onLoop(Task task) {
         if (loop.isCurrentThread()) {
@@ -103,7 +104,7 @@ public:
         if (queue) {
             queue->async(std::move(task));
         } else {
-            DispatchQueue::main().async(std::move(task));
+            loop.post(std::move(task));
         }
     }
 
@@ -180,6 +181,13 @@ public:
 
     void write(Data frame) {
         if (!socket.isValid()) return;
+        // A peer that stops reading must not make us buffer without end.
+        if (out.size() - outOffset + frame.size() > 16 * configuration.maxMessageBytes) {
+            log().error("Closing %{public}@: the peer is not reading (%zu bytes waiting)", describe(),
+                        out.size() - outOffset);
+            lost();
+            return;
+        }
         if (out.empty()) {
             out = std::move(frame);
             outOffset = 0;
@@ -396,14 +404,14 @@ public:
     // again first. Returns the error that stops it.
     std::optional<Error> transmit(Data frame) {
         State now = state;
-        if (now == State::Invalidated) return makeKIPError(kKIPErrorConnectionInvalid, "connection invalidated");
+        if (now == State::Invalidated) return makeKIPError(kKIPErrorConnectionInvalid, invalidReason);
         if (!socket.isValid() && !serverSide) {
             if (now == State::Idle) {
                 waitingFrames.push_back(std::move(frame));
                 return std::nullopt;
             }
             if (auto error = connectClient()) {
-                log().error("Reconnecting %{public}@ failed: %@", describe(), *error);
+                log().error("Reconnecting %{public}@ failed: %{public}@", describe(), error->description());
                 return makeKIPError(kKIPErrorConnectionInterrupted, "service unreachable");
             }
         }
@@ -418,7 +426,7 @@ public:
 
     void doCall(std::string operation, Dictionary arguments, ReplyHandler reply) {
         if (state == State::Invalidated) {
-            deliverReply(std::move(reply), makeUnexpected(makeKIPError(kKIPErrorConnectionInvalid, "connection invalidated")));
+            deliverReply(std::move(reply), makeUnexpected(makeKIPError(kKIPErrorConnectionInvalid, invalidReason)));
             return;
         }
         std::uint64_t id = nextIdentifier++;
@@ -491,6 +499,7 @@ public:
     void invalidateNow(const std::string& reason) {
         if (state == State::Invalidated) return;
         state = State::Invalidated;
+        invalidReason = reason;
         closeSocket();
         failPending(makeKIPError(kKIPErrorConnectionInvalid, reason));
         std::function<void()> handler;
@@ -534,7 +543,7 @@ public:
             return;
         }
         if (auto error = connectClient()) {
-            log().error("Cannot connect to %{public}@: %@", serviceName, *error);
+            log().error("Cannot connect to %{public}@: %{public}@", serviceName, error->description());
             invalidateNow("service not found");
         }
     }

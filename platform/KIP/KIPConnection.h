@@ -15,8 +15,9 @@
 //
 // Threads: the socket is served on a run loop (the main one unless the
 // configuration names another; it must outlive the connection); replies,
-// handlers and exported operations run on the connection's queue (the main
-// queue unless given). Every method may be called from any thread.
+// handlers and exported operations run on the connection's queue (unless
+// given, the run loop's own thread: the main queue for the main loop).
+// Every method may be called from any thread.
 //
 // Failures: a peer that vanishes fails every pending call at once with
 // kKIPErrorConnectionInterrupted (client side: the connection stays usable
@@ -60,7 +61,7 @@ inline constexpr std::uint64_t kKIPConnectionPrivileged = 4096;
 
 struct KIPConfiguration {
     RunLoop* runLoop = nullptr;              // null: RunLoop::main() at creation
-    std::shared_ptr<DispatchQueue> queue;    // null: the main queue
+    std::shared_ptr<DispatchQueue> queue;    // null: the run loop's own thread (main loop: the main queue)
     std::size_t maxMessageBytes = kKIPDefaultMaxMessageBytes;
     double handshakeTimeout = 10.0;          // server: a client must say hello within this
 };

@@ -118,7 +118,7 @@ void KIPListener::decide(const std::shared_ptr<KIPConnection>& connection) {
     if (configuration_.queue) {
         configuration_.queue->async(ask);
     } else {
-        DispatchQueue::main().async(ask);
+        loop_.post(ask);
     }
 }
 

@@ -8,8 +8,8 @@
 // Accepted connections are kept by the listener until they are invalidated
 // (the client leaving, or invalidate()), so the delegate need not hold them.
 // The delegate and the connections' handlers run on the listener's queue
-// (main unless given); sockets are served on its run loop. A client that
-// sends something malformed loses its own connection only.
+// (unless given, its run loop's thread); sockets are served on its run loop.
+// A client that sends something malformed loses its own connection only.
 #pragma once
 
 #include "KIP/KIPConnection.h"

@@ -11,6 +11,7 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <climits>
 
 namespace vorn {
@@ -172,6 +173,26 @@ TEST_F(KIPConnectionTest, ARefusedOrUngatedClientIsInvalidatedAndItsCallsFail) {
     }
 }
 
+TEST_F(KIPConnectionTest, CallsMadeBeforeResumeWaitAndAnInvalidatedOneFailsThem) {
+    auto early = KIPConnection::make(kService);
+    std::optional<Expected<Dictionary>> reply;
+    early->call("echo", {{"n", 5}}, [&](Expected<Dictionary> r) { reply = std::move(r); });
+    loop.runUntilIdle();
+    EXPECT_FALSE(reply.has_value());
+    early->resume();
+    loop.runUntil([&] { return reply.has_value(); }, 5.0);
+    ASSERT_TRUE(reply.has_value() && reply->has_value());
+    EXPECT_EQ((*reply)->integer("n"), 5);
+
+    auto abandoned = KIPConnection::make(kService);
+    std::optional<Expected<Dictionary>> failed;
+    abandoned->call("echo", {}, [&](Expected<Dictionary> r) { failed = std::move(r); });
+    abandoned->invalidate();
+    loop.runUntilIdle();
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_TRUE(failed->error().is(kKIPErrorDomain, kKIPErrorConnectionInvalid));
+}
+
 TEST_F(KIPConnectionTest, AMissingServiceInvalidatesTheClient) {
     auto client = KIPConnection::make("com.quorvin.nobody");
     bool invalidated = false;
@@ -305,6 +326,64 @@ TEST_F(KIPConnectionTest, EntitlementsComeFromTheRegistryEntryOfThePeersExecutab
     };
     EXPECT_TRUE(callAndWait(connect(), "echo").has_value());
     EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(KIPConnectionTest, APeerThatStopsReadingIsClosedInsteadOfBufferedWithoutEnd) {
+    KIPConfiguration small;
+    small.maxMessageBytes = 1024;
+    auto tight = KIPListener::make("com.quorvin.test.tight", small);
+    tight->setDelegate(gate);
+    ASSERT_FALSE(tight->resume().has_value());
+    auto raw = KIPSocket::connectStream(KIPConnection::socketPath("com.quorvin.test.tight"));
+    ASSERT_TRUE(raw.has_value());
+    auto hello = *KIPMessageCodec::encode(Dictionary{{"k", "hello"}});
+    ASSERT_EQ(::send(raw->fd(), hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
+    loop.runUntil([&] { return served.size() == 1; }, 5.0);
+    ASSERT_EQ(served.size(), 1u);
+    for (int i = 0; i < 2000 && !served[0]->isInvalidated(); ++i) {
+        served[0]->send("push", {{"blob", Data(900, 1)}});
+        loop.runUntilIdle();
+    }
+    EXPECT_TRUE(served[0]->isInvalidated());
+    EXPECT_TRUE(logs.containsSubstring("the peer is not reading"));
+}
+
+TEST_F(KIPConnectionTest, HandlersAndRepliesRunOnTheQueuesTheConfigurationsName) {
+    auto serverQueue = DispatchQueue::makeSerial("com.quorvin.test.kip.server");
+    auto clientQueue = DispatchQueue::makeSerial("com.quorvin.test.kip.client");
+    std::atomic<bool> gateOnQueue{false}, handlerOnQueue{false}, replyOnQueue{false}, replied{false};
+    auto onQueue = std::make_shared<Gate>();
+    onQueue->decide = [&](const std::shared_ptr<KIPConnection>& c) {
+        gateOnQueue = serverQueue->isCurrent();
+        c->setExportedObject(exported);
+        c->resume();
+        return true;
+    };
+    exported->handle("where", [&](const Dictionary&, KIPReply reply) {
+        handlerOnQueue = serverQueue->isCurrent();
+        reply(Dictionary{});
+    });
+    KIPConfiguration serverSide;
+    serverSide.queue = serverQueue;
+    auto queued = KIPListener::make("com.quorvin.test.queued", serverSide);
+    queued->setDelegate(onQueue);
+    ASSERT_FALSE(queued->resume().has_value());
+    KIPConfiguration clientSide;
+    clientSide.queue = clientQueue;
+    auto client = KIPConnection::make("com.quorvin.test.queued", 0, clientSide);
+    client->resume();
+    client->call("where", {}, [&](Expected<Dictionary> r) {
+        replyOnQueue = clientQueue->isCurrent() && r.has_value();
+        replied = true;
+    });
+    loop.runUntil([&] { return replied.load(); }, 5.0);
+    EXPECT_TRUE(gateOnQueue);
+    EXPECT_TRUE(handlerOnQueue);
+    EXPECT_TRUE(replyOnQueue);
+    client->invalidate();
+    loop.runUntilIdle();
+    serverQueue->drain();
+    clientQueue->drain();
 }
 
 struct KIPEntitlementsTest : ::testing::Test {

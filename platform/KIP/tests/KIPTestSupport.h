@@ -68,9 +68,7 @@ public:
     }
     // The next whole output line, if one has arrived.
     std::optional<std::string> line() {
-        char buffer[1024];
-        ssize_t n;
-        while ((n = ::read(out_, buffer, sizeof buffer)) > 0) pending_.append(buffer, std::size_t(n));
+        readAvailable();
         auto end = pending_.find('\n');
         if (end == std::string::npos) return std::nullopt;
         std::string first = pending_.substr(0, end);
@@ -80,11 +78,45 @@ public:
     // Runs the loop until a line arrives (at most 10 s of real time).
     std::string waitForLine(RunLoop& loop) {
         std::optional<std::string> got;
-        loop.runUntil([&] { return (got = line()).has_value(); }, 10.0);
+        loop.runUntil([&] {
+            if (!got) got = line();
+            return got.has_value();
+        }, 10.0);
         return got.value_or("<no output>");
     }
 
+    // The exit status once the child has ended by itself (at most 10 s of real time), or -1.
+    int exitStatus(RunLoop& loop) {
+        int status = 0;
+        pid_t done = 0;
+        loop.runUntil([&] {
+            readAvailable();
+            if (done == 0) done = ::waitpid(pid_, &status, WNOHANG);
+            return done != 0;
+        }, 10.0);
+        if (done != pid_) return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const std::string& output() const { return pending_; }
+
+    // Everything the child prints until it exits (at most 10 s of real time).
+    std::string outputUntilExit(RunLoop& loop) {
+        loop.runUntil([&] {
+            readAvailable();
+            return ended_;
+        }, 10.0);
+        return pending_;
+    }
+
 private:
+    void readAvailable() {
+        char buffer[1024];
+        ssize_t n;
+        while ((n = ::read(out_, buffer, sizeof buffer)) > 0) pending_.append(buffer, std::size_t(n));
+        if (n == 0) ended_ = true;
+    }
+    bool ended_ = false;
     pid_t pid_ = -1;
     int out_ = -1;
     std::string pending_;

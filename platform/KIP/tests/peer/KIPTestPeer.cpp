@@ -39,7 +39,7 @@ int call(const std::string& service, const std::string& operation) {
     bool done = false;
     connection->call(operation, {{"text", "hello"}}, [&](Expected<Dictionary> reply) {
         if (reply) {
-            std::printf("reply %s\n", Value(*reply).description().c_str());
+            std::printf("reply %s\n", reply->string("text").value_or("?").c_str());
         } else {
             std::printf("error %s %lld\n", reply.error().domain.c_str(), static_cast<long long>(reply.error().code));
         }
