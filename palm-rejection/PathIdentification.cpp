@@ -183,7 +183,7 @@ KM_EXPORT void alg_ClassifyPalmsWithStylus(KMPathCollection* c, const KMSurfaceG
         c->history.touchSeenK417 = 0.0f;
     } else {
         f->framesSinceClassification = t->sequence - c->lastClassifiedSequence;
-        f->msSinceStylus = static_cast<int32_t>(sinceStylus > 30000 ? 30000 : sinceStylus);
+        f->msSinceStylus = static_cast<int32_t>(sinceStylus > INT32_MAX ? INT32_MAX : sinceStylus);
     }
     f->stylusRecent = stylusTime >= 1 && sinceStylus < g->palm.stylusRecentMs;
     // 3. Features, clustering, cluster features.

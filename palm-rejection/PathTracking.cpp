@@ -35,10 +35,12 @@ uint32_t readU32(const uint8_t* p) {
 
 }  // namespace
 
+// Far beyond any surface (a kilometre) but small enough that squares and
+// products of host values stay finite in float.
 float kmFinite(float v) {
     if (std::isnan(v)) return 0.0f;
-    if (v > 1e30f) return 1e30f;
-    if (v < -1e30f) return -1e30f;
+    if (v > 1e9f) return 1e9f;
+    if (v < -1e9f) return -1e9f;
     return v;
 }
 
