@@ -288,6 +288,9 @@ extern const float kKMMeta3Weights[3][kKMMetaFeatures3];
 int kmMetaFeatures2(const KMPathCollection* c, const KMClassificationFrame* f, float* out);
 int kmMetaFeatures3(const KMPathCollection* c, const KMClassificationFrame* f, float* out);
 
+// The summary line's text for the final probabilities (only the text changes).
+const char* kmSummaryFormat(const float p[3]);
+
 // Host floats before use: NaN gives 0, anything else saturates (into the
 // 16-bit range, or within +-1e9 for positions, axes and velocities).
 int16_t kmSaturate16(float v);

@@ -74,6 +74,13 @@ int kmMetaFeatures3(const KMPathCollection* c, const KMClassificationFrame* f, f
     return k;
 }
 
+const char* kmSummaryFormat(const float p[3]) {
+    if (p[2] > 0.3f) return "######## PF--> Log prob for classes: [%.2f\t%.2f\t%.2f]\n";
+    if (3.0f * p[2] > p[1]) return "$$$$$$$$ PF--> Log prob for classes: [%.2f\t%.2f\t%.2f]\n";
+    if (p[0] > p[1]) return ">>>>>>>> F --> Log prob for classes: [%.2f\t%.2f\t%.2f]\n";
+    return "Log prob for classes: [%.2f\t%.2f\t%.2f]\n";
+}
+
 KM_EXPORT void normalizeMultiClassifierProbabilities(float p[3]) {
     const float sum = p[0] + p[1] + p[2];
     if (sum > 0.0f)
@@ -158,11 +165,5 @@ KM_EXPORT void alg_CalculateMetaClassifierProbabilities(float p[3], const KMPath
                                 f->clustsD10, f->clustsDist);
     if (h->touchSeenK417 < 1e-7f) p[0] *= boost;
     const vorn::Logger& summary = kmLogSummary();
-    if (summary.isEnabled(vorn::LogLevel::Debug)) {
-        const char* format = p[2] > 0.3f           ? "######## PF--> Log prob for classes: [%.2f\t%.2f\t%.2f]\n"
-                             : 3.0f * p[2] > p[1] ? "$$$$$$$$ PF--> Log prob for classes: [%.2f\t%.2f\t%.2f]\n"
-                             : p[0] > p[1]        ? ">>>>>>>> F --> Log prob for classes: [%.2f\t%.2f\t%.2f]\n"
-                                                  : "Log prob for classes: [%.2f\t%.2f\t%.2f]\n";
-        summary.debug(format, p[0], p[1], p[2]);
-    }
+    if (summary.isEnabled(vorn::LogLevel::Debug)) summary.debug(kmSummaryFormat(p), p[0], p[1], p[2]);
 }

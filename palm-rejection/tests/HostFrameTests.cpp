@@ -256,6 +256,32 @@ TEST(HostIdentity, LargeDenseContactIsPalmAndFingertipIsFinger) {
     }
 }
 
+TEST(HostIdentity, FrameClassShowsInTheSummaryLog) {
+    const struct {
+        const char* scene;
+        const char* expected;
+        const char* absent;
+    } cases[] = {
+        {"palm-and-finger", "######## PF--> Log prob for classes:", nullptr},
+        {"fingers", ">>>>>>>> F --> Log prob for classes:", "PF-->"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        Host host;
+        const std::vector<FrameSpec> frames = *scenario(c.scene, 40, 4);
+        StderrCapture log;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (i == 20) log.clear();  // judge the settled frames
+            std::vector<uint8_t> b = encodeFrame(frames[i]);
+            host.process(b);
+        }
+        EXPECT_GE(log.count(std::string("[com.quorvin.Digitra.Kalmera:Summary] ") + c.expected), 15u);
+        if (c.absent) {
+            EXPECT_EQ(log.count(c.absent), 0u);
+        }
+    }
+}
+
 TEST(HostIdentity, FirstFrameOfALaterTouchIsUndecided) {
     Host host;
     StderrCapture log;
