@@ -23,7 +23,6 @@ struct ClusterScratch {
 
 double safeLog(double v) { return std::log(std::fmax(v, 1e-30)); }
 
-float distance(float ax, float ay, float bx, float by) { return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by)); }
 
 void fullEllipseOf(const KMPathSlot* s, KMFullEllipse* r) {
     float foci[4];
@@ -168,7 +167,7 @@ KM_EXPORT void alg_CalculateMetaEllipseFeatures(KMPathCollection* c, KMClassific
     int nearest = 0;
     for (int j = 0; j < n; ++j) {
         const KMPathSlot* s = inRangeSlot(c, f, j);
-        const float d = distance(s->x, s->y, cx, cy);
+        const float d = kmDistance(s->x, s->y, cx, cy);
         largest = std::fmax(largest, d);
         smallest = std::fmin(smallest, d);
         if (d < nearestD) nearestD = d, nearest = j;
@@ -184,7 +183,7 @@ KM_EXPORT void alg_CalculateMetaEllipseFeatures(KMPathCollection* c, KMClassific
         sumW = 0.0f;
         for (int j = 0; j < n; ++j) {
             const KMPathSlot* s = inRangeSlot(c, f, j);
-            w[j] = alg_dist2weight(slope, intercept, distance(s->x, s->y, mx, my));
+            w[j] = alg_dist2weight(slope, intercept, kmDistance(s->x, s->y, mx, my));
             if (std::fmin(s->largestSideDist, s->largestTopBottomDist) < 0.0f) w[j] *= 4.0f;
             sumW += w[j];
         }
@@ -222,7 +221,7 @@ KM_EXPORT void alg_CalculateMetaEllipseFeatures(KMPathCollection* c, KMClassific
     float lo = FLT_MAX, hi = -FLT_MAX;
     for (int j = 0; j < n; ++j) {
         const KMPathSlot* s = inRangeSlot(c, f, j);
-        f->focusValue[j] = distance(s->x, s->y, foci[0], foci[1]) + distance(s->x, s->y, foci[2], foci[3]);
+        f->focusValue[j] = kmDistance(s->x, s->y, foci[0], foci[1]) + kmDistance(s->x, s->y, foci[2], foci[3]);
         lo = std::fmin(lo, f->focusValue[j]);
         hi = std::fmax(hi, f->focusValue[j]);
     }
@@ -361,15 +360,15 @@ KM_EXPORT void alg_CalcMetaDists(const KMFullEllipse* a, const KMFullEllipse* b,
     float dmax = 0.0f, dmin = FLT_MAX;
     for (const auto& u : pa)
         for (const auto& v : pb) {
-            const float d = distance(u[0], u[1], v[0], v[1]);
+            const float d = kmDistance(u[0], u[1], v[0], v[1]);
             dmax = std::fmax(dmax, d);
             dmin = std::fmin(dmin, d - u[2] - v[2]);
         }
     f->clustsDistMax = dmax;
     f->clustsDistMin = dmin;
-    f->clustsD01 = distance(a->cx, a->cy, b->f1x, b->f1y) + distance(a->cx, a->cy, b->f2x, b->f2y) - 2.0f * b->major;
-    f->clustsD10 = distance(b->cx, b->cy, a->f1x, a->f1y) + distance(b->cx, b->cy, a->f2x, a->f2y) - 2.0f * a->major;
-    f->clustsDist = distance(a->cx, a->cy, b->cx, b->cy);
+    f->clustsD01 = kmDistance(a->cx, a->cy, b->f1x, b->f1y) + kmDistance(a->cx, a->cy, b->f2x, b->f2y) - 2.0f * b->major;
+    f->clustsD10 = kmDistance(b->cx, b->cy, a->f1x, a->f1y) + kmDistance(b->cx, b->cy, a->f2x, a->f2y) - 2.0f * a->major;
+    f->clustsDist = kmDistance(a->cx, a->cy, b->cx, b->cy);
     f->clust0LogGeo = std::log(std::sqrt(std::fmax(a->major * a->minor, 0.0f)) + 1.0f);
     f->clust1LogGeo = std::log(std::sqrt(std::fmax(b->major * b->minor, 0.0f)) + 1.0f);
     const double mx = (static_cast<double>(a->cx) + b->cx) / 2.0, my = (static_cast<double>(a->cy) + b->cy) / 2.0;
@@ -510,7 +509,7 @@ KM_EXPORT void alg_getClusterLevelFeatures(KMPathCollection* c, KMClassification
             lo = std::fmin(lo, g);
             hi = std::fmax(hi, g);
             sumR2 += g * g;
-            const float d = distance(members[i]->x, members[i]->y, static_cast<float>(mx), static_cast<float>(my));
+            const float d = kmDistance(members[i]->x, members[i]->y, static_cast<float>(mx), static_cast<float>(my));
             d2 += d * d;
             d4 += d * d * d * d;
             perp[i] = std::sqrt(std::fmax(1.0f - std::fabs(std::cos(members[i]->smoothed.orientation - meta.orientation)), 0.0f));
@@ -525,7 +524,7 @@ KM_EXPORT void alg_getClusterLevelFeatures(KMPathCollection* c, KMClassification
         meanAndStd(perp, m, &unused, &r->perpendStd);
         if (m == 2) {
             const float e = alg_increaseDistForEdgeTap(members[0], members[1],
-                                                       distance(members[0]->x, members[0]->y, members[1]->x, members[1]->y),
+                                                       kmDistance(members[0]->x, members[0]->y, members[1]->x, members[1]->y),
                                                        c->history.touchSeenK417);
             r->probMean /= 2.0f * e + 1.0f;
             f->edgeTapSum += e;

@@ -21,11 +21,6 @@ constexpr uint32_t kContactSize = 48;
 constexpr uint32_t kStylusSize = 36;
 constexpr uint32_t kStylusSignature = 0xBAADA555u;
 
-uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t readU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 bool isPalm(unsigned identity) { return identity >= 6 && identity <= 8; }
 
@@ -74,13 +69,13 @@ KM_EXPORT int KMBinaryFilterProcessFrame(KMBinaryFilter* f, uint8_t** framePoint
         general.error("Buffer too small (%u bytes) to contain a V4 Binary Frame Header (%zu bytes)", length, static_cast<size_t>(kHeaderSize));
         return 1;
     }
-    alg_UpdateTimeState(&f->time, frame[1], readU32(frame + 4));
+    alg_UpdateTimeState(&f->time, frame[1], kmReadU32(frame + 4));
 
-    const uint32_t flags = readU32(frame + 8);
-    const uint64_t pathStart = uint64_t{kHeaderSize} + readU16(frame + 14);
-    const uint32_t pathLength = readU16(frame + 16);
-    const uint64_t stylusStart = pathStart + pathLength + readU16(frame + 18);
-    const uint32_t stylusLength = readU16(frame + 20);
+    const uint32_t flags = kmReadU32(frame + 8);
+    const uint64_t pathStart = uint64_t{kHeaderSize} + kmReadU16(frame + 14);
+    const uint32_t pathLength = kmReadU16(frame + 16);
+    const uint64_t stylusStart = pathStart + pathLength + kmReadU16(frame + 18);
+    const uint32_t stylusLength = kmReadU16(frame + 20);
     const uint32_t count = frame[22];
     if (pathStart + pathLength > length) {
         general.error("Buffer too small to contain a Path Payload");
@@ -113,7 +108,7 @@ KM_EXPORT int KMBinaryFilterProcessFrame(KMBinaryFilter* f, uint8_t** framePoint
         general.info("Payload too small (%u bytes) to contain Lumbrel Data (%zu bytes)", stylusLength, static_cast<size_t>(kStylusSize));
     } else {
         const uint8_t* stylus = frame + stylusStart;
-        if (readU32(stylus) == kStylusSignature && readU16(stylus + 4) == 1 && readU16(stylus + 6) == stylusLength) {
+        if (kmReadU32(stylus) == kStylusSignature && kmReadU16(stylus + 4) == 1 && kmReadU16(stylus + 6) == stylusLength) {
             alg_LoadPathsFromLumbrelHost(stylus, &c->stylus);
             c->stylusPresent = stylus[28];
         } else {

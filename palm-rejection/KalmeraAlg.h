@@ -155,6 +155,24 @@ KM_EXPORT float alg_ComputeMinDistToEdges(const KMSurfaceGeometry* g, int32_t fl
 KM_EXPORT int32_t alg_FindSwipeEdgeType(const KMSurfaceGeometry* g, float x, float y, float vx, float vy);
 
 // Internal helpers.
+#include <cmath>
+#include <cstring>
+
+inline uint16_t kmReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t kmReadU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+inline float kmReadF32(const uint8_t* p) {
+    const uint32_t bits = kmReadU32(p);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+inline float kmDistance(float ax, float ay, float bx, float by) { return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by)); }
+// The smaller of the largest side and top/bottom edge distances seen so far.
+inline float kmSmallerLargestEdge(const KMPathSlot* s) { return std::fmin(s->largestSideDist, s->largestTopBottomDist); }
+
 float kmRowPitch(const KMSurfaceGeometry* g);
 float kmColumnPitch(const KMSurfaceGeometry* g);
 bool kmHasGeometry(const KMSurfaceGeometry* g);

@@ -14,7 +14,6 @@ float stdOf(const float* v, int n) {
     return std::sqrt(std::fmax(get_var(v, n, mean), 0.0f));
 }
 
-float smallerLargestEdge(const KMPathSlot* s) { return std::fmin(s->largestSideDist, s->largestTopBottomDist); }
 
 }  // namespace
 
@@ -58,7 +57,7 @@ KM_EXPORT void alg_UpdatePathHistory(KMPathSlot* s, KMClassificationFrame* f, in
         s->meanLogProbability = 0.0f;
     }
     s->k417Presence = f->weightedCosine[i] * static_cast<float>(msSinceStylus < 30000 ? 30000 - msSinceStylus : 0);
-    if (s->edgeSide > -1000.0f && s->edgeTopBottom > -1000.0f && smallerLargestEdge(s) <= -1000.0f) {
+    if (s->edgeSide > -1000.0f && s->edgeTopBottom > -1000.0f && kmSmallerLargestEdge(s) <= -1000.0f) {
         s->meanLogProbability = 0.0f;  // came in from beyond the edge: fresh history
         s->inRangeCount = 0.0f;
     }
@@ -133,7 +132,7 @@ KM_EXPORT void alg_PopulateClassificationFrameFeatures(KMPathCollection* c, KMCl
         const KMPathSlot* s = &c->slots[f->pathIds[i]];
         density[j] = s->sustainedDensity;
         speed[j] = f->speed[i];
-        edge[j] = smallerLargestEdge(s);
+        edge[j] = kmSmallerLargestEdge(s);
         if (edge[j] > 0.0f) ++inside;
         minorSum += s->smoothed.minor;
     }
@@ -166,7 +165,7 @@ KM_EXPORT float alg_CalculatePathProbability(const KMPathSlot* s, const KMClassi
     if (i < 0 || i >= kKMPathSlots) return 0.0f;
     const bool one = f->numActive <= 1;
     const Weights& w = one ? kOne : kMany;
-    const float L = smallerLargestEdge(s);
+    const float L = kmSmallerLargestEdge(s);
     const float spGeo = std::sqrt(std::fmax(s->sustained.major * s->sustained.minor, 0.0f));
     const float geoRad = f->geoRadius[i];
     const float geoRadSqrd = f->axisProduct[i];

@@ -12,8 +12,6 @@ namespace {
 
 constexpr float kLnThousandth = -6.9077554f;
 
-float distance(float ax, float ay, float bx, float by) { return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by)); }
-float smallerLargestEdge(const KMPathSlot* s) { return std::fmin(s->largestSideDist, s->largestTopBottomDist); }
 bool isFinger(unsigned id) { return id >= 1 && id <= 5; }
 bool isHost(unsigned id) { return id >= 12 && id <= 14; }
 
@@ -84,8 +82,8 @@ KM_EXPORT void alg_updatePassiveStylusMaxes(KMPassiveStylusRecord* r, int32_t id
 KM_EXPORT float alg_calcEllipseDistance(const KMPathSlot* path, const KMPathSlot* other, float* ratio) {
     float foci[4];
     alg_CalculateEllipseFoci(other->x, other->y, other->smoothed.orientation, other->smoothed.major, other->smoothed.minor, foci);
-    const float d1 = distance(path->x, path->y, foci[0], foci[1]);
-    const float d2 = distance(path->x, path->y, foci[2], foci[3]);
+    const float d1 = kmDistance(path->x, path->y, foci[0], foci[1]);
+    const float d2 = kmDistance(path->x, path->y, foci[2], foci[3]);
     if (ratio) *ratio = std::fmax(d1, d2) > 0.0f ? std::fmin(d1, d2) / std::fmax(d1, d2) : 1.0f;
     return (d1 + d2) / 2.0f - other->smoothed.major - path->smoothed.major;
 }
@@ -109,7 +107,7 @@ KM_EXPORT void alg_findNearestPath(const KMPathCollection* c, const KMClassifica
 }
 
 KM_EXPORT int32_t alg_isPathPassiveStylusCandidate(const KMPathSlot* s) {
-    const float L = smallerLargestEdge(s);
+    const float L = kmSmallerLargestEdge(s);
     const KMEllipse& sm = s->smoothed;
     const KMEllipse& sp = s->sustained;
     const float geoSm = std::sqrt(std::fmax(sm.minor * sm.major, 0.0f));
@@ -125,7 +123,7 @@ KM_EXPORT int32_t alg_isPathPassiveStylusCandidate(const KMPathSlot* s) {
 }
 
 KM_EXPORT int32_t alg_isPassiveStylus(const KMPathSlot* s) {
-    const float L = smallerLargestEdge(s);
+    const float L = kmSmallerLargestEdge(s);
     const float z = s->frameCount > 1 ? s->zareaNumerator : 0.0f;
     if (s->geoF1 <= 6249.222f) {
         if (L > -1269.3971f) return z <= -6.5f || s->firstStrength <= 116.5f;
@@ -330,7 +328,7 @@ KM_EXPORT int32_t alg_PathDefinitelyHasPalmSize(const KMPathSlot* s, const KMPat
     return s->sustained.minor > l->palmMinor && s->peakStrength > l->palmStrength;
 }
 
-KM_EXPORT int32_t alg_IsPathStuckOnSpot(const KMPathSlot* s, float radius) { return distance(s->x, s->y, s->confirmX, s->confirmY) < radius; }
+KM_EXPORT int32_t alg_IsPathStuckOnSpot(const KMPathSlot* s, float radius) { return kmDistance(s->x, s->y, s->confirmX, s->confirmY) < radius; }
 
 KM_EXPORT int32_t alg_IsPathNearBottomEdge(const KMSurfaceGeometry* g, const KMPathSlot* s, float d) { return s->y - g->lowestRow < d; }
 KM_EXPORT int32_t alg_IsPathNearTopEdge(const KMSurfaceGeometry* g, const KMPathSlot* s, float d) { return g->highestRow - s->y < d; }
@@ -341,7 +339,7 @@ KM_EXPORT int32_t alg_FindNearestNeighborPathBasic(KMPathCollection* c, KMPathSl
     for (int id = 1; id < kKMPathSlots; ++id) {
         const KMPathSlot* o = &c->slots[id];
         if (o == s || o->frameCount == 0 || static_cast<int32_t>(o->identity) >= identityBelow) continue;
-        const float d = distance(s->x, s->y, o->x, o->y);
+        const float d = kmDistance(s->x, s->y, o->x, o->y);
         if (d < s->nearestDistance) s->nearestDistance = d, s->nearestId = static_cast<int8_t>(id);
     }
     return s->nearestId;

@@ -20,18 +20,7 @@ float strengthRate(int32_t difference, int32_t interval) {
     return interval > 0 ? static_cast<float>(difference) * 120.0f / static_cast<float>(interval) : 0.0f;
 }
 
-float readF32(const uint8_t* p) {
-    uint32_t bits = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-                    static_cast<uint32_t>(p[3]) << 24;
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
 
-uint32_t readU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 }  // namespace
 
@@ -214,14 +203,17 @@ KM_EXPORT void alg_UpdatePathCollectionAndExtrema(KMPathCollection* c, const KMS
 
 KM_EXPORT void alg_ReconstructPathTrajectories(const uint8_t* contacts, int32_t count, uint32_t flags, KMPathCollection* c, const KMSurfaceGeometry* g, const KMTimeState* t) {
     for (int i = kTrackedFirst; i < kKMPathSlots; ++i) c->slots[i].presence = 0;
+    uint32_t seen = 0;
     for (int32_t k = 0; k < count; ++k) {
         const uint8_t* r = contacts + static_cast<size_t>(k) * 48;
         const uint8_t id = r[0];
         if (id >= kKMPathSlots) continue;  // no slot for it
+        if (seen & (1u << id)) continue;   // a repeated path id: the first record counts
+        seen |= 1u << id;
         KMPathSlot* s = &c->slots[id];
-        const float strength = kmFinite(readF32(r + 32));
-        const float x = kmFinite(readF32(r + 4));
-        const float y = kmFinite(readF32(r + 8));
+        const float strength = kmFinite(kmReadF32(r + 32));
+        const float x = kmFinite(kmReadF32(r + 4));
+        const float y = kmFinite(kmReadF32(r + 8));
         if (!(strength > 0.0f)) {
             // Not touching: only the position is kept.
             s->x = x;
@@ -242,13 +234,13 @@ KM_EXPORT void alg_ReconstructPathTrajectories(const uint8_t* contacts, int32_t 
         }
         s->x = x;
         s->y = y;
-        s->vx = kmFinite(readF32(r + 12)) * 256.0f / 1000.0f;
-        s->vy = kmFinite(readF32(r + 16)) * 256.0f / 1000.0f;
+        s->vx = kmFinite(kmReadF32(r + 12)) * 256.0f / 1000.0f;
+        s->vy = kmFinite(kmReadF32(r + 16)) * 256.0f / 1000.0f;
         alg_UpdateCartesianSpeed(s);
         s->strength = kmSaturate16(strength * 256.0f);
-        s->density = kmSaturate16(readF32(r + 36) * 256.0f);
+        s->density = kmSaturate16(kmReadF32(r + 36) * 256.0f);
         s->strengthRate = strengthRate(s->strength - s->prevStrength, t->frameInterval);
-        KMEllipse e{kmFinite(readF32(r + 28)), std::fabs(kmFinite(readF32(r + 20))), std::fabs(kmFinite(readF32(r + 24))), 1.0f};
+        KMEllipse e{kmFinite(kmReadF32(r + 28)), std::fabs(kmFinite(kmReadF32(r + 20))), std::fabs(kmFinite(kmReadF32(r + 24))), 1.0f};
         alg_ComputeContactEccentricity(&e, g->tracking.eccentricityFloor);
         s->takeNew = 0;
         if (first) {
@@ -279,10 +271,10 @@ KM_EXPORT void alg_ReconstructPathTrajectories(const uint8_t* contacts, int32_t 
 }
 
 KM_EXPORT void alg_LoadPathsFromLumbrelHost(const uint8_t* payload, KMStylusBlock* b) {
-    b->x = kmFinite(readF32(payload + 8));
-    b->y = kmFinite(readF32(payload + 12));
-    b->azimuth = kmFinite(readF32(payload + 16));
-    b->tilt = kmFinite(readF32(payload + 20));
-    b->timeMs = static_cast<int32_t>(readU32(payload + 24));
+    b->x = kmFinite(kmReadF32(payload + 8));
+    b->y = kmFinite(kmReadF32(payload + 12));
+    b->azimuth = kmFinite(kmReadF32(payload + 16));
+    b->tilt = kmFinite(kmReadF32(payload + 20));
+    b->timeMs = static_cast<int32_t>(kmReadU32(payload + 24));
     b->scratch[0] = b->scratch[1] = b->scratch[2] = 0.0f;
 }

@@ -114,9 +114,9 @@ KM_EXPORT void alg_DeriveKalmeraParams(KMPalmRejectionParams* p) {
 }
 
 KM_EXPORT void alg_DeriveSurfaceAlgParams(KMSurfaceGeometry* g) {
-    alg_InitPathTrackingParams(&g->tracking, g->family);
     alg_InitPathDistinguishingLevels(&g->levels, g->family);
     alg_InitEdgeStraddleParams(&g->straddle, g->family);
+    alg_DeriveKalmeraParams(&g->palm);
 }
 
 KM_EXPORT float Ypos2Erow_float(const KMSurfaceGeometry* g, float y) {

@@ -240,6 +240,18 @@ TEST_F(Tracking, ZeroStrengthStoresPositionOnly) {
     EXPECT_FLOAT_EQ(s.x, 12345);
 }
 
+TEST_F(Tracking, RepeatedPathIdCountsOnce) {
+    Filter f;
+    Contact a = contact(6, 5000, 4300);
+    Contact b = a;
+    b.x = 150000;
+    f.process(frame(1, 1000, {a, b}));
+    EXPECT_EQ(f->paths.slots[6].frameCount, 1);
+    EXPECT_FLOAT_EQ(f->paths.slots[6].x, a.x);
+    f.process(frame(2, 1016, {a, b}));
+    EXPECT_EQ(f->paths.slots[6].frameCount, 2);
+}
+
 TEST_F(Tracking, TouchLifecycleTimes) {
     Filter f;
     f.process(frame(1, 1000, {contact(2, 5000, 4300)}));
