@@ -4,8 +4,10 @@
 
 #include "KalmeraTypes.h"
 
-#define KM_EXPORT_DATA extern "C" __attribute__((visibility("default")))
+#include <cmath>
+#include <cstring>
 
+#define KM_EXPORT_DATA extern "C" __attribute__((visibility("default")))
 
 // Clustering.cpp
 KM_EXPORT void alg_getEllipseCovariance(float orientation, float major, float minor, double cov[2][2]);
@@ -155,9 +157,6 @@ KM_EXPORT float alg_ComputeMinDistToEdges(const KMSurfaceGeometry* g, int32_t fl
 KM_EXPORT int32_t alg_FindSwipeEdgeType(const KMSurfaceGeometry* g, float x, float y, float vx, float vy);
 
 // Internal helpers.
-#include <cmath>
-#include <cstring>
-
 inline uint16_t kmReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline uint32_t kmReadU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |

@@ -89,8 +89,7 @@ KM_EXPORT void normalizeMultiClassifierProbabilities(float p[3]) {
 
 namespace {
 
-void logistic3(const float* x, int n, const float (*w)[kKMMetaFeatures3], const float* b, int stride, float p[3]) {
-    (void)stride;
+void logistic3(const float* x, int n, const float (*w)[kKMMetaFeatures3], const float* b, float p[3]) {
     for (int k = 0; k < 3; ++k) {
         float z = b[k];
         for (int i = 0; i < n; ++i) z += w[k][i] * x[i];
@@ -152,7 +151,7 @@ KM_EXPORT void alg_CalculateMetaClassifierProbabilities(float p[3], const KMPath
         static constexpr float kBias[3] = {31.743816f, 49.112106f, -90.00558f};
         float x[kKMMetaFeatures3];
         kmMetaFeatures3(c, f, x);
-        logistic3(x, kKMMetaFeatures3, kKMMeta3Weights, kBias, kKMMetaFeatures3, p);
+        logistic3(x, kKMMetaFeatures3, kKMMeta3Weights, kBias, p);
         boost = 2.0f;
         if (debug) {
             meta.debug("cf->k417gap: %d\n,cf->gap: %d\nMeta class features:\n", f->msSinceStylus, f->framesSinceClassification);
