@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -116,6 +117,34 @@ TEST_F(TimeState, NonPositiveIntervalGivesNoStrengthRate) {
     EXPECT_EQ(f->time.frameInterval, 0);
     EXPECT_EQ(f->paths.slots[1].strengthRate, 0.0f);
     EXPECT_TRUE(std::isfinite(f->paths.slots[1].strengthRate));
+}
+
+TEST_F(TimeState, OnlyFramesPastTheHeaderChecksAdvanceTheClock) {
+    const struct {
+        const char* name;
+        void (*patch)(std::vector<uint8_t>&);
+        bool advances;
+    } cases[] = {
+        {"header only", [](std::vector<uint8_t>& b) { b.resize(32); b[22] = 0; b[16] = b[17] = 0; }, true},
+        {"too few payload bytes for the contacts", [](std::vector<uint8_t>& b) { b[16] = 47; }, true},
+        {"path payload past the end", [](std::vector<uint8_t>& b) { b[14] = 200; }, true},
+        {"other format", [](std::vector<uint8_t>& b) { b[0] = 0x77; }, false},
+        {"header too short", [](std::vector<uint8_t>& b) { b.resize(31); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Filter f;
+        f.process(frame(3, 1000, {contact(1, 5000, 4300)}));
+        std::vector<uint8_t> b = kalmera::encodeFrame(frame(4, 1016, {contact(1, 5000, 4300)}));
+        c.patch(b);
+        uint8_t* p = b.data();
+        uint32_t n = static_cast<uint32_t>(b.size());
+        EXPECT_EQ(KMBinaryFilterProcessFrame(f.get(), &p, &n), 1);
+        EXPECT_EQ(f->time.sequence, c.advances ? 4 : 3);
+        EXPECT_EQ(f->time.timeMs, c.advances ? 1016 : 1000);
+        const bool accepted = std::string(c.name) == "header only";
+        EXPECT_EQ(f->paths.slots[1].frameCount, accepted ? 0 : 1) << "an accepted empty frame ends the touch; a rejected one is not tracked";
+    }
 }
 
 using Geometry = Quiet;
