@@ -1,0 +1,124 @@
+// Palm rejection per frame: the full frame entry (tracking, features,
+// clustering, both classifiers, write-back) for 1, 5, 10 and 19 contacts,
+// against the same frames through the checks alone (a family without a grid
+// passes frames through). Then the heap allocations per frame after init,
+// counted by wrapping malloc, with the library's log levels off.
+#include "BenchSummary.h"
+#include "FrameGenerator.h"
+#include "KalmeraAlg.h"
+#include "Log/Log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+extern "C" void __libc_free(void*);
+
+namespace {
+std::atomic<long> gAllocations{0};
+}
+
+extern "C" void* malloc(size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+extern "C" void* calloc(size_t n, size_t m) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, m);
+}
+extern "C" void* realloc(void* p, size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+extern "C" void free(void* p) { __libc_free(p); }
+
+namespace {
+
+std::vector<std::vector<uint8_t>> framesFor(int contacts) {
+    auto specs = *kalmera::scenario("mixed", 600, 11, contacts);
+    std::vector<std::vector<uint8_t>> out;
+    for (auto& spec : specs) {
+        spec.stylus = kalmera::Stylus{100000, 30000, 0.8f, 0.6f, 0, 1, 1};
+        out.push_back(kalmera::encodeFrame(spec));
+    }
+    return out;
+}
+
+struct Feeder {
+    Feeder(int contacts, int32_t family) : frames(framesFor(contacts)), work(frames) {
+        filter = DGCreateBinaryFilter();
+        const int32_t config[2] = {family, 0};
+        int32_t echo;
+        KMBinaryFilterInit(filter, config, &echo);
+    }
+    ~Feeder() { KMBinaryFilterFree(filter); }
+    void step() {
+        std::vector<uint8_t>& w = work[next];
+        std::copy(frames[next].begin(), frames[next].end(), w.begin());  // the host hands fresh bytes each frame
+        uint8_t* p = w.data();
+        uint32_t n = static_cast<uint32_t>(w.size());
+        KMBinaryFilterProcessFrame(filter, &p, &n);
+        next = (next + 1) % frames.size();
+    }
+    std::vector<std::vector<uint8_t>> frames, work;
+    KMBinaryFilter* filter = nullptr;
+    size_t next = 0;
+};
+
+void run(benchmark::State& state, int32_t family) {
+    Feeder feeder(static_cast<int>(state.range(0)), family);
+    for (int i = 0; i < 60; ++i) feeder.step();
+    for (auto _ : state) feeder.step();
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_KalmeraFrame(benchmark::State& state) { run(state, 24); }
+void BM_FrameChecksOnly(benchmark::State& state) { run(state, 40); }
+BENCHMARK(BM_KalmeraFrame)->Arg(1)->Arg(5)->Arg(10)->Arg(19);
+BENCHMARK(BM_FrameChecksOnly)->Arg(1)->Arg(5)->Arg(10)->Arg(19);
+
+void allocationsPerFrame() {
+    const long atStart = gAllocations.load();
+    { Feeder probe(1, 24); }
+    if (gAllocations.load() == atStart) std::fputs("bench kalmera: the allocation counter saw no allocation at init\n", stderr);
+    double worst = 0;
+    for (int contacts : {1, 5, 10, 19}) {
+        Feeder feeder(contacts, 24);
+        for (int i = 0; i < 60; ++i) feeder.step();
+        const long before = gAllocations.load();
+        const int frames = 1200;
+        for (int i = 0; i < frames; ++i) feeder.step();
+        worst = std::max(worst, static_cast<double>(gAllocations.load() - before) / frames);
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "bench kalmera heap allocations per frame after init: ours %.6g allocations\n", worst);
+    std::fputs(line, stdout);
+    if (const char* path = std::getenv("VORN_BENCH_SUMMARY")) {
+        if (FILE* f = std::fopen(path, "a")) {
+            std::fputs(line, f);
+            std::fclose(f);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The host's production setting: debug, info and default records off.
+    vorn::LogSystem::setMinimumLevel(vorn::LogLevel::Error);
+    using vorn::bench::Comparison;
+    using vorn::bench::Metric;
+    std::vector<Comparison> comparisons;
+    for (int n : {1, 5, 10, 19}) {
+        const std::string arg = std::to_string(n);
+        comparisons.push_back({"kalmera frame " + arg + " contacts (reference: frame checks only)", "BM_KalmeraFrame/" + arg,
+                               "BM_FrameChecksOnly/" + arg, Metric::NanosecondsPerIteration});
+    }
+    const int status = vorn::bench::runAndSummarize(argc, argv, comparisons);
+    allocationsPerFrame();
+    return status;
+}

@@ -1,0 +1,535 @@
+// Two-cluster split of the paths in range: a two-component Gaussian model
+// scored by log-determinants and improved by greedy single-path moves, then
+// the cluster-level features and the meta ellipses of both clusters.
+#include "KalmeraAlg.h"
+#include "KalmeraLog.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+KMPathSlot* inRangeSlot(KMPathCollection* c, const KMClassificationFrame* f, int j) { return &c->slots[f->pathIds[f->inRange[j]]]; }
+
+struct ClusterScratch {
+    KMCovObject2 cov[2];
+    KMCovObject column[2];
+    int32_t count[2];
+    double total[2];
+    double score;
+};
+
+double safeLog(double v) { return std::log(std::fmax(v, 1e-30)); }
+
+
+void fullEllipseOf(const KMPathSlot* s, KMFullEllipse* r) {
+    float foci[4];
+    alg_CalculateEllipseFoci(s->x, s->y, s->smoothed.orientation, s->smoothed.major, s->smoothed.minor, foci);
+    const float radius = getFocusRadius(s->smoothed.major, s->smoothed.minor);
+    const float radii[2] = {radius, radius};
+    alg_setFullEllipse(r, &s->smoothed, s->x, s->y, foci, radii);
+    alg_getEllipseCovariance(s->smoothed.orientation, s->smoothed.major, s->smoothed.minor, r->cov);
+}
+
+void debugMembers(const KMPathCollection* c, const KMClassificationFrame* f, const char* title) {
+    const vorn::Logger& log = kmLogClustering();
+    if (!log.isEnabled(vorn::LogLevel::Debug)) return;
+    log.debug(title);
+    for (int k = 0; k < 2; ++k) {
+        for (int j = 0; j < f->numInRange; ++j) {
+            const KMPathSlot* s = &c->slots[f->pathIds[f->inRange[j]]];
+            if (s->clusterBit == k) log.debug("%d ", static_cast<int>(s->index));
+        }
+        if (k == 0) log.debug(" | ");
+    }
+    log.debug(")");
+}
+
+}  // namespace
+
+KM_EXPORT void alg_getEllipseCovariance(float orientation, float major, float minor, double cov[2][2]) {
+    const double c = std::cos(orientation) / 2.0;
+    const double s = std::sin(orientation) / 2.0;
+    const double a2 = static_cast<double>(major) * major;
+    const double b2 = static_cast<double>(minor) * minor;
+    cov[0][0] = a2 * c * c + b2 * s * s;
+    cov[0][1] = cov[1][0] = c * s * (a2 - b2);
+    cov[1][1] = a2 * s * s + b2 * c * c;
+}
+
+KM_EXPORT void alg_updateCovObj2Sum(KMCovObject2* o, float x, float y, const double cov[2][2]) {
+    o->m[0] = x;
+    o->m[1] = y;
+    o->s[0][0] = cov[0][0] + static_cast<double>(x) * x;
+    o->s[0][1] = cov[0][1] + static_cast<double>(x) * y;
+    o->s[1][0] = cov[1][0] + static_cast<double>(y) * x;
+    o->s[1][1] = cov[1][1] + static_cast<double>(y) * y;
+    o->n = 1.0;
+}
+
+KM_EXPORT double alg_updateCovObj2LogDet(KMCovObject2* o) {
+    if (o->n <= 0.0) return o->logDet = 0.0;
+    const double mx = o->m[0] / o->n, my = o->m[1] / o->n;
+    const double cxx = o->s[0][0] / o->n - mx * mx;
+    const double cxy = o->s[0][1] / o->n - mx * my;
+    const double cyx = o->s[1][0] / o->n - my * mx;
+    const double cyy = o->s[1][1] / o->n - my * my;
+    return o->logDet = safeLog(cxx * cyy - cxy * cyx);
+}
+
+KM_EXPORT void alg_gmmCovObject2Add(KMCovObject2* dst, const KMCovObject2* src) {
+    for (int a = 0; a < 2; ++a) {
+        dst->m[a] += src->m[a];
+        for (int b = 0; b < 2; ++b) dst->s[a][b] += src->s[a][b];
+    }
+    dst->n += src->n;
+}
+
+KM_EXPORT void alg_gmmCovObject2Sub(KMCovObject2* dst, const KMCovObject2* src) {
+    for (int a = 0; a < 2; ++a) {
+        dst->m[a] -= src->m[a];
+        for (int b = 0; b < 2; ++b) dst->s[a][b] -= src->s[a][b];
+    }
+    dst->n -= src->n;
+}
+
+KM_EXPORT void alg_updateCovObjSum(KMCovObject* o, float v, float floor) {
+    o->sum = v;
+    o->floor = floor;
+    o->sumsq = static_cast<double>(floor) + static_cast<double>(v) * v;
+    o->n = 1.0;
+}
+
+KM_EXPORT double alg_updateCovObjLogDet(KMCovObject* o) {
+    if (o->n <= 0.0) return o->logDet = 0.0;
+    const double mean = o->sum / o->n;
+    return o->logDet = safeLog(std::fmax(o->sumsq / o->n - mean * mean, o->floor));
+}
+
+KM_EXPORT void alg_gmmCovObjectAdd(KMCovObject* dst, const KMCovObject* src) {
+    dst->sum += src->sum;
+    dst->sumsq += src->sumsq;
+    dst->n += src->n;
+    dst->floor = src->floor;
+}
+
+KM_EXPORT void alg_gmmCovObjectSub(KMCovObject* dst, const KMCovObject* src) {
+    dst->sum -= src->sum;
+    dst->sumsq -= src->sumsq;
+    dst->n -= src->n;
+}
+
+KM_EXPORT double alg_updateClusterCovColLogDet(KMPathCollection* c, int32_t k) {
+    if (c->clusterCount[k] <= 0) return c->clusterTotal[k] = 0.0;
+    return c->clusterTotal[k] = alg_updateCovObj2LogDet(&c->clusterCov[k]) + alg_updateCovObjLogDet(&c->clusterColumn[k]);
+}
+
+KM_EXPORT double alg_getClusteringScore(KMPathCollection* c) {
+    const int p = c->clusterCount[0], q = c->clusterCount[1];
+    if (p + q >= 3) c->score = 0.5 / (p + q) * (c->clusterTotal[0] * p + c->clusterTotal[1] * q);
+    return c->score;
+}
+
+KM_EXPORT void alg_PopulateAllPathGMMCovarianceObjects(KMPathCollection* c, KMClassificationFrame* f) {
+    for (int j = 0; j < f->numInRange; ++j) {
+        KMPathSlot* s = inRangeSlot(c, f, j);
+        const double t = s->smoothed.orientation;
+        const double a2 = static_cast<double>(s->smoothed.major) * s->smoothed.major;
+        const double b2 = static_cast<double>(s->smoothed.minor) * s->smoothed.minor;
+        const double co = std::cos(t) / 2.0, si = std::sin(t) / 2.0;
+        s->pathCov[0][0] = 10.0 * (a2 * co * co + b2 * si * si) + 1000000.0;
+        s->pathCov[0][1] = s->pathCov[1][0] = 10.0 * co * si * (a2 - b2);
+        s->pathCov[1][1] = 10.0 * (a2 * si * si + b2 * co * co) + 1000000.0;
+        alg_updateCovObj2Sum(&s->cov, s->x, s->y, s->pathCov);
+    }
+}
+
+KM_EXPORT void alg_CalculateMetaEllipseFeatures(KMPathCollection* c, KMClassificationFrame* f, const KMPalmRejectionParams* p) {
+    const int n = f->numInRange;
+    if (n <= 0) return;
+    float w[kKMPathSlots];
+    float sumW = 0.0f;
+    for (int j = 0; j < n; ++j) {
+        w[j] = 1.0f - std::exp(0.05f * inRangeSlot(c, f, j)->meanLogProbability);
+        sumW += w[j];
+    }
+    if (!(sumW > 1e-12f))
+        for (int j = 0; j < n; ++j) w[j] = 1.0f, sumW = static_cast<float>(n);  // all finger-like: plain centroid
+    float cx = 0.0f, cy = 0.0f;
+    for (int j = 0; j < n; ++j) {
+        const KMPathSlot* s = inRangeSlot(c, f, j);
+        cx += w[j] * s->x / sumW;
+        cy += w[j] * s->y / sumW;
+    }
+    float largest = 0.0f, smallest = FLT_MAX, nearestD = FLT_MAX, speeds[kKMPathSlots];
+    int nearest = 0;
+    for (int j = 0; j < n; ++j) {
+        const KMPathSlot* s = inRangeSlot(c, f, j);
+        const float d = kmDistance(s->x, s->y, cx, cy);
+        largest = std::fmax(largest, d);
+        smallest = std::fmin(smallest, d);
+        if (d < nearestD) nearestD = d, nearest = j;
+        speeds[j] = f->speed[f->inRange[j]];
+        if (c->stylusPresent) alg_updatePassiveStylusMaxes(&f->passive, s->index, d - std::fmin(s->sustained.major, 30000.0f));
+    }
+    f->speedVariance = get_var(speeds, n, get_mean(speeds, n));
+    if (largest > 160000.0f || smallest > 50000.0f) {
+        float slope, intercept;
+        alg_getdist2weightparams(p->clusterD1, p->clusterP1, p->clusterD2, p->clusterP2, &slope, &intercept);
+        const KMPathSlot* near = inRangeSlot(c, f, nearest);
+        const float mx = (cx + near->x) / 2.0f, my = (cy + near->y) / 2.0f;
+        sumW = 0.0f;
+        for (int j = 0; j < n; ++j) {
+            const KMPathSlot* s = inRangeSlot(c, f, j);
+            w[j] = alg_dist2weight(slope, intercept, kmDistance(s->x, s->y, mx, my));
+            if (std::fmin(s->largestSideDist, s->largestTopBottomDist) < 0.0f) w[j] *= 4.0f;
+            sumW += w[j];
+        }
+        if (!(sumW > 1e-12f)) for (int j = 0; j < n; ++j) w[j] = 1.0f, sumW = static_cast<float>(n);
+    }
+    cx = cy = 0.0f;
+    for (int j = 0; j < n; ++j) {
+        w[j] /= sumW;
+        cx += w[j] * inRangeSlot(c, f, j)->x;
+        cy += w[j] * inRangeSlot(c, f, j)->y;
+    }
+    double cov[2][2] = {{0, 0}, {0, 0}};
+    for (int j = 0; j < n; ++j) {
+        const KMPathSlot* s = inRangeSlot(c, f, j);
+        double e[2][2];
+        alg_getEllipseCovariance(s->smoothed.orientation, s->smoothed.major, s->smoothed.minor, e);
+        cov[0][0] += w[j] * (static_cast<double>(s->x) * s->x + e[0][0]);
+        cov[0][1] += w[j] * (static_cast<double>(s->x) * s->y + e[0][1]);
+        cov[1][1] += w[j] * (static_cast<double>(s->y) * s->y + e[1][1]);
+    }
+    cov[0][0] -= static_cast<double>(cx) * cx;
+    cov[0][1] -= static_cast<double>(cx) * cy;
+    cov[1][1] -= static_cast<double>(cy) * cy;
+    cov[1][0] = cov[0][1];
+    KMEllipse meta{};
+    CovarianceToEllipseAxes(cov, &meta, 1.0f, 6000.0f);
+    float foci[4];
+    alg_CalculateEllipseFoci(cx, cy, meta.orientation, meta.major, meta.minor, foci);
+    const float radius = getFocusRadius(meta.major, meta.minor);
+    const float radii[2] = {radius, radius};
+    alg_setFullEllipse(&f->allMeta, &meta, cx, cy, foci, radii);
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) f->allMeta.cov[a][b] = cov[a][b];
+
+    float lo = FLT_MAX, hi = -FLT_MAX;
+    for (int j = 0; j < n; ++j) {
+        const KMPathSlot* s = inRangeSlot(c, f, j);
+        f->focusValue[j] = kmDistance(s->x, s->y, foci[0], foci[1]) + kmDistance(s->x, s->y, foci[2], foci[3]);
+        lo = std::fmin(lo, f->focusValue[j]);
+        hi = std::fmax(hi, f->focusValue[j]);
+    }
+    for (int j = 0; j < n; ++j) {
+        if (hi > lo) f->focusValue[j] = (f->focusValue[j] - lo) / (hi - lo);
+        if (n == 3) f->focusValue[j] = std::sqrt(std::fmax(f->focusValue[j], 0.0f));
+    }
+    f->focusVariance = get_var(f->focusValue, n, get_mean(f->focusValue, n));
+}
+
+KM_EXPORT void alg_PopulateClusteringFeatures(KMPathCollection* c, KMClassificationFrame* f) {
+    const float floor = f->focusVariance / 2.0f + 0.0001f;
+    for (int j = 0; j < f->numInRange; ++j) alg_updateCovObjSum(&inRangeSlot(c, f, j)->column, f->focusValue[j], floor);
+}
+
+KM_EXPORT void alg_GMMPathInitialization(KMPathCollection* c, KMClassificationFrame* f, const KMPalmRejectionParams* p) {
+    alg_PopulateAllPathGMMCovarianceObjects(c, f);
+    alg_CalculateMetaEllipseFeatures(c, f, p);
+    alg_PopulateClusteringFeatures(c, f);
+    const int n = f->numInRange;
+    const float threshold = n == 3 ? 0.27f : 0.5f;
+    const vorn::Logger& log = kmLogClustering();
+    const bool debug = log.isEnabled(vorn::LogLevel::Debug);
+    for (int j = 0; j < n; ++j) {
+        KMPathSlot* s = inRangeSlot(c, f, j);
+        alg_updateCovObj2LogDet(&s->cov);
+        alg_updateCovObjLogDet(&s->column);
+        s->clusterBit = f->focusValue[j] < threshold ? 0 : 1;
+        if (debug) {
+            log.debug("Cluster input for path_id: %d\n", static_cast<int>(s->index));
+            log.debug("cov matrix dictionary: ");
+            log.debug("%f %f %f %f", s->pathCov[0][0], s->pathCov[0][1], s->pathCov[1][0], s->pathCov[1][1]);
+            log.debug("Xbars dictionary: \n");
+            log.debug("%f %f", s->x, s->y);
+        }
+    }
+}
+
+KM_EXPORT void alg_GMMClusterCovInitialization(KMPathCollection* c, KMClassificationFrame* f) {
+    for (int k = 0; k < 2; ++k) {
+        c->clusterCov[k] = KMCovObject2{};
+        c->clusterColumn[k] = KMCovObject{};
+        c->clusterColumn[k].floor = f->focusVariance / 2.0f + 0.0001f;
+        c->clusterCount[k] = 0;
+    }
+    for (int j = 0; j < f->numInRange; ++j) {
+        const KMPathSlot* s = inRangeSlot(c, f, j);
+        const int k = s->clusterBit ? 1 : 0;
+        alg_gmmCovObject2Add(&c->clusterCov[k], &s->cov);
+        alg_gmmCovObjectAdd(&c->clusterColumn[k], &s->column);
+        ++c->clusterCount[k];
+    }
+    alg_updateClusterCovColLogDet(c, 0);
+    alg_updateClusterCovColLogDet(c, 1);
+    alg_getClusteringScore(c);
+}
+
+KM_EXPORT double alg_SwapandScore(KMPathCollection* c, KMClassificationFrame* f, int32_t j) {
+    const KMPathSlot* s = inRangeSlot(c, f, j);
+    const int from = s->clusterBit ? 1 : 0, to = 1 - from;
+    ClusterScratch saved{};
+    for (int k = 0; k < 2; ++k) {
+        saved.cov[k] = c->clusterCov[k];
+        saved.column[k] = c->clusterColumn[k];
+        saved.count[k] = c->clusterCount[k];
+        saved.total[k] = c->clusterTotal[k];
+    }
+    saved.score = c->score;
+    alg_gmmCovObject2Sub(&c->clusterCov[from], &s->cov);
+    alg_gmmCovObjectSub(&c->clusterColumn[from], &s->column);
+    --c->clusterCount[from];
+    alg_gmmCovObject2Add(&c->clusterCov[to], &s->cov);
+    alg_gmmCovObjectAdd(&c->clusterColumn[to], &s->column);
+    ++c->clusterCount[to];
+    alg_updateClusterCovColLogDet(c, 0);
+    alg_updateClusterCovColLogDet(c, 1);
+    const double score = alg_getClusteringScore(c);
+    for (int k = 0; k < 2; ++k) {
+        c->clusterCov[k] = saved.cov[k];
+        c->clusterColumn[k] = saved.column[k];
+        c->clusterCount[k] = saved.count[k];
+        c->clusterTotal[k] = saved.total[k];
+    }
+    c->score = saved.score;
+    return score;
+}
+
+KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f) {
+    const vorn::Logger& log = kmLogClustering();
+    debugMembers(c, f, "Clustering before swap: ");
+    double best = 0.0;
+    int bestIndex = -1;
+    for (int j = 0; j < f->numInRange; ++j) {
+        const double improvement = c->score - alg_SwapandScore(c, f, j);
+        log.debug("swapping %d improves by %f\n", static_cast<int>(inRangeSlot(c, f, j)->index), improvement);
+        if (improvement > best) best = improvement, bestIndex = j;
+    }
+    if (bestIndex < 0) return -1.0;
+    KMPathSlot* s = inRangeSlot(c, f, bestIndex);
+    s->clusterBit = s->clusterBit ? 0 : 1;
+    alg_GMMClusterCovInitialization(c, f);
+    debugMembers(c, f, "Clustering after swap: ");
+    return best;
+}
+
+KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassificationFrame* f, const KMPalmRejectionParams* p) {
+    const int n = f->numInRange;
+    if (n == 2) {
+        inRangeSlot(c, f, 0)->clusterBit = 0;
+        inRangeSlot(c, f, 1)->clusterBit = 1;
+        if (c->stylusPresent) {
+            f->passive.candidateId[0] = inRangeSlot(c, f, 0)->index;
+            f->passive.candidateId[1] = inRangeSlot(c, f, 1)->index;
+        }
+        alg_PopulateAllPathGMMCovarianceObjects(c, f);
+    } else if (n >= 3) {
+        alg_GMMPathInitialization(c, f, p);
+        alg_GMMClusterCovInitialization(c, f);
+        double improvement = 0.0;
+        for (int pass = 0; pass < 5; ++pass) {
+            improvement = alg_GMMGreedySwap(c, f);
+            if (improvement <= 0.0) break;
+        }
+        debugMembers(c, f, "Clustering after done with swaps: \t\t(");
+        kmLogClustering().debug("\n and max diff = %f\n", improvement);
+    } else if (n == 1) {
+        alg_PopulateAllPathGMMCovarianceObjects(c, f);
+    }
+    if (n >= 1) alg_GMMClusterCovInitialization(c, f);
+}
+
+KM_EXPORT void alg_CalcMetaDists(const KMFullEllipse* a, const KMFullEllipse* b, KMClassificationFrame* f) {
+    const float ra = getFocusRadius(a->major, a->minor), rb = getFocusRadius(b->major, b->minor);
+    const float pa[3][3] = {{a->cx, a->cy, a->minor}, {a->f1x, a->f1y, ra}, {a->f2x, a->f2y, ra}};
+    const float pb[3][3] = {{b->cx, b->cy, b->minor}, {b->f1x, b->f1y, rb}, {b->f2x, b->f2y, rb}};
+    float dmax = 0.0f, dmin = FLT_MAX;
+    for (const auto& u : pa)
+        for (const auto& v : pb) {
+            const float d = kmDistance(u[0], u[1], v[0], v[1]);
+            dmax = std::fmax(dmax, d);
+            dmin = std::fmin(dmin, d - u[2] - v[2]);
+        }
+    f->clustsDistMax = dmax;
+    f->clustsDistMin = dmin;
+    f->clustsD01 = kmDistance(a->cx, a->cy, b->f1x, b->f1y) + kmDistance(a->cx, a->cy, b->f2x, b->f2y) - 2.0f * b->major;
+    f->clustsD10 = kmDistance(b->cx, b->cy, a->f1x, a->f1y) + kmDistance(b->cx, b->cy, a->f2x, a->f2y) - 2.0f * a->major;
+    f->clustsDist = kmDistance(a->cx, a->cy, b->cx, b->cy);
+    f->clust0LogGeo = std::log(std::sqrt(std::fmax(a->major * a->minor, 0.0f)) + 1.0f);
+    f->clust1LogGeo = std::log(std::sqrt(std::fmax(b->major * b->minor, 0.0f)) + 1.0f);
+    const double mx = (static_cast<double>(a->cx) + b->cx) / 2.0, my = (static_cast<double>(a->cy) + b->cy) / 2.0;
+    const double vxx = (static_cast<double>(a->cx) * a->cx + static_cast<double>(b->cx) * b->cx + a->cov[0][0] + b->cov[0][0]) / 2.0 - mx * mx;
+    const double vyy = (static_cast<double>(a->cy) * a->cy + static_cast<double>(b->cy) * b->cy + a->cov[1][1] + b->cov[1][1]) / 2.0 - my * my;
+    const double vxy = (static_cast<double>(a->cx) * a->cy + static_cast<double>(b->cx) * b->cy + a->cov[0][1] + b->cov[0][1]) / 2.0 - mx * my;
+    f->clustsLogGeo = static_cast<float>(std::log(std::fmax(vxx * vyy - vxy * vxy, 1.0)));
+}
+
+KM_EXPORT float alg_increaseDistForEdgeTap(const KMPathSlot* a, const KMPathSlot* b, float dist, float touchSeen) {
+    if (!(dist < 60000.0f) || !(touchSeen < 1e-7f)) return 0.0f;
+    const KMPathSlot* edge = a->identity == 12 ? a : (b->identity == 12 ? b : nullptr);
+    if (!edge) return 0.0f;
+    const KMPathSlot* other = edge == a ? b : a;
+    if (!(other->smoothed.eccentricity > 1.15f) || !(other->y > edge->y)) return 0.0f;
+    float direction = std::atan2(other->y - edge->y, other->x - edge->x);
+    if (direction < 0.0f) direction += kPi;
+    const float parallel = alg_AreOrientationsParallel(other->smoothed.orientation, direction);
+    return parallel < 0.75f ? 0.0f : parallel;
+}
+
+namespace {
+
+void twoPathCounter(KMPathCollection* c, KMClassificationFrame* f, const KMPathSlot* a, const KMPathSlot* b) {
+    KMTouchHistory* h = &c->history;
+    const bool same = (h->pairA == a->index && h->pairB == b->index) || (h->pairA == b->index && h->pairB == a->index);
+    if (!same) {
+        h->pairA = a->index;
+        h->pairB = b->index;
+        h->twoPathCounter = 0;
+        h->currentDistance = f->clustsDist;
+        h->previousDistance = h->olderDistance = 0.0f;
+        return;
+    }
+    const int gap = a->frameCount > b->frameCount ? a->frameCount - b->frameCount : b->frameCount - a->frameCount;
+    const float seen = h->touchSeenK417;
+    if (gap >= 5 || !(seen > 0.0f && seen < 1.0f) || !(f->geoRatio < 0.2f)) return;
+    h->currentDistance = f->clustsDist;
+    const float d1 = h->currentDistance - h->previousDistance;
+    const float d2 = h->previousDistance - h->olderDistance;
+    const bool bothLarge = std::fabs(d1) > 500.0f && std::fabs(d2) > 500.0f;
+    if (bothLarge && (d1 > 0.0f) == (d2 > 0.0f)) {
+        ++h->twoPathCounter;
+    } else if (h->twoPathCounter < 20) {
+        if (h->twoPathCounter < 10 || bothLarge) h->twoPathCounter = 0;
+        if (h->olderDistance != 0.0f) h->previousDistance = 0.0f;
+    }
+    h->olderDistance = h->previousDistance;
+    h->previousDistance = h->currentDistance;
+}
+
+void meanAndStd(const float* v, int n, float* mean, float* stdDev) {
+    *mean = n > 0 ? get_mean(v, n) : 0.0f;
+    *stdDev = n > 0 ? std::sqrt(std::fmax(get_var(v, n, *mean), 0.0f)) : 0.0f;
+}
+
+}  // namespace
+
+KM_EXPORT void alg_getClusterLevelFeatures(KMPathCollection* c, KMClassificationFrame* f) {
+    const int n = f->numInRange;
+    int counts[2] = {0, 0};
+    for (int j = 0; j < n; ++j) ++counts[inRangeSlot(c, f, j)->clusterBit ? 1 : 0];
+    f->clusters[0].count = counts[0];
+    f->clusters[1].count = counts[1];
+    kmLogClustering().debug("Clustering paths: num_in_1 = %d\t num_in_2 = %d\n", counts[0], counts[1]);
+    if (n == 1) {
+        const KMPathSlot* s = inRangeSlot(c, f, 0);
+        fullEllipseOf(s, &f->clusters[s->clusterBit ? 1 : 0].meta);
+        return;
+    }
+    if (n == 2) {
+        KMPathSlot* a = inRangeSlot(c, f, 0);
+        KMPathSlot* b = inRangeSlot(c, f, 1);
+        const float lp[2] = {a->meanLogProbability, b->meanLogProbability};
+        meanAndStd(lp, 2, &f->probMean2Path, &f->probStd2Path);
+        f->clusters[0].probMean = a->meanLogProbability;
+        f->clusters[1].probMean = b->meanLogProbability;
+        fullEllipseOf(a, &f->clusters[0].meta);
+        fullEllipseOf(b, &f->clusters[1].meta);
+        alg_CalcMetaDists(&f->clusters[0].meta, &f->clusters[1].meta, f);
+        const float e = alg_increaseDistForEdgeTap(a, b, f->clustsDist, c->history.touchSeenK417);
+        f->clustsDist *= 2.0f * e + 1.0f;
+        twoPathCounter(c, f, a, b);
+        return;
+    }
+    if (n < 3) return;
+    f->edgeTapSum = 0.0f;
+    for (int k = 0; k < 2; ++k) {
+        KMClusterRecord* r = &f->clusters[k];
+        const KMPathSlot* members[kKMPathSlots];
+        int geoIndex[kKMPathSlots];
+        int m = 0;
+        for (int j = 0; j < n; ++j) {
+            KMPathSlot* s = inRangeSlot(c, f, j);
+            if ((s->clusterBit ? 1 : 0) == k) geoIndex[m] = f->inRange[j], members[m++] = s;
+        }
+        float lp[kKMPathSlots];
+        for (int i = 0; i < m; ++i) lp[i] = members[i]->meanLogProbability;
+        meanAndStd(lp, m, &r->probMean, &r->probStd);
+        if (m < 2) {
+            r->geoMaxSubMin = 1.0f;
+            r->kurtosis = 2.0f;
+            r->metaDensity = 1.0f;
+            r->metaEccentricity = 10.0f;
+            r->perpendScore = 1.0f;
+            r->perpendStd = 0.0f;
+            if (m == 1) fullEllipseOf(members[0], &r->meta);
+            continue;
+        }
+        double mx = 0.0, my = 0.0, cov[2][2] = {{0, 0}, {0, 0}};
+        for (int i = 0; i < m; ++i) {
+            const KMPathSlot* s = members[i];
+            double e[2][2];
+            alg_getEllipseCovariance(s->smoothed.orientation, s->smoothed.major, s->smoothed.minor, e);
+            mx += s->x / static_cast<double>(m);
+            my += s->y / static_cast<double>(m);
+            cov[0][0] += (static_cast<double>(s->x) * s->x + e[0][0]) / m;
+            cov[0][1] += (static_cast<double>(s->x) * s->y + e[0][1]) / m;
+            cov[1][1] += (static_cast<double>(s->y) * s->y + e[1][1]) / m;
+        }
+        cov[0][0] -= mx * mx;
+        cov[0][1] -= mx * my;
+        cov[1][1] -= my * my;
+        cov[1][0] = cov[0][1];
+        KMEllipse meta{};
+        CovarianceToEllipseAxes(cov, &meta, 1.0f, 6000.0f);
+        float foci[4];
+        alg_CalculateEllipseFoci(static_cast<float>(mx), static_cast<float>(my), meta.orientation, meta.major, meta.minor, foci);
+        const float radius = getFocusRadius(meta.major, meta.minor);
+        const float radii[2] = {radius, radius};
+        alg_setFullEllipse(&r->meta, &meta, static_cast<float>(mx), static_cast<float>(my), foci, radii);
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b) r->meta.cov[a][b] = cov[a][b];
+        float lo = FLT_MAX, hi = -FLT_MAX, sumR2 = 0.0f, d2 = 0.0f, d4 = 0.0f, perp[kKMPathSlots];
+        r->perpendScore = 0.0f;
+        for (int i = 0; i < m; ++i) {
+            const float g = f->geoRadius[geoIndex[i]];
+            lo = std::fmin(lo, g);
+            hi = std::fmax(hi, g);
+            sumR2 += g * g;
+            const float d = kmDistance(members[i]->x, members[i]->y, static_cast<float>(mx), static_cast<float>(my));
+            d2 += d * d;
+            d4 += d * d * d * d;
+            perp[i] = std::sqrt(std::fmax(1.0f - std::fabs(std::cos(members[i]->smoothed.orientation - meta.orientation)), 0.0f));
+            r->perpendScore += perp[i];
+        }
+        r->geoMaxSubMin = hi - lo;
+        r->kurtosis = m == 2 ? 2.0f : (d4 / m + 0.000001f) / (d2 * d2 / (static_cast<float>(m) * m) + 0.000001f);
+        const float area = meta.major * meta.minor;
+        r->metaDensity = area > 0.0f ? sumR2 / area : 1.0f;
+        r->metaEccentricity = meta.eccentricity;
+        float unused;
+        meanAndStd(perp, m, &unused, &r->perpendStd);
+        if (m == 2) {
+            const float e = alg_increaseDistForEdgeTap(members[0], members[1],
+                                                       kmDistance(members[0]->x, members[0]->y, members[1]->x, members[1]->y),
+                                                       c->history.touchSeenK417);
+            r->probMean /= 2.0f * e + 1.0f;
+            f->edgeTapSum += e;
+        }
+    }
+    alg_CalcMetaDists(&f->clusters[0].meta, &f->clusters[1].meta, f);
+    if (f->edgeTapSum > 1.0f) f->clustsDistMin /= 2.0f;
+}
