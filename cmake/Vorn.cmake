@@ -2,8 +2,12 @@
 include(GoogleTest)
 
 # Our own code builds with all warnings as errors.
+# GCC 12's flow-based warnings give false positives on std::variant and
+# std::string at -O3 (maybe-uninitialized, restrict, array and string bounds),
+# so they are left to the sanitizer and fuzz builds instead.
 function(vorn_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
 endfunction()
 
 if(VORN_ASAN)
