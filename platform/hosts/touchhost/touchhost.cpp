@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
         std::puts(line.c_str());
     }
     filter->free(filter);
-    dlclose(handle);
+    // The library stays loaded until exit, as on the device: its process-wide
+    // log state is never torn down, and unloading it would orphan that state.
     return 0;
 }
