@@ -11,15 +11,25 @@
 // Arguments are formatted only when the level is enabled.
 //
 // Specifiers: %@ %{public}@ %s %{public}s %d %i %u %ld %lu %lld %llu %zu %zd
-// %x %lx %llx %f %.Nf %g %c %p %% (and {private} to force redaction). "%@" takes
-// anything with description() (Value, Error, Date, UUID, objects by shared_ptr),
-// strings and numbers.
+// %x %lx %llx %X %f %.Nf %g %c %p %% with printf's flags, width and precision
+// (and {private} to force redaction). "%@" takes anything with description()
+// (Value, Error, Date, UUID, objects by shared_ptr), strings and numbers. An
+// argument of the wrong kind prints as well as it can, a missing one prints
+// "(null)", and an unknown specifier is copied through as written.
+//
+// Each record is one line on stderr:
+//   2026-01-05 09:30:00.125 pupild[412:415] Info [com.quorvin.orvelle:General] Connected to ...
+// (continuation lines of a message are indented), and a native datagram to
+// journald when its socket exists. Loggers are thread-safe; lines never
+// interleave.
 #pragma once
 
 #include "Log/LogFormat.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -68,19 +78,33 @@ public:
     static void setPrivateLoggingEnabled(bool enabled);
     static bool privateLoggingEnabled();
     static void setStderrEnabled(bool enabled);  // default on
+    static bool stderrEnabled();
+    // Journald's native socket; records go there too when it exists
+    // (VORN_LOG_JOURNAL=0 turns it off). Tests point it elsewhere.
+    static void setJournalSocketPath(std::string path);
+    static void setJournalEnabled(bool enabled);
+    // Waits until records being written are out (fatal paths call it before abort).
+    static void flush();
 
     // State handlers: called for a state dump (e.g. on request or SIGUSR1);
-    // each returns a dictionary-like description with its title.
+    // each returns a dictionary-like description with its title. Handlers run
+    // on the thread that collects, outside any log lock (they may log).
     using StateHandler = std::function<std::string()>;
     static std::uint64_t addStateHandler(std::string title, StateHandler handler);
     static void removeStateHandler(std::uint64_t token);
-    static std::vector<std::pair<std::string, std::string>> collectState();
+    static std::vector<std::pair<std::string, std::string>> collectState();  // in registration order
+    // Logs every handler's state, one record each ("State of <title>:" and the
+    // state, which is private unless private logging is on).
+    static void dumpState();
 };
 
-// Captures every record while alive (tests assert on exact texts).
+// Captures every record while alive (tests assert on exact texts). By default
+// it sees what the log emits; LogCapture(LogLevel::Debug) also enables and
+// captures the levels below the minimum, for as long as it lives.
 class LogCapture {
 public:
     LogCapture();
+    explicit LogCapture(LogLevel from);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
