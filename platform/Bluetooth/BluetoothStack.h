@@ -1,0 +1,36 @@
+// One Bluetooth stack: it makes central managers (each with its own delegate)
+// that share the stack's state, peers and pairing agent, and it owns the power
+// manager.
+//
+//   std::shared_ptr<BluetoothStack> stack = BluetoothStack::makeDefault();
+//   auto central = stack->makeCentralManager(delegate, {});
+//
+// makeDefault() answers the BlueZ stack when a system bus with BlueZ is
+// there, else a stack that reports Unsupported.
+#pragma once
+
+#include "Bluetooth/BluetoothCentralManager.h"
+
+#include <memory>
+
+namespace vorn {
+
+class BluetoothPowerManager {
+public:
+    virtual ~BluetoothPowerManager() = default;
+    virtual bool isPowered() const = 0;
+    // Asks the stack to power the radio; the state change reaches the centrals.
+    virtual void setPowered(bool powered) = 0;
+};
+
+class BluetoothStack {
+public:
+    virtual ~BluetoothStack() = default;
+    virtual std::shared_ptr<BluetoothCentralManager> makeCentralManager(
+        std::weak_ptr<BluetoothCentralManagerDelegate> delegate, BluetoothCentralOptions options) = 0;
+    virtual std::shared_ptr<BluetoothPowerManager> powerManager() = 0;
+
+    static std::shared_ptr<BluetoothStack> makeDefault();
+};
+
+}  // namespace vorn
