@@ -123,7 +123,8 @@ int SimulatedAccessoryService::record(const std::string& name, std::uint64_t id,
     calls_.push_back({name, id, std::move(arguments), std::move(data)});
     const auto* a = const_cast<SimulatedAccessoryService*>(this)->script(id);
     if (!a) return 2;  // no such accessory
-    return a->callResult;
+    auto it = a->results.find(name);
+    return it == a->results.end() ? 0 : it->second;
 }
 
 }  // namespace vorn

@@ -34,7 +34,7 @@ struct SimulatedAccessoryScript {
     std::optional<std::uint32_t> passkey = 0;
     std::optional<Data> rawPairData;
     std::optional<int> pairingStateAnswer = 0;  // 0 success
-    int callResult = 0;                    // result of every call to this accessory
+    std::map<std::string, int> results;    // call name ("StartBLEUpdates", ...) -> result; others 0
 };
 
 class SimulatedAccessoryService : public QAPAccessoryService {

@@ -230,6 +230,7 @@ void SimulatedBluetoothStack::connect(const std::shared_ptr<SimulatedCentralMana
                                       const BluetoothPeripheral& peer) {
     ++connectCounts_[peer.identifier()];
     const SimulatedPeripheralScript* s = script(peer.identifier());
+    if (s && !s->answersConnect) return;
     if (!s || !s->connects) {
         Error error = s && s->connectError ? *s->connectError : Error(kBluetoothErrorDomain, 14, {{kLocalizedDescriptionKey, "Peer not found"}});
         central->tell([peer, error](BluetoothCentralManager& c, BluetoothCentralManagerDelegate& d) {
@@ -248,6 +249,7 @@ void SimulatedBluetoothStack::connect(const std::shared_ptr<SimulatedCentralMana
 void SimulatedBluetoothStack::respond(const BluetoothPeripheral& peer, long type, bool accept, const Dictionary& data) {
     answers_.push_back({peer, type, accept, data});
     const SimulatedPeripheralScript* s = script(peer.identifier());
+    if (s && !s->answersPairing) return;
     if (accept && s && s->pairingSucceeds) {
         // Pairing again replaces the bond with the same peer.
         if (!isPaired(peer.identifier())) paired_.push_back(s->peripheral);

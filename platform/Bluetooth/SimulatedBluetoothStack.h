@@ -28,10 +28,12 @@ struct SimulatedPeripheralScript {
     std::string localName;                  // advertised local name
     bool advertises = true;
     bool connects = true;                   // false: every connect fails with connectError
+    bool answersConnect = true;             // false: a connect stays pending
     std::optional<Error> connectError;
     long pairingRequestType = 1;            // sent after each connect; < 0: none
     std::optional<std::uint32_t> passkey;   // given with a passkey-display request
     bool pairingSucceeds = true;            // outcome of an accepted request
+    bool answersPairing = true;             // false: an answered request gets no outcome
 };
 
 class SimulatedCentralManager;
