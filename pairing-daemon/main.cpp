@@ -29,7 +29,8 @@ const vorn::Logger& log() {
 }
 
 constexpr const char* kUsage =
-    "usage: BTZephrel [--root DIR] [--simulate SCENARIO] [--launch-event NAME]... [--print-paired]\n"
+    "usage: BTZephrel [--root DIR] [--simulate SCENARIO | --bluetooth-bus ADDRESS] [--launch-event NAME]...\n"
+    "                 [--print-paired]\n"
     "\n"
     "Pairs accessories that offer Bluetooth pairing through the accessory service, after\n"
     "the user approves, and keeps the list of paired accessories. The service manager\n"
@@ -38,6 +39,8 @@ constexpr const char* kUsage =
     "  --root DIR            the root of all state (default $VORN_ROOT)\n"
     "  --simulate SCENARIO   use the simulated Bluetooth stack, accessories and alert\n"
     "                        responder described by the property list SCENARIO\n"
+    "  --bluetooth-bus ADDRESS  the D-Bus address where BlueZ is (default: the system bus;\n"
+    "                        \"none\": no Bluetooth)\n"
     "  --launch-event NAME   deliver the launch event NAME at start (the pairing event is\n"
     "                        com.quorvin.qap.BTPairingLaunch)\n"
     "  --print-paired        print the stored paired accessories and exit\n"
@@ -49,6 +52,7 @@ constexpr const char* kUsage =
 struct Options {
     std::string root;
     std::string scenario;
+    std::string bluetoothBus;
     std::vector<std::string> launchEvents;
     bool printPaired = false;
 };
@@ -69,6 +73,8 @@ std::optional<Options> parse(int argc, char** argv) {
             if (!value(options.root)) return std::nullopt;
         } else if (arg == "--simulate") {
             if (!value(options.scenario)) return std::nullopt;
+        } else if (arg == "--bluetooth-bus") {
+            if (!value(options.bluetoothBus)) return std::nullopt;
         } else if (arg == "--launch-event") {
             std::string name;
             if (!value(name)) return std::nullopt;
@@ -134,7 +140,7 @@ int main(int argc, char** argv) {
         env->accessories = scenario->accessories;
         env->alerts = scenario->alerts;
     } else {
-        env->bluetooth = vorn::BluetoothStack::makeDefault();
+        env->bluetooth = vorn::BluetoothStack::makeDefault(options->bluetoothBus);
         env->accessories = std::make_shared<vorn::SimulatedAccessoryService>();
         env->alerts = std::make_shared<vorn::RecordingAlertService>();
     }

@@ -89,7 +89,7 @@ TEST_F(ProgramTest, LaunchEventWithNoAccessory_ExitsCleanly) {
 }
 
 TEST_F(ProgramTest, NoBluetoothStack_ExitsWithZero) {
-    ProgramRun r = run({"--launch-event", kLaunch});
+    ProgramRun r = run({"--bluetooth-bus", "none", "--launch-event", kLaunch});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Skylace is not supported - exiting"), std::string::npos) << r.output;
 }
@@ -98,7 +98,7 @@ TEST_F(ProgramTest, DeviceWithoutAccessoryPairing_ExitsWithOne) {
     write(root / "vorn/system/Library/Preferences/com.quorvin.devicecapabilities.plist",
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
           "<key>AccessoryBluetoothPairing</key><false/></dict></plist>");
-    ProgramRun r = run({"--launch-event", kLaunch});
+    ProgramRun r = run({"--bluetooth-bus", "none", "--launch-event", kLaunch});
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("Ignoring request to pair unsupported device"), std::string::npos) << r.output;
 }

@@ -5,13 +5,15 @@
 //   std::shared_ptr<BluetoothStack> stack = BluetoothStack::makeDefault();
 //   auto central = stack->makeCentralManager(delegate, {});
 //
-// makeDefault() answers the BlueZ stack when a system bus with BlueZ is
-// there, else a stack that reports Unsupported.
+// makeDefault() answers the BlueZ stack when the system bus is there (it
+// reports Unsupported when BlueZ or an adapter is missing), else a stack that
+// reports Unsupported.
 #pragma once
 
 #include "Bluetooth/BluetoothCentralManager.h"
 
 #include <memory>
+#include <string>
 
 namespace vorn {
 
@@ -30,7 +32,9 @@ public:
         std::weak_ptr<BluetoothCentralManagerDelegate> delegate, BluetoothCentralOptions options) = 0;
     virtual std::shared_ptr<BluetoothPowerManager> powerManager() = 0;
 
-    static std::shared_ptr<BluetoothStack> makeDefault();
+    // busAddress: the D-Bus address of BlueZ's bus (empty: the system bus;
+    // "none": no Bluetooth at all).
+    static std::shared_ptr<BluetoothStack> makeDefault(const std::string& busAddress = {});
 };
 
 }  // namespace vorn
