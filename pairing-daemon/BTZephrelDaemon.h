@@ -17,7 +17,8 @@
 #include <functional>
 #include <memory>
 
-// The event dictionary field that carries the matched notification's name.
+// The event dictionary field that carries the matched notification's name
+// (the service manager's notification-matching stream uses the same key).
 inline constexpr const char* kLaunchEventNameKey = "Notification";
 
 class BTZephrelDaemon {

@@ -10,6 +10,8 @@
 #include "Foundation/RunLoop.h"
 #include "Foundation/UserDefaults.h"
 #include "Foundation/VornRoot.h"
+#include "KIP/KIPLaunchEvents.h"
+#include "KIP/KIPTransaction.h"
 #include "Log/Log.h"
 
 #include <unistd.h>
@@ -41,8 +43,8 @@ constexpr const char* kUsage =
     "                        responder described by the property list SCENARIO\n"
     "  --bluetooth-bus ADDRESS  the D-Bus address where BlueZ is (default: the system bus;\n"
     "                        \"none\": no Bluetooth)\n"
-    "  --launch-event NAME   deliver the launch event NAME at start (the pairing event is\n"
-    "                        com.quorvin.qap.BTPairingLaunch)\n"
+    "  --launch-event NAME   post the launch event NAME to the daemon's launch event stream\n"
+    "                        before it starts (the pairing event is com.quorvin.qap.BTPairingLaunch)\n"
     "  --print-paired        print the stored paired accessories and exit\n"
     "  --help                this text\n"
     "\n"
@@ -155,19 +157,19 @@ int main(int argc, char** argv) {
     env->deviceName = [caps] { return caps ? caps->stringForKey("DeviceName").value_or("Vessa") : std::string("Vessa"); };
     env->deviceClassNumber = [caps] { return caps ? static_cast<long>(caps->integerForKey("DeviceClassNumber")) : -1L; };
 
-    // The service manager's side: keep-alive transactions and exits.
-    auto transactions = std::make_shared<int>(0);
+    // The service manager's side: keep-alive transactions, the idle exit and exits at once.
     int status = 0;
     auto& loop = vorn::RunLoop::main();
-    env->beginTransaction = [transactions](const std::string&) {
-        ++*transactions;
-        return std::shared_ptr<void>(nullptr, [transactions](void*) { --*transactions; });
+    env->beginTransaction = [](const std::string& name) {
+        return std::shared_ptr<void>(std::make_shared<vorn::KIPTransaction>(name));
     };
-    env->requestCleanExit = [transactions, &loop] {
-        loop.post([transactions, &loop] {
-            if (*transactions == 0) loop.stop();
+    auto idleExit = [&loop] {
+        loop.post([&loop] {
+            if (vorn::KIPTransaction::count() == 0) loop.stop();
         });
     };
+    env->requestCleanExit = idleExit;
+    vorn::KIPTransaction::setIdleHandler(idleExit);
     env->exitProcess = [&status, &loop](int code) {
         status = code;
         loop.stop();
@@ -183,8 +185,18 @@ int main(int argc, char** argv) {
         return own->boolForKey("EnableSignposts");
     });
     for (const auto& name : options->launchEvents) {
-        loop.post([&daemon, name] { daemon.handleLaunchEvent({{kLaunchEventNameKey, name}}); });
+        if (auto failed = vorn::KIPLaunchEvents::post(vorn::kKIPNotificationMatchingStream, {{vorn::kKIPLaunchEventNameKey, name}})) {
+            std::fprintf(stderr, "BTZephrel: cannot post launch event %s: %s\n", name.c_str(),
+                         failed->localizedDescription().c_str());
+            return 2;
+        }
+    }
+    if (auto failed = vorn::KIPLaunchEvents::setHandler(vorn::kKIPNotificationMatchingStream, nullptr,
+                                                        [&daemon](const vorn::Dictionary& event) { daemon.handleLaunchEvent(event); })) {
+        log().error("Cannot listen for launch events: %@", *failed);
+        return 2;
     }
     loop.run();
+    vorn::KIPLaunchEvents::removeHandler(vorn::kKIPNotificationMatchingStream);
     return status;
 }

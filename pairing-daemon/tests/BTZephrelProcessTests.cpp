@@ -1,5 +1,8 @@
 // The BTZephrel program itself, started the way the service manager starts it:
 // a fresh root, a launch event on the command line, and its exit status.
+#include "Foundation/VornRoot.h"
+#include "KIP/KIPLaunchEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -84,6 +87,18 @@ TEST_F(ProgramTest, LaunchEventWithNoAccessory_ExitsCleanly) {
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
           "<key>BluetoothState</key><integer>5</integer></dict></plist>");
     ProgramRun r = run({"--simulate", (root / "empty.plist").string(), "--launch-event", kLaunch});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("No accessories left to process"), std::string::npos) << r.output;
+}
+
+TEST_F(ProgramTest, LaunchEventWaitingInTheStream_IsHandledAtStart) {
+    write(root / "empty.plist",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict></dict></plist>");
+    vorn::VornRoot::setPath((root / "vorn").string());
+    auto posted = vorn::KIPLaunchEvents::post(vorn::kKIPNotificationMatchingStream, {{vorn::kKIPLaunchEventNameKey, kLaunch}});
+    vorn::VornRoot::setPath("");
+    ASSERT_EQ(posted, std::nullopt);
+    ProgramRun r = run({"--simulate", (root / "empty.plist").string()});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("No accessories left to process"), std::string::npos) << r.output;
 }
