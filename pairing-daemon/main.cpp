@@ -4,6 +4,7 @@
 #include "PairedAccessoryStore.h"
 #include "UserDefaultsDomain.h"
 
+#include "Bluetooth/KIPAccessoryService.h"
 #include "Bluetooth/RecordingAlertService.h"
 #include "Bluetooth/SimulatedAccessoryService.h"
 #include "Bluetooth/SimulationScenario.h"
@@ -31,8 +32,8 @@ const vorn::Logger& log() {
 }
 
 constexpr const char* kUsage =
-    "usage: BTZephrel [--root DIR] [--simulate SCENARIO | --bluetooth-bus ADDRESS] [--launch-event NAME]...\n"
-    "                 [--print-paired]\n"
+    "usage: BTZephrel [--root DIR] [--simulate SCENARIO | --bluetooth-bus ADDRESS] [--accessory-service NAME]\n"
+    "                 [--launch-event NAME]... [--print-paired]\n"
     "\n"
     "Pairs accessories that offer Bluetooth pairing through the accessory service, after\n"
     "the user approves, and keeps the list of paired accessories. The service manager\n"
@@ -43,6 +44,9 @@ constexpr const char* kUsage =
     "                        responder described by the property list SCENARIO\n"
     "  --bluetooth-bus ADDRESS  the D-Bus address where BlueZ is (default: the system bus;\n"
     "                        \"none\": no Bluetooth)\n"
+    "  --accessory-service NAME  use the accessory service NAME over KIP (default with no\n"
+    "                        --simulate: com.quorvin.qap.accessoryd); it must hold the entitlement\n"
+    "                        com.quorvin.qap.accessory-service\n"
     "  --launch-event NAME   post the launch event NAME to the daemon's launch event stream\n"
     "                        before it starts (the pairing event is com.quorvin.qap.BTPairingLaunch)\n"
     "  --print-paired        print the stored paired accessories and exit\n"
@@ -55,6 +59,7 @@ struct Options {
     std::string root;
     std::string scenario;
     std::string bluetoothBus;
+    std::string accessoryService;
     std::vector<std::string> launchEvents;
     bool printPaired = false;
 };
@@ -77,6 +82,8 @@ std::optional<Options> parse(int argc, char** argv) {
             if (!value(options.scenario)) return std::nullopt;
         } else if (arg == "--bluetooth-bus") {
             if (!value(options.bluetoothBus)) return std::nullopt;
+        } else if (arg == "--accessory-service") {
+            if (!value(options.accessoryService)) return std::nullopt;
         } else if (arg == "--launch-event") {
             std::string name;
             if (!value(name)) return std::nullopt;
@@ -143,8 +150,13 @@ int main(int argc, char** argv) {
         env->alerts = scenario->alerts;
     } else {
         env->bluetooth = vorn::BluetoothStack::makeDefault(options->bluetoothBus);
-        env->accessories = std::make_shared<vorn::SimulatedAccessoryService>();
         env->alerts = std::make_shared<vorn::RecordingAlertService>();
+        if (options->accessoryService.empty()) options->accessoryService = vorn::kQAPAccessoryServiceName;
+    }
+    std::shared_ptr<vorn::KIPAccessoryService> remoteAccessories;
+    if (!options->accessoryService.empty()) {
+        remoteAccessories = vorn::KIPAccessoryService::make(options->accessoryService);
+        env->accessories = remoteAccessories;
     }
 
     // Device capabilities and the daemon's own defaults.
@@ -191,10 +203,19 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (auto failed = vorn::KIPLaunchEvents::setHandler(vorn::kKIPNotificationMatchingStream, nullptr,
-                                                        [&daemon](const vorn::Dictionary& event) { daemon.handleLaunchEvent(event); })) {
-        log().error("Cannot listen for launch events: %@", *failed);
-        return 2;
+    // Launch events are taken once the accessory service has answered (or failed to).
+    auto listen = [&daemon, &status, &loop] {
+        if (auto failed = vorn::KIPLaunchEvents::setHandler(vorn::kKIPNotificationMatchingStream, nullptr,
+                                                            [&daemon](const vorn::Dictionary& event) { daemon.handleLaunchEvent(event); })) {
+            log().error("Cannot listen for launch events: %@", *failed);
+            status = 2;
+            loop.stop();
+        }
+    };
+    if (remoteAccessories) {
+        remoteAccessories->checkIn([listen](std::optional<vorn::Error>) { listen(); });
+    } else {
+        listen();
     }
     loop.run();
     vorn::KIPLaunchEvents::removeHandler(vorn::kKIPNotificationMatchingStream);

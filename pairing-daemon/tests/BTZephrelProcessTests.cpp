@@ -82,6 +82,58 @@ public:
 
 constexpr const char* kLaunch = "com.quorvin.qap.BTPairingLaunch";
 
+constexpr const char* kPairingScenario =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+    "<key>Peripherals</key><array><dict>"
+    "<key>Identifier</key><string>6F1C2B3A-1111-4222-8333-444455556666</string>"
+    "<key>Name</key><string>Dock</string><key>LocalName</key><string>0A0B0C</string>"
+    "<key>Passkey</key><integer>123456</integer></dict></array>"
+    "<key>Accessories</key><array><dict><key>ConnectionID</key><integer>17</integer>"
+    "<key>AccessoryID</key><string>0102030A0B0C</string></dict></array>"
+    "<key>AlertResponse</key><string>approve</string></dict></plist>";
+
+// The simulated accessory service in a process of its own; stopped (by pid) on destruction.
+class AccessoryServiceProcess {
+public:
+    AccessoryServiceProcess(const std::filesystem::path& root, const std::filesystem::path& scenario) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<std::string> args{QAP_ACCESSORY_SIM_PATH, "--root", root.string(), "--scenario", scenario.string()};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        // It prints one line once it listens; wait at most 10 s.
+        std::string line;
+        pollfd p{fds[0], POLLIN, 0};
+        while (pid_ > 0 && line.find('\n') == std::string::npos && poll(&p, 1, 10000) == 1) {
+            char buffer[128];
+            ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            line.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(fds[0]);
+        ready_ = line.find("serving") != std::string::npos;
+    }
+    ~AccessoryServiceProcess() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    bool ready() const { return ready_; }
+
+private:
+    pid_t pid_ = 0;
+    bool ready_ = false;
+};
+
 TEST_F(ProgramTest, LaunchEventWithNoAccessory_ExitsCleanly) {
     write(root / "empty.plist",
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
@@ -136,6 +188,38 @@ TEST_F(ProgramTest, ScriptedPairing_StoredAndPrinted) {
               std::string::npos)
         << printed.output;
 }
+
+struct ServiceIdentityCase {
+    const char* name;
+    bool entitled;
+    bool paired;
+};
+
+class AccessoryServiceOverKIP : public ProgramTest, public ::testing::WithParamInterface<ServiceIdentityCase> {};
+
+TEST_P(AccessoryServiceOverKIP, PairsOnlyWithTheEntitledService) {
+    std::string rights = GetParam().entitled ? "<key>com.quorvin.qap.accessory-service</key><true/>" : "";
+    write(root / "vorn/system/entitlements/qap.plist",
+          std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>") +
+              std::filesystem::canonical(QAP_ACCESSORY_SIM_PATH).string() + "</key><dict>" + rights + "</dict></dict></plist>");
+    write(root / "pair.plist", kPairingScenario);
+    AccessoryServiceProcess service(root / "vorn", root / "pair.plist");
+    ASSERT_TRUE(service.ready());
+    // The service posted the launch event; the daemon takes it from the stream.
+    ProgramRun r = run({"--simulate", (root / "pair.plist").string(), "--accessory-service", "com.quorvin.qap.accessoryd"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    ProgramRun printed = run({"--print-paired"});
+    EXPECT_EQ(printed.output.find("accessory 0102030A0B0C paired with peripheral") != std::string::npos, GetParam().paired)
+        << r.output << printed.output;
+    if (!GetParam().entitled) {
+        EXPECT_NE(r.output.find("Refusing accessory service peer"), std::string::npos) << r.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Identities, AccessoryServiceOverKIP,
+                         ::testing::Values(ServiceIdentityCase{"Entitled", true, true},
+                                           ServiceIdentityCase{"NotEntitled", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, BadScenarioOrArgument_ExitsWithTwo) {
     write(root / "bad.plist", "not a property list");
