@@ -171,15 +171,7 @@ TEST_F(ProgramTest, DeviceWithoutAccessoryPairing_ExitsWithOne) {
 }
 
 TEST_F(ProgramTest, ScriptedPairing_StoredAndPrinted) {
-    write(root / "pair.plist",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-          "<key>Peripherals</key><array><dict>"
-          "<key>Identifier</key><string>6F1C2B3A-1111-4222-8333-444455556666</string>"
-          "<key>Name</key><string>Dock</string><key>LocalName</key><string>0A0B0C</string>"
-          "<key>Passkey</key><integer>123456</integer></dict></array>"
-          "<key>Accessories</key><array><dict><key>ConnectionID</key><integer>17</integer>"
-          "<key>AccessoryID</key><string>0102030A0B0C</string></dict></array>"
-          "<key>AlertResponse</key><string>approve</string></dict></plist>");
+    write(root / "pair.plist", kPairingScenario);
     ProgramRun r = run({"--simulate", (root / "pair.plist").string(), "--launch-event", kLaunch});
     ASSERT_EQ(r.status, 0) << r.output;
     ProgramRun printed = run({"--print-paired"});
