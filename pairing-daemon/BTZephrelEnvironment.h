@@ -12,6 +12,7 @@
 #include "Bluetooth/SystemAlertService.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,7 +37,7 @@ struct BTZephrelEnvironment {
         return std::shared_ptr<void>(std::make_shared<int>(0));
     };
     std::function<void()> requestCleanExit = [] {};
-    std::function<void(int status)> exitProcess;
+    std::function<void(int status)> exitProcess = [](int status) { std::exit(status); };
 
     // Signposts: the flag read from "EnableSignposts" (read again through
     // readSignposts before each wizard state change) and the trace facility.

@@ -135,7 +135,7 @@ void DBusConnection::call(const std::string& destination, const std::string& pat
         ReplyHandler failed = std::move(holder->function);
         std::string what = member;
         RunLoop::main().post([failed, r, what] {
-            sd_bus_error error = SD_BUS_ERROR_NULL;
+            sd_bus_error error{};
             sd_bus_error_set_errno(&error, r);
             if (failed) failed(nullptr, &error);
             sd_bus_error_free(&error);

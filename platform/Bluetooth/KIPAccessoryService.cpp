@@ -56,6 +56,15 @@ void KIPAccessoryService::checkIn(std::function<void(std::optional<Error>)> done
         }
     });
     connection_->setExportedObject(exported);
+    // A service that went away is not followed to whoever takes its name next:
+    // the pairing messages carry our pairing token.
+    connection_->setInterruptionHandler([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        log().error("Lost the accessory service");
+        self->trusted_ = false;
+        self->connection_->invalidate();
+    });
     connection_->resume();
     connection_->call("checkIn", {}, [weak, done](Expected<Dictionary> reply) {
         auto self = weak.lock();

@@ -3,7 +3,9 @@
 // the pairing calls go to it as messages, and its notifications come back on
 // the main run loop. Messages are taken only from a service whose executable
 // holds the entitlement "com.quorvin.qap.accessory-service"; any other peer
-// is refused and the connection closed.
+// is refused and the connection closed. When the service goes away the
+// connection is closed for good rather than reconnected to a new owner of
+// the name.
 //
 //   auto service = KIPAccessoryService::make();
 //   service->checkIn([](std::optional<Error> error) { ... then use the service ... });

@@ -104,6 +104,19 @@ TEST_F(KIPAccessoryTest, ServiceWithoutTheEntitlement_IsRefused) {
     EXPECT_TRUE(accessories->callNames(0x11).empty());
 }
 
+TEST_F(KIPAccessoryTest, ServiceGoesAway_NotFollowedToTheNextOwner) {
+    grant(true);
+    ASSERT_EQ(checkIn(), std::nullopt);
+    server.reset();
+    ASSERT_TRUE(loop.runUntil([&] { return !client->isTrusted(); }, 5.0));
+    server = vorn::SimulatedAccessoryServer::make(accessories);
+    ASSERT_EQ(server->resume(), std::nullopt);
+    EXPECT_NE(client->QAPBluetoothDevicePairingInfoUpdate(0x11, vorn::Data(16, 1)), 0);
+    loop.runUntilIdle();
+    EXPECT_EQ(server->clientCount(), 0u);
+    EXPECT_TRUE(accessories->callNames(0x11).empty());
+}
+
 TEST_F(KIPAccessoryTest, NoService_CheckInFails) {
     client = vorn::KIPAccessoryService::make("com.quorvin.qap.nobody");
     std::optional<std::optional<vorn::Error>> result;
