@@ -135,6 +135,8 @@ std::shared_ptr<AccessoryPairingWizard> AccessoryPairingWizard::make(const Dicti
     std::shared_ptr<AccessoryPairingWizard> wizard(new AccessoryPairingWizard());
     wizard->delegate_ = std::move(delegate);
     wizard->env_ = std::move(environment);
+    // The first wizard of the process moves a list stored outside the container into it.
+    if (wizard->env_->store) wizard->env_->store->migrate();
     wizard->connectionID_ = connectionIDOf(accessoryInfo).value_or(0);
     wizard->accessoryID_ = accessoryInfo.data(vorn::QAPAppBTPairingUUIDKey).value_or(vorn::Data{});
     wizard->discoveryName_ = discoveryNameForAccessoryID(wizard->accessoryID_);
@@ -1176,7 +1178,10 @@ void AccessoryPairingWizard::storePairingInfo() {
     }
     Dictionary entry = PairedAccessoryStore::entry(peripheral_->identifier(), accessoryID_);
     vorn::Array entries = pairedAccessories();
-    if (std::find(entries.begin(), entries.end(), Value(entry)) == entries.end()) entries.push_back(entry);
+    const bool known = std::any_of(entries.begin(), entries.end(), [&](const Value& v) {
+        return v.asDictionary() && *v.asDictionary() == entry;
+    });
+    if (!known) entries.emplace_back(entry);
     setPairedAccessories(entries);
     log().info("Storing new paired accessory info %@ into cache", loggableEntry(entry));
     if (accessoryType_ == 1) {

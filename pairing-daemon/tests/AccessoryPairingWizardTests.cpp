@@ -105,6 +105,18 @@ INSTANTIATE_TEST_SUITE_P(
         EarlierPairingCase{"TimedOut", [](WizardTest& w) { w.loop.advanceBy(120); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(WizardTest, PairingStoredOutsideTheContainer_MovedInAndRecognised) {
+    legacy->setValue(kPairedAccessoriesKey, vorn::Array{PairedAccessoryStore::entry(kPeripheralID, kAccessoryID)});
+    stack->addPairedPeer(vorn::BluetoothPeripheral(kPeripheralID, "Dock"));
+    accessoryScript.tokens = {tokenOf(kPeripheralID)};
+    startWizard();
+    EXPECT_EQ(wizard->state(), State::Finished);
+    EXPECT_TRUE(alerts->alerts().empty());
+    EXPECT_EQ(container->valueForKey(kPairedAccessoriesKey),
+              vorn::Value(vorn::Array{PairedAccessoryStore::entry(kPeripheralID, kAccessoryID)}));
+    EXPECT_EQ(legacy->valueForKey(kPairedAccessoriesKey), std::nullopt);
+}
+
 TEST_F(WizardTest, StaleEntry_DroppedAndReplacedByNewPairing) {
     env->store->setPairedAccessories({PairedAccessoryStore::entry(kOldPeripheralID, kAccessoryID)});  // peer unknown to the stack
     startWizard();
