@@ -5,8 +5,7 @@
 #include "UserDefaultsDomain.h"
 
 #include "Bluetooth/KIPAccessoryService.h"
-#include "Bluetooth/RecordingAlertService.h"
-#include "Bluetooth/SimulatedAccessoryService.h"
+#include "Bluetooth/KIPSystemAlertService.h"
 #include "Bluetooth/SimulationScenario.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/UserDefaults.h"
@@ -33,7 +32,7 @@ const vorn::Logger& log() {
 
 constexpr const char* kUsage =
     "usage: BTZephrel [--root DIR] [--simulate SCENARIO | --bluetooth-bus ADDRESS] [--accessory-service NAME]\n"
-    "                 [--launch-event NAME]... [--print-paired]\n"
+    "                 [--alert-service NAME] [--launch-event NAME]... [--print-paired]\n"
     "\n"
     "Pairs accessories that offer Bluetooth pairing through the accessory service, after\n"
     "the user approves, and keeps the list of paired accessories. The service manager\n"
@@ -47,6 +46,9 @@ constexpr const char* kUsage =
     "  --accessory-service NAME  use the accessory service NAME over KIP (default with no\n"
     "                        --simulate: com.quorvin.qap.accessoryd); it must hold the entitlement\n"
     "                        com.quorvin.qap.accessory-service\n"
+    "  --alert-service NAME  show alerts through the system alert service NAME over KIP (default\n"
+    "                        with no --simulate: com.quorvin.systemalertd); it must hold the\n"
+    "                        entitlement com.quorvin.systemalert.service\n"
     "  --launch-event NAME   post the launch event NAME to the daemon's launch event stream\n"
     "                        before it starts (the pairing event is com.quorvin.qap.BTPairingLaunch)\n"
     "  --print-paired        print the stored paired accessories and exit\n"
@@ -60,6 +62,7 @@ struct Options {
     std::string scenario;
     std::string bluetoothBus;
     std::string accessoryService;
+    std::string alertService;
     std::vector<std::string> launchEvents;
     bool printPaired = false;
 };
@@ -84,6 +87,8 @@ std::optional<Options> parse(int argc, char** argv) {
             if (!value(options.bluetoothBus)) return std::nullopt;
         } else if (arg == "--accessory-service") {
             if (!value(options.accessoryService)) return std::nullopt;
+        } else if (arg == "--alert-service") {
+            if (!value(options.alertService)) return std::nullopt;
         } else if (arg == "--launch-event") {
             std::string name;
             if (!value(name)) return std::nullopt;
@@ -150,13 +155,18 @@ int main(int argc, char** argv) {
         env->alerts = scenario->alerts;
     } else {
         env->bluetooth = vorn::BluetoothStack::makeDefault(options->bluetoothBus);
-        env->alerts = std::make_shared<vorn::RecordingAlertService>();
         if (options->accessoryService.empty()) options->accessoryService = vorn::kQAPAccessoryServiceName;
+        if (options->alertService.empty()) options->alertService = vorn::kSystemAlertServiceName;
     }
     std::shared_ptr<vorn::KIPAccessoryService> remoteAccessories;
     if (!options->accessoryService.empty()) {
         remoteAccessories = vorn::KIPAccessoryService::make(options->accessoryService);
         env->accessories = remoteAccessories;
+    }
+    std::shared_ptr<vorn::KIPSystemAlertService> remoteAlerts;
+    if (!options->alertService.empty()) {
+        remoteAlerts = vorn::KIPSystemAlertService::make(options->alertService);
+        env->alerts = remoteAlerts;
     }
 
     // Device capabilities and the daemon's own defaults.
@@ -212,11 +222,14 @@ int main(int argc, char** argv) {
             loop.stop();
         }
     };
-    if (remoteAccessories) {
-        remoteAccessories->checkIn([listen](std::optional<vorn::Error>) { listen(); });
-    } else {
-        listen();
-    }
+    // Both services must have answered (or failed to) first.
+    auto waiting = std::make_shared<int>((remoteAccessories ? 1 : 0) + (remoteAlerts ? 1 : 0));
+    auto answered = [waiting, listen](std::optional<vorn::Error>) {
+        if (--*waiting == 0) listen();
+    };
+    if (remoteAccessories) remoteAccessories->checkIn(answered);
+    if (remoteAlerts) remoteAlerts->checkIn(answered);
+    if (*waiting == 0) listen();
     loop.run();
     vorn::KIPLaunchEvents::removeHandler(vorn::kKIPNotificationMatchingStream);
     return status;

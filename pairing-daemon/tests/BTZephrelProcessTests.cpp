@@ -92,17 +92,17 @@ constexpr const char* kPairingScenario =
     "<key>AccessoryID</key><string>0102030A0B0C</string></dict></array>"
     "<key>AlertResponse</key><string>approve</string></dict></plist>";
 
-// The simulated accessory service in a process of its own; stopped (by pid) on destruction.
-class AccessoryServiceProcess {
+// A simulated service in a process of its own, ready once it printed its first
+// line; stopped (by pid) on destruction.
+class ServiceProcess {
 public:
-    AccessoryServiceProcess(const std::filesystem::path& root, const std::filesystem::path& scenario) {
+    explicit ServiceProcess(std::vector<std::string> args) {
         int fds[2];
         if (pipe(fds) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> args{QAP_ACCESSORY_SIM_PATH, "--root", root.string(), "--scenario", scenario.string()};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -119,9 +119,9 @@ public:
             line.append(buffer, static_cast<std::size_t>(n));
         }
         close(fds[0]);
-        ready_ = line.find("serving") != std::string::npos;
+        ready_ = line.find(": ") != std::string::npos;
     }
-    ~AccessoryServiceProcess() {
+    ~ServiceProcess() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
         int status = 0;
@@ -181,37 +181,47 @@ TEST_F(ProgramTest, ScriptedPairing_StoredAndPrinted) {
         << printed.output;
 }
 
-struct ServiceIdentityCase {
+struct ServicesCase {
     const char* name;
-    bool entitled;
+    bool accessoryServiceEntitled;
+    const char* alertAnswer;
     bool paired;
+    const char* logLine;
 };
 
-class AccessoryServiceOverKIP : public ProgramTest, public ::testing::WithParamInterface<ServiceIdentityCase> {};
+class ServicesOverKIP : public ProgramTest, public ::testing::WithParamInterface<ServicesCase> {};
 
-TEST_P(AccessoryServiceOverKIP, PairsOnlyWithTheEntitledService) {
-    std::string rights = GetParam().entitled ? "<key>com.quorvin.qap.accessory-service</key><true/>" : "";
-    write(root / "vorn/system/entitlements/qap.plist",
-          std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>") +
-              std::filesystem::canonical(QAP_ACCESSORY_SIM_PATH).string() + "</key><dict>" + rights + "</dict></dict></plist>");
+// Three processes: the accessory service, the alert service and the daemon.
+TEST_P(ServicesOverKIP, PairsOnlyWithTheEntitledServiceAndTheUsersConsent) {
+    auto entry = [](const char* path, const char* entitlement, bool granted) {
+        return std::string("<key>") + std::filesystem::canonical(path).string() + "</key><dict>" +
+               (granted ? std::string("<key>") + entitlement + "</key><true/>" : std::string()) + "</dict>";
+    };
+    write(root / "vorn/system/entitlements/services.plist",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" +
+              entry(QAP_ACCESSORY_SIM_PATH, "com.quorvin.qap.accessory-service", GetParam().accessoryServiceEntitled) +
+              entry(SYSTEM_ALERT_SIM_PATH, "com.quorvin.systemalert.service", true) + "</dict></plist>");
     write(root / "pair.plist", kPairingScenario);
-    AccessoryServiceProcess service(root / "vorn", root / "pair.plist");
-    ASSERT_TRUE(service.ready());
-    // The service posted the launch event; the daemon takes it from the stream.
-    ProgramRun r = run({"--simulate", (root / "pair.plist").string(), "--accessory-service", "com.quorvin.qap.accessoryd"});
+    ServiceProcess alerts({SYSTEM_ALERT_SIM_PATH, "--root", (root / "vorn").string(), "--respond", GetParam().alertAnswer});
+    ASSERT_TRUE(alerts.ready());
+    ServiceProcess accessories({QAP_ACCESSORY_SIM_PATH, "--root", (root / "vorn").string(), "--scenario", (root / "pair.plist").string()});
+    ASSERT_TRUE(accessories.ready());
+    // The accessory service posted the launch event; the daemon takes it from the stream.
+    ProgramRun r = run({"--simulate", (root / "pair.plist").string(), "--accessory-service", "com.quorvin.qap.accessoryd",
+                        "--alert-service", "com.quorvin.systemalertd"});
     EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find(GetParam().logLine), std::string::npos) << r.output;
     ProgramRun printed = run({"--print-paired"});
     EXPECT_EQ(printed.output.find("accessory 0102030A0B0C paired with peripheral") != std::string::npos, GetParam().paired)
         << r.output << printed.output;
-    if (!GetParam().entitled) {
-        EXPECT_NE(r.output.find("Refusing accessory service peer"), std::string::npos) << r.output;
-    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Identities, AccessoryServiceOverKIP,
-                         ::testing::Values(ServiceIdentityCase{"Entitled", true, true},
-                                           ServiceIdentityCase{"NotEntitled", false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServicesOverKIP,
+    ::testing::Values(ServicesCase{"Approved", true, "approve", true, "Accepting pairing to accessory"},
+                      ServicesCase{"Declined", true, "decline", false, "Failing pairing upon user rejection"},
+                      ServicesCase{"AccessoryServiceNotEntitled", false, "approve", false, "Refusing com.quorvin.qap.accessoryd peer"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, BadScenarioOrArgument_ExitsWithTwo) {
     write(root / "bad.plist", "not a property list");

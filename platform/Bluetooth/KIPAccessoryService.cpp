@@ -1,8 +1,6 @@
 #include "Bluetooth/KIPAccessoryService.h"
 
-#include "KIP/KIPConnection.h"
-#include "KIP/KIPError.h"
-#include "KIP/KIPExportedObject.h"
+#include "Bluetooth/TrustedServiceConnection.h"
 #include "Log/Log.h"
 
 namespace vorn {
@@ -22,17 +20,16 @@ std::shared_ptr<KIPAccessoryService> KIPAccessoryService::make(std::string servi
     return std::shared_ptr<KIPAccessoryService>(new KIPAccessoryService(std::move(serviceName)));
 }
 
-KIPAccessoryService::~KIPAccessoryService() {
-    if (connection_) connection_->invalidate();
-}
+KIPAccessoryService::~KIPAccessoryService() = default;
+
+bool KIPAccessoryService::isTrusted() const { return link_ && link_->isTrusted(); }
 
 void KIPAccessoryService::checkIn(std::function<void(std::optional<Error>)> done) {
-    connection_ = KIPConnection::make(serviceName_);
+    link_ = TrustedServiceConnection::make(serviceName_, kQAPAccessoryServiceEntitlement);
     std::weak_ptr<KIPAccessoryService> weak = weak_from_this();
-    auto exported = KIPExportedObject::make();
-    exported->handleMessage("notification", [weak](const Dictionary& message) {
+    link_->handleMessage("notification", [weak](const Dictionary& message) {
         auto self = weak.lock();
-        if (!self || !self->fromTrustedService()) return;
+        if (!self) return;
         auto name = message.string("Name");
         const Dictionary* info = message.dictionary("Info");
         if (!name || !info) {
@@ -41,57 +38,21 @@ void KIPAccessoryService::checkIn(std::function<void(std::optional<Error>)> done
         }
         self->deliver(*name, *info);
     });
-    exported->handleMessage("accessories", [weak](const Dictionary& snapshot) {
-        auto self = weak.lock();
-        if (self && self->fromTrustedService()) self->takeAccessories(snapshot);
+    link_->handleMessage("accessories", [weak](const Dictionary& snapshot) {
+        if (auto self = weak.lock()) self->takeAccessories(snapshot);
     });
-    exported->handleMessage("result", [weak](const Dictionary& result) {
-        auto self = weak.lock();
-        if (!self || !self->fromTrustedService()) return;
-        if (result.integer("Result") != 0) {
-            log().error("Accessory service call %{public}@ for accessory 0x%llx failed with result %lld",
-                        result.string("Operation").value_or("?"),
-                        static_cast<unsigned long long>(result.integer("ConnectionID")),
-                        static_cast<long long>(result.integer("Result")));
-        }
+    link_->handleMessage("result", [](const Dictionary& result) {
+        if (result.integer("Result") == 0) return;
+        log().error("Accessory service call %{public}@ for accessory 0x%llx failed with result %lld",
+                    result.string("Operation").value_or("?"), static_cast<unsigned long long>(result.integer("ConnectionID")),
+                    static_cast<long long>(result.integer("Result")));
     });
-    connection_->setExportedObject(exported);
-    // A service that went away is not followed to whoever takes its name next:
-    // the pairing messages carry our pairing token.
-    connection_->setInterruptionHandler([weak] {
+    link_->checkIn([weak, done](Expected<Dictionary> reply) {
         auto self = weak.lock();
         if (!self) return;
-        log().error("Lost the accessory service");
-        self->trusted_ = false;
-        self->connection_->invalidate();
+        if (reply) self->takeAccessories(*reply);
+        if (done) done(reply ? std::nullopt : std::optional<Error>(reply.error()));
     });
-    connection_->resume();
-    connection_->call("checkIn", {}, [weak, done](Expected<Dictionary> reply) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (!reply) {
-            log().error("Cannot check in with the accessory service: %@", reply.error());
-            if (done) done(reply.error());
-            return;
-        }
-        // Only the real accessory service may speak for the accessories.
-        if (!self->connection_->boolValueForEntitlement(kQAPAccessoryServiceEntitlement)) {
-            log().error("Refusing accessory service peer (pid %d, %{public}@) without the service entitlement",
-                        static_cast<int>(self->connection_->processIdentifier()), self->connection_->executablePath());
-            self->connection_->invalidate();
-            if (done) done(Error(kKIPErrorDomain, 2, {{kLocalizedDescriptionKey, "The accessory service is not trusted"}}));
-            return;
-        }
-        self->trusted_ = true;
-        self->takeAccessories(*reply);
-        if (done) done(std::nullopt);
-    });
-}
-
-bool KIPAccessoryService::fromTrustedService() const {
-    auto current = KIPConnection::current();
-    return trusted_ && current && current == connection_ &&
-           current->boolValueForEntitlement(kQAPAccessoryServiceEntitlement);
 }
 
 void KIPAccessoryService::takeAccessories(const Dictionary& snapshot) {
@@ -111,12 +72,8 @@ void KIPAccessoryService::takeAccessories(const Dictionary& snapshot) {
 }
 
 int KIPAccessoryService::request(const std::string& operation, Dictionary arguments) {
-    if (!trusted_ || !connection_ || connection_->isInvalidated()) return 1;
     arguments.set("Operation", operation);
-    connection_->send("request", std::move(arguments), [operation](const Error& error) {
-        log().error("Cannot send %{public}@ to the accessory service: %@", operation, error);
-    });
-    return 0;
+    return link_ && link_->send("request", std::move(arguments)) ? 0 : 1;
 }
 
 int KIPAccessoryService::QAPAppRegisterClient(int client) { return request("QAPAppRegisterClient", {{"Client", client}}); }

@@ -26,7 +26,7 @@
 
 namespace vorn {
 
-class KIPConnection;
+class TrustedServiceConnection;
 
 inline constexpr const char* kQAPAccessoryServiceName = "com.quorvin.qap.accessoryd";
 inline constexpr const char* kQAPAccessoryServiceEntitlement = "com.quorvin.qap.accessory-service";
@@ -38,7 +38,7 @@ public:
 
     // Connects, checks the service's identity and takes its accessory list.
     void checkIn(std::function<void(std::optional<Error>)> done);
-    bool isTrusted() const { return trusted_; }
+    bool isTrusted() const;
 
     int QAPAppRegisterClient(int client) override;
     Array QAPAppConnectedAccessories() override;
@@ -54,12 +54,10 @@ public:
 private:
     explicit KIPAccessoryService(std::string serviceName) : serviceName_(std::move(serviceName)) {}
     int request(const std::string& operation, Dictionary arguments);
-    bool fromTrustedService() const;
     void takeAccessories(const Dictionary& snapshot);
 
     std::string serviceName_;
-    std::shared_ptr<KIPConnection> connection_;
-    bool trusted_ = false;
+    std::shared_ptr<TrustedServiceConnection> link_;
     Array accessories_;
     std::map<std::uint64_t, Dictionary> infos_;
 };
