@@ -1,0 +1,104 @@
+// Archives an object graph of Coding objects (or a plain value) as a binary
+// property list. The archive format:
+//
+//   { "$archiver": "VornKeyedArchiver", "$version": 1, "$top": <item> }
+//
+//   <item>   a plain property-list value (string, integer, real, boolean, data,
+//            date, array, dictionary), or
+//            an object: { "$class": "<class name>", "<field key>": <item>, ... }, or
+//            an array of objects, or a dictionary of objects keyed by string.
+//
+// Field keys beginning with '$' are reserved, and a plain dictionary may not
+// hold a "$class" key; both make the archive fail. Equal graphs give equal bytes.
+//
+//   auto data = KeyedArchiver::archivedData(request);           // Expected<Data>
+//   auto date = KeyedArchiver::archivedDataWithValue(Date::now());
+//
+// Inside encodeWithCoder, call the encode functions; nothing is written for an
+// empty object pointer. failWithError() makes the whole archive fail.
+#pragma once
+
+#include "Foundation/Coding.h"
+#include "Foundation/Error.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn {
+
+// NSCocoaErrorDomain codes of archiving.
+inline constexpr std::int64_t kCoderReadCorruptError = 4864;
+inline constexpr std::int64_t kCoderValueNotFoundError = 4865;
+inline constexpr std::int64_t kCoderInvalidValueError = 4866;
+// User-info key naming the class an unarchiver refused.
+inline constexpr const char* kCoderClassNameErrorKey = "NSCoderClassName";
+
+class KeyedArchiver {
+public:
+    static Expected<Data> archivedData(const Coding& root);
+    static Expected<Data> archivedDataWithValue(const Value& root);
+
+    void encodeBool(std::string_view key, bool value) { put(key, Value(value)); }
+    void encodeInteger(std::string_view key, std::int64_t value) { put(key, Value(value)); }
+    void encodeDouble(std::string_view key, double value) { put(key, Value(value)); }
+    void encodeString(std::string_view key, std::string value) { put(key, Value(std::move(value))); }
+    void encodeData(std::string_view key, Data value) { put(key, Value(std::move(value))); }
+    void encodeDate(std::string_view key, Date value) { put(key, Value(value)); }
+    void encodeValue(std::string_view key, Value value);  // any plain value
+
+    void encodeObject(std::string_view key, const Coding* object);
+    template <class P> void encodeObject(std::string_view key, const std::shared_ptr<P>& object) { encodeObject(key, object.get()); }
+    template <class P> void encodeObjects(std::string_view key, const std::vector<std::shared_ptr<P>>& objects);
+    template <class P>
+    void encodeObjectDictionary(std::string_view key, const std::map<std::string, std::shared_ptr<P>, std::less<>>& objects);
+    template <class P> void encodeObjectDictionary(std::string_view key, const std::map<std::string, std::shared_ptr<P>>& objects);
+
+    void failWithError(Error error);
+    const std::optional<Error>& error() const { return error_; }
+
+private:
+    KeyedArchiver() = default;
+    void put(std::string_view key, Value value);
+    std::optional<Value> objectItem(const Coding& object);
+    static Expected<Data> finish(Value top);
+
+    std::vector<Dictionary> frames_;
+    std::optional<Error> error_;
+};
+
+template <class P>
+void KeyedArchiver::encodeObjects(std::string_view key, const std::vector<std::shared_ptr<P>>& objects) {
+    Array items;
+    items.reserve(objects.size());
+    for (const auto& object : objects) {
+        if (!object) continue;
+        auto item = objectItem(*object);
+        if (!item) return;
+        items.push_back(std::move(*item));
+    }
+    put(key, Value(std::move(items)));
+}
+
+template <class P>
+void KeyedArchiver::encodeObjectDictionary(std::string_view key,
+                                           const std::map<std::string, std::shared_ptr<P>, std::less<>>& objects) {
+    Dictionary items;
+    for (const auto& [name, object] : objects) {
+        if (!object) continue;
+        auto item = objectItem(*object);
+        if (!item) return;
+        items.set(name, std::move(*item));
+    }
+    put(key, Value(std::move(items)));
+}
+
+template <class P>
+void KeyedArchiver::encodeObjectDictionary(std::string_view key, const std::map<std::string, std::shared_ptr<P>>& objects) {
+    encodeObjectDictionary(key, std::map<std::string, std::shared_ptr<P>, std::less<>>(objects.begin(), objects.end()));
+}
+
+}  // namespace vorn

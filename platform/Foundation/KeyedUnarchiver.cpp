@@ -1,0 +1,195 @@
+#include "Foundation/KeyedUnarchiver.h"
+
+#include <exception>
+
+namespace vorn {
+
+namespace {
+
+Error corrupt(std::string reason, Dictionary extra = {}) {
+    extra.set(kDebugDescriptionErrorKey, std::move(reason));
+    return Error(kCocoaErrorDomain, kCoderReadCorruptError, std::move(extra));
+}
+
+std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+}  // namespace
+
+KeyedUnarchiver::KeyedUnarchiver(std::span<const std::uint8_t> bytes, Classes classes, Limits limits)
+    : classes_(std::move(classes)), limits_(limits) {
+    auto plist = PropertyList::decode(bytes, limits_.propertyList);
+    if (!plist) {
+        Error e = corrupt("the archive is not a property list");
+        e.userInfo.set(kUnderlyingErrorKey, plist.error().toDictionary());
+        recordError(std::move(e));
+        return;
+    }
+    const Dictionary* archive = plist->asDictionary();
+    if (!archive || archive->string("$archiver") != "VornKeyedArchiver") {
+        recordError(corrupt("not a keyed archive"));
+        return;
+    }
+    const Value* version = archive->find("$version");
+    if (!version || !version->asInteger() || *version->asInteger() != 1) {
+        recordError(corrupt("unsupported archive version"));
+        return;
+    }
+    const Value* top = archive->find("$top");
+    if (!top) {
+        recordError(Error(kCocoaErrorDomain, kCoderValueNotFoundError, Dictionary{{kDebugDescriptionErrorKey, "the archive has no root"}}));
+        return;
+    }
+    top_ = *top;
+}
+
+std::shared_ptr<Coding> KeyedUnarchiver::decodeRootObject() {
+    if (!top_) return nullptr;
+    return decodeItem(*top_, "$top", nullptr, nullptr, {});
+}
+
+std::optional<Value> KeyedUnarchiver::decodeRootValue() {
+    if (!top_) return std::nullopt;
+    if (const Dictionary* d = top_->asDictionary(); d && d->contains("$class")) {
+        wrongType("$top", "plain value");
+        return std::nullopt;
+    }
+    return top_;
+}
+
+Expected<std::shared_ptr<Coding>> KeyedUnarchiver::unarchivedObject(std::span<const std::uint8_t> bytes, const Classes& classes,
+                                                                    Limits limits) {
+    KeyedUnarchiver coder(bytes, classes, limits);
+    auto object = coder.decodeRootObject();
+    if (!object) return makeUnexpected(coder.error_.value_or(corrupt("the root object could not be decoded")));
+    return object;
+}
+
+Expected<Value> KeyedUnarchiver::unarchivedValue(std::span<const std::uint8_t> bytes, Limits limits) {
+    KeyedUnarchiver coder(bytes, {}, limits);
+    auto value = coder.decodeRootValue();
+    if (!value) return makeUnexpected(coder.error_.value_or(corrupt("the root could not be decoded")));
+    return std::move(*value);
+}
+
+void KeyedUnarchiver::recordError(Error error) {
+    if (!error_) error_ = std::move(error);
+}
+
+void KeyedUnarchiver::failWithError(Error error) {
+    if (!frames_.empty()) frames_.back().failed = true;
+    recordError(std::move(error));
+}
+
+void KeyedUnarchiver::wrongType(std::string_view key, const char* expected) {
+    recordError(corrupt("value for key " + quoted(key) + " is not " + expected));
+}
+
+const Value* KeyedUnarchiver::field(std::string_view key) const {
+    if (frames_.empty() || key.empty() || key.front() == '$') return nullptr;
+    return frames_.back().fields->find(key);
+}
+
+bool KeyedUnarchiver::containsValue(std::string_view key) const { return field(key) != nullptr; }
+
+#define VORN_DECODE_FIELD(Type, Accessor, Expected)   \
+    const Value* v = field(key);                      \
+    if (!v) return std::nullopt;                      \
+    if (auto p = v->Accessor()) return Type(*p);      \
+    wrongType(key, Expected);                         \
+    return std::nullopt;
+
+std::optional<bool> KeyedUnarchiver::decodeBool(std::string_view key) { VORN_DECODE_FIELD(bool, asBool, "a boolean") }
+std::optional<std::int64_t> KeyedUnarchiver::decodeInteger(std::string_view key) {
+    VORN_DECODE_FIELD(std::int64_t, asInteger, "an integer")
+}
+std::optional<std::string> KeyedUnarchiver::decodeString(std::string_view key) { VORN_DECODE_FIELD(std::string, asString, "a string") }
+std::optional<Data> KeyedUnarchiver::decodeData(std::string_view key) { VORN_DECODE_FIELD(Data, asData, "data") }
+std::optional<Date> KeyedUnarchiver::decodeDate(std::string_view key) { VORN_DECODE_FIELD(Date, asDate, "a date") }
+std::optional<Array> KeyedUnarchiver::decodeArray(std::string_view key) { VORN_DECODE_FIELD(Array, asArray, "an array") }
+
+#undef VORN_DECODE_FIELD
+
+std::optional<double> KeyedUnarchiver::decodeDouble(std::string_view key) {
+    const Value* v = field(key);
+    if (!v) return std::nullopt;
+    if (auto r = v->asReal()) return *r;
+    if (auto i = v->asInteger()) return double(*i);
+    wrongType(key, "a number");
+    return std::nullopt;
+}
+
+std::optional<Dictionary> KeyedUnarchiver::decodeDictionary(std::string_view key) {
+    const Value* v = field(key);
+    if (!v) return std::nullopt;
+    const Dictionary* d = v->asDictionary();
+    if (d && !d->contains("$class")) return *d;
+    wrongType(key, "a dictionary");
+    return std::nullopt;
+}
+
+std::optional<Value> KeyedUnarchiver::decodeValue(std::string_view key) {
+    const Value* v = field(key);
+    if (!v) return std::nullopt;
+    if (const Dictionary* d = v->asDictionary(); d && d->contains("$class")) {
+        wrongType(key, "a plain value");
+        return std::nullopt;
+    }
+    return *v;
+}
+
+const std::string* KeyedUnarchiver::objectClass(const Value& item, std::string_view key) {
+    const Dictionary* d = item.asDictionary();
+    const Value* name = d ? d->find("$class") : nullptr;
+    if (!name || !name->asString()) {
+        wrongType(key, "an object");
+        return nullptr;
+    }
+    return name->asString();
+}
+
+std::shared_ptr<Coding> KeyedUnarchiver::makeObject(const Value& item, const std::string& className, const Factory& factory) {
+    if (frames_.size() >= limits_.maxObjectDepth) {
+        recordError(corrupt("objects nested too deep"));
+        return nullptr;
+    }
+    if (objectsMade_ >= limits_.maxObjects) {
+        recordError(corrupt("too many objects"));
+        return nullptr;
+    }
+    ++objectsMade_;
+    frames_.push_back(Frame{item.asDictionary()});
+    std::shared_ptr<Coding> object;
+    try {
+        object = factory(*this);
+    } catch (const std::exception& e) {
+        failWithError(corrupt("decoding " + quoted(className) + " failed: " + e.what()));
+    }
+    const bool failed = frames_.back().failed;
+    frames_.pop_back();
+    if (failed) return nullptr;
+    if (!object) recordError(corrupt("the " + quoted(className) + " object could not be decoded"));
+    return object;
+}
+
+std::shared_ptr<Coding> KeyedUnarchiver::decodeItem(const Value& item, std::string_view key, const char* wanted,
+                                                    const Factory* wantedFactory,
+                                                    const std::function<bool(const Coding&)>& isWanted) {
+    const std::string* className = objectClass(item, key);
+    if (!className) return nullptr;
+    const Factory* factory = (wanted && *className == wanted) ? wantedFactory : classes_.find(*className);
+    if (!factory) {
+        if (!refusedClassName_) refusedClassName_ = *className;
+        recordError(corrupt("the class " + quoted(*className) + " is not allowed for key " + quoted(key),
+                            Dictionary{{kCoderClassNameErrorKey, *className}}));
+        return nullptr;
+    }
+    auto object = makeObject(item, *className, *factory);
+    if (!object) return nullptr;
+    if (isWanted && !isWanted(*object)) {
+        recordError(corrupt("the " + quoted(*className) + " object for key " + quoted(key) + " is not a " + wanted));
+        return nullptr;
+    }
+    return object;
+}
+
+}  // namespace vorn

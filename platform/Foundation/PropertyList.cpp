@@ -1,0 +1,713 @@
+#include "Foundation/PropertyList.h"
+
+#include <plist/plist.h>
+
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vorn {
+
+Error PropertyList::corruptError(std::string reason) {
+    return Error(kCocoaErrorDomain, kPropertyListReadCorruptError,
+                 Dictionary{{kLocalizedDescriptionKey, "The data couldn\u2019t be read because it isn\u2019t in the correct format."},
+                            {kDebugDescriptionErrorKey, std::move(reason)}});
+}
+
+namespace {
+
+Error writeError(std::string reason) {
+    return Error(kCocoaErrorDomain, kPropertyListWriteInvalidError,
+                 Dictionary{{kLocalizedDescriptionKey, "The data couldn\u2019t be written because it isn\u2019t in the correct format."},
+                            {kDebugDescriptionErrorKey, std::move(reason)}});
+}
+
+// ---- UTF-8 / UTF-16 -------------------------------------------------------
+
+bool isASCII(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool utf8ToUTF16(std::string_view s, std::vector<std::uint16_t>& out) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::uint32_t cp;
+        std::size_t extra;
+        if (c < 0x80) { cp = c; extra = 0; }
+        else if (c >= 0xC2 && c <= 0xDF) { cp = c & 0x1F; extra = 1; }
+        else if (c >= 0xE0 && c <= 0xEF) { cp = c & 0x0F; extra = 2; }
+        else if (c >= 0xF0 && c <= 0xF4) { cp = c & 0x07; extra = 3; }
+        else return false;
+        if (extra > s.size() - i - 1) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<std::uint16_t>(cp));
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool isValidUTF8(std::string_view s) {
+    std::vector<std::uint16_t> scratch;
+    scratch.reserve(s.size());
+    return utf8ToUTF16(s, scratch);
+}
+
+void appendUTF8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// ---- binary encoder -------------------------------------------------------
+
+class BinaryWriter {
+public:
+    Expected<Data> run(const Value& root) {
+        if (auto e = collect(root, 0); !e) return makeUnexpected(e.error());
+        const std::uint64_t count = nodes_.size();
+        refSize_ = bytesFor(count - 1);
+
+        out_.reserve(64 + count * 16);
+        const char magic[] = "bplist00";
+        out_.insert(out_.end(), magic, magic + 8);
+        std::vector<std::uint64_t> offsets;
+        offsets.reserve(count);
+        for (const Node& node : nodes_) {
+            offsets.push_back(out_.size());
+            writeNode(node);
+        }
+        const std::uint64_t tableOffset = out_.size();
+        const unsigned offsetSize = bytesFor(tableOffset);
+        for (std::uint64_t off : offsets) putBE(off, offsetSize);
+        for (int i = 0; i < 6; ++i) out_.push_back(0);
+        out_.push_back(static_cast<std::uint8_t>(offsetSize));
+        out_.push_back(static_cast<std::uint8_t>(refSize_));
+        putBE(count, 8);
+        putBE(0, 8);  // the top object is always the first
+        putBE(tableOffset, 8);
+        return std::move(out_);
+    }
+
+private:
+    struct Node {
+        const Value* value = nullptr;       // scalars and containers
+        const std::string* key = nullptr;   // dictionary keys (strings)
+        std::vector<std::uint64_t> refs;    // array items, or dictionary keys then values
+    };
+
+    static unsigned bytesFor(std::uint64_t v) {
+        if (v <= 0xFF) return 1;
+        if (v <= 0xFFFF) return 2;
+        if (v <= 0xFFFFFFFFu) return 4;
+        return 8;
+    }
+
+    Expected<std::uint64_t> addString(const std::string& s, const Value* asValue) {
+        if (auto it = strings_.find(s); it != strings_.end()) return it->second;
+        if (!isASCII(s) && !isValidUTF8(s)) return makeUnexpected(writeError("string is not valid UTF-8"));
+        const std::uint64_t index = nodes_.size();
+        Node node;
+        node.value = asValue;
+        node.key = asValue ? nullptr : &s;
+        nodes_.push_back(std::move(node));
+        strings_.emplace(s, index);
+        return index;
+    }
+
+    Expected<std::uint64_t> collect(const Value& v, std::size_t depth) {
+        if (v.isString()) return addString(*v.asString(), &v);
+        const std::uint64_t index = nodes_.size();
+        nodes_.push_back(Node{&v, nullptr, {}});
+        if (const Array* a = v.asArray()) {
+            if (depth >= PropertyListLimits{}.maxDepth) return makeUnexpected(writeError("nesting too deep"));
+            std::vector<std::uint64_t> refs;
+            refs.reserve(a->size());
+            for (const Value& item : *a) {
+                auto r = collect(item, depth + 1);
+                if (!r) return r;
+                refs.push_back(*r);
+            }
+            nodes_[index].refs = std::move(refs);
+        } else if (const Dictionary* d = v.asDictionary()) {
+            if (depth >= PropertyListLimits{}.maxDepth) return makeUnexpected(writeError("nesting too deep"));
+            std::vector<std::uint64_t> refs(d->size() * 2);
+            std::size_t i = 0;
+            for (const auto& [key, item] : *d) {
+                auto k = addString(key, nullptr);
+                if (!k) return k;
+                refs[i] = *k;
+                auto r = collect(item, depth + 1);
+                if (!r) return r;
+                refs[d->size() + i] = *r;
+                ++i;
+            }
+            nodes_[index].refs = std::move(refs);
+        }
+        return index;
+    }
+
+    void putBE(std::uint64_t v, unsigned size) {
+        for (unsigned i = size; i-- > 0;) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+
+    void writeInteger(std::int64_t v) {
+        if (v < 0) {
+            out_.push_back(0x13);
+            putBE(static_cast<std::uint64_t>(v), 8);
+            return;
+        }
+        const auto u = static_cast<std::uint64_t>(v);
+        const unsigned size = bytesFor(u);
+        out_.push_back(static_cast<std::uint8_t>(0x10 | std::countr_zero(size)));
+        putBE(u, size);
+    }
+
+    void writeMarker(std::uint8_t type, std::uint64_t count) {
+        if (count < 15) {
+            out_.push_back(static_cast<std::uint8_t>(type | count));
+        } else {
+            out_.push_back(static_cast<std::uint8_t>(type | 0x0F));
+            writeInteger(static_cast<std::int64_t>(count));
+        }
+    }
+
+    void writeString(const std::string& s) {
+        if (isASCII(s)) {
+            writeMarker(0x50, s.size());
+            out_.insert(out_.end(), s.begin(), s.end());
+            return;
+        }
+        std::vector<std::uint16_t> units;
+        units.reserve(s.size());
+        utf8ToUTF16(s, units);  // validated when collected
+        writeMarker(0x60, units.size());
+        for (std::uint16_t u : units) putBE(u, 2);
+    }
+
+    void writeNode(const Node& node) {
+        if (node.key) {
+            writeString(*node.key);
+            return;
+        }
+        const Value& v = *node.value;
+        switch (v.type()) {
+        case ValueType::Null: out_.push_back(0x00); break;
+        case ValueType::Boolean: out_.push_back(*v.asBool() ? 0x09 : 0x08); break;
+        case ValueType::Integer: writeInteger(*v.asInteger()); break;
+        case ValueType::Real:
+            out_.push_back(0x23);
+            putBE(std::bit_cast<std::uint64_t>(*v.asReal()), 8);
+            break;
+        case ValueType::Date:
+            out_.push_back(0x33);
+            putBE(std::bit_cast<std::uint64_t>(v.asDate()->timeIntervalSinceReferenceDate()), 8);
+            break;
+        case ValueType::Data:
+            writeMarker(0x40, v.asData()->size());
+            out_.insert(out_.end(), v.asData()->begin(), v.asData()->end());
+            break;
+        case ValueType::String: writeString(*v.asString()); break;
+        case ValueType::Array:
+            writeMarker(0xA0, node.refs.size());
+            for (std::uint64_t r : node.refs) putBE(r, refSize_);
+            break;
+        case ValueType::Dictionary:
+            writeMarker(0xD0, node.refs.size() / 2);
+            for (std::uint64_t r : node.refs) putBE(r, refSize_);
+            break;
+        }
+    }
+
+    std::vector<Node> nodes_;
+    std::unordered_map<std::string_view, std::uint64_t> strings_;
+    unsigned refSize_ = 1;
+    Data out_;
+};
+
+// ---- binary decoder -------------------------------------------------------
+
+class BinaryReader {
+public:
+    BinaryReader(std::span<const std::uint8_t> bytes, const PropertyListLimits& limits) : b_(bytes), limits_(limits) {}
+
+    Expected<Value> run() {
+        constexpr std::size_t kTrailer = 32;
+        if (b_.size() < 8 + kTrailer + 1) return fail("too short for a binary property list");
+        if (std::memcmp(b_.data(), "bplist00", 8) != 0) return fail("not a binary property list (bad header)");
+        const std::uint8_t* t = b_.data() + b_.size() - kTrailer;
+        offsetSize_ = t[6];
+        refSize_ = t[7];
+        numObjects_ = be(t + 8, 8);
+        const std::uint64_t top = be(t + 16, 8);
+        tableOffset_ = be(t + 24, 8);
+        const std::uint64_t tableEnd = b_.size() - kTrailer;
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return fail("bad integer sizes in trailer");
+        if (numObjects_ == 0 || top >= numObjects_) return fail("bad object count or top object");
+        if (tableOffset_ < 9 || tableOffset_ > tableEnd) return fail("offset table outside the data");
+        if (numObjects_ > (tableEnd - tableOffset_) / offsetSize_) return fail("offset table truncated");
+        if (refSize_ < 8 && numObjects_ - 1 > (std::uint64_t{1} << (8 * refSize_)) - 1) return fail("object references too small");
+        onPath_.assign(numObjects_, false);
+        budget_ = 8 * b_.size() + 1024;
+        Value root;
+        if (!parse(top, 0, root)) return makeUnexpected(std::move(error_));
+        return root;
+    }
+
+private:
+    static std::uint64_t be(const std::uint8_t* p, unsigned size) {
+        std::uint64_t v = 0;
+        for (unsigned i = 0; i < size; ++i) v = (v << 8) | p[i];
+        return v;
+    }
+
+    std::unexpected<Error> fail(std::string reason) { return makeUnexpected(PropertyList::corruptError(std::move(reason))); }
+    bool setError(std::string reason) {
+        error_ = PropertyList::corruptError(std::move(reason));
+        return false;
+    }
+
+    // Bytes [pos, pos+n) lie inside the object area.
+    bool has(std::uint64_t pos, std::uint64_t n) const { return pos <= tableOffset_ && n <= tableOffset_ - pos; }
+
+    bool readCount(std::uint8_t marker, std::uint64_t& pos, std::uint64_t& count) {
+        count = marker & 0x0F;
+        if (count != 0x0F) return true;
+        if (!has(pos, 1)) return setError("truncated length");
+        const std::uint8_t m = b_[pos++];
+        if ((m & 0xF0) != 0x10 || (m & 0x0F) > 3) return setError("bad length marker");
+        const unsigned size = 1u << (m & 0x0F);
+        if (!has(pos, size)) return setError("truncated length");
+        count = be(&b_[pos], size);
+        pos += size;
+        return true;
+    }
+
+    bool parse(std::uint64_t index, std::size_t depth, Value& out) {
+        if (index >= numObjects_) return setError("object reference out of range");
+        if (budget_-- == 0) return setError("too many objects");
+        std::uint64_t pos = be(&b_[tableOffset_ + index * offsetSize_], offsetSize_);
+        if (pos < 8 || pos >= tableOffset_) return setError("object offset out of range");
+        const std::uint8_t marker = b_[pos++];
+        const std::uint8_t low = marker & 0x0F;
+        switch (marker >> 4) {
+        case 0x0:
+            if (marker == 0x00) { out = Value(); return true; }
+            if (marker == 0x08) { out = Value(false); return true; }
+            if (marker == 0x09) { out = Value(true); return true; }
+            return setError("unknown object type");
+        case 0x1: {
+            if (low > 4) return setError("bad integer size");
+            const unsigned size = 1u << low;
+            if (!has(pos, size)) return setError("truncated integer");
+            // 16-byte integers keep their low 64 bits.
+            const std::uint64_t u = be(&b_[pos + (size == 16 ? 8 : 0)], size == 16 ? 8 : size);
+            out = Value(static_cast<std::int64_t>(u));
+            return true;
+        }
+        case 0x2:
+            if (low == 2 && has(pos, 4)) { out = Value(double(std::bit_cast<float>(static_cast<std::uint32_t>(be(&b_[pos], 4))))); return true; }
+            if (low == 3 && has(pos, 8)) { out = Value(std::bit_cast<double>(be(&b_[pos], 8))); return true; }
+            return setError("bad or truncated real");
+        case 0x3:
+            if (low == 3 && has(pos, 8)) { out = Value(Date(std::bit_cast<double>(be(&b_[pos], 8)))); return true; }
+            return setError("bad or truncated date");
+        case 0x4: {
+            std::uint64_t n;
+            if (!readCount(marker, pos, n)) return false;
+            if (!has(pos, n)) return setError("truncated data");
+            out = Value(Data(b_.begin() + pos, b_.begin() + pos + n));
+            return true;
+        }
+        case 0x5: {
+            std::uint64_t n;
+            if (!readCount(marker, pos, n)) return false;
+            if (!has(pos, n)) return setError("truncated string");
+            std::string s(reinterpret_cast<const char*>(&b_[pos]), n);
+            if (!isASCII(s) && !isValidUTF8(s)) {  // single-byte text from other writers: read as Latin-1
+                std::string converted;
+                for (unsigned char c : s) appendUTF8(converted, c);
+                s = std::move(converted);
+            }
+            out = Value(std::move(s));
+            return true;
+        }
+        case 0x6: {
+            std::uint64_t n;
+            if (!readCount(marker, pos, n)) return false;
+            if (n > tableOffset_ / 2 || !has(pos, n * 2)) return setError("truncated string");
+            std::string s;
+            s.reserve(n);
+            for (std::uint64_t i = 0; i < n; ++i) {
+                std::uint32_t u = static_cast<std::uint32_t>(be(&b_[pos + 2 * i], 2));
+                if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
+                    const auto lo = static_cast<std::uint32_t>(be(&b_[pos + 2 * (i + 1)], 2));
+                    if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                        u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+                        ++i;
+                    }
+                }
+                if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;  // lone surrogate
+                appendUTF8(s, u);
+            }
+            out = Value(std::move(s));
+            return true;
+        }
+        case 0xA:
+        case 0xD: {
+            const bool isDict = (marker >> 4) == 0xD;
+            std::uint64_t n;
+            if (!readCount(marker, pos, n)) return false;
+            const std::uint64_t refs = isDict ? 2 : 1;
+            if (n > tableOffset_ / refSize_ / refs || !has(pos, n * refs * refSize_)) return setError("truncated collection");
+            if (depth >= limits_.maxDepth) return setError("nesting too deep");
+            if (onPath_[index]) return setError("object contains itself");
+            onPath_[index] = true;
+            bool ok = isDict ? parseDictionary(pos, n, depth, out) : parseArray(pos, n, depth, out);
+            onPath_[index] = false;
+            return ok;
+        }
+        default:
+            return setError("unsupported object type");
+        }
+    }
+
+    std::uint64_t ref(std::uint64_t pos, std::uint64_t i) const { return be(&b_[pos + i * refSize_], refSize_); }
+
+    bool parseArray(std::uint64_t pos, std::uint64_t n, std::size_t depth, Value& out) {
+        Array items;
+        items.reserve(n);
+        for (std::uint64_t i = 0; i < n; ++i) {
+            Value item;
+            if (!parse(ref(pos, i), depth + 1, item)) return false;
+            items.push_back(std::move(item));
+        }
+        out = Value(std::move(items));
+        return true;
+    }
+
+    bool parseDictionary(std::uint64_t pos, std::uint64_t n, std::size_t depth, Value& out) {
+        Dictionary d;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            Value key, item;
+            if (!parse(ref(pos, i), depth + 1, key)) return false;
+            if (!key.isString()) return setError("dictionary key is not a string");
+            if (!parse(ref(pos, n + i), depth + 1, item)) return false;
+            d.set(*key.asString(), std::move(item));
+        }
+        out = Value(std::move(d));
+        return true;
+    }
+
+    std::span<const std::uint8_t> b_;
+    PropertyListLimits limits_;
+    unsigned offsetSize_ = 0, refSize_ = 0;
+    std::uint64_t numObjects_ = 0, tableOffset_ = 0, budget_ = 0;
+    std::vector<bool> onPath_;
+    Error error_;
+};
+
+// ---- XML through libplist -------------------------------------------------
+
+struct PlistFree {
+    void operator()(plist_t p) const { plist_free(p); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+}
+
+constexpr double kUnixOffset = Date::kReferenceDateUnixOffset;
+
+Expected<PlistPtr> toPlist(const Value& v, std::size_t depth);
+
+Expected<PlistPtr> dateNode(Date date) {
+    const double whole = std::floor(date.timeIntervalSinceReferenceDate());
+    if (!std::isfinite(whole)) return makeUnexpected(writeError("date is not finite"));
+    if (whole > INT32_MIN && whole <= INT32_MAX) return PlistPtr(plist_new_date(static_cast<std::int32_t>(whole), 0));
+    // libplist's date setter takes 32-bit seconds; dates beyond them are made by parsing their XML text.
+    const double unixSeconds = whole + kUnixOffset;
+    if (std::fabs(unixSeconds) > 2.5e11) return makeUnexpected(writeError("date out of range for XML"));
+    const auto secs = static_cast<std::int64_t>(unixSeconds);
+    std::int64_t days = secs / 86400, rem = secs % 86400;
+    if (rem < 0) { rem += 86400; --days; }
+    std::int64_t y;
+    unsigned m, d;
+    civilFromDays(days, y, m, d);
+    if (y < 0 || y > 9999) return makeUnexpected(writeError("date out of range for XML"));
+    char text[160];
+    std::snprintf(text, sizeof text, "<plist version=\"1.0\"><date>%04lld-%02u-%02uT%02lld:%02lld:%02lldZ</date></plist>",
+                  static_cast<long long>(y), m, d, static_cast<long long>(rem / 3600), static_cast<long long>(rem / 60 % 60),
+                  static_cast<long long>(rem % 60));
+    plist_t node = nullptr;
+    plist_from_xml(text, static_cast<std::uint32_t>(std::strlen(text)), &node);
+    if (!node) return makeUnexpected(writeError("date out of range for XML"));
+    return PlistPtr(node);
+}
+
+Expected<PlistPtr> toPlist(const Value& v, std::size_t depth) {
+    switch (v.type()) {
+    case ValueType::Null: return makeUnexpected(writeError("null cannot be written as XML"));
+    case ValueType::Boolean: return PlistPtr(plist_new_bool(*v.asBool() ? 1 : 0));
+    case ValueType::Integer: return PlistPtr(plist_new_uint(static_cast<std::uint64_t>(*v.asInteger())));
+    case ValueType::Real: return PlistPtr(plist_new_real(*v.asReal()));
+    case ValueType::Date: return dateNode(*v.asDate());
+    case ValueType::Data:
+        return PlistPtr(plist_new_data(reinterpret_cast<const char*>(v.asData()->data()), v.asData()->size()));
+    case ValueType::String:
+        if (v.asString()->find('\0') != std::string::npos) return makeUnexpected(writeError("string holds a NUL character"));
+        if (!isValidUTF8(*v.asString())) return makeUnexpected(writeError("string is not valid UTF-8"));
+        return PlistPtr(plist_new_string(v.asString()->c_str()));
+    case ValueType::Array: {
+        if (depth >= PropertyListLimits{}.maxDepth) return makeUnexpected(writeError("nesting too deep"));
+        PlistPtr array(plist_new_array());
+        for (const Value& item : *v.asArray()) {
+            auto node = toPlist(item, depth + 1);
+            if (!node) return node;
+            plist_array_append_item(array.get(), node->release());
+        }
+        return array;
+    }
+    case ValueType::Dictionary: {
+        if (depth >= PropertyListLimits{}.maxDepth) return makeUnexpected(writeError("nesting too deep"));
+        PlistPtr dict(plist_new_dict());
+        for (const auto& [key, item] : *v.asDictionary()) {
+            if (key.find('\0') != std::string::npos || !isValidUTF8(key)) return makeUnexpected(writeError("bad dictionary key"));
+            auto node = toPlist(item, depth + 1);
+            if (!node) return node;
+            plist_dict_set_item(dict.get(), key.c_str(), node->release());
+        }
+        return dict;
+    }
+    }
+    return makeUnexpected(writeError("unknown value type"));
+}
+
+// A date node's full value. libplist reads dates as 32-bit seconds (saturating
+// to INT32_MIN beyond them); those are recovered from the node's XML text.
+std::optional<Date> dateFromNode(plist_t node) {
+    std::int32_t sec = 0, usec = 0;
+    plist_get_date_val(node, &sec, &usec);
+    if (sec != INT32_MIN) return Date(sec >= 0 ? sec + usec / 1e6 : sec - usec / 1e6);
+    PlistPtr copy(plist_copy(node));
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(copy.get(), &xml, &length);
+    if (!xml) return std::nullopt;
+    std::string text(xml, length);
+    plist_to_xml_free(xml);
+    auto start = text.find("<date>");
+    if (start == std::string::npos) return std::nullopt;
+    long long y;
+    unsigned mo, d, h, mi, s;
+    if (std::sscanf(text.c_str() + start + 6, "%lld-%u-%uT%u:%u:%uZ", &y, &mo, &d, &h, &mi, &s) != 6) return std::nullopt;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
+    const double unixSeconds = double(daysFromCivil(y, mo, d)) * 86400.0 + h * 3600.0 + mi * 60.0 + s;
+    return Date::fromUnixTime(unixSeconds);
+}
+
+Expected<Value> fromPlist(plist_t node, std::size_t depth, const PropertyListLimits& limits) {
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        std::uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return Value(b != 0);
+    }
+    case PLIST_UINT: {
+        std::uint64_t u = 0;
+        plist_get_uint_val(node, &u);
+        return Value(static_cast<std::int64_t>(u));
+    }
+    case PLIST_REAL: {
+        double r = 0;
+        plist_get_real_val(node, &r);
+        return Value(r);
+    }
+    case PLIST_STRING: {
+        std::uint64_t length = 0;
+        const char* p = plist_get_string_ptr(node, &length);
+        return Value(p ? std::string(p, length) : std::string());
+    }
+    case PLIST_DATA: {
+        std::uint64_t length = 0;
+        const char* p = plist_get_data_ptr(node, &length);
+        const auto* u = reinterpret_cast<const std::uint8_t*>(p);
+        return Value(p ? Data(u, u + length) : Data());
+    }
+    case PLIST_DATE: {
+        auto date = dateFromNode(node);
+        if (!date) return makeUnexpected(PropertyList::corruptError("bad date"));
+        return Value(*date);
+    }
+    case PLIST_ARRAY: {
+        if (depth >= limits.maxDepth) return makeUnexpected(PropertyList::corruptError("nesting too deep"));
+        Array items;
+        const std::uint32_t n = plist_array_get_size(node);
+        items.reserve(n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            auto item = fromPlist(plist_array_get_item(node, i), depth + 1, limits);
+            if (!item) return item;
+            items.push_back(std::move(*item));
+        }
+        return Value(std::move(items));
+    }
+    case PLIST_DICT: {
+        if (depth >= limits.maxDepth) return makeUnexpected(PropertyList::corruptError("nesting too deep"));
+        Dictionary d;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        std::unique_ptr<void, decltype(&std::free)> iterGuard(it, &std::free);
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, it, &key, &item);
+            if (!item) {
+                std::free(key);
+                break;
+            }
+            std::unique_ptr<char, decltype(&std::free)> keyGuard(key, &std::free);
+            auto value = fromPlist(item, depth + 1, limits);
+            if (!value) return value;
+            d.set(key ? std::string(key) : std::string(), std::move(*value));
+        }
+        return Value(std::move(d));
+    }
+    default:
+        return makeUnexpected(PropertyList::corruptError("unsupported object type"));
+    }
+}
+
+// libplist's XML parser recurses per element; refuse documents nested beyond the
+// limit before handing them over. Counting tags in comments may over-count,
+// which only refuses, never accepts, more.
+bool xmlNestingWithin(std::string_view text, std::size_t maxDepth) {
+    std::size_t depth = 0;
+    for (std::size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i + 1)) {
+        std::string_view rest = text.substr(i + 1);
+        const bool closing = !rest.empty() && rest[0] == '/';
+        if (closing) rest.remove_prefix(1);
+        const bool container = rest.starts_with("array") || rest.starts_with("dict");
+        if (!container) continue;
+        const std::size_t end = text.find('>', i);
+        const bool selfClosing = end != std::string_view::npos && end > i && text[end - 1] == '/';
+        if (closing) {
+            if (depth > 0) --depth;
+        } else if (!selfClosing && ++depth > maxDepth + 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Expected<Data> PropertyList::encode(const Value& value, PropertyListFormat format) {
+    if (format == PropertyListFormat::Binary) return BinaryWriter().run(value);
+    auto root = toPlist(value, 0);
+    if (!root) return makeUnexpected(root.error());
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(root->get(), &xml, &length);
+    if (!xml) return makeUnexpected(writeError("XML serialisation failed"));
+    Data out(reinterpret_cast<std::uint8_t*>(xml), reinterpret_cast<std::uint8_t*>(xml) + length);
+    plist_to_xml_free(xml);
+    return out;
+}
+
+std::optional<PropertyListFormat> PropertyList::detectFormat(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() >= 6 && std::memcmp(bytes.data(), "bplist", 6) == 0) return PropertyListFormat::Binary;
+    std::size_t i = 0;
+    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;  // UTF-8 byte-order mark
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+    if (i < bytes.size() && bytes[i] == '<') return PropertyListFormat::XML;
+    return std::nullopt;
+}
+
+Expected<Value> PropertyList::decode(std::span<const std::uint8_t> bytes, const PropertyListLimits& limits) {
+    if (bytes.size() > limits.maxBytes) return decodeBinary(bytes, limits);  // reports the size
+    switch (detectFormat(bytes).value_or(PropertyListFormat::Binary)) {
+    case PropertyListFormat::Binary: return decodeBinary(bytes, limits);
+    case PropertyListFormat::XML: return decodeXML(bytes, limits);
+    }
+    return makeUnexpected(corruptError("unknown format"));
+}
+
+namespace {
+std::optional<Error> sizeError(std::span<const std::uint8_t> bytes, const PropertyListLimits& limits) {
+    if (bytes.size() <= limits.maxBytes && bytes.size() < UINT32_MAX) return std::nullopt;
+    return PropertyList::corruptError("property list of " + std::to_string(bytes.size()) + " bytes exceeds the limit of " +
+                                      std::to_string(limits.maxBytes) + " bytes");
+}
+}  // namespace
+
+Expected<Value> PropertyList::decodeBinary(std::span<const std::uint8_t> bytes, const PropertyListLimits& limits) {
+    if (auto e = sizeError(bytes, limits)) return makeUnexpected(std::move(*e));
+    return BinaryReader(bytes, limits).run();
+}
+
+Expected<Value> PropertyList::decodeXML(std::span<const std::uint8_t> bytes, const PropertyListLimits& limits) {
+    if (auto e = sizeError(bytes, limits)) return makeUnexpected(std::move(*e));
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.find('<') == std::string_view::npos) return makeUnexpected(corruptError("not an XML property list"));
+    if (!xmlNestingWithin(text, limits.maxDepth)) return makeUnexpected(corruptError("nesting too deep"));
+    plist_t root = nullptr;
+    plist_from_xml(text.data(), static_cast<std::uint32_t>(text.size()), &root);
+    if (!root) return makeUnexpected(corruptError("malformed XML property list"));
+    PlistPtr guard(root);
+    return fromPlist(root, 0, limits);
+}
+
+}  // namespace vorn

@@ -1,0 +1,255 @@
+#include "Foundation/PropertyList.h"
+
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace vorn;
+
+namespace {
+
+Data bytesOf(std::string_view s) { return Data(s.begin(), s.end()); }
+
+Dictionary manyKeys(int n) {
+    Dictionary d;
+    for (int i = 0; i < n; ++i) d.set("key" + std::to_string(i), i);
+    return d;
+}
+
+struct RoundTrip {
+    const char* name;
+    Value value;
+    bool xml = true;  // XML cannot hold null, and keeps whole-second dates only
+};
+
+const std::vector<RoundTrip>& roundTrips() {
+    static const std::vector<RoundTrip> rows = {
+        {"null", Value(), false},
+        {"true", true},
+        {"false", false},
+        {"zero", 0},
+        {"one byte", 255},
+        {"two bytes", 256},
+        {"four bytes", 70000},
+        {"eight bytes", std::int64_t{1} << 40},
+        {"int64 max", std::numeric_limits<std::int64_t>::max()},
+        {"int64 min", std::numeric_limits<std::int64_t>::min()},
+        {"minus one", -1},
+        {"real", 3.25},
+        {"tiny real", -2.5e-300},
+        {"empty string", ""},
+        {"ascii string", "Room 4"},
+        {"long string", std::string(300, 'x')},
+        {"unicode string", "Gr\u00fc\u00dfe \u4e16\u754c \U0001F44B"},
+        {"empty data", Data{}},
+        {"data", Data{0, 1, 2, 0xFF, 0x80}},
+        {"long data", Data(1000, 0xAB)},
+        {"date", Date(819551245.0)},
+        {"fractional date", Date(819551245.625), false},
+        {"negative fractional date", Date(-1.5), false},
+        {"distant past", Date::distantPast()},
+        {"distant future", Date::distantFuture()},
+        {"empty array", Array{}},
+        {"array", Array{1, "two", 3.5, true, Array{Data{9}}}},
+        {"empty dictionary", Dictionary{}},
+        {"dictionary", Dictionary{{"Name", "A"}, {"Nested", Dictionary{{"List", Array{1, 2}}, {"When", Date(10.0)}}}}},
+        {"many keys", manyKeys(40)},
+        {"shared strings", Array{"same", "same", Dictionary{{"same", "same"}}}},
+    };
+    return rows;
+}
+
+}  // namespace
+
+TEST(PropertyList, EveryTypeRoundTripsInBothForms) {
+    for (const auto& row : roundTrips()) {
+        for (auto format : {PropertyListFormat::Binary, PropertyListFormat::XML}) {
+            const bool xml = format == PropertyListFormat::XML;
+            SCOPED_TRACE(std::string(row.name) + (xml ? " (XML)" : " (binary)"));
+            auto bytes = PropertyList::encode(row.value, format);
+            if (xml && !row.xml) {
+                if (!bytes) continue;  // null: refused with an error
+                auto back = PropertyList::decode(*bytes);
+                ASSERT_TRUE(back);
+                EXPECT_EQ(back->asDate()->timeIntervalSinceReferenceDate(),
+                          std::floor(row.value.asDate()->timeIntervalSinceReferenceDate()));
+                continue;
+            }
+            ASSERT_TRUE(bytes) << bytes.error().description();
+            EXPECT_EQ(PropertyList::detectFormat(*bytes), format);
+            auto back = PropertyList::decode(*bytes);
+            ASSERT_TRUE(back) << back.error().description();
+            EXPECT_EQ(*back, row.value) << back->description();
+        }
+    }
+}
+
+TEST(PropertyList, BinaryEncodingIsDeterministic) {
+    Dictionary a{{"b", 1}, {"a", Array{"x", "x"}}};
+    Dictionary b;
+    b.set("a", Array{"x", "x"});
+    b.set("b", 1);
+    EXPECT_EQ(PropertyList::encode(a), PropertyList::encode(b));
+}
+
+TEST(PropertyList, XMLRefusesNullAndInvalidText) {
+    for (const Value& v : {Value(), Value(Array{Value()}), Value(std::string("a\0b", 3)), Value(std::string("\xC3("))}) {
+        auto bytes = PropertyList::encode(v, PropertyListFormat::XML);
+        ASSERT_FALSE(bytes) << v.description();
+        EXPECT_TRUE(bytes.error().is(kCocoaErrorDomain, kPropertyListWriteInvalidError));
+    }
+    EXPECT_FALSE(PropertyList::encode(Value(std::string("\xFF")), PropertyListFormat::Binary));
+}
+
+// Our binary form is the standard one: libplist reads what we write and we read what it writes.
+TEST(PropertyList, BinaryFormInteroperatesWithLibplist) {
+    const Dictionary sample{{"Name", "Gr\u00fc\u00dfe"}, {"Count", -7}, {"Big", std::int64_t{1} << 40}, {"Flag", true},
+                            {"Ratio", 0.5}, {"Blob", Data{1, 2, 3}}, {"List", Array{"a", 2}}};
+    auto ours = PropertyList::encode(sample);
+    ASSERT_TRUE(ours);
+    plist_t parsed = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(ours->data()), static_cast<std::uint32_t>(ours->size()), &parsed);
+    ASSERT_NE(parsed, nullptr);
+    std::uint64_t count = 0;
+    plist_get_uint_val(plist_dict_get_item(parsed, "Count"), &count);
+    EXPECT_EQ(static_cast<std::int64_t>(count), -7);
+    char* name = nullptr;
+    plist_get_string_val(plist_dict_get_item(parsed, "Name"), &name);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "Gr\u00fc\u00dfe");
+    std::free(name);
+
+    char* bin = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(parsed, &bin, &length);
+    plist_free(parsed);
+    ASSERT_NE(bin, nullptr);
+    auto back = PropertyList::decode(std::span(reinterpret_cast<const std::uint8_t*>(bin), length));
+    plist_to_bin_free(bin);
+    ASSERT_TRUE(back) << back.error().description();
+    EXPECT_EQ(*back, Value(sample));
+}
+
+namespace {
+
+// Builds a binary property list from hand-written objects, for inputs our encoder never makes.
+Data handMade(const std::vector<Data>& objects, std::uint64_t top = 0, int refSize = 1) {
+    Data out = bytesOf("bplist00");
+    std::vector<std::uint64_t> offsets;
+    for (const Data& o : objects) {
+        offsets.push_back(out.size());
+        out.insert(out.end(), o.begin(), o.end());
+    }
+    const std::uint64_t table = out.size();
+    for (auto off : offsets) {
+        out.push_back(static_cast<std::uint8_t>(off >> 8));
+        out.push_back(static_cast<std::uint8_t>(off));
+    }
+    for (int i = 0; i < 6; ++i) out.push_back(0);
+    out.push_back(2);
+    out.push_back(static_cast<std::uint8_t>(refSize));
+    auto put8 = [&](std::uint64_t v) {
+        for (int i = 7; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    put8(objects.size());
+    put8(top);
+    put8(table);
+    return out;
+}
+
+struct CorruptCase {
+    const char* name;
+    Data bytes;
+};
+
+std::vector<CorruptCase> corruptCases() {
+    std::vector<Data> laughs;  // each array holds the next twice: 2^60 values if expanded
+    for (int i = 0; i < 60; ++i) laughs.push_back(Data{0xA2, std::uint8_t(i + 1), std::uint8_t(i + 1)});
+    laughs.push_back(Data{0x10, 1});
+    Data good = *PropertyList::encode(Dictionary{{"a", 1}});
+    Data badTrailer = good;
+    badTrailer[badTrailer.size() - 26] = 9;  // offset integer size 9
+    Data topOutOfRange = good;
+    topOutOfRange[topOutOfRange.size() - 9] = 0x7F;
+    return {
+        {"empty", {}},
+        {"header only", bytesOf("bplist00")},
+        {"text", bytesOf("hello, world")},
+        {"bad header", bytesOf(std::string("bplist99") + std::string(40, '\0'))},
+        {"bad trailer sizes", badTrailer},
+        {"top object out of range", topOutOfRange},
+        {"array holds itself", handMade({Data{0xA1, 0}})},
+        {"reference out of range", handMade({Data{0xA1, 5}})},
+        {"key is not a string", handMade({Data{0xD1, 1, 1}, Data{0x10, 1}})},
+        {"uid", handMade({Data{0x80, 1}})},
+        {"unknown marker", handMade({Data{0x70}})},
+        {"string longer than the data", handMade({Data{0x5F, 0x10, 0x7F, 'a'}})},
+        {"integer size 32", handMade({Data{0x15, 0}})},
+        {"exponential sharing", handMade(laughs)},
+        {"xml unterminated", bytesOf("<?xml version=\"1.0\"?><plist><dict><key>a</key>")},
+        {"xml garbage", bytesOf("<plist><frobnicate/></plist>")},
+        {"xml too deep", bytesOf(std::string("<plist>") + [] {
+             std::string s;
+             for (int i = 0; i < 5000; ++i) s += "<array>";
+             return s;
+         }())},
+    };
+}
+
+}  // namespace
+
+TEST(PropertyList, CorruptBytesGiveReadCorruptError) {
+    for (const auto& c : corruptCases()) {
+        SCOPED_TRACE(c.name);
+        auto value = PropertyList::decode(c.bytes);
+        ASSERT_FALSE(value) << value->description();
+        EXPECT_TRUE(value.error().is(kCocoaErrorDomain, kPropertyListReadCorruptError)) << value.error().description();
+        EXPECT_TRUE(value.error().userInfo.string(kDebugDescriptionErrorKey));
+    }
+}
+
+TEST(PropertyList, EveryTruncationOfAValidListIsAnError) {
+    const Value sample = Dictionary{{"Name", "Gr\u00fc\u00dfe"}, {"List", Array{1, 2.5, Date(3.0), Data(40, 7)}}, {"S", std::string(20, 'q')}};
+    for (auto format : {PropertyListFormat::Binary, PropertyListFormat::XML}) {
+        Data full = *PropertyList::encode(sample, format);
+        std::size_t end = full.size();
+        if (format == PropertyListFormat::XML) {  // a cut after the root element leaves a complete document
+            std::string_view text(reinterpret_cast<const char*>(full.data()), full.size());
+            end = text.rfind("</dict>");
+        }
+        for (std::size_t n = 0; n < end; ++n) {
+            auto value = PropertyList::decode(std::span(full.data(), n));
+            EXPECT_FALSE(value && *value == sample) << "prefix " << n;
+        }
+    }
+}
+
+TEST(PropertyList, FlippedBytesNeverCrashTheDecoder) {
+    Data full = *PropertyList::encode(Dictionary{{"Name", "x"}, {"List", Array{1, -2, Dictionary{{"d", Data{1}}}}}});
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
+            Data bad = full;
+            bad[i] ^= flip;
+            (void)PropertyList::decode(bad);
+        }
+    }
+}
+
+TEST(PropertyList, LimitsRefuseOversizedAndDeeplyNestedInput) {
+    Value nested = Array{};
+    for (int i = 0; i < 10; ++i) nested = Array{nested};
+    for (auto format : {PropertyListFormat::Binary, PropertyListFormat::XML}) {
+        Data bytes = *PropertyList::encode(nested, format);
+        EXPECT_TRUE(PropertyList::decode(bytes, {.maxBytes = bytes.size(), .maxDepth = 11}));
+        EXPECT_FALSE(PropertyList::decode(bytes, {.maxBytes = bytes.size(), .maxDepth = 9}));
+        auto tooBig = PropertyList::decode(bytes, {.maxBytes = bytes.size() - 1});
+        ASSERT_FALSE(tooBig);
+        EXPECT_TRUE(tooBig.error().is(kCocoaErrorDomain, kPropertyListReadCorruptError));
+    }
+}
