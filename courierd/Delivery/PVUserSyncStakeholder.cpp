@@ -92,17 +92,17 @@ void PVUserSyncStakeholder::endTask() {
 
 void PVUserSyncStakeholder::uploadContent() {
     if (hasTask()) {
-        generalLog().info("%s: task already exists", kUploadContent);
+        generalLog().info("%{public}s: task already exists", kUploadContent);
         return;
     }
     auto queue = configuration_.queue();
     std::uint64_t pending = queue->numberOfPendingMessages();
     if (pending > 0) {
-        generalLog().info("%s: creating sync task for %lu messages", kUploadContent, static_cast<unsigned long>(pending));
+        generalLog().info("%{public}s: creating sync task for %lu messages", kUploadContent, static_cast<unsigned long>(pending));
         createAndStartTask();
         queue->processQueueAndPlaySoundOnSuccess(false, true);
     } else {
-        generalLog().info("%s: no pending messages found", kUploadContent);
+        generalLog().info("%{public}s: no pending messages found", kUploadContent);
     }
 }
 
