@@ -7,6 +7,7 @@
 #include "Log/Log.h"
 #include "PVDiskCacheUtilities.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +131,7 @@ std::shared_ptr<PVUserSyncStakeholder> CourierqTool::stakeholder() {
 
 int CourierqTool::main(int argc, char** argv) {
     RunLoop::main();  // the main thread's loop, bound before any queue posts to it
+    ::signal(SIGPIPE, SIG_IGN);  // a server that hangs up is an error result, not the end of the tool
     if (::getuid() == 0) fatal("must run as a non-root user");
 
     manager_ = UMUserManager::sharedManager();

@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <csignal>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -127,6 +128,8 @@ SMTPSink::~SMTPSink() { stop(); }
 
 std::uint16_t SMTPSink::start(const std::string& caFile) {
     if (listenFd_ >= 0) return port_;
+    // A client that drops the connection mid-reply must not kill the process.
+    ::signal(SIGPIPE, SIG_IGN);
     caFile_ = caFile;
     tls_ = std::make_unique<TLS>();
     tls_->ctx = SSL_CTX_new(TLS_server_method());

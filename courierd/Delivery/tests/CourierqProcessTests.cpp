@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +117,14 @@ struct CourierqProcessTest : ::testing::Test {
         }
         ::close(pipeFds[0]);
         int status = 0;
+        // The output is closed; wait (bounded) for the process itself to end.
+        int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+        if (pidfd >= 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            pollfd p{pidfd, POLLIN, 0};
+            ::poll(&p, 1, int(std::max<long long>(left, 1000)));
+            ::close(pidfd);
+        }
         if (::waitpid(pid, &status, WNOHANG) == 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);

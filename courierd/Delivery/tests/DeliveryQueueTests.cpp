@@ -49,8 +49,20 @@ struct DeliveryQueueTest : ::testing::Test, MailFixture {
         c.network = &network;
         c.power = &power;
         c.pauseBetweenMessages = 0;
-        return PVDeliveryQueue::make(c);
+        auto queue = PVDeliveryQueue::make(c);
+        made.push_back(queue);
+        if (monitor) monitors.push_back(monitor);
+        return queue;
     }
+
+    // Nothing of a queue may still run once the test's run loop is gone.
+    void TearDown() override {
+        for (auto& m : monitors) m->statusQueue()->drain();
+        for (auto& q : made) q->waitUntilIdle();
+        loop.runUntilIdle();
+    }
+    std::vector<std::shared_ptr<PVDeliveryQueue>> made;
+    std::vector<std::shared_ptr<PVDiskFreeSpaceMonitor>> monitors;
 
     PVLibraryMessage queueMessage(PVDeliveryQueue& queue, const std::string& tag, std::size_t size, const std::string& acct = "ada") {
         return *queue.append(draft(acct), messageBody(tag, size));

@@ -36,7 +36,10 @@ struct StakeholderTest : ::testing::Test, MailFixture {
         ASSERT_TRUE(service.addUser({::getuid(), "me", "Me", false}));
         ASSERT_TRUE(service.addUser({4242, "other", "Other", false}));
     }
-    void TearDown() override { UMStakeholderEndpoint::withdraw(kCourierqSyncServiceName); }
+    void TearDown() override {
+        UMStakeholderEndpoint::withdraw(kCourierqSyncServiceName);
+        settle();  // nothing of the queue may still run once the test's run loop is gone
+    }
 
     // asCurrentUser: this process is the device's current user; else the sync bubble.
     std::shared_ptr<PVUserSyncStakeholder> make(bool asCurrentUser) {
