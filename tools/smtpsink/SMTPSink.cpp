@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <csignal>
 #include <poll.h>
 #include <sys/socket.h>
@@ -208,6 +209,8 @@ void SMTPSink::serve() {
         // A stuck client must not hold the sink for ever.
         timeval tv{30, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        int one = 1;  // replies are small and awaited one by one
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         handleConnection(fd);
         ::close(fd);
     }
