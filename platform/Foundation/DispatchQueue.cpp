@@ -50,13 +50,11 @@ public:
     }
 
     void enqueue(Task task) {
-        {
-            std::lock_guard lock(mutex_);
-            std::uint64_t seq = nextSeq_++;
-            inFlight_.insert(seq);
-            tasks_.emplace_back(seq, std::move(task));
-        }
-        available_.notify_one();
+        std::lock_guard lock(mutex_);
+        std::uint64_t seq = nextSeq_++;
+        inFlight_.insert(seq);
+        tasks_.emplace_back(seq, std::move(task));
+        available_.notify_one();  // under the lock: the task may end the pool as soon as it runs
     }
 
     void drain() {

@@ -9,6 +9,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -484,7 +485,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double maxRealSeconds)
     auto keep = impl_;
     using Steady = std::chrono::steady_clock;
     auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(
-                                        std::chrono::duration<double>(maxRealSeconds > 0 ? maxRealSeconds : 0));
+                                        std::chrono::duration<double>(maxRealSeconds > 0 ? std::min(maxRealSeconds, 1e9) : 0.0));
     while (!done()) {
         auto left = std::chrono::duration<double>(deadline - Steady::now()).count();
         if (left <= 0) break;

@@ -56,6 +56,11 @@ private:
 };
 
 enum class WatchEvents : std::uint32_t { Readable = 1, Writable = 2, ReadWrite = 3 };
+// A hang-up or error is reported as every event the watch asked for, so the
+// owner's read or write sees the end.
+constexpr bool contains(WatchEvents set, WatchEvents events) {
+    return (std::uint32_t(set) & std::uint32_t(events)) == std::uint32_t(events);
+}
 
 class RunLoop {
 public:
@@ -83,9 +88,9 @@ public:
     WatchHandle watch(int fd, WatchEvents events, std::function<void(WatchEvents ready)> callback);
 
     void run();   // until stop()
-    void stop();  // from any thread
+    void stop();  // from any thread; a stop() that comes before run() ends that run() at once
     // Runs what is ready, waiting at most `timeoutSeconds` of real time for
-    // something to become ready; returns whether anything ran.
+    // something to become ready (negative: no wait); returns whether anything ran.
     bool runOnce(double timeoutSeconds);
     // Runs until `done()` is true or `maxRealSeconds` of real time passed (for
     // tests that wait on other processes or sockets); returns done().

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -110,13 +111,14 @@ TEST_F(DispatchQueueTest, DestroyingASerialQueueRunsWhatWasQueuedAndJoins) {
 
 TEST_F(DispatchQueueTest, SerialQueueMayBeReleasedByItsOwnTask) {
     std::atomic<bool> ran{false};
-    auto self = queue;
-    queue.reset();
-    auto* raw = self.get();
-    raw->async([self = std::move(self), &ran]() mutable {
-        self.reset();  // last reference: the queue ends from its own thread
+    std::promise<void> released;
+    queue->async([self = queue, released = released.get_future().share(), &ran]() mutable {
+        released.wait();
+        self.reset();  // the last reference: the queue ends from its own thread
         ran = true;
     });
+    queue.reset();
+    released.set_value();
     EXPECT_TRUE(loop.runUntil([&] { return ran.load(); }, 10.0));
 }
 

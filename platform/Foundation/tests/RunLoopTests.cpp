@@ -219,6 +219,30 @@ TEST_F(RunLoopTest, WatchReportsReadableUntilCancelled) {
     close(fds[1]);
 }
 
+TEST_F(RunLoopTest, WatchSeesWritableAndTheHangUpOfThePeer) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::vector<WatchEvents> writer, reader;
+    WatchHandle w = loop.watch(fds[1], WatchEvents::Writable, [&](WatchEvents e) {
+        writer.push_back(e);
+        w.cancel();
+    });
+    WatchHandle r = loop.watch(fds[0], WatchEvents::ReadWrite, [&](WatchEvents e) {
+        reader.push_back(e);
+        r.cancel();
+    });
+    loop.runUntilIdle();
+    ASSERT_EQ(writer.size(), 1u);
+    EXPECT_TRUE(contains(writer[0], WatchEvents::Writable));
+    EXPECT_TRUE(reader.empty());  // nothing to read, and a read end is never writable
+
+    close(fds[1]);
+    loop.runUntilIdle();
+    ASSERT_EQ(reader.size(), 1u);
+    EXPECT_TRUE(contains(reader[0], WatchEvents::Readable));
+    close(fds[0]);
+}
+
 TEST(RunLoopRealClock, TimerfdWakesTheLoopAndStopEndsRunFromAnotherThread) {
     RunLoop loop;
     bool fired = false;
