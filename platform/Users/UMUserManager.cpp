@@ -61,8 +61,8 @@ Expected<std::optional<UMUser>> UMUserManager::userWithUID(std::uint32_t uid) {
 Expected<void> UMUserManager::registerStakeholder(const std::shared_ptr<UMUserSwitchStakeholder>& stakeholder, bool sync,
                                                   const std::string& machServiceName) {
     if (!stakeholder || machServiceName.empty()) return makeUnexpected(managerError(5, "no stakeholder or service name"));
-    UMStakeholderEndpoint::publish(machServiceName, stakeholder, sync);
-    return state_->update([&](Dictionary& d) {
+    if (auto r = UMStakeholderEndpoint::publish(machServiceName, stakeholder, sync); !r) return r;
+    auto recorded = state_->update([&](Dictionary& d) {
         Array kept;
         if (auto list = d.array("Stakeholders"))
             for (const auto& s : *list)
@@ -71,6 +71,8 @@ Expected<void> UMUserManager::registerStakeholder(const std::shared_ptr<UMUserSw
                                      {"pid", std::int64_t(::getpid())}, {"sync", sync}});
         d.set("Stakeholders", std::move(kept));
     });
+    if (!recorded) UMStakeholderEndpoint::withdraw(machServiceName);
+    return recorded;
 }
 
 Expected<void> UMUserManager::registerUserSyncStakeholder(const std::shared_ptr<UMUserSyncStakeholder>& stakeholder,

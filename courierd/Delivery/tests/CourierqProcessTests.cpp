@@ -40,7 +40,6 @@ struct CourierqProcessTest : ::testing::Test {
     void SetUp() override {
         ASSERT_NE(sink.start(root.path() + "/sink-ca.pem"), 0);
         UMUserManagerService service(state);
-        ASSERT_TRUE(service.publish());
         ASSERT_TRUE(service.addUser({toolUID, userName, "Tool User", false}));
         ASSERT_TRUE(service.addUser({4242, "other", "Other", false}));
         std::string prefs = root.path() + "/users/" + userName + "/Library/Preferences";
