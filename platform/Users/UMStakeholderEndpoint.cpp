@@ -7,6 +7,7 @@
 
 #include <map>
 #include <mutex>
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -16,10 +17,18 @@ const Logger& log() {
     return logger;
 }
 
+// The manager holds the entitlement. A root peer whose executable an
+// unprivileged stakeholder may not read (so no registry entry can match) is
+// the system's own manager: root is trusted by every process anyway.
+bool isManager(const KIPConnection& connection) {
+    if (connection.boolValueForEntitlement(kUserManagerEntitlement)) return true;
+    return connection.userIdentifier() == 0 && connection.executablePath().empty() && ::getuid() != 0;
+}
+
 class Gate : public KIPListenerDelegate {
 public:
     bool shouldAcceptNewConnection(KIPListener& listener, const std::shared_ptr<KIPConnection>& connection) override {
-        if (!connection->boolValueForEntitlement(kUserManagerEntitlement)) {
+        if (!isManager(*connection)) {
             log().error("refusing pid %d (uid %u) on %{public}@: not the user manager", int(connection->processIdentifier()),
                         unsigned(connection->userIdentifier()), listener.serviceName());
             return false;

@@ -2,8 +2,9 @@
 // under the stakeholder's service name (<root>/run/<name>) that exports
 // "willSwitchUser" and, for a user-sync stakeholder, "uploadContent". Only a
 // peer holding the manager's entitlement "com.quorvin.usermanager.manager"
-// (from the entitlements registry, by its executable and uid) is let in;
-// every other connection is refused.
+// (from the entitlements registry, by its executable and uid) is let in, or
+// a root peer whose executable this unprivileged process cannot see; every
+// other connection is refused.
 //
 // The listener is served on the main run loop; the stakeholder's operations
 // run on the main queue.

@@ -4,7 +4,14 @@
 #include "Foundation/FileUtilities.h"
 #include "Mail/JSON.h"
 #include "MessagePersistenceDeliveryInfo.h"
+#include "Foundation/TestRunLoop.h"
+#include "Foundation/VornRoot.h"
+#include "KIP/KIPConnection.h"
+#include "PVUserSyncStakeholder.h"
+#include "Users/UMStakeholderEndpoint.h"
 #include "Users/UMUserManagerService.h"
+
+#include <climits>
 
 #include <gtest/gtest.h>
 
@@ -78,7 +85,14 @@ struct CourierqProcessTest : ::testing::Test {
 
     // Runs courierq (as the unprivileged uid when we are root) and collects
     // its standard output, for at most 60 s.
-    Outcome run(std::vector<std::string> arguments, bool asRoot = false) {
+    struct Child {
+        pid_t pid = -1;
+        int output = -1;
+    };
+
+    Outcome run(std::vector<std::string> arguments, bool asRoot = false) { return finish(spawn(std::move(arguments), asRoot)); }
+
+    Child spawn(std::vector<std::string> arguments, bool asRoot = false) {
         if (::getuid() == 0) {
             std::string command = "chown -R " + std::to_string(kNobody) + ":" + std::to_string(kNobody) + " '" + root.path() + "'";
             EXPECT_EQ(std::system(command.c_str()), 0);
@@ -104,6 +118,12 @@ struct CourierqProcessTest : ::testing::Test {
             ::_exit(127);
         }
         ::close(pipeFds[1]);
+        return Child{pid, pipeFds[0]};
+    }
+
+    Outcome finish(Child child) {
+        pid_t pid = child.pid;
+        int pipeFds[1] = {child.output};
         Outcome outcome;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
@@ -192,4 +212,36 @@ TEST_F(CourierqProcessTest, RunAsTheCurrentUserWithNothingQueuedExitsZero) {
     makeCurrent(true);
     Outcome outcome = run({"--run"});
     EXPECT_EQ(outcome.status, 0) << outcome.output;
+}
+
+TEST_F(CourierqProcessTest, ServesTheManagersUploadInsideTheSyncBubble) {
+    TestRunLoop loop;
+    VornRoot::setPath(root.path());
+    char self[PATH_MAX];
+    ASSERT_TRUE(::realpath("/proc/self/exe", self));
+    ASSERT_TRUE(createDirectory(root.path() + "/system/entitlements"));
+    ASSERT_TRUE(writePropertyListFile(root.path() + "/system/entitlements/manager.plist",
+                                      Dictionary{{std::string(self), Dictionary{{kUserManagerEntitlement, true}}}}));
+    queueMessages({{"a", 1000}, {"b", 2000}});
+    makeCurrent(false);
+
+    Child child = spawn({});  // no option: the service waits for the manager
+    std::string socket = KIPConnection::socketPath(kCourierqSyncServiceName);
+    EXPECT_TRUE(loop.runUntil([&] { return fileExists(socket); }, 20.0));
+
+    UMUserManagerService manager(state);
+    bool answered = false;
+    std::optional<Error> error;
+    manager.uploadContent(toolUID, [&](std::optional<Error> e) {
+        error = e;
+        answered = true;
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return answered; }, 20.0));
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(loop.runUntil([&] { return sink.received().size() == 2 && manager.openTasks()->empty(); }, 30.0));
+    EXPECT_EQ(outboxCount(), 0u);
+
+    ::kill(child.pid, SIGTERM);
+    finish(child);
+    VornRoot::setPath({});
 }
