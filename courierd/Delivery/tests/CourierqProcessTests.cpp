@@ -227,9 +227,10 @@ TEST_F(CourierqProcessTest, ServesTheManagersUploadInsideTheSyncBubble) {
 
     Child child = spawn({});  // no option: the service waits for the manager
     std::string socket = KIPConnection::socketPath(kCourierqSyncServiceName);
-    EXPECT_TRUE(loop.runUntil([&] { return fileExists(socket); }, 20.0));
-
     UMUserManagerService manager(state);
+    // Registered: serving its socket and recorded with the manager.
+    EXPECT_TRUE(loop.runUntil([&] { return fileExists(socket) && !manager.stakeholders().value_or(Array{}).empty(); }, 20.0));
+
     bool answered = false;
     std::optional<Error> error;
     manager.uploadContent(toolUID, [&](std::optional<Error> e) {
