@@ -645,7 +645,10 @@ std::vector<PVLibraryMessage> PVDeliveryQueue::_sortedMessages() {
             }
         }
     }
-    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    // Largest first; equal sizes keep the outbox order (older first).
+    std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first.libraryID < b.first.libraryID;
+    });
     std::vector<PVLibraryMessage> out;
     for (auto& p : pairs) out.push_back(std::move(p.first));
     return out;
