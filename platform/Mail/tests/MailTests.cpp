@@ -36,6 +36,7 @@ Data bytes(const std::string& s) { return Data(s.begin(), s.end()); }
 }  // namespace
 
 TEST(JSON, ParsesAndRejectsTable) {
+    static const std::string tooDeep(100, '[');
     struct Case {
         const char* text;
         bool ok;
@@ -49,7 +50,7 @@ TEST(JSON, ParsesAndRejectsTable) {
         {R"({"a":})", false},
         {R"({"a":1} trailing)", false},
         {R"("\ud800")", false},
-        {std::string(100, '[').c_str(), false},  // too deep
+        {tooDeep.c_str(), false},
         {"01x", false},
     };
     for (const auto& c : cases) EXPECT_EQ(JSON::parse(c.text).has_value(), c.ok) << c.text;
