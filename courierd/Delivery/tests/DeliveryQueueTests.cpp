@@ -56,6 +56,16 @@ struct DeliveryQueueTest : ::testing::Test, MailFixture {
         return queue;
     }
 
+    PVDeliveryQueue::Configuration fakeDeliveryConfiguration() {
+        PVDeliveryQueue::Configuration c;
+        c.library = library;
+        c.center = &center;
+        c.network = &network;
+        c.power = &power;
+        c.pauseBetweenMessages = 0;
+        return c;
+    }
+
     // Nothing of a queue may still run once the test's run loop is gone.
     void TearDown() override {
         for (auto& m : monitors) m->statusQueue()->drain();
@@ -419,12 +429,7 @@ TEST_F(DeliveryQueueTest, ProcessRequestDuringARunRestartsItUnforced) {
     std::weak_ptr<PVDeliveryQueue> weakQueue;
     std::vector<std::int64_t> attempted;
     std::mutex attemptedMutex;
-    PVDeliveryQueue::Configuration c;
-    c.library = library;
-    c.center = &center;
-    c.network = &network;
-    c.power = &power;
-    c.pauseBetweenMessages = 0;
+    PVDeliveryQueue::Configuration c = fakeDeliveryConfiguration();
     c.deliveryFactory = [&](const PVLibraryMessage& m) {
         bool first = false;
         {
@@ -462,12 +467,7 @@ TEST_F(DeliveryQueueTest, ProcessRequestDuringARunRestartsItUnforced) {
 TEST_F(DeliveryQueueTest, SuspendDuringARunStopsAfterTheCurrentMessage) {
     std::weak_ptr<PVDeliveryQueue> weakQueue;
     std::atomic<int> attempts{0};
-    PVDeliveryQueue::Configuration c;
-    c.library = library;
-    c.center = &center;
-    c.network = &network;
-    c.power = &power;
-    c.pauseBetweenMessages = 0;
+    PVDeliveryQueue::Configuration c = fakeDeliveryConfiguration();
     c.deliveryFactory = [&](const PVLibraryMessage& m) {
         bool first = attempts++ == 0;
         return std::make_shared<SteppingDelivery>(m, [&, first] {

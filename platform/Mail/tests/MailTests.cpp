@@ -1,3 +1,4 @@
+#include "Foundation/tests/TempFolder.h"
 #include "Mail/JSON.h"
 #include "Mail/MailCredentialStore.h"
 #include "Mail/MailLibrary.h"
@@ -14,22 +15,7 @@ using namespace vorn;
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorn-mail-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using vorn::testing::TempFolder;
 
 Data bytes(const std::string& s) { return Data(s.begin(), s.end()); }
 
