@@ -50,6 +50,14 @@ Expected<UMUser> UMUserManager::currentUser() {
     return makeUnexpected(managerError(1, "no current user"));
 }
 
+Expected<std::optional<UMUser>> UMUserManager::loginUser() {
+    auto users = allUsers();
+    if (!users) return makeUnexpected(users.error());
+    for (const auto& u : *users)
+        if (u.isLoginUser) return std::optional<UMUser>(u);
+    return std::optional<UMUser>();
+}
+
 Expected<std::optional<UMUser>> UMUserManager::userWithUID(std::uint32_t uid) {
     auto users = allUsers();
     if (!users) return makeUnexpected(users.error());

@@ -94,6 +94,31 @@ void UMUserManagerService::uploadContent(std::uint32_t uid, Completion completio
     callStakeholders(uid, kUploadContentOperation, true, std::move(completion));
 }
 
+void UMUserManagerService::switchToUser(std::uint32_t uid, Completion completion) {
+    auto d = state_->read();
+    if (!d) {
+        if (completion) completion(d.error());
+        return;
+    }
+    std::optional<std::int64_t> previous = d->number("CurrentUser");
+    auto state = state_;
+    // The service holds nothing but the state, so the steps need not outlive it.
+    willSwitchUser([state, uid, previous, completion](std::optional<Error> switchError) {
+        UMUserManagerService service(state);
+        if (auto r = service.setCurrentUser(uid); !r) {
+            if (completion) completion(r.error());
+            return;
+        }
+        if (!previous || *previous == std::int64_t(uid)) {
+            if (completion) completion(switchError);
+            return;
+        }
+        service.uploadContent(std::uint32_t(*previous), [switchError, completion](std::optional<Error> uploadError) {
+            if (completion) completion(switchError ? switchError : uploadError);
+        });
+    });
+}
+
 Expected<Array> UMUserManagerService::stakeholders() {
     auto d = state_->read();
     if (!d) return makeUnexpected(d.error());

@@ -36,6 +36,11 @@ public:
 
     void willSwitchUser(Completion completion);
     void uploadContent(std::uint32_t uid, Completion completion);
+    // A whole switch: willSwitchUser to the current user's stakeholders, the
+    // new user made current, then uploadContent to the previous user's
+    // user-sync stakeholders (their sync bubble). Their tasks may stay open
+    // after the completion; openTasks() tells.
+    void switchToUser(std::uint32_t uid, Completion completion);
 
     // Stakeholders, open user-sync tasks and unregistrations, as recorded.
     Expected<Array> stakeholders();

@@ -149,3 +149,16 @@ TEST_F(UsersTest, CorruptStateIsAnErrorNotACrash) {
     EXPECT_FALSE(manager->currentUser());
     EXPECT_FALSE(manager->registerUserSyncStakeholder(std::make_shared<RecordingStakeholder>(), "com.quorvin.test.sync"));
 }
+
+TEST_F(UsersTest, ASwitchWarnsTheOutgoingUserThenRunsItsSyncBubble) {
+    grantManagerEntitlement();
+    ASSERT_TRUE(service->addUser({248, "loginwindow", "Login", true}));
+    EXPECT_EQ((*manager->loginUser())->name, "loginwindow");
+    auto stakeholder = std::make_shared<RecordingStakeholder>();
+    ASSERT_TRUE(manager->registerUserSyncStakeholder(stakeholder, "com.quorvin.test.sync"));
+    ASSERT_TRUE(service->setCurrentUser(::getuid()));
+    EXPECT_FALSE(wait([&](auto done) { service->switchToUser(4242, done); }));
+    EXPECT_EQ(manager->currentUser()->uid, 4242u);
+    EXPECT_EQ(stakeholder->switches, 1);
+    EXPECT_EQ(stakeholder->uploads, 1);
+}
