@@ -180,12 +180,12 @@ Expected<void> writeFileAtomically(const std::string& path, const Data& data) {
     return {};
 }
 
-struct LocalMailboxSpec {
+struct LocalMailbox {
     MailboxType type;
     const char* url;
     const char* path;
 };
-constexpr LocalMailboxSpec kLocalMailboxes[] = {
+constexpr LocalMailbox kLocalMailboxes[] = {
     {MailboxType::Outbox, "local:///Outbox", "Outbox.mbox"},
     {MailboxType::Drafts, "local:///Drafts", "Drafts.mbox"},
     {MailboxType::Unsent, "local:///Unsent", "Unsent Messages.mbox"},
@@ -238,9 +238,9 @@ CREATE TABLE IF NOT EXISTS message_metadata(
   message INTEGER NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY(message, key));
 )SQL";
     if (auto r = exec(db_, schema); !r) return r;
-    for (const auto& spec : kLocalMailboxes) {
+    for (const auto& box : kLocalMailboxes) {
         Statement s(db_, "INSERT OR IGNORE INTO mailboxes(url, type, account, is_local, path) VALUES(?, ?, '', 1, ?)");
-        s.bind(1, std::string(spec.url)).bind(2, std::int64_t(spec.type)).bind(3, std::string(spec.path));
+        s.bind(1, std::string(box.url)).bind(2, std::int64_t(box.type)).bind(3, std::string(box.path));
         if (auto r = done(db_, s, "create local mailbox"); !r) return r;
     }
     return {};
