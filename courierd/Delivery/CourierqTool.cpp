@@ -119,7 +119,7 @@ std::shared_ptr<PVUserSyncStakeholder> CourierqTool::stakeholder() {
     configuration.queue = [this] { return queue(); };
     configuration.network = &NetworkController::shared();
     configuration.reloadAccounts = [this] {
-        if (openMailData()) NotificationCenter::defaultCenter().post({MailApplicationDidChangeAccounts, nullptr, {}});
+        if (openMailData()) vorn::NotificationCenter::defaultCenter().post(MailApplicationDidChangeAccounts, nullptr, {});
     };
     configuration.exit = [this](int status) {
         exitStatus_ = status;

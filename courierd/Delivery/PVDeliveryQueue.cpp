@@ -64,7 +64,7 @@ const char* PVDeliveryQueue::toString(Event event) {
 
 PVDeliveryQueue::PVDeliveryQueue(Configuration configuration)
     : configuration_(std::move(configuration)),
-      center_(configuration_.center ? *configuration_.center : NotificationCenter::defaultCenter()),
+      center_(configuration_.center ? *configuration_.center : vorn::NotificationCenter::defaultCenter()),
       network_(configuration_.network ? *configuration_.network : NetworkController::shared()),
       power_(configuration_.power ? *configuration_.power : PowerController::shared()),
       stateQueue_(DispatchQueue::makeSerial("com.quorvin.postvane.delivery")),
@@ -110,13 +110,13 @@ void PVDeliveryQueue::setUp() {
 
     std::weak_ptr<PVDeliveryQueue> weak = weak_from_this();
     auto onState = [this, weak](std::function<void(PVDeliveryQueue&)> body) {
-        return [weak, body = std::move(body), queue = stateQueue_](const Notification&) {
+        return [weak, body = std::move(body), queue = stateQueue_](const vorn::Notification&) {
             queue->async([weak, body] {
                 if (auto self = weak.lock()) body(*self);
             });
         };
     };
-    observerTokens_.push_back(center_.addObserver(MailApplicationDidChangeAccounts, nullptr, [weak, q = stateQueue_](const Notification& n) {
+    observerTokens_.push_back(center_.addObserver(MailApplicationDidChangeAccounts, nullptr, [weak, q = stateQueue_](const vorn::Notification& n) {
         auto text = n.userInfo.empty() ? std::string(MailApplicationDidChangeAccounts) : Value(n.userInfo).description();
         q->async([weak, text] {
             auto self = weak.lock();
@@ -126,7 +126,7 @@ void PVDeliveryQueue::setUp() {
             self->dispatch(Event::ProcessRequest);
         });
     }));
-    observerTokens_.push_back(center_.addObserver(PVUIFocusedMessageDidChange, nullptr, [weak, q = stateQueue_](const Notification& n) {
+    observerTokens_.push_back(center_.addObserver(PVUIFocusedMessageDidChange, nullptr, [weak, q = stateQueue_](const vorn::Notification& n) {
         std::optional<std::int64_t> focused = n.userInfo.number("libraryID");
         q->async([weak, focused] {
             auto self = weak.lock();
@@ -164,7 +164,7 @@ void PVDeliveryQueue::setUp() {
 
     if (configuration_.runsAsCurrentUser && configuration_.freeSpaceMonitor) {
         auto monitor = configuration_.freeSpaceMonitor;
-        observerTokens_.push_back(center_.addObserver(PVDiskFreeSpaceMonitorDidChangeNotification, monitor.get(), [weak](const Notification&) {
+        observerTokens_.push_back(center_.addObserver(PVDiskFreeSpaceMonitorDidChangeNotification, monitor.get(), [weak](const vorn::Notification&) {
             if (auto self = weak.lock()) self->_freeSpaceStatusDidChange();
         }));
         monitor->getFreeSpaceStatusWithCompletionHandler([weak](std::uint64_t, std::optional<Error>) {
@@ -470,7 +470,7 @@ void PVDeliveryQueue::_updateCounts() {
             std::weak_ptr<PVDeliveryQueue> weak = weak_from_this();
             DispatchQueue::main().async([weak] {
                 if (auto self = weak.lock())
-                    self->center_.post({PVDeliveryQueueUnsentCountChangedNotification, self.get(), {}});
+                    self->center_.post(PVDeliveryQueueUnsentCountChangedNotification, self.get(), {});
             });
         }
     }
@@ -550,14 +550,14 @@ Error PVDeliveryQueue::lastErrorForMessage(const PVLibraryMessage& message) {
 }
 
 void PVDeliveryQueue::_sendProcessingStartedNotification() {
-    center_.post({PVDeliveryQueueProcessingStartedNotification, this,
-                  Dictionary{{PVDeliveryQueueMonitorKey, PVActivityMonitor::current()->description()}}});
+    center_.post(PVDeliveryQueueProcessingStartedNotification, this,
+                  Dictionary{{PVDeliveryQueueMonitorKey, PVActivityMonitor::current()->description()}});
 }
 
 void PVDeliveryQueue::_sendProcessingFinishedNotification(const std::vector<PVLibraryMessage>& sent,
                                                           const std::vector<PVLibraryMessage>& failed, bool playSound) {
-    center_.post({PVDeliveryQueueProcessingFinishedNotification, nullptr,
-                  Dictionary{{"sent", libraryIDs(sent)}, {"failed", libraryIDs(failed)}, {"playSound", playSound ? 1 : 0}}});
+    center_.post(PVDeliveryQueueProcessingFinishedNotification, nullptr,
+                  Dictionary{{"sent", libraryIDs(sent)}, {"failed", libraryIDs(failed)}, {"playSound", playSound ? 1 : 0}});
 }
 
 std::string PVDeliveryQueue::copyDiagnosticInformation() {
@@ -802,7 +802,7 @@ PVDeliveryResult PVDeliveryQueue::deliverSynchronously(std::shared_ptr<PVMessage
     }
     Dictionary info{{PVDeliveryQueueMonitorKey, PVActivityMonitor::current()->description()},
                     {PVDeliveryQueueMailboxKey, outbox ? outbox->url : std::string()}};
-    center_.post({PVDeliveryQueueDeliverSynchronouslyStartNotification, this, info});
+    center_.post(PVDeliveryQueueDeliverSynchronouslyStartNotification, this, info);
     delivery->setIsUserRequested(true);
     if (!copy) queueLog().info("Failed to append message to outbox, continuing with delivery");
     if (!isReachable_) queueLog().info("Network may not be reachable, but attempting delivery anyway");
@@ -825,7 +825,7 @@ PVDeliveryResult PVDeliveryQueue::deliverSynchronously(std::shared_ptr<PVMessage
         queueLog().info("conversation flags %llu for conversation %lld", static_cast<unsigned long long>(delivery->conversationFlags()),
                         static_cast<long long>(conversation));
     }
-    center_.post({PVDeliveryQueueDeliverSynchronouslyFinishNotification, this, info});
+    center_.post(PVDeliveryQueueDeliverSynchronouslyFinishNotification, this, info);
 
     std::optional<Error> error;
     if (status == DeliveryStatus::Cancelled) {

@@ -29,7 +29,7 @@
 #include "Mail/PVOutgoingMessageDelivery.h"
 #include "Mail/PowerController.h"
 #include "MessageDeliveryInfo.h"
-#include "NotificationCenter.h"
+#include "Foundation/NotificationCenter.h"
 #include "PVDiskFreeSpaceMonitor.h"
 
 #include <atomic>
@@ -65,7 +65,7 @@ public:
         vorn::MailDeliveryContext deliveryContext;   // for the plain outgoing deliveries
         bool runsAsCurrentUser = false;              // watch free space and start Suspended
         std::shared_ptr<PVDiskFreeSpaceMonitor> freeSpaceMonitor;
-        NotificationCenter* center = nullptr;        // default: the default center
+        vorn::NotificationCenter* center = nullptr;        // default: the default center
         vorn::NetworkController* network = nullptr;  // default: the shared one
         vorn::PowerController* power = nullptr;      // default: the shared one
         double pauseBetweenMessages = 0.5;           // seconds of the worker thread after each attempt
@@ -143,7 +143,7 @@ private:
     void fireIdleCallbacksIfIdle();
 
     Configuration configuration_;
-    NotificationCenter& center_;
+    vorn::NotificationCenter& center_;
     vorn::NetworkController& network_;
     vorn::PowerController& power_;
     std::shared_ptr<vorn::DispatchQueue> stateQueue_;
@@ -171,7 +171,7 @@ private:
     std::vector<std::function<void()>> countsKnownCallbacks_;
     std::vector<std::function<void()>> idleCallbacks_;
 
-    std::vector<std::uint64_t> observerTokens_;
+    std::vector<vorn::NotificationCenter::ObserverToken> observerTokens_;
     std::uint64_t networkObserver_ = 0;
     std::uint64_t diagnosticsToken_ = 0;
 };

@@ -23,7 +23,7 @@ std::shared_ptr<PVDiskFreeSpaceMonitor>& defaultStorage() {
 PVDiskFreeSpaceMonitor::PVDiskFreeSpaceMonitor(Configuration configuration)
     : configuration_(std::move(configuration)),
       statusQueue_(vorn::DispatchQueue::makeSerial("com.quorvin.postvane.diskCacheMonitor.freeSpaceStatusQueue")) {
-    if (!configuration_.center) configuration_.center = &NotificationCenter::defaultCenter();
+    if (!configuration_.center) configuration_.center = &vorn::NotificationCenter::defaultCenter();
 }
 
 std::shared_ptr<PVDiskFreeSpaceMonitor> PVDiskFreeSpaceMonitor::make(Configuration configuration) {
@@ -57,7 +57,7 @@ void PVDiskFreeSpaceMonitor::start() {
             self->scheduleTimer();
         }
     });
-    purgeObserver_ = configuration_.center->addObserver(PVMailPurgeableStorageDidPurgeSpace, nullptr, [weak](const Notification&) {
+    purgeObserver_ = configuration_.center->addObserver(PVMailPurgeableStorageDidPurgeSpace, nullptr, [weak](const vorn::Notification&) {
         if (auto self = weak.lock()) self->handleDidPurgeSpace();
     });
 }
@@ -86,7 +86,7 @@ void PVDiskFreeSpaceMonitor::setFreeSpaceStatus(std::uint64_t status) {
         if (status == freeSpaceStatus_) return;
         freeSpaceStatus_ = status;
     }
-    configuration_.center->post({PVDiskFreeSpaceMonitorDidChangeNotification, this, {}});
+    configuration_.center->post(PVDiskFreeSpaceMonitorDidChangeNotification, this, {});
 }
 
 std::uint64_t PVDiskFreeSpaceMonitor::_retrieveFreeSpaceStatus(std::optional<vorn::Error>* error) {

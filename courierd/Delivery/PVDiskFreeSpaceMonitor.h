@@ -12,7 +12,7 @@
 
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/Error.h"
-#include "NotificationCenter.h"
+#include "Foundation/NotificationCenter.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,7 +36,7 @@ public:
     struct Configuration {
         std::function<vorn::Expected<vorn::Dictionary>()> systemSpace;  // PVDiskCacheUtilities::systemSpaceWithError
         std::function<bool()> simulateCritical;                        // the "SimulateCriticalFreeSpaceStatus" default
-        NotificationCenter* center = nullptr;                          // default: the default center
+        vorn::NotificationCenter* center = nullptr;                          // default: the default center
     };
 
     static std::shared_ptr<PVDiskFreeSpaceMonitor> make(Configuration configuration);
@@ -65,5 +65,5 @@ private:
     std::mutex timerMutex_;
     mutable std::mutex freeSpaceStatusLock_;
     std::uint64_t freeSpaceStatus_ = 0;
-    std::uint64_t purgeObserver_ = 0;
+    vorn::NotificationCenter::ObserverToken purgeObserver_;
 };

@@ -30,7 +30,7 @@ std::string criterionSeconds(Date date) {
 }  // namespace
 
 PVMailPurgeableStorage::PVMailPurgeableStorage(Configuration configuration) : configuration_(std::move(configuration)) {
-    if (!configuration_.center) configuration_.center = &NotificationCenter::defaultCenter();
+    if (!configuration_.center) configuration_.center = &vorn::NotificationCenter::defaultCenter();
 }
 
 Date PVMailPurgeableStorage::now() const { return configuration_.now ? configuration_.now() : Date::now(); }
@@ -223,6 +223,6 @@ std::int64_t PVMailPurgeableStorage::purgeSpaceWithUrgency(std::int32_t urgency,
     generalLog().info("#PurgeableStorage Finished purging %lld in %ul batches", static_cast<long long>(purged), batches);
     previousPurgeTime_ = now().timeIntervalSinceReferenceDate();
     previousUrgency_ = urgency;
-    configuration_.center->post({PVMailPurgeableStorageDidPurgeSpace, this, {}});
+    configuration_.center->post(PVMailPurgeableStorageDidPurgeSpace, this, {});
     return purged;
 }

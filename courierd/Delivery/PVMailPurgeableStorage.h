@@ -12,7 +12,7 @@
 
 #include "Mail/MailLibrary.h"
 #include "Mail/PVMessageCriterion.h"
-#include "NotificationCenter.h"
+#include "Foundation/NotificationCenter.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,7 +36,7 @@ public:
     struct Configuration {
         std::shared_ptr<vorn::MailLibrary> library;
         std::shared_ptr<PVAccountsProvider> accountsProvider;
-        NotificationCenter* center = nullptr;
+        vorn::NotificationCenter* center = nullptr;
         std::function<vorn::Date()> now;                         // default: the wall clock
         std::function<bool()> periodicConditionSatisfied;        // external power, locked, thermal level <= 1
         std::function<void(const std::string& key, std::int64_t value)> addToScalar;  // usage analytics

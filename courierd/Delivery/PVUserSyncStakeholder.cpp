@@ -20,7 +20,7 @@ constexpr const char* kUploadContent = "-[PVUserSyncStakeholder uploadContent]";
 
 PVUserSyncStakeholder::PVUserSyncStakeholder(Configuration configuration)
     : configuration_(std::move(configuration)),
-      center_(configuration_.center ? *configuration_.center : NotificationCenter::defaultCenter()) {}
+      center_(configuration_.center ? *configuration_.center : vorn::NotificationCenter::defaultCenter()) {}
 
 std::shared_ptr<PVUserSyncStakeholder> PVUserSyncStakeholder::make(Configuration configuration) {
     std::shared_ptr<PVUserSyncStakeholder> stakeholder(new PVUserSyncStakeholder(std::move(configuration)));
@@ -56,10 +56,10 @@ void PVUserSyncStakeholder::observeProcessing() {
     if (observing_) return;
     observing_ = true;
     std::weak_ptr<PVUserSyncStakeholder> weak = weak_from_this();
-    tokens_.push_back(center_.addObserver(PVDeliveryQueueProcessingStartedNotification, nullptr, [weak](const Notification&) {
+    tokens_.push_back(center_.addObserver(PVDeliveryQueueProcessingStartedNotification, nullptr, [weak](const vorn::Notification&) {
         if (auto self = weak.lock()) self->_processingDidStart();
     }));
-    tokens_.push_back(center_.addObserver(PVDeliveryQueueProcessingFinishedNotification, nullptr, [weak](const Notification&) {
+    tokens_.push_back(center_.addObserver(PVDeliveryQueueProcessingFinishedNotification, nullptr, [weak](const vorn::Notification&) {
         if (auto self = weak.lock()) self->_processingDidFinish();
     }));
 }

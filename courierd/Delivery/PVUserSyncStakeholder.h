@@ -11,7 +11,7 @@
 // worker thread. The task and transaction are guarded by one mutex.
 #pragma once
 
-#include "NotificationCenter.h"
+#include "Foundation/NotificationCenter.h"
 #include "PVDeliveryQueue.h"
 #include "PVProcessTransaction.h"
 #include "Users/UMUserManager.h"
@@ -32,7 +32,7 @@ public:
     struct Configuration {
         std::shared_ptr<vorn::UMUserManager> manager;
         std::function<std::shared_ptr<PVDeliveryQueue>()> queue;  // the shared queue, made on first use
-        NotificationCenter* center = nullptr;
+        vorn::NotificationCenter* center = nullptr;
         vorn::NetworkController* network = nullptr;
         std::function<void()> reloadAccounts;
         std::function<void(int status)> exit;                      // ends the process
@@ -64,13 +64,13 @@ private:
     void _networkConfigurationChanged();
 
     Configuration configuration_;
-    NotificationCenter& center_;
+    vorn::NotificationCenter& center_;
     bool runningInSyncBubble_ = false;
     mutable std::mutex mutex_;
     std::unique_ptr<PVProcessTransaction> transaction_;
     std::shared_ptr<vorn::UMUserSyncTask> task_;
     std::atomic<bool> exitWhenDone_{false};
     bool observing_ = false;
-    std::vector<std::uint64_t> tokens_;
+    std::vector<vorn::NotificationCenter::ObserverToken> tokens_;
     std::uint64_t networkToken_ = 0;
 };

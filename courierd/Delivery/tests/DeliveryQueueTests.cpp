@@ -20,7 +20,7 @@ namespace {
 
 struct DeliveryQueueTest : ::testing::Test, MailFixture {
     TestRunLoop loop;
-    NotificationCenter center;
+    vorn::NotificationCenter center;
     NetworkController network;
     PowerController power;
     std::atomic<std::uint64_t> freeBytes{1ull << 32};
@@ -37,7 +37,7 @@ struct DeliveryQueueTest : ::testing::Test, MailFixture {
     }
 
     std::shared_ptr<PVDeliveryQueue> makeQueue(std::shared_ptr<PVDiskFreeSpaceMonitor> monitor = nullptr) {
-        center.addObserver(PVDeliveryQueueProcessingFinishedNotification, nullptr, [this](const Notification& n) {
+        center.addObserver(PVDeliveryQueueProcessingFinishedNotification, nullptr, [this](const vorn::Notification& n) {
             std::lock_guard lock(finishedMutex);
             finished.push_back(n.userInfo);
         });
@@ -159,7 +159,7 @@ TEST_F(DeliveryQueueTest, TemporaryRejectionKeepsTheMessageAndUpdatesItsRecord) 
     EXPECT_EQ(queue->numberOfPendingMessages(), 1u);
 
     // A locale change forgets the stored error.
-    center.post({NSCurrentLocaleDidChangeNotification, nullptr, {}});
+    center.post(NSCurrentLocaleDidChangeNotification, nullptr, {});
     settle(*queue);
     EXPECT_EQ(queue->lastErrorForMessage(message).userInfo.integer("MailErrorHandlerDoNotSanitize"), 1);
 }
@@ -236,7 +236,7 @@ TEST_F(DeliveryQueueTest, InactiveAccountMessagesAreNotCountedOrAttempted) {
     auto queue = makeQueue();
     auto message = queueMessage(*queue, "m", 500);
     library->setAccountActive("ada", false);
-    center.post({MailApplicationDidChangeAccounts, nullptr, {}});
+    center.post(MailApplicationDidChangeAccounts, nullptr, {});
     settle(*queue);
     EXPECT_EQ(queue->numberOfPendingMessages(), 0u);
     queue->processQueueAndPlaySoundOnSuccess(false, true);
@@ -340,8 +340,8 @@ TEST_F(DeliveryQueueTest, SendPolicyTable) {
         auto message = *library->addMessage(library->localMailbox(MailboxType::Drafts)->rowID, draft("ada"), {'x'});
         message.flags = c.flags;
         if (c.info) MessagePersistenceDeliveryInfo::setDeliveryInfo(*library, *c.info, message);
-        center.post({PVUIFocusedMessageDidChange, nullptr,
-                     c.focused ? Dictionary{{"libraryID", message.libraryID}} : Dictionary{}});
+        center.post(PVUIFocusedMessageDidChange, nullptr,
+                     c.focused ? Dictionary{{"libraryID", message.libraryID}} : Dictionary{});
         settle(*queue);
         network.setFatPipe(c.fatPipe);
         DeliveryOptions options;
@@ -441,7 +441,7 @@ TEST_F(DeliveryQueueTest, ProcessRequestDuringARunRestartsItUnforced) {
             if (auto q = weakQueue.lock(); q && first) requestAndWait(*q, [&] { q->processQueue(); });
         });
     };
-    center.addObserver(PVDeliveryQueueProcessingFinishedNotification, nullptr, [this](const Notification& n) {
+    center.addObserver(PVDeliveryQueueProcessingFinishedNotification, nullptr, [this](const vorn::Notification& n) {
         std::lock_guard lock(finishedMutex);
         finished.push_back(n.userInfo);
     });

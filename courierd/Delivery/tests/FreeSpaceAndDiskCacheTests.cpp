@@ -18,14 +18,14 @@ namespace {
 
 struct FreeSpaceMonitorTest : ::testing::Test {
     TestRunLoop loop;
-    NotificationCenter center;
+    vorn::NotificationCenter center;
     std::mutex mutex;
     Expected<Dictionary> answer = Dictionary{};
     bool simulate = false;
     int changes = 0;
 
     std::shared_ptr<PVDiskFreeSpaceMonitor> make() {
-        center.addObserver(PVDiskFreeSpaceMonitorDidChangeNotification, nullptr, [this](const Notification&) { ++changes; });
+        center.addObserver(PVDiskFreeSpaceMonitorDidChangeNotification, nullptr, [this](const vorn::Notification&) { ++changes; });
         auto monitor = PVDiskFreeSpaceMonitor::make({.systemSpace = [this] {
                                                          std::lock_guard lock(mutex);
                                                          return answer;
@@ -99,7 +99,7 @@ TEST_F(FreeSpaceMonitorTest, RechecksEveryMinuteAndAnnouncesOnlyChanges) {
 
     // A purge makes it look again at once.
     setFree(1ull << 32);
-    center.post({PVMailPurgeableStorageDidPurgeSpace, nullptr, {}});
+    center.post(PVMailPurgeableStorageDidPurgeSpace, nullptr, {});
     monitor->statusQueue()->drain();
     EXPECT_EQ(monitor->freeSpaceStatus(), 1u);
 }

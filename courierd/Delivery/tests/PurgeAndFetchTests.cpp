@@ -22,7 +22,7 @@ struct Accounts : PVAccountsProvider {
 constexpr double kDay = 86400.0;
 
 struct PurgeTest : ::testing::Test, MailFixture {
-    NotificationCenter center;
+    vorn::NotificationCenter center;
     Date now = Date::now();
     std::map<std::string, std::int64_t> scalars;
     bool conditionOK = true;
@@ -31,7 +31,7 @@ struct PurgeTest : ::testing::Test, MailFixture {
     PVMailPurgeableStorage make() {
         auto accounts = std::make_shared<Accounts>();
         accounts->library = library;
-        center.addObserver(PVMailPurgeableStorageDidPurgeSpace, nullptr, [this](const Notification&) { ++purgeNotifications; });
+        center.addObserver(PVMailPurgeableStorageDidPurgeSpace, nullptr, [this](const vorn::Notification&) { ++purgeNotifications; });
         return PVMailPurgeableStorage({.library = library,
                                        .accountsProvider = accounts,
                                        .center = &center,

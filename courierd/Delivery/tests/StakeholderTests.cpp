@@ -28,7 +28,7 @@ std::string selfExecutable() {
 
 struct StakeholderTest : ::testing::Test, MailFixture {
     TestRunLoop loop;
-    NotificationCenter center;
+    vorn::NotificationCenter center;
     NetworkController network;
     PowerController power;
     std::shared_ptr<UMUserManagerState> state = std::make_shared<UMUserManagerState>(folder.path() + "/State.plist");
@@ -207,7 +207,7 @@ TEST_F(StakeholderTest, RunWithMailLeftUnsentDoesNotExitZero) {
 TEST_F(StakeholderTest, RunWithAnEmptyOutboxExitsZeroWithoutARun) {
     auto stakeholder = make(false);
     std::size_t startedRuns = 0;
-    center.addObserver(PVDeliveryQueueProcessingStartedNotification, nullptr, [&](const Notification&) { ++startedRuns; });
+    center.addObserver(PVDeliveryQueueProcessingStartedNotification, nullptr, [&](const vorn::Notification&) { ++startedRuns; });
     stakeholder->processQueueAndExit();
     settle();
     EXPECT_EQ(exits, (std::vector<int>{0}));
