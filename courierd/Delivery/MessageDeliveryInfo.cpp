@@ -1,6 +1,6 @@
 #include "MessageDeliveryInfo.h"
 
-#include "Mail/JSON.h"
+#include "Foundation/JSON.h"
 #include "Mail/PVDeliveryResult.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // unprivileged uid (setpriv) on a temporary root that uid owns.
 #include "CourierqTestSupport.h"
 #include "Foundation/FileUtilities.h"
-#include "Mail/JSON.h"
+#include "Foundation/JSON.h"
 #include "MessagePersistenceDeliveryInfo.h"
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/VornRoot.h"

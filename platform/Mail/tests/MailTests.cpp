@@ -1,5 +1,5 @@
 #include "Foundation/tests/TempFolder.h"
-#include "Mail/JSON.h"
+#include "Foundation/JSON.h"
 #include "Mail/MailCredentialStore.h"
 #include "Mail/MailLibrary.h"
 #include "Mail/SMTPClient.h"

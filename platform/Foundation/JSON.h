@@ -1,5 +1,5 @@
-// Compact JSON text to and from property-list values, for the small records the
-// mail library keeps in its per-message metadata.
+// Compact JSON text to and from property-list values: small records kept in
+// metadata, and the JSON lines that tools print and read.
 //
 //   auto value = JSON::parse(R"({"numberOfFailures":2})");   // Expected<Value>
 //   std::string text = JSON::encode(Dictionary{{"a", 1}});   // {"a":1}
@@ -24,6 +24,6 @@ public:
     static std::string encode(const Value& value);
 };
 
-inline constexpr const char* kJSONErrorDomain = "com.quorvin.mail.json";
+inline constexpr const char* kJSONErrorDomain = "com.quorvin.json";
 
 }  // namespace vorn

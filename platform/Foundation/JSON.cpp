@@ -1,4 +1,4 @@
-#include "Mail/JSON.h"
+#include "Foundation/JSON.h"
 
 #include <cerrno>
 #include <cmath>
