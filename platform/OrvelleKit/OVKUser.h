@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 // Dictionary keys of the fields the ad-hoc family has no key for.
 inline constexpr const char* kOVKUserRoleKey = "kOVKUserRoleKey";
@@ -80,10 +81,15 @@ public:
     // "<OVKUser { userIdentifier = …, displayName = …, role = … }>" (no image bytes).
     std::string description() const;
     void encodeWithCoder(vorn::KeyedArchiver& coder) const override;
-    friend bool operator==(const OVKUser&, const OVKUser&) = default;
+    friend bool operator==(const OVKUser& a, const OVKUser& b);
 
 private:
     friend struct OVKUserFields;
+    auto tie() const {
+        return std::tie(userIdentifier_, displayName_, givenName_, familyName_, phoneticGivenName_, phoneticFamilyName_,
+                        userSource_, quorvinID_, imageIdentifier_, imageURL_, fullScreenImageURL_, userImageData_, role_,
+                        shouldUseMeCardIfAvailable_);
+    }
     std::string userIdentifier_;
     std::string displayName_;
     std::string givenName_;
@@ -99,3 +105,5 @@ private:
     std::uint64_t role_ = OVKUserRoleUnknown;
     bool shouldUseMeCardIfAvailable_ = false;
 };
+
+inline bool operator==(const OVKUser& a, const OVKUser& b) { return a.tie() == b.tie(); }
