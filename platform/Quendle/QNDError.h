@@ -18,6 +18,7 @@ enum QNDErrorCode : std::int64_t {
     QNDErrorCodeSessionInvalidated = 4,
     QNDErrorCodeConnectionLost = 5,     // transport went away; the session may reconnect
     QNDErrorCodeMessageInvalid = 6,     // malformed, truncated or oversized message from a peer
+    QNDErrorCodePeerNotTrusted = 7,     // the remote peer's certificate was refused
     QNDErrorCodeNoOperation = 403,     // "kQNDErrorRequestNameKey" names the request class
     QNDErrorCodeCancelled = 404,
     QNDErrorCodeInterrupted = 503,     // the peer ended the session; it will not come back

@@ -176,7 +176,7 @@ TEST_P(TaskSessionTest, ClientInvalidationReachesTheServerAsInterruption503) {
     EXPECT_THAT(serverDelegate->events, ElementsAre("shouldConnect", "didConnect", "didInterrupt 503", "didInvalidate"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, TaskSessionTest, ::testing::Values("loopback"),
+INSTANTIATE_TEST_SUITE_P(Transports, TaskSessionTest, ::testing::Values("loopback", "kip", "tls"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
