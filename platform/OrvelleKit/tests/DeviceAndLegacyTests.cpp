@@ -63,3 +63,36 @@ TEST(OVKPrivateIdentity, FreshIdentityLivesInTheKeychainWithThePrefix) {
 }
 
 }  // namespace
+
+#include "OrvelleKit/OVKCourseInvitation.h"
+#include "OrvelleKit/OVKFeaturePermissionResultObject.h"
+#include "OrvelleKit/OVKSecureCodedUserDefaultsObject.h"
+
+namespace {
+
+TEST(OVKSecureCodedUserDefaultsObject, StoredObjectSurvivesAndForeignClassesReadAsNone) {
+    TempRoot root;
+    auto defaults = vorn::UserDefaults::makeForSystem("com.quorvin.test.secure");
+    ASSERT_TRUE(defaults);
+    OVKSecureCodedUserDefaultsObject stored(*defaults, "Permission", vorn::CodingClasses().add<OVKFeaturePermissionResultObject>());
+    auto permission = std::make_shared<OVKFeaturePermissionResultObject>();
+    permission->setPermission(3);
+    permission->setModifiable(true);
+    ASSERT_TRUE(stored.setValue(permission));
+    auto again = stored.value<OVKFeaturePermissionResultObject>();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->permission(), 3u);
+    EXPECT_TRUE(again->isModifiable());
+
+    // An archive of a class not admitted (here: an invitation) reads as none.
+    OVKSecureCodedUserDefaultsObject other(*defaults, "Permission", vorn::CodingClasses());
+    EXPECT_FALSE(other.value());
+    auto invitation = std::make_shared<OVKCourseInvitation>();
+    invitation->setCourseName("Physics");
+    ASSERT_TRUE(other.setValue(invitation));
+    EXPECT_FALSE(stored.value());
+    ASSERT_TRUE(stored.setValue(nullptr));
+    EXPECT_FALSE((*defaults)->objectForKey("Permission"));
+}
+
+}  // namespace
