@@ -209,6 +209,25 @@ TEST_F(ClassSessionBrowserTest, InstructorOutsideTheAnchorsIsRefusedAndReportedU
     EXPECT_EQ(student_->untrusted.size(), 1u);
 }
 
+TEST_F(ClassSessionBrowserTest, InstructorThatDoesNotAnswerIsReportedAndCanBeJoinedLater) {
+    student_->anchors = {teacherIdentity_->certificate()};
+    // A port on loopback where nobody listens: the connection is refused.
+    auto listener = QNDSocketListener::listenOnTCP("127.0.0.1", 0);
+    ASSERT_TRUE(listener);
+    std::uint16_t port = (*listener)->port();
+    listener->reset();
+    browser_->processBeaconDatagram(OVKBeacon::classSession(kGroup, port).encode(), "127.0.0.1");
+    ASSERT_TRUE(loop_.runUntil([&] { return student_->events.size() >= 2; }, 10.0));
+    EXPECT_EQ(student_->events[0], "connectable 0");
+    EXPECT_EQ(student_->events[1].rfind("failed", 0), 0u);
+    EXPECT_FALSE(browser_->hasConnectionToClassWithIdentifier(kGroup));
+    // The session stays joinable: the owner may try again.
+    student_->autoConnect = false;
+    browser_->connectToClassSessionWithIdentifier(*student_->inRange.begin());
+    ASSERT_TRUE(loop_.runUntil([&] { return student_->events.size() >= 3; }, 10.0));
+    EXPECT_EQ(student_->events[2].rfind("failed", 0), 0u);
+}
+
 TEST_F(ClassSessionBrowserTest, NoAnchorsOrNoIdentityMeansNoConnection) {
     student_->anchors = {};
     ASSERT_TRUE(browser_->startBrowsing());
@@ -321,7 +340,9 @@ TEST_F(ClassSessionBrowserTest, InvitationSessionsAreJoinedOnlyWhenAllowedAndWit
 
     browser_->setAllowInvitationSessions(true);
     browser_->processBeaconDatagram(beacon, "127.0.0.1");
-    browser_->processBeaconDatagram(beacon, "127.0.0.1");  // connected already: nothing new
+    browser_->processBeaconDatagram(beacon, "127.0.0.1");  // connecting already: nothing new
+    ASSERT_TRUE(loop_.runUntil([&] { return invitations->events.size() >= 2; }, 10.0));
+    browser_->processBeaconDatagram(beacon, "127.0.0.1");  // connected: nothing new either
     EXPECT_EQ(invitations->events,
               (std::vector<std::string>{"identity " + endpoint.stringValue(), "found " + endpoint.stringValue()}));
     ASSERT_TRUE(loop_.runUntil([&] { return instructor_->connected; }, 10.0));
