@@ -11,7 +11,7 @@
 #include "Foundation/Assert.h"
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/KeyedArchiver.h"
-#include "Foundation/KeyedUnarchiver.h"
+#include "Foundation/PropertyList.h"
 #include "Foundation/VornRoot.h"
 #include "Log/Log.h"
 #include "OrvelleKit/OVKConstants.h"
@@ -365,6 +365,21 @@ void PUPDaemon::updateSessionBrowser() {
                                                               : "com.quorvin.orvelle.recvbg.disabled");
 }
 
+void PUPDaemon::browserDidFindClassSession(const RKMControlSessionIdentifier& identifier,
+                                           const std::shared_ptr<QNDTransport>& transport) {
+    generalLog().info("Found class session %{public}@. Transport: %{public}@", identifier.stringValue(),
+                      transport->description());
+    std::erase_if(sessionIdentifiersByTransport_, [](const auto& entry) { return entry.second.transport.expired(); });
+    sessionIdentifiersByTransport_[transport.get()] = {transport, identifier};
+    taskServer_->connectWithClientTransport(transport);
+}
+
+void PUPDaemon::browserDidRemoveClassSession(const RKMControlSessionIdentifier& identifier) {
+    for (const auto& session : taskServer_->clientSessions())
+        if (identifierForSession(*session) == identifier)
+            session->invalidateWithError(OVKErrorWithCodeAndUserInfo(OVKErrorCodeClassSessionRemoved));
+}
+
 void PUPDaemon::startBrowsingForCourseInvitations() {
     VORN_ASSERT_MAIN_THREAD();
     ++invitationBrowseCount_;
@@ -604,7 +619,7 @@ std::set<RKMControlGroupIdentifier> PUPDaemon::coursesNamedByRequest(const vorn:
     std::set<RKMControlGroupIdentifier> courses;
     auto archive = vorn::KeyedArchiver::archivedData(request);
     if (!archive) return courses;
-    if (auto value = vorn::KeyedUnarchiver::unarchivedValue(*archive)) collectCourses(*value, courses);
+    if (auto value = vorn::PropertyList::decode(*archive)) collectCourses(*value, courses);
     return courses;
 }
 

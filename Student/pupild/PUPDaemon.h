@@ -108,6 +108,11 @@ public:
     static bool sessionBrowserShouldRun(const BrowserInputs& inputs);
     void updateSessionBrowser();
     bool isBrowsing() const { return browsing_; }
+    // The browser found a class session: its transport joins the task server under that identifier.
+    void browserDidFindClassSession(const RKMControlSessionIdentifier& identifier,
+                                    const std::shared_ptr<QNDTransport>& transport);
+    // The browser lost a class session: its sessions end with OrvelleKit error 6.
+    void browserDidRemoveClassSession(const RKMControlSessionIdentifier& identifier);
     void startBrowsingForCourseInvitations();
     void stopBrowsingForCourseInvitations();
 
