@@ -18,6 +18,7 @@
 #include "OrvelleKit/OVKError.h"
 #include "OrvelleKit/OVKHelpers.h"
 #include "OrvelleKit/OVKRequest.h"
+#include "OrvelleKit/OVKUsageStatistics.h"
 #include "Quendle/QNDError.h"
 #include "Quendle/QNDQueueFunctions.h"
 #include "Quendle/QNDRemoteTransport.h"
@@ -129,6 +130,7 @@ PUPDaemon::PUPDaemon(Options options) : options_(std::move(options)) {}
 
 PUPDaemon::~PUPDaemon() {
     for (auto& token : observers_) vorn::NotificationCenter::defaultCenter().removeObserver(token);
+    if (stateHandlerToken_) OVKLogRemoveStateHandler(stateHandlerToken_);
     configurationNotificationTimer_.cancel();
     usageMetricsTimer_.cancel();
     userSwitchTimer_.cancel();
@@ -150,9 +152,6 @@ void PUPDaemon::start() {
     configurationManager_ = options_.configurationManager ? options_.configurationManager
                                                           : std::make_shared<PUPConfigurationManager>();
     tokenAuthenticator_ = PUPPermanentTokenAuthenticator::sharedInstance();
-    if (options_.listen) {
-        // The socket is bound when run() resumes the listener.
-    }
     defaults_ = options_.defaults ? options_.defaults : vorn::UserDefaults::standardUserDefaults();
     if (defaults_) defaults_->registerDefaults({{kPUPDisconnectedSessionTimeoutKey, 10.0}});
     dateProvider_ = options_.dateProvider ? options_.dateProvider : std::make_shared<PUPMonotonicDateProvider>();
@@ -167,7 +166,14 @@ void PUPDaemon::start() {
                                             [weak](const vorn::Notification&) {
                                                 if (auto self = weak.lock()) self->scheduleConfigurationDidChangeNotification();
                                             }));
+    if (options_.exitOnLocaleChange)
+        observers_.push_back(center.addObserver(kPUPCurrentLocaleDidChangeNotificationName, nullptr,
+                                                [](const vorn::Notification&) { std::exit(0); }));
     updateSessionBrowser();
+    stateHandlerToken_ = OVKLogAddStateHandler("pupild State", [weak] {
+        auto self = weak.lock();
+        return self ? vorn::Value(self->stateDictionary()).description() : std::string();
+    });
 }
 
 void PUPDaemon::setupSignalHandler() {
@@ -417,8 +423,18 @@ void PUPDaemon::configurationDidChange() {
                 if (error) generalLog().error("Unable to reset requesting unenrollment state: %{public}@", error->description());
             });
     }
+    recalculateUsageMetrics();
+}
+
+void PUPDaemon::recalculateUsageMetrics() {
     usageMetricsTimer_.cancel();
-    usageMetricsTimer_ = vorn::RunLoop::main().after(0.5, [] {});
+    usageMetricsTimer_ = vorn::RunLoop::main().after(0.5, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        OVKUsageStatistics::resetConfigurationCounts();
+        OVKUsageStatistics::logCourseCount(std::int64_t(self->configurationManager_->visibleGroupEnrollmentRecords().size()));
+        OVKUsageStatistics::logWillAutomaticallyJoinCourses(self->configurationManager_->automaticallyJoinClasses());
+    });
 }
 
 void PUPDaemon::permissionsDidChange() { taskServer_->postNotification(OVKStudentPermissionsDidChangeNotificationName); }
