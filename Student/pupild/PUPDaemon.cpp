@@ -16,6 +16,7 @@
 #include "Log/Log.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKError.h"
+#include "OrvelleKit/OVKFetchConfigurationTypeRequest.h"
 #include "OrvelleKit/OVKHelpers.h"
 #include "OrvelleKit/OVKRequest.h"
 #include "OrvelleKit/OVKUsageStatistics.h"
@@ -153,6 +154,9 @@ void PUPDaemon::start() {
     configurationManager_ = options_.configurationManager ? options_.configurationManager
                                                           : std::make_shared<PUPConfigurationManager>();
     tokenAuthenticator_ = PUPPermanentTokenAuthenticator::sharedInstance();
+    sessionBrowser_ = OVKClassSessionBrowser::make();
+    sessionBrowser_->setDelegate(std::weak_ptr<OVKClassSessionBrowserDelegate>(
+        std::shared_ptr<OVKClassSessionBrowserDelegate>(shared_from_this(), this)));
     defaults_ = options_.defaults ? options_.defaults : vorn::UserDefaults::standardUserDefaults();
     if (defaults_) defaults_->registerDefaults({{kPUPDisconnectedSessionTimeoutKey, 10.0}});
     dateProvider_ = options_.dateProvider ? options_.dateProvider : std::make_shared<PUPMonotonicDateProvider>();
@@ -337,7 +341,7 @@ void PUPDaemon::updateSessionBrowser() {
     in.hasIdentities = configurationManager_->hasIdentities();
     in.isInstructorOnEDU = configurationManager_->isInstructorOnEDU();
     in.organizationCount = configurationManager_->organizationUUIDs().size();
-    in.isSupervised = false;  // the device's supervision comes with the managed configuration
+    in.isSupervised = configurationManager_->isSupervised();
     in.isRSV = configurationManager_->isRSV();
     in.isAdHoc = configurationManager_->isAdHoc();
     in.invitationBrowseCount = invitationBrowseCount_;
@@ -351,15 +355,65 @@ void PUPDaemon::updateSessionBrowser() {
     browsing_ = sessionBrowserShouldRun(in);
     if (browsing_) {
         generalLog().info("Starting session browser");
+        sessionBrowser_->setOrganizationUUIDs(configurationManager_->organizationUUIDs());
+        sessionBrowser_->setEnrolledControlGroupIdentifiers(configurationManager_->enrolledControlGroupIdentifiers());
+        sessionBrowser_->setAllowUnenrolledSessions(false);  // a single-user device
+        sessionBrowser_->setAllowInvitationSessions(invitationBrowseCount_ > 0 || in.acceptedInvitationCount > 0);
+        if (!sessionBrowser_->isBrowsing())
+            if (auto started = sessionBrowser_->startBrowsing(); !started)
+                generalLog().error("Class session browser failed with error %{public}@", started.error().description());
     } else {
         if (!in.isSupervised) generalLog().error("pupild is unconfigured because the device is unsupervised");
         if (in.organizationCount == 0) generalLog().error("pupild is unconfigured because there are no organizations");
         if (!in.hasIdentities)
             generalLog().error("pupild is unconfigured because it can't find it's identitities in the keychain");
         if (in.isInstructorOnEDU) generalLog().error("Leader identity configured on a shared device");
+        sessionBrowser_->stopBrowsing();
+        sessionBrowser_->setAllowInvitationSessions(false);
+        sessionBrowser_->setOrganizationUUIDs({});
+        sessionBrowser_->setEnrolledControlGroupIdentifiers({});
     }
     postSystemNotification(configurationManager_->isManaged() ? "com.quorvin.orvelle.recvbg.enabled"
                                                               : "com.quorvin.orvelle.recvbg.disabled");
+}
+
+std::shared_ptr<OVKIdentity> PUPDaemon::clientIdentityForGroup(OVKClassSessionBrowser&,
+                                                              const RKMControlGroupIdentifier& group) {
+    return configurationManager_->clientIdentityForGroupIdentifier(group);
+}
+
+std::vector<std::shared_ptr<OVKCertificate>> PUPDaemon::trustedAnchorCertificatesForGroup(
+    OVKClassSessionBrowser&, const RKMControlGroupIdentifier& group) {
+    return configurationManager_->trustedAnchorCertificatesForGroupIdentifier(group);
+}
+
+void PUPDaemon::classSessionDidBecomeConnectable(OVKClassSessionBrowser& browser,
+                                                 const RKMControlSessionIdentifier& identifier, unsigned flags) {
+    generalLog().info("Class session became connectable %{public}@", identifier.stringValue());
+    if ((flags & 2) && activityAssertionCount_ == 0) {
+        generalLog().info("Not connecting to %{public}@ because it is idle and the daemon is not active",
+                          identifier.stringValue());
+        return;
+    }
+    browser.connectToClassSessionWithIdentifier(identifier);
+}
+
+void PUPDaemon::classSessionDidBecomeNotConnectable(OVKClassSessionBrowser&, const RKMControlSessionIdentifier& identifier,
+                                                    unsigned) {
+    generalLog().info("Class session became NOT connectable %{public}@", identifier.stringValue());
+}
+
+void PUPDaemon::didFindClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier& identifier,
+                                    const std::shared_ptr<QNDTransport>& transport) {
+    browserDidFindClassSession(identifier, transport);
+}
+
+void PUPDaemon::didRemoveClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier& identifier) {
+    browserDidRemoveClassSession(identifier);
+}
+
+void PUPDaemon::didFailWithError(OVKClassSessionBrowser&, const vorn::Error& error) {
+    generalLog().error("Class session browser failed with error %{public}@", error.description());
 }
 
 void PUPDaemon::browserDidFindClassSession(const RKMControlSessionIdentifier& identifier,
@@ -583,14 +637,25 @@ void PUPDaemon::cancelPendingInvalidation(const QNDTaskSession& session) {
 }
 
 void PUPDaemon::clientSessionDidInterrupt(QNDTaskServer&, QNDTaskSession& session, const vorn::Error& error) {
+    auto identifier = identifierForSession(session);
     if (error.is(QNDErrorDomain, QNDErrorCodeInterrupted)) {
         generalLog().info("TASK SESSION INVALIDATING %{public}@ %{public}@", session.description(), error.description());
+        if (identifier) {
+            const auto* underlying = error.userInfo.dictionary(vorn::kUnderlyingErrorKey);
+            auto cause = underlying ? vorn::Error::fromDictionary(*underlying) : std::nullopt;
+            bool rejected = cause && cause->is(OVKErrorDomain, OVKErrorCodeUntrustedClassSession);
+            if (rejected) sessionBrowser_->classSessionRejected(*identifier);
+            else sessionBrowser_->classSessionInvalidated(*identifier);
+        }
         session.invalidateWithError(error);
         return;
     }
     if (isSessionRemote(session))
         generalLog().info("TASK SESSION INTERRUPTION %{public}@ %{public}@", session.description(), error.description());
-    if (identifierForSession(session)) generalLog().info("TASK SESSION DISCONNECTING %{public}@", session.description());
+    if (identifier) {
+        generalLog().info("TASK SESSION DISCONNECTING %{public}@", session.description());
+        sessionBrowser_->lostConnectionToClassSession(*identifier);
+    }
     session.disconnect();
 }
 
@@ -655,9 +720,9 @@ std::optional<std::string> PUPDaemon::instructorIdentifierForSession(const QNDTa
 std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&, QNDTaskSession& session,
                                                                  const std::shared_ptr<vorn::Coding>& request,
                                                                  std::optional<vorn::Error>& error) {
-    if (!PUPPerformRequestOperation::validateRequest(request, error)) return nullptr;
     auto identifier = identifierForSession(session);
-    if (!isSessionLocal(session)) {
+    // Checked before validation, so a remote session learns nothing of what the device serves locally.
+    if (request && !isSessionLocal(session)) {
         if (isLocalOnlyRequestClassName(request->className())) {
             generalLog().error("Refusing %{public}@ from remote session %{public}@", request->className(),
                                session.description());
@@ -671,6 +736,7 @@ std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&,
             }
         }
     }
+    if (!PUPPerformRequestOperation::validateRequest(request, error)) return nullptr;
     std::shared_ptr<PUPControlGroupEnrollmentRecord> record;
     if (identifier) record = configurationManager_->enrollmentRecordWithIdentifier(identifier->groupIdentifier());
     auto token = sessionTokenForSession(session, identifier);

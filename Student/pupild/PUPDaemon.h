@@ -24,6 +24,7 @@
 #include "KIP/KIPConnection.h"
 #include "KIP/KIPExportedObject.h"
 #include "KIP/KIPListener.h"
+#include "OrvelleKit/OVKClassSessionBrowser.h"
 #include "OrvelleKit/RKMControlSessionIdentifier.h"
 #include "Quendle/QNDKIPTransport.h"
 #include "Quendle/QNDOperationQueue.h"
@@ -49,6 +50,7 @@ inline constexpr const char* kPUPCurrentLocaleDidChangeNotificationName = "NSCur
 class PUPDaemon : public std::enable_shared_from_this<PUPDaemon>,
                   public QNDTaskServerDelegate,
                   public vorn::KIPListenerDelegate,
+                  public OVKClassSessionBrowserDelegate,
                   public vorn::UMUserSwitchStakeholder {
 public:
     struct Options {
@@ -114,6 +116,7 @@ public:
     static bool sessionBrowserShouldRun(const BrowserInputs& inputs);
     void updateSessionBrowser();
     bool isBrowsing() const { return browsing_; }
+    const std::shared_ptr<OVKClassSessionBrowser>& sessionBrowser() const { return sessionBrowser_; }
     // The browser found a class session: its transport joins the task server under that identifier.
     void browserDidFindClassSession(const RKMControlSessionIdentifier& identifier,
                                     const std::shared_ptr<QNDTransport>& transport);
@@ -133,6 +136,17 @@ public:
     bool hasUserSwitchTask() const { return userSwitchTask_ != nullptr; }
 
     vorn::Dictionary stateDictionary() const;
+
+    // Session-browser delegate.
+    std::shared_ptr<OVKIdentity> clientIdentityForGroup(OVKClassSessionBrowser&, const RKMControlGroupIdentifier&) override;
+    std::vector<std::shared_ptr<OVKCertificate>> trustedAnchorCertificatesForGroup(OVKClassSessionBrowser&,
+                                                                                   const RKMControlGroupIdentifier&) override;
+    void classSessionDidBecomeConnectable(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&, unsigned flags) override;
+    void classSessionDidBecomeNotConnectable(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&, unsigned flags) override;
+    void didFindClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&,
+                             const std::shared_ptr<QNDTransport>&) override;
+    void didRemoveClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&) override;
+    void didFailWithError(OVKClassSessionBrowser&, const vorn::Error&) override;
 
     // Task-server delegate.
     bool shouldConnectWithTransport(QNDTaskServer&, QNDTaskSession&, const std::shared_ptr<QNDTransport>&) override;
@@ -194,6 +208,7 @@ private:
     std::uint64_t activityAssertionCount_ = 0;
     bool browsing_ = false;
     std::unique_ptr<PUPSignalSource> sigtermSource_;
+    std::shared_ptr<OVKClassSessionBrowser> sessionBrowser_;
     std::vector<vorn::NotificationCenter::ObserverToken> observers_;
     std::uint64_t stateHandlerToken_ = 0;
 };

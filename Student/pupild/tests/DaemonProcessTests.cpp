@@ -1,6 +1,6 @@
 // pupild as a process on a fresh root: the access entitlement gets a task
 // session, a peer without it is refused, SIGTERM ends it with status 15.
-#include "OVKEmptyRequestStandIn.h"
+#include "OrvelleKit/OVKEmptyRequest.h"
 
 #include "Foundation/PropertyList.h"
 #include "Foundation/RunLoop.h"

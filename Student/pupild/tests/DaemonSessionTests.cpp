@@ -2,7 +2,7 @@
 // timeouts, interruptions, the browser rule, and what remote sessions may ask.
 #include "DaemonTestSupport.h"
 
-#include "OVKEmptyRequestStandIn.h"
+#include "OrvelleKit/OVKEmptyRequest.h"
 #include "PUPFeatureToken.h"
 #include "PUPKIPTransaction.h"
 #include "PUPTaskOperation.h"
