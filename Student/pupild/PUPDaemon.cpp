@@ -144,7 +144,7 @@ void PUPDaemon::start() {
     if (options_.installSignalHandler) setupSignalHandler();
     if (options_.userManager) {
         auto registered = options_.userManager->registerUserSwitchStakeholder(
-            std::shared_ptr<vorn::UMUserSwitchStakeholder>(shared_from_this(), this), kPUPDaemonServiceName);
+            std::shared_ptr<vorn::UMUserSwitchStakeholder>(shared_from_this(), this), kPUPUserSwitchStakeholderServiceName);
         if (!registered) generalLog().error("Failed to register as user switch stakeholder: %{public}@", registered.error().description());
     }
     taskServer_ = QNDTaskServer::make();

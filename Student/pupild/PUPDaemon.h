@@ -40,6 +40,8 @@
 #include <vector>
 
 inline constexpr const char* kPUPDaemonServiceName = "com.quorvin.pupild";
+// Where the multi-user manager reaches the daemon as user-switch stakeholder.
+inline constexpr const char* kPUPUserSwitchStakeholderServiceName = "com.quorvin.pupild.userswitch";
 inline constexpr const char* kPUPAccessEntitlement = "com.quorvin.pupild-access";
 inline constexpr const char* kPUPConfigurationEntitlement = "com.quorvin.pupild.configuration";
 inline constexpr const char* kPUPConfigurationDidChangeNotificationName = "com.quorvin.pupild.configuration.didchange";
