@@ -17,7 +17,10 @@
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKError.h"
 #include "OrvelleKit/OVKFetchConfigurationTypeRequest.h"
+#include "OrvelleKit/OVKFeatureDataStore_Vorn.h"
 #include "OrvelleKit/OVKHelpers.h"
+#include "OrvelleKit/OVKOrvelleLockScreenMonitor_Vorn.h"
+#include "OrvelleKit/OVKStudentKeepAliveFile.h"
 #include "OrvelleKit/OVKRequest.h"
 #include "OrvelleKit/OVKUsageStatistics.h"
 #include "Quendle/QNDError.h"
@@ -131,6 +134,7 @@ PUPDaemon::PUPDaemon(Options options) : options_(std::move(options)) {}
 
 PUPDaemon::~PUPDaemon() {
     for (auto& token : observers_) vorn::NotificationCenter::defaultCenter().removeObserver(token);
+    // The observer is held weakly; a vanished daemon is skipped by the store.
     if (stateHandlerToken_) OVKLogRemoveStateHandler(stateHandlerToken_);
     configurationNotificationTimer_.cancel();
     usageMetricsTimer_.cancel();
@@ -171,6 +175,12 @@ void PUPDaemon::start() {
                                             [weak](const vorn::Notification&) {
                                                 if (auto self = weak.lock()) self->scheduleConfigurationDidChangeNotification();
                                             }));
+    OVKFeatureDataStore_Vorn::sharedDataStore().addRestrictionsObserver(
+        std::weak_ptr<OVKRestrictionsObserver>(std::shared_ptr<OVKRestrictionsObserver>(shared_from_this(), this)));
+    if (options_.clearStaleLocks) {
+        // The app lock's own clean-up joins this once app locks exist.
+        vorn::DispatchQueue::global().async([] { (void)OVKOrvelleLockScreenMonitor_Vorn::sharedMonitor().dismissOrvelleLockScreen(); });
+    }
     if (options_.exitOnLocaleChange)
         observers_.push_back(center.addObserver(kPUPCurrentLocaleDidChangeNotificationName, nullptr,
                                                 [](const vorn::Notification&) { std::exit(0); }));
@@ -307,6 +317,35 @@ bool PUPDaemon::postNotificationToSessionWithIdentifier(const RKMControlSessionI
     return false;
 }
 
+bool PUPDaemon::hasConnectionToClassWithIdentifier(const RKMControlGroupIdentifier& classIdentifier) const {
+    return sessionBrowser_->hasConnectionToClassWithIdentifier(classIdentifier);
+}
+
+void PUPDaemon::acquireConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier) {
+    QNDAssertIsQueue(QNDGetQuendleQueue());
+    sessionBrowser_->acquireConnectWithoutBeaconAssertionForSessionIdentifier(identifier);
+}
+
+void PUPDaemon::releaseConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier) {
+    QNDAssertIsQueue(QNDGetQuendleQueue());
+    sessionBrowser_->releaseConnectWithoutBeaconAssertionForSessionIdentifier(identifier);
+}
+
+void PUPDaemon::acquireConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint) {
+    QNDAssertIsQueue(QNDGetQuendleQueue());
+    sessionBrowser_->acquireConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(endpoint);
+}
+
+void PUPDaemon::releaseConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint) {
+    QNDAssertIsQueue(QNDGetQuendleQueue());
+    sessionBrowser_->releaseConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(endpoint);
+}
+
+void PUPDaemon::fetchMeCard(const std::function<void(std::optional<vorn::Dictionary>, std::optional<vorn::Error>)>& completion) {
+    auto card = OVKUser::meCardUser();
+    completion(card ? std::optional<vorn::Dictionary>(card->dictionaryValue()) : std::nullopt, std::nullopt);
+}
+
 void PUPDaemon::acquireDaemonActivityAssertion() {
     QNDAssertIsQueue(QNDGetQuendleQueue());
     ++activityAssertionCount_;
@@ -355,6 +394,8 @@ void PUPDaemon::updateSessionBrowser() {
     browsing_ = sessionBrowserShouldRun(in);
     if (browsing_) {
         generalLog().info("Starting session browser");
+        if (auto made = OVKStudentKeepAliveFile::createWithError(); !made)
+            generalLog().error("Could not create the pupild isConnected keepalive file: %{public}@", made.error().description());
         sessionBrowser_->setOrganizationUUIDs(configurationManager_->organizationUUIDs());
         sessionBrowser_->setEnrolledControlGroupIdentifiers(configurationManager_->enrolledControlGroupIdentifiers());
         sessionBrowser_->setAllowUnenrolledSessions(false);  // a single-user device
@@ -363,6 +404,8 @@ void PUPDaemon::updateSessionBrowser() {
             if (auto started = sessionBrowser_->startBrowsing(); !started)
                 generalLog().error("Class session browser failed with error %{public}@", started.error().description());
     } else {
+        if (auto removed = OVKStudentKeepAliveFile::deleteWithError(); !removed)
+            generalLog().error("Could not remove the pupild isConnected keepalive file: %{public}@", removed.error().description());
         if (!in.isSupervised) generalLog().error("pupild is unconfigured because the device is unsupervised");
         if (in.organizationCount == 0) generalLog().error("pupild is unconfigured because there are no organizations");
         if (!in.hasIdentities)
@@ -479,6 +522,16 @@ void PUPDaemon::recalculateUsageMetrics() {
         OVKUsageStatistics::resetConfigurationCounts();
         OVKUsageStatistics::logCourseCount(std::int64_t(self->configurationManager_->visibleGroupEnrollmentRecords().size()));
         OVKUsageStatistics::logWillAutomaticallyJoinCourses(self->configurationManager_->automaticallyJoinClasses());
+    });
+}
+
+void PUPDaemon::restrictionsDidChange() {
+    qnd_performBlockOnMainRunLoop([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        vorn::NotificationCenter::defaultCenter().post(OVKStudentPermissionsDidChangeNotificationName);
+        self->recalculateUsageMetrics();
+        self->scheduleConfigurationDidChangeNotification();
     });
 }
 

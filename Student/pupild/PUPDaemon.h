@@ -25,6 +25,8 @@
 #include "KIP/KIPExportedObject.h"
 #include "KIP/KIPListener.h"
 #include "OrvelleKit/OVKClassSessionBrowser.h"
+#include "OrvelleKit/OVKFeatureDataStoreProtocol.h"
+#include "OrvelleKit/OVKUser.h"
 #include "OrvelleKit/RKMControlSessionIdentifier.h"
 #include "Quendle/QNDKIPTransport.h"
 #include "Quendle/QNDOperationQueue.h"
@@ -53,6 +55,7 @@ class PUPDaemon : public std::enable_shared_from_this<PUPDaemon>,
                   public QNDTaskServerDelegate,
                   public vorn::KIPListenerDelegate,
                   public OVKClassSessionBrowserDelegate,
+                  public OVKRestrictionsObserver,
                   public vorn::UMUserSwitchStakeholder {
 public:
     struct Options {
@@ -63,6 +66,7 @@ public:
         std::function<void(const std::string&)> postSystemNotification;  // none: the platform's
         bool installSignalHandler = false;
         bool exitOnLocaleChange = false;  // the service manager starts it again with the new locale
+        bool clearStaleLocks = false;     // dismiss a teacher's lock screen left by an earlier process
     };
 
     // The gate's decision for a peer's entitlements.
@@ -99,6 +103,12 @@ public:
     std::vector<RKMControlGroupIdentifier> activeCourseIdentifiers() const;
     bool postNotificationToSessionWithIdentifier(const RKMControlSessionIdentifier& identifier, const std::string& name,
                                                  const vorn::Dictionary& userInfo);
+    bool hasConnectionToClassWithIdentifier(const RKMControlGroupIdentifier& classIdentifier) const;
+    void acquireConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier);
+    void releaseConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier);
+    void acquireConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint);
+    void releaseConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint);
+    void fetchMeCard(const std::function<void(std::optional<vorn::Dictionary>, std::optional<vorn::Error>)>& completion);
     void acquireDaemonActivityAssertion();
     void releaseDaemonActivityAssertion();
     std::uint64_t daemonActivityAssertionCount() const { return activityAssertionCount_; }
@@ -131,6 +141,8 @@ public:
     void scheduleConfigurationDidChangeNotification();
     void configurationDidChange();
     void permissionsDidChange();
+    // Restrictions observer: may come on any thread.
+    void restrictionsDidChange() override;
 
     // User switch.
     void willSwitchUser() override;

@@ -11,6 +11,7 @@
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKError.h"
 #include "Quendle/QNDError.h"
+#include "Quendle/QNDQueueFunctions.h"
 
 namespace {
 
@@ -50,6 +51,32 @@ protected:
 [[maybe_unused]] const bool registeredProbes =
     PUPTaskOperationRegistry::registerClass<PUPProbeOperation>("PUPProbeCourseOperation") &&
     PUPTaskOperationRegistry::registerClass<PUPProbeOperation>("PUPDumpRSVCredentialsOperation");
+
+// A request whose operation reports progress 3 of 10 twice and then waits until it is cancelled.
+class OVKProbeLongRequest final : public OVKRequest {
+    OVK_CODING_NO_FIELDS(OVKProbeLongRequest)
+};
+OVK_REGISTER_REQUEST(OVKProbeLongRequest)
+class PUPProbeLongOperation : public PUPTaskOperation {
+public:
+    using PUPTaskOperation::PUPTaskOperation;
+    static bool validateRequest(const std::shared_ptr<vorn::Coding>&, std::optional<vorn::Error>&) { return true; }
+    void cancel() override {
+        PUPTaskOperation::cancel();
+        qnd_performBlockOnMainRunLoop([self = std::static_pointer_cast<PUPProbeLongOperation>(shared_from_this())] {
+            if (self->isExecuting()) self->endOperationWithError(OVKErrorWithCodeAndUserInfo(77));
+        });
+    }
+
+protected:
+    void runWithRequest(const std::shared_ptr<vorn::Coding>&) override {
+        for (int i = 0; i < 2; ++i) {
+            setTotalUnitCount(10);
+            setCompletedUnitCount(3);
+        }
+    }
+};
+[[maybe_unused]] const bool registeredLong = PUPTaskOperationRegistry::registerClass<PUPProbeLongOperation>("PUPProbeLongOperation");
 
 const RKMControlGroupIdentifier kCourse(*vorn::UUID::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), 42);
 const RKMControlGroupIdentifier kOtherCourse(*vorn::UUID::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), 43);
@@ -222,6 +249,32 @@ TEST_F(DaemonFixture, RemoteSessionIsRefusedLocalOnlyRequestsAndOtherCourses) {
     EXPECT_FALSE(send(*remote, courseRequest(kCourse))->error());
     EXPECT_FALSE(send(*local, courseRequest(kOtherCourse))->error());
     remote->session->invalidate();
+}
+
+TEST_F(DaemonFixture, ProgressIsMirroredOnceAndCancellationEndsWithTheOperationsOwnError) {
+    auto client = connectLocal();
+    auto operation = client->session->enqueuedOperationForRequest(std::make_shared<OVKProbeLongRequest>());
+    int progressEvents = 0;
+    auto owner = std::make_shared<int>(0);
+    operation->addTarget(owner, [&](QNDOperation&) { ++progressEvents; }, QNDOperationEventProgress);
+    ASSERT_TRUE(pumpUntil([&] { return operation->completedUnitCount() == 3 && operation->totalUnitCount() == 10; }));
+    send(*client, std::make_shared<OVKEmptyRequest>());  // the session is in order: any further report came first
+    EXPECT_EQ(progressEvents, 2);                // the total once, the completed count once
+    EXPECT_FALSE(operation->isEnded());
+    operation->cancel();
+    ASSERT_TRUE(pumpUntil([&] { return operation->isEnded(); }));
+    EXPECT_EQ(operation->error(), OVKErrorWithCodeAndUserInfo(77));
+}
+
+TEST_F(DaemonFixture, RestrictionChangeIsAnnouncedLikeAConfigurationChange) {
+    auto client = connectLocal();
+    daemon->restrictionsDidChange();
+    ASSERT_TRUE(pumpUntil([&] {
+        return client->recorder->count(kPUPConfigurationDidChangeNotificationName) == 1 &&
+               client->recorder->count(OVKStudentPermissionsDidChangeNotificationName) == 1;
+    }));
+    loop.advanceBy(1.0);
+    EXPECT_EQ(countOf(systemPosts, kPUPConfigurationDidChangeNotificationName), 1u);
 }
 
 TEST(LocalOnlyRequests, TableNamesTheDevicesOwnRequests) {
