@@ -391,8 +391,7 @@ void PUPDaemon::updateSessionBrowser() {
                                         {OVKTaskServerBaseStudentIdentifierUserInfoKey, *base}})
                                   : std::nullopt);
 
-    browsing_ = sessionBrowserShouldRun(in);
-    if (browsing_) {
+    if (sessionBrowserShouldRun(in)) {
         generalLog().info("Starting session browser");
         if (auto made = OVKStudentKeepAliveFile::createWithError(); !made)
             generalLog().error("Could not create the pupild isConnected keepalive file: %{public}@", made.error().description());
@@ -604,8 +603,9 @@ vorn::Dictionary PUPDaemon::stateDictionary() const {
     add(configurationManager_->isManaged(), "MANAGED");
     add(configurationManager_->isRSV(), "RSV");
     add(configurationManager_->isDisabled(), "NONE");
-    vorn::Dictionary state{{"Configuration", configuration}, {"Browser", browsing_ ? "ON" : "OFF"}};
-    if (!browsing_) {
+    bool browsing = sessionBrowser_->isBrowsing();
+    vorn::Dictionary state{{"Configuration", configuration}, {"Browser", browsing ? "ON" : "OFF"}};
+    if (!browsing) {
         const char* reason = "NOT SUPERVISED";
         if (configurationManager_->organizationUUIDs().empty()) reason = "NOT CONFIGURED";
         else if (configurationManager_->isInstructorOnEDU()) reason = "INSTRUCTOR IDENTITY ON SHARED DEVICE";

@@ -127,7 +127,7 @@ public:
     };
     static bool sessionBrowserShouldRun(const BrowserInputs& inputs);
     void updateSessionBrowser();
-    bool isBrowsing() const { return browsing_; }
+    bool isBrowsing() const { return sessionBrowser_->isBrowsing(); }
     const std::shared_ptr<OVKClassSessionBrowser>& sessionBrowser() const { return sessionBrowser_; }
     // The browser found a class session: its transport joins the task server under that identifier.
     void browserDidFindClassSession(const RKMControlSessionIdentifier& identifier,
@@ -220,7 +220,6 @@ private:
     std::shared_ptr<vorn::UMUserSyncTask> userSwitchTask_;
     std::uint64_t invitationBrowseCount_ = 0;
     std::uint64_t activityAssertionCount_ = 0;
-    bool browsing_ = false;
     std::unique_ptr<PUPSignalSource> sigtermSource_;
     std::shared_ptr<OVKClassSessionBrowser> sessionBrowser_;
     std::vector<vorn::NotificationCenter::ObserverToken> observers_;

@@ -8,6 +8,7 @@
 #include "PUPTaskOperation.h"
 #include "PUPTaskOperationRegistry.h"
 
+#include "KIP/KIPError.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKError.h"
 #include "Quendle/QNDError.h"
@@ -277,6 +278,32 @@ TEST_F(DaemonFixture, RestrictionChangeIsAnnouncedLikeAConfigurationChange) {
     EXPECT_EQ(countOf(systemPosts, kPUPConfigurationDidChangeNotificationName), 1u);
 }
 
+TEST_F(DaemonFixture, ConfigurationClientGetsTheInterfaceAndOthersAreRefused) {
+    struct Case {
+        const char* name;
+        vorn::Dictionary rights;
+        std::int64_t code;  // of the call's error
+    };
+    const Case cases[] = {
+        // admitted: the interface answers (its operations come with the configuration store)
+        {"configuration", {{kPUPConfigurationEntitlement, true}}, vorn::kKIPErrorUnknownOperation},
+        {"configuration false", {{kPUPConfigurationEntitlement, false}}, vorn::kKIPErrorConnectionInvalid},
+        {"nothing", {}, vorn::kKIPErrorConnectionInvalid},
+    };
+    for (const auto& c : cases) {
+        grantAccessToThisProcess(c.rights);
+        auto connection = vorn::KIPConnection::make(kPUPDaemonServiceName);
+        connection->resume();
+        std::optional<vorn::Expected<vorn::Dictionary>> reply;
+        connection->call("fetchConfigurationType", {}, [&](vorn::Expected<vorn::Dictionary> r) { reply = std::move(r); });
+        ASSERT_TRUE(pumpUntil([&] { return reply.has_value(); })) << c.name;
+        ASSERT_FALSE(*reply) << c.name;
+        EXPECT_TRUE(reply->error().is(vorn::kKIPErrorDomain, c.code)) << c.name << ": " << reply->error().description();
+        connection->invalidate();
+    }
+    EXPECT_TRUE(daemon->taskServer()->clientSessions().empty());
+}
+
 TEST(LocalOnlyRequests, TableNamesTheDevicesOwnRequests) {
     EXPECT_TRUE(PUPDaemon::isLocalOnlyRequestClassName("OVKSetAdHocConfigurationRequest"));
     EXPECT_TRUE(PUPDaemon::isLocalOnlyRequestClassName("OVKFetchPupilDaemonStateRequest"));
@@ -354,6 +381,32 @@ TEST_F(DaemonFixture, NextLoginStateFollowsTheDevicesLoginState) {
         EXPECT_EQ(PUPDaemon::nextLoginState(), next) << now;
     }
     PUPTaskOperation::loginStateSource() = [] { return std::uint64_t(0); };
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListenerGate, AdmitsByEntitlementWithTheAccessEntitlementWinning) {
+    using A = PUPDaemon::Admission;
+    struct Case {
+        const char* name;
+        vorn::Dictionary entitlements;
+        A admission;
+    };
+    const Case cases[] = {
+        {"none", {}, A::Refused},
+        {"access", {{kPUPAccessEntitlement, true}}, A::TaskSession},
+        {"configuration", {{kPUPConfigurationEntitlement, true}}, A::ConfigurationInterface},
+        {"both", {{kPUPAccessEntitlement, true}, {kPUPConfigurationEntitlement, true}}, A::TaskSession},
+        {"configuration false", {{kPUPConfigurationEntitlement, false}}, A::Refused},
+        {"access false, configuration true", {{kPUPAccessEntitlement, false}, {kPUPConfigurationEntitlement, true}},
+         A::ConfigurationInterface},
+        {"access as a number", {{kPUPAccessEntitlement, std::int64_t(1)}}, A::Refused},
+        {"access as a string", {{kPUPAccessEntitlement, "true"}}, A::Refused},
+        {"another right", {{"com.quorvin.pupild.device-property-access", true}}, A::Refused},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PUPDaemon::admissionForEntitlements(c.entitlements), c.admission) << c.name;
 }
 
 }  // namespace
