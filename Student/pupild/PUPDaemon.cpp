@@ -106,7 +106,10 @@ void collectCourses(const vorn::Value& value, std::set<RKMControlGroupIdentifier
 
 std::string joinedUUIDs(const std::vector<std::shared_ptr<QNDTaskSession>>& sessions) {
     std::string text = "(";
-    for (const auto& session : sessions) text += (text.size() > 1 ? ", " : "") + session->sessionUUID().uuidString();
+    for (const auto& session : sessions) {
+        if (text.size() > 1) text += ", ";
+        text += session->sessionUUID().uuidString();
+    }
     return text + ")";
 }
 
@@ -372,8 +375,10 @@ void PUPDaemon::updateSessionBrowser() {
         return;
     }
     std::string records;
-    for (const auto& record : configurationManager_->groupEnrollmentRecords())
-        records += (records.empty() ? "" : ", ") + record->description();
+    for (const auto& record : configurationManager_->groupEnrollmentRecords()) {
+        if (!records.empty()) records += ", ";
+        records += record->description();
+    }
     generalLog().info("Student configuration did change: %{public}@", "(" + records + ")");
 
     BrowserInputs in;
@@ -597,7 +602,9 @@ void PUPDaemon::endUserSwitchTask() {
 vorn::Dictionary PUPDaemon::stateDictionary() const {
     std::string configuration;
     auto add = [&](bool on, const char* name) {
-        if (on) configuration += (configuration.empty() ? "" : "|") + std::string(name);
+        if (!on) return;
+        if (!configuration.empty()) configuration += '|';
+        configuration += name;
     };
     add(configurationManager_->isAdHoc(), "ADHOC");
     add(configurationManager_->isManaged(), "MANAGED");
