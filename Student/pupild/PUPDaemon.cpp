@@ -5,7 +5,6 @@
 #include "PUPKIPTransaction.h"
 #include "PUPMonotonicDateProvider.h"
 #include "PUPPerformRequestOperation.h"
-#include "PUPPlatformServicesStandIn.h"
 #include "PUPTaskOperation.h"
 
 #include "Foundation/Assert.h"
@@ -13,6 +12,7 @@
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/VornRoot.h"
+#include "KIP/SystemNotificationCenter.h"
 #include "Log/Log.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKError.h"
@@ -135,6 +135,7 @@ PUPDaemon::~PUPDaemon() {
     usageMetricsTimer_.cancel();
     userSwitchTimer_.cancel();
     for (auto& [uuid, timer] : invalidationTimers_) timer.cancel();
+    if (listener_) listener_->invalidate();
     if (taskServer_) taskServer_->invalidate();
 }
 
@@ -192,20 +193,12 @@ void PUPDaemon::setupSignalHandler() {
 }
 
 std::optional<vorn::Error> PUPDaemon::resumeListener() {
-    if (listener_) return std::nullopt;
-    auto runFolder = vorn::VornRoot::ensureRunFolder();
-    if (!runFolder) return runFolder.error();
-    auto listener = QNDSocketListener::listenOnUnixPath(*runFolder + "/" + kPUPDaemonServiceName);
-    if (!listener) return listener.error();
-    listener_ = std::move(*listener);
-    listener_->setAcceptHandler([weak = weak_from_this()](int fd) {
-        auto transport = std::make_shared<QNDKIPTransport>(fd);
-        auto self = weak.lock();
-        if (!self) return transport->invalidate();
-        auto entitlements = PUPEntitlementsForPeer(transport->peerProcessIdentifier(), transport->peerUserIdentifier());
-        if (!self->shouldAcceptNewConnection(transport, entitlements)) transport->invalidate();
-    });
-    return std::nullopt;
+    if (!listener_) {
+        listener_ = vorn::KIPListener::make(kPUPDaemonServiceName);
+        listener_->setDelegate(std::weak_ptr<vorn::KIPListenerDelegate>(
+            std::shared_ptr<vorn::KIPListenerDelegate>(shared_from_this(), this)));
+    }
+    return listener_->resume();
 }
 
 void PUPDaemon::run() {
@@ -230,30 +223,28 @@ PUPDaemon::Admission PUPDaemon::admissionForEntitlements(const vorn::Dictionary&
     return Admission::Refused;
 }
 
-bool PUPDaemon::shouldAcceptNewConnection(const std::shared_ptr<QNDKIPTransport>& connection,
-                                          const vorn::Dictionary& entitlements) {
-    switch (admissionForEntitlements(entitlements)) {
+bool PUPDaemon::shouldAcceptNewConnection(vorn::KIPListener&, const std::shared_ptr<vorn::KIPConnection>& connection) {
+    switch (admissionForEntitlements(connection->entitlements())) {
     case Admission::TaskSession:
         vorn::DispatchQueue::main().async([weak = weak_from_this(), connection] {
             if (auto self = weak.lock()) self->acceptNewConnection(connection);
         });
         return true;
     case Admission::ConfigurationInterface:
-        // The configuration interface is not exported yet; its client is told by the closed connection.
-        generalLog().error("Connection from (%d) asks for the configuration interface, which is not served yet.",
-                           std::int64_t(connection->peerProcessIdentifier()));
-        return false;
+        connection->setExportedObject(configurationInterface_);
+        connection->resume();
+        return true;
     case Admission::Refused:
         generalLog().error("Denying connection from (%d) as it lacks a valid entitlement (com.quorvin.pupild-access or "
                            "com.quorvin.pupild.configuration).",
-                           std::int64_t(connection->peerProcessIdentifier()));
+                           std::int64_t(connection->processIdentifier()));
         return false;
     }
     return false;
 }
 
-void PUPDaemon::acceptNewConnection(const std::shared_ptr<QNDKIPTransport>& connection) {
-    taskServer_->connectWithClientTransport(connection);
+void PUPDaemon::acceptNewConnection(const std::shared_ptr<vorn::KIPConnection>& connection) {
+    taskServer_->connectWithClientTransport(std::make_shared<QNDKIPTransport>(connection));
 }
 
 // MARK: - Session queries
@@ -440,8 +431,9 @@ void PUPDaemon::recalculateUsageMetrics() {
 void PUPDaemon::permissionsDidChange() { taskServer_->postNotification(OVKStudentPermissionsDidChangeNotificationName); }
 
 void PUPDaemon::postSystemNotification(const std::string& name) {
-    if (options_.postSystemNotification) options_.postSystemNotification(name);
-    else PUPPostSystemNotification(name);
+    if (options_.postSystemNotification) return options_.postSystemNotification(name);
+    if (auto error = vorn::SystemNotificationCenter::shared().post(name))
+        generalLog().error("Failed to post %{public}@: %{public}@", name, error->description());
 }
 
 // MARK: - User switch

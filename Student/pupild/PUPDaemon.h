@@ -21,10 +21,12 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/UserDefaults.h"
+#include "KIP/KIPConnection.h"
+#include "KIP/KIPExportedObject.h"
+#include "KIP/KIPListener.h"
 #include "OrvelleKit/RKMControlSessionIdentifier.h"
 #include "Quendle/QNDKIPTransport.h"
 #include "Quendle/QNDOperationQueue.h"
-#include "Quendle/QNDSocketListener.h"
 #include "Quendle/QNDTaskServer.h"
 #include "Users/UMUserManager.h"
 
@@ -46,6 +48,7 @@ inline constexpr const char* kPUPCurrentLocaleDidChangeNotificationName = "NSCur
 
 class PUPDaemon : public std::enable_shared_from_this<PUPDaemon>,
                   public QNDTaskServerDelegate,
+                  public vorn::KIPListenerDelegate,
                   public vorn::UMUserSwitchStakeholder {
 public:
     struct Options {
@@ -78,8 +81,9 @@ public:
 
     // The KIP listener's gate.
     static Admission admissionForEntitlements(const vorn::Dictionary& entitlements);
-    bool shouldAcceptNewConnection(const std::shared_ptr<QNDKIPTransport>& connection, const vorn::Dictionary& entitlements);
-    void acceptNewConnection(const std::shared_ptr<QNDKIPTransport>& connection);
+    bool shouldAcceptNewConnection(vorn::KIPListener& listener,
+                                   const std::shared_ptr<vorn::KIPConnection>& connection) override;
+    void acceptNewConnection(const std::shared_ptr<vorn::KIPConnection>& connection);
 
     // Sessions.
     std::optional<RKMControlSessionIdentifier> identifierForSession(const QNDTaskSession& session) const;
@@ -165,7 +169,9 @@ private:
     std::optional<std::string> instructorIdentifierForSession(const QNDTaskSession& session) const;
 
     Options options_;
-    std::unique_ptr<QNDSocketListener> listener_;
+    std::shared_ptr<vorn::KIPListener> listener_;
+    // The configuration interface's exported object; its operations arrive with the configuration store.
+    std::shared_ptr<vorn::KIPExportedObject> configurationInterface_ = vorn::KIPExportedObject::make();
     std::shared_ptr<QNDTaskServer> taskServer_;
     std::shared_ptr<QNDOperationQueue> operationQueue_;
     std::shared_ptr<PUPConfigurationManager> configurationManager_;

@@ -58,6 +58,7 @@ protected:
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
+        vorn::VornRoot::setPath("");
         std::filesystem::remove_all(root);
     }
 
@@ -73,11 +74,9 @@ protected:
     }
 
     std::shared_ptr<QNDOperation> sendEmptyRequest() {
-        auto transport = QNDKIPTransport::connectToPath(root + "/run/com.quorvin.pupild");
-        EXPECT_TRUE(transport);
-        if (!transport) return nullptr;
+        vorn::VornRoot::setPath(root);
         client = QNDClientSession::make();
-        client->connect(*transport);
+        client->connect(QNDKIPTransport::connectToService("com.quorvin.pupild"));
         auto operation = client->enqueuedOperationForRequest(std::make_shared<OVKEmptyRequest>());
         EXPECT_TRUE(loop.runUntil([&] { return operation->isEnded(); }, 10.0));
         return operation;

@@ -87,7 +87,7 @@ TEST_F(DaemonFixture, DisconnectedSession_KeepsItsStateWithinTheTimeoutAndIsInva
     auto client = connectLocal();
     auto session = serverSessionOf(*client);
     ASSERT_TRUE(session);
-    ::shutdown(client->fd, SHUT_RDWR);
+    cut(*client);
     ASSERT_TRUE(pumpUntil([&] { return session->state() == QNDTaskSession::State::Disconnected; }));
     loop.advanceBy(9.9);
     reconnectLocal(*client);
@@ -96,13 +96,11 @@ TEST_F(DaemonFixture, DisconnectedSession_KeepsItsStateWithinTheTimeoutAndIsInva
     EXPECT_TRUE(session->isConnected());
     EXPECT_FALSE(send(*client, std::make_shared<OVKEmptyRequest>())->error());
 
-    ::shutdown(client->fd, SHUT_RDWR);
+    cut(*client);
     ASSERT_TRUE(pumpUntil([&] { return session->state() == QNDTaskSession::State::Disconnected; }));
     loop.advanceBy(10.01);
     EXPECT_EQ(session->state(), QNDTaskSession::State::Invalidated);
-    auto [c, s] = socketPair();
-    daemon->taskServer()->connectWithClientTransport(std::make_shared<QNDKIPTransport>(s));
-    client->session->connect(std::make_shared<QNDKIPTransport>(c));
+    client->session->connect(QNDKIPTransport::connectToService(kPUPDaemonServiceName));
     ASSERT_TRUE(pumpUntil([&] { return client->recorder->invalidation.has_value(); }));
     EXPECT_TRUE(client->recorder->invalidation->is(QNDErrorDomain, QNDErrorCodeSessionInvalidated));
 }
@@ -115,9 +113,10 @@ TEST_F(DaemonFixture, DisconnectTimeoutComesFromTheDefaults) {
     defaults->setObject(vorn::Value(2.5), kPUPDisconnectedSessionTimeoutKey);
     options.defaults = defaults;
     daemon = PUPDaemon::make(std::move(options));
+    ASSERT_EQ(daemon->resumeListener(), std::nullopt);
     auto quick = connectLocal();
     auto quickSession = serverSessionOf(*quick);
-    ::shutdown(quick->fd, SHUT_RDWR);
+    cut(*quick);
     ASSERT_TRUE(pumpUntil([&] { return quickSession->state() == QNDTaskSession::State::Disconnected; }));
     loop.advanceBy(2.4);
     EXPECT_EQ(quickSession->state(), QNDTaskSession::State::Disconnected);
