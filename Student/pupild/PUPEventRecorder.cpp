@@ -77,7 +77,9 @@ void PUPEventRecorder::removeObservations() {
 void PUPEventRecorder::stopRecording() {
     if (!recording_) return;
     removeObservations();
-    if (auto purged = store_->purgeEventsBeforeDate(dateProvider_->currentDate()); !purged)
+    // Stores may keep dates in whole seconds: the cut is the start of the next
+    // second, so that what was recorded in this one goes too (nothing is newer).
+    if (auto purged = store_->purgeEventsBeforeDate(dateProvider_->currentDate().addingTimeInterval(1.0)); !purged)
         generalLog().error("Failed to remove all events from store: %{public}@", purged.error().description());
     lastOpenApps_.reset();
     recording_ = false;
