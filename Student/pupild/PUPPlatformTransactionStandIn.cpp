@@ -1,0 +1,4 @@
+#include "PUPPlatformTransactionStandIn.h"
+
+void PUPPlatformTransactionBegin() {}
+void PUPPlatformTransactionEnd() {}

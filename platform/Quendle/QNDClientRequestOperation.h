@@ -1,0 +1,34 @@
+// A request on its way to a task server, as the client sees it: it runs by
+// sending the request and ends with the server's result object or error. It
+// mirrors the server operation's unit counts, and re-posts the server
+// operation's notifications as its own (to its notification delegate);
+// sendNotification() goes the other way, to the running server operation.
+//
+// cancel() asks the server to cancel; the operation then ends with whatever the
+// server's operation ends with (normally Quendle error 404). Made by
+// QNDClientSession::operationForRequest. Main thread only.
+#pragma once
+
+#include "Quendle/QNDTaskOperation.h"
+
+#include <memory>
+
+class QNDClientSession;
+
+class QNDClientRequestOperation : public QNDTaskOperation {
+public:
+    QNDClientRequestOperation(std::shared_ptr<vorn::Coding> request, std::weak_ptr<QNDClientSession> session);
+
+    void cancel() override;
+    void sendNotification(const std::string& name, const vorn::Dictionary& userInfo = {});
+    std::int64_t requestIdentifier() const { return identifier_; }
+
+protected:
+    bool isAsynchronous() const override { return true; }
+    void main() override;
+
+private:
+    friend class QNDClientSession;
+    std::weak_ptr<QNDClientSession> session_;
+    std::int64_t identifier_ = 0;  // given when sent
+};

@@ -1,0 +1,15 @@
+#include "Quendle/QNDTransport.h"
+
+QNDTransport::~QNDTransport() = default;
+
+void QNDTransport::notifyOpen() {
+    if (auto d = delegate()) d->transportDidOpen(*this);
+}
+
+void QNDTransport::notifyMessage(vorn::Data message) {
+    if (auto d = delegate()) d->transportDidReceiveMessage(*this, std::move(message));
+}
+
+void QNDTransport::notifyClose(const vorn::Error& error) {
+    if (auto d = delegate()) d->transportDidClose(*this, error);
+}

@@ -1,0 +1,192 @@
+#include "Foundation/TestRunLoop.h"
+#include "Log/Log.h"
+#include "Quendle/QNDClientRequestOperation.h"
+#include "Quendle/QNDKIPTransport.h"
+#include "Quendle/QNDRemoteTransport.h"
+#include "Quendle/QNDSocketListener.h"
+#include "TaskTestSupport.h"
+#include "TestIdentity.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace qndtest;
+using ::testing::IsEmpty;
+
+namespace {
+
+struct RemoteTransportTest : ::testing::Test {
+    vorn::TestRunLoop loop;
+    TestIdentity ca = makeTestIdentity("Test Class CA");
+    TestIdentity student = makeTestIdentity("student", &ca);
+    TestIdentity instructor = makeTestIdentity("instructor", &ca);
+    TestIdentity stranger = makeTestIdentity("stranger");
+    std::shared_ptr<RecordingServerDelegate> delegate = std::make_shared<RecordingServerDelegate>();
+    std::shared_ptr<QNDTaskServer> server = QNDTaskServer::make();
+    std::unique_ptr<QNDSocketListener> listener;
+    std::vector<std::shared_ptr<QNDRemoteTransport>> accepted;
+    std::vector<QNDRemoteTransport::Certificate> judged;  // what the server's trust callback saw
+
+    void SetUp() override {
+        server->setDelegate(delegate);
+        server->setRequestClasses(serverClasses());
+        auto l = QNDSocketListener::listenOnTCP("127.0.0.1", 0);
+        ASSERT_TRUE(l) << l.error().description();
+        listener = std::move(*l);
+    }
+
+    void serve(QNDRemoteTransport::Configuration config) {
+        listener->setAcceptHandler([this, config](int fd) {
+            auto t = QNDRemoteTransport::makeServer(fd, config);
+            ASSERT_TRUE(t) << t.error().description();
+            accepted.push_back(*t);
+            server->connectWithClientTransport(*t);
+        });
+    }
+
+    QNDRemoteTransport::TrustEvaluator pinning(const TestIdentity& identity, bool record = false) {
+        auto pin = QNDRemoteTransport::certificateFromPEM(identity.certificatePEM)->fingerprint;
+        return [this, pin, record](const QNDRemoteTransport::Certificate& c) {
+            if (record) judged.push_back(c);
+            return c.fingerprint == pin;
+        };
+    }
+
+    // Connects a client with `identity`, sends one echo and answers that operation once it ended.
+    std::shared_ptr<QNDClientRequestOperation> echoAs(const TestIdentity& identity, std::shared_ptr<RecordingClientDelegate> cd) {
+        auto client = QNDClientSession::make();
+        clients.push_back(client);
+        client->setDelegate(cd);
+        client->setResultClasses(resultClasses());
+        auto t = QNDRemoteTransport::connect("127.0.0.1", listener->port(),
+                                             {identity.certificatePEM, identity.privateKeyPEM, {}, pinning(student)});
+        EXPECT_TRUE(t) << t.error().description();
+        if (!t) return nullptr;
+        client->connect(*t);
+        auto op = client->enqueuedOperationForRequest(std::make_shared<EchoRequest>("hi"));
+        EXPECT_TRUE(loop.runUntil([&] { return op->isFinished(); }, 10.0));
+        return op;
+    }
+    std::vector<std::shared_ptr<QNDClientSession>> clients;
+};
+
+TEST_F(RemoteTransportTest, PinnedPeerIsServedAndItsCertificateIsReadable) {
+    serve({student.certificatePEM, student.privateKeyPEM, {}, pinning(instructor, true)});
+    auto op = echoAs(instructor, std::make_shared<RecordingClientDelegate>());
+    ASSERT_TRUE(op);
+    ASSERT_FALSE(op->error()) << op->error()->description();
+    ASSERT_EQ(server->connectedClientSessions().size(), 1u);
+    auto remote = std::dynamic_pointer_cast<QNDRemoteTransport>(server->connectedClientSessions()[0]->transport());
+    ASSERT_TRUE(remote);  // the class says: a remote peer
+    ASSERT_TRUE(remote->peerCertificate());
+    EXPECT_EQ(remote->peerCertificate()->commonName, "instructor");
+    ASSERT_EQ(judged.size(), 1u);
+    EXPECT_EQ(judged[0].der, remote->peerCertificate()->der);
+}
+
+TEST_F(RemoteTransportTest, UntrustedPeerIsRefusedBeforeAnyRequestIsRead) {
+    vorn::LogCapture capture;
+    serve({student.certificatePEM, student.privateKeyPEM, {}, pinning(instructor, true)});
+    auto cd = std::make_shared<RecordingClientDelegate>();
+    auto op = echoAs(stranger, cd);
+    ASSERT_TRUE(op);
+    ASSERT_TRUE(op->error());
+    EXPECT_TRUE(op->error()->is(QNDErrorDomain, QNDErrorCodeInterrupted));
+    EXPECT_THAT(delegate->events, IsEmpty());  // no session, no request
+    EXPECT_TRUE(server->clientSessions().empty());
+    ASSERT_EQ(judged.size(), 1u);
+    EXPECT_EQ(judged[0].commonName, "stranger");
+    EXPECT_TRUE(capture.containsSubstring("refusing peer stranger"));
+}
+
+TEST_F(RemoteTransportTest, AnchorsAloneAcceptChainsThatLeadToThemAndRefuseOthers) {
+    serve({student.certificatePEM, student.privateKeyPEM, {ca.certificatePEM}, nullptr});
+    auto good = echoAs(instructor, std::make_shared<RecordingClientDelegate>());
+    ASSERT_TRUE(good);
+    EXPECT_FALSE(good->error());
+    auto bad = echoAs(stranger, std::make_shared<RecordingClientDelegate>());
+    ASSERT_TRUE(bad);
+    EXPECT_TRUE(bad->error());
+    EXPECT_EQ(server->clientSessions().size(), 1u);
+}
+
+TEST_F(RemoteTransportTest, NoAnchorsAndNoTrustCallbackRefusesEveryPeer) {
+    serve({student.certificatePEM, student.privateKeyPEM, {}, nullptr});
+    auto op = echoAs(instructor, std::make_shared<RecordingClientDelegate>());
+    ASSERT_TRUE(op);
+    EXPECT_TRUE(op->error());
+    EXPECT_TRUE(server->clientSessions().empty());
+}
+
+TEST_F(RemoteTransportTest, IdentityThatDoesNotParseIsAnError) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    auto t = QNDRemoteTransport::makeServer(fds[0], {"not a certificate", student.privateKeyPEM, {}, nullptr});
+    EXPECT_FALSE(t);
+    auto mismatched = QNDRemoteTransport::makeServer(fds[1], {student.certificatePEM, instructor.privateKeyPEM, {}, nullptr});
+    EXPECT_FALSE(mismatched);
+}
+
+TEST(KIPTransportTest, ListenerOnAUnixPathServesClientsThatConnectToIt) {
+    vorn::TestRunLoop loop;
+    char pattern[] = "/tmp/quendle-kip-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    std::string folder = pattern;
+    std::string path = folder + "/com.quorvin.pupild";
+    {
+        auto delegate = std::make_shared<RecordingServerDelegate>();
+        auto server = QNDTaskServer::make();
+        server->setDelegate(delegate);
+        server->setRequestClasses(serverClasses());
+        auto listener = QNDSocketListener::listenOnUnixPath(path);
+        ASSERT_TRUE(listener) << listener.error().description();
+        (*listener)->setAcceptHandler([&](int fd) { server->connectWithClientTransport(std::make_shared<QNDKIPTransport>(fd)); });
+
+        auto client = QNDClientSession::make();
+        client->setResultClasses(resultClasses());
+        auto transport = QNDKIPTransport::connectToPath(path);
+        ASSERT_TRUE(transport) << transport.error().description();
+        client->connect(*transport);
+        auto op = client->enqueuedOperationForRequest(std::make_shared<EchoRequest>("local"));
+        ASSERT_TRUE(loop.runUntil([&] { return op->isFinished(); }, 10.0));
+        EXPECT_FALSE(op->error());
+        auto kip = std::dynamic_pointer_cast<QNDKIPTransport>(server->clientSessions().at(0)->transport());
+        ASSERT_TRUE(kip);
+        EXPECT_EQ(kip->peerProcessIdentifier(), ::getpid());
+        EXPECT_EQ(kip->peerUserIdentifier(), ::getuid());
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));  // the listener removed its socket
+    EXPECT_FALSE(QNDKIPTransport::connectToPath(path));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(KIPTransportTest, OversizedFrameClosesTheConnection) {
+    vorn::TestRunLoop loop;
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    struct Sink : QNDTransportDelegate {
+        std::optional<vorn::Error> closed;
+        int messages = 0;
+        void transportDidOpen(QNDTransport&) override {}
+        void transportDidReceiveMessage(QNDTransport&, vorn::Data) override { ++messages; }
+        void transportDidClose(QNDTransport&, const vorn::Error& e) override { closed = e; }
+    };
+    auto sink = std::make_shared<Sink>();
+    auto receiver = std::make_shared<QNDKIPTransport>(fds[0]);
+    receiver->setMaximumMessageSize(1024);
+    receiver->setDelegate(sink);
+    receiver->open();
+    const std::uint8_t header[] = {0x7f, 0xff, 0xff, 0xff};  // claims 2 GiB
+    ASSERT_EQ(::write(fds[1], header, sizeof header), 4);
+    ASSERT_TRUE(loop.runUntil([&] { return sink->closed.has_value(); }, 10.0));
+    EXPECT_TRUE(sink->closed->is(QNDErrorDomain, QNDErrorCodeMessageInvalid));
+    EXPECT_EQ(sink->messages, 0);
+    ::close(fds[1]);
+}
+
+}  // namespace
