@@ -11,13 +11,14 @@
 #include "Foundation/Assert.h"
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/KeyedArchiver.h"
-#include "Foundation/KeyedUnarchiver.h"
+#include "Foundation/PropertyList.h"
 #include "Foundation/VornRoot.h"
 #include "Log/Log.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKError.h"
 #include "OrvelleKit/OVKHelpers.h"
 #include "OrvelleKit/OVKRequest.h"
+#include "OrvelleKit/OVKUsageStatistics.h"
 #include "Quendle/QNDError.h"
 #include "Quendle/QNDQueueFunctions.h"
 #include "Quendle/QNDRemoteTransport.h"
@@ -129,6 +130,7 @@ PUPDaemon::PUPDaemon(Options options) : options_(std::move(options)) {}
 
 PUPDaemon::~PUPDaemon() {
     for (auto& token : observers_) vorn::NotificationCenter::defaultCenter().removeObserver(token);
+    if (stateHandlerToken_) OVKLogRemoveStateHandler(stateHandlerToken_);
     configurationNotificationTimer_.cancel();
     usageMetricsTimer_.cancel();
     userSwitchTimer_.cancel();
@@ -150,9 +152,6 @@ void PUPDaemon::start() {
     configurationManager_ = options_.configurationManager ? options_.configurationManager
                                                           : std::make_shared<PUPConfigurationManager>();
     tokenAuthenticator_ = PUPPermanentTokenAuthenticator::sharedInstance();
-    if (options_.listen) {
-        // The socket is bound when run() resumes the listener.
-    }
     defaults_ = options_.defaults ? options_.defaults : vorn::UserDefaults::standardUserDefaults();
     if (defaults_) defaults_->registerDefaults({{kPUPDisconnectedSessionTimeoutKey, 10.0}});
     dateProvider_ = options_.dateProvider ? options_.dateProvider : std::make_shared<PUPMonotonicDateProvider>();
@@ -167,7 +166,14 @@ void PUPDaemon::start() {
                                             [weak](const vorn::Notification&) {
                                                 if (auto self = weak.lock()) self->scheduleConfigurationDidChangeNotification();
                                             }));
+    if (options_.exitOnLocaleChange)
+        observers_.push_back(center.addObserver(kPUPCurrentLocaleDidChangeNotificationName, nullptr,
+                                                [](const vorn::Notification&) { std::exit(0); }));
     updateSessionBrowser();
+    stateHandlerToken_ = OVKLogAddStateHandler("pupild State", [weak] {
+        auto self = weak.lock();
+        return self ? vorn::Value(self->stateDictionary()).description() : std::string();
+    });
 }
 
 void PUPDaemon::setupSignalHandler() {
@@ -365,6 +371,21 @@ void PUPDaemon::updateSessionBrowser() {
                                                               : "com.quorvin.orvelle.recvbg.disabled");
 }
 
+void PUPDaemon::browserDidFindClassSession(const RKMControlSessionIdentifier& identifier,
+                                           const std::shared_ptr<QNDTransport>& transport) {
+    generalLog().info("Found class session %{public}@. Transport: %{public}@", identifier.stringValue(),
+                      transport->description());
+    std::erase_if(sessionIdentifiersByTransport_, [](const auto& entry) { return entry.second.transport.expired(); });
+    sessionIdentifiersByTransport_[transport.get()] = {transport, identifier};
+    taskServer_->connectWithClientTransport(transport);
+}
+
+void PUPDaemon::browserDidRemoveClassSession(const RKMControlSessionIdentifier& identifier) {
+    for (const auto& session : taskServer_->clientSessions())
+        if (identifierForSession(*session) == identifier)
+            session->invalidateWithError(OVKErrorWithCodeAndUserInfo(OVKErrorCodeClassSessionRemoved));
+}
+
 void PUPDaemon::startBrowsingForCourseInvitations() {
     VORN_ASSERT_MAIN_THREAD();
     ++invitationBrowseCount_;
@@ -402,8 +423,18 @@ void PUPDaemon::configurationDidChange() {
                 if (error) generalLog().error("Unable to reset requesting unenrollment state: %{public}@", error->description());
             });
     }
+    recalculateUsageMetrics();
+}
+
+void PUPDaemon::recalculateUsageMetrics() {
     usageMetricsTimer_.cancel();
-    usageMetricsTimer_ = vorn::RunLoop::main().after(0.5, [] {});
+    usageMetricsTimer_ = vorn::RunLoop::main().after(0.5, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        OVKUsageStatistics::resetConfigurationCounts();
+        OVKUsageStatistics::logCourseCount(std::int64_t(self->configurationManager_->visibleGroupEnrollmentRecords().size()));
+        OVKUsageStatistics::logWillAutomaticallyJoinCourses(self->configurationManager_->automaticallyJoinClasses());
+    });
 }
 
 void PUPDaemon::permissionsDidChange() { taskServer_->postNotification(OVKStudentPermissionsDidChangeNotificationName); }
@@ -604,7 +635,7 @@ std::set<RKMControlGroupIdentifier> PUPDaemon::coursesNamedByRequest(const vorn:
     std::set<RKMControlGroupIdentifier> courses;
     auto archive = vorn::KeyedArchiver::archivedData(request);
     if (!archive) return courses;
-    if (auto value = vorn::KeyedUnarchiver::unarchivedValue(*archive)) collectCourses(*value, courses);
+    if (auto value = vorn::PropertyList::decode(*archive)) collectCourses(*value, courses);
     return courses;
 }
 

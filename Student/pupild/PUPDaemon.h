@@ -41,6 +41,8 @@ inline constexpr const char* kPUPAccessEntitlement = "com.quorvin.pupild-access"
 inline constexpr const char* kPUPConfigurationEntitlement = "com.quorvin.pupild.configuration";
 inline constexpr const char* kPUPConfigurationDidChangeNotificationName = "com.quorvin.pupild.configuration.didchange";
 inline constexpr const char* kPUPDisconnectedSessionTimeoutKey = "DisconnectedSessionTimeout";
+// The platform's in-process notice that the user's locale changed.
+inline constexpr const char* kPUPCurrentLocaleDidChangeNotificationName = "NSCurrentLocaleDidChangeNotification";
 
 class PUPDaemon : public std::enable_shared_from_this<PUPDaemon>,
                   public QNDTaskServerDelegate,
@@ -53,7 +55,7 @@ public:
         std::shared_ptr<vorn::UMUserManager> userManager;                // none: no stakeholder registration
         std::function<void(const std::string&)> postSystemNotification;  // none: the platform's
         bool installSignalHandler = false;
-        bool listen = false;  // create the KIP listener (resumed by run())
+        bool exitOnLocaleChange = false;  // the service manager starts it again with the new locale
     };
 
     // The gate's decision for a peer's entitlements.
@@ -108,6 +110,11 @@ public:
     static bool sessionBrowserShouldRun(const BrowserInputs& inputs);
     void updateSessionBrowser();
     bool isBrowsing() const { return browsing_; }
+    // The browser found a class session: its transport joins the task server under that identifier.
+    void browserDidFindClassSession(const RKMControlSessionIdentifier& identifier,
+                                    const std::shared_ptr<QNDTransport>& transport);
+    // The browser lost a class session: its sessions end with OrvelleKit error 6.
+    void browserDidRemoveClassSession(const RKMControlSessionIdentifier& identifier);
     void startBrowsingForCourseInvitations();
     void stopBrowsingForCourseInvitations();
 
@@ -152,6 +159,7 @@ private:
     void recordIdentifier(const QNDTaskSession& session, RKMControlSessionIdentifier identifier);
     void withdrawSessionToken(const QNDTaskSession& session);
     void endUserSwitchTask();
+    void recalculateUsageMetrics();
     void postSystemNotification(const std::string& name);
     double disconnectedSessionTimeout() const;
     std::optional<std::string> instructorIdentifierForSession(const QNDTaskSession& session) const;
@@ -181,4 +189,5 @@ private:
     bool browsing_ = false;
     std::unique_ptr<PUPSignalSource> sigtermSource_;
     std::vector<vorn::NotificationCenter::ObserverToken> observers_;
+    std::uint64_t stateHandlerToken_ = 0;
 };

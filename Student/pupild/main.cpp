@@ -2,7 +2,6 @@
 #include "PUPDaemon.h"
 #include "PUPSignalSource.h"
 
-#include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
 #include "Foundation/VornRoot.h"
 #include "Log/Log.h"
@@ -59,13 +58,10 @@ int main(int argc, char** argv) {
 
     PUPDaemon::Options options;
     options.installSignalHandler = true;
-    options.listen = true;
+    options.exitOnLocaleChange = true;
     options.userManager = vorn::UMUserManager::sharedManager();
     auto daemon = PUPDaemon::make(std::move(options));
     PUPDaemon::setSharedDaemon(daemon);
-    // The service manager starts the daemon again with the new locale.
-    vorn::NotificationCenter::defaultCenter().addObserver("NSCurrentLocaleDidChangeNotification", nullptr,
-                                                          [](const vorn::Notification&) { std::exit(0); });
     log.info("pupild started on %{public}@", vorn::VornRoot::path());
     daemon->run();
     return 0;

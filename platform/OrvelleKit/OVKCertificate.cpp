@@ -1,6 +1,7 @@
 #include "OrvelleKit/OVKCertificate.h"
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
@@ -99,4 +100,29 @@ bool OVKCertificate::isTrustedByAnchors(const std::vector<std::shared_ptr<OVKCer
 std::string OVKCertificate::description() const {
     return "<OVKCertificate CN=" + (commonNames_.empty() ? std::string() : commonNames_.front()) +
            ", fingerprint=" + fingerprint_ + ">";
+}
+
+std::string OVKCertificate::pemRepresentation() const {
+    BIO* bio = BIO_new(BIO_s_mem());
+    if (!bio) return {};
+    std::string out;
+    if (PEM_write_bio_X509(bio, x509_) == 1) {
+        char* data = nullptr;
+        long n = BIO_get_mem_data(bio, &data);
+        if (n > 0) out.assign(data, std::size_t(n));
+    }
+    BIO_free(bio);
+    return out;
+}
+
+std::shared_ptr<OVKCertificate> OVKCertificate::makeWithPEM(const std::string& pem) {
+    if (pem.empty() || pem.size() > (1u << 20)) return nullptr;
+    BIO* bio = BIO_new_mem_buf(pem.data(), int(pem.size()));
+    if (!bio) return nullptr;
+    X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    if (!certificate) return nullptr;
+    auto out = makeWithX509(certificate);
+    X509_free(certificate);
+    return out;
 }

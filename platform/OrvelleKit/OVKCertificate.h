@@ -44,6 +44,8 @@ public:
     OVKCertificate& operator=(const OVKCertificate&) = delete;
 
     const vorn::Data& dataRepresentation() const { return der_; }
+    std::string pemRepresentation() const;
+    static std::shared_ptr<OVKCertificate> makeWithPEM(const std::string& pem);
     // Upper-case hexadecimal SHA-256 of the DER data.
     const std::string& fingerprint() const { return fingerprint_; }
     // The subject's common names, in order.

@@ -1,6 +1,7 @@
 #include "OrvelleKit/OVKIdentity.h"
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 std::shared_ptr<OVKIdentity> OVKIdentity::makeWithCertificate(std::shared_ptr<OVKCertificate> certificate, EVP_PKEY* key) {
@@ -42,4 +43,17 @@ vorn::Data OVKIdentity::privateKeyData() const {
 
 std::string OVKIdentity::description() const {
     return "<OVKIdentity " + certificate_->description() + ">";
+}
+
+std::string OVKIdentity::privateKeyPEM() const {
+    BIO* bio = BIO_new(BIO_s_secmem());
+    if (!bio) return {};
+    std::string out;
+    if (PEM_write_bio_PKCS8PrivateKey(bio, key_, nullptr, nullptr, 0, nullptr, nullptr) == 1) {
+        char* data = nullptr;
+        long n = BIO_get_mem_data(bio, &data);
+        if (n > 0) out.assign(data, std::size_t(n));
+    }
+    BIO_free(bio);
+    return out;
 }

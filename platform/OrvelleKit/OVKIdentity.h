@@ -27,6 +27,8 @@ public:
 
     const std::shared_ptr<OVKCertificate>& certificate() const { return certificate_; }
     vorn::Data privateKeyData() const;
+    // PKCS#8 PEM, for handing to a TLS transport; treat it as the secret it is.
+    std::string privateKeyPEM() const;
     EVP_PKEY* privateKey() const { return key_; }  // owned by this object
     // The certificate's description; the key is not shown.
     std::string description() const;
