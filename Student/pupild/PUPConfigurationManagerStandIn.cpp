@@ -55,8 +55,6 @@ std::uint64_t PUPConfigurationManager::configurationType() const {
 
 bool PUPConfigurationManager::hasIdentities() const { return false; }
 bool PUPConfigurationManager::isInstructorOnEDU() const { return false; }
-bool PUPConfigurationManager::automaticallyJoinClasses() const { return false; }
-bool PUPConfigurationManager::requestPermissionToLeaveClasses() const { return true; }
 bool PUPConfigurationManager::hasNonSynthesizedEnrollmentRecords() const { return !visibleGroupEnrollmentRecords().empty(); }
 std::optional<std::string> PUPConfigurationManager::adHocBaseUserIdentifier() const { return std::nullopt; }
 
