@@ -26,6 +26,10 @@ PUPFetchLogEventsOperation::EventLogSource& PUPFetchLogEventsOperation::eventLog
     return source;
 }
 
+vorn::Error PUPFetchLogEventsOperation::noEventStoreError() {
+    return PUPSQLiteEventStore::sqliteErrorWithCode(SQLITE_MISUSE, "No event store");
+}
+
 std::optional<vorn::Date> PUPFetchLogEventsOperation::effectiveCursorDate() const {
     auto request = std::dynamic_pointer_cast<OVKFetchLogEventsRequest>(this->request());
     const auto& provider = context()->dateProvider();
@@ -40,9 +44,7 @@ void PUPFetchLogEventsOperation::runWithRequest(const std::shared_ptr<vorn::Codi
     auto since = context()->courseFirstSeenDate().value_or(provider->currentDate());
     if (auto cursor = effectiveCursorDate()) since = std::max(since, *cursor);
     const auto& source = eventLogSource();
-    auto log = source ? source(since)
-                      : vorn::Expected<OVKEventLog>(std::unexpected(
-                            PUPSQLiteEventStore::sqliteErrorWithCode(SQLITE_MISUSE, "No event store")));
+    auto log = source ? source(since) : vorn::Expected<OVKEventLog>(std::unexpected(noEventStoreError()));
     if (!log) return endOperationWithError(log.error());
     auto result = std::make_shared<OVKFetchLogEventsResultObject>();
     result->setEventLog(std::make_shared<OVKEventLog>(std::move(*log)));

@@ -21,6 +21,8 @@ public:
 
     using EventLogSource = std::function<vorn::Expected<OVKEventLog>(vorn::Date sinceDate)>;
     static EventLogSource& eventLogSource();
+    // What a fetch ends with while no store is there.
+    static vorn::Error noEventStoreError();
 
     // The request's cursor when it comes from the context provider's boot.
     std::optional<vorn::Date> effectiveCursorDate() const;
