@@ -26,6 +26,9 @@
 #include "KIP/KIPConnection.h"
 #include "KIP/KIPExportedObject.h"
 #include "KIP/KIPListener.h"
+#include "OrvelleKit/OVKClassSessionBrowser.h"
+#include "OrvelleKit/OVKFeatureDataStoreProtocol.h"
+#include "OrvelleKit/OVKUser.h"
 #include "OrvelleKit/RKMControlSessionIdentifier.h"
 #include "Quendle/QNDKIPTransport.h"
 #include "Quendle/QNDOperationQueue.h"
@@ -41,6 +44,8 @@
 #include <vector>
 
 inline constexpr const char* kPUPDaemonServiceName = "com.quorvin.pupild";
+// Where the multi-user manager reaches the daemon as user-switch stakeholder.
+inline constexpr const char* kPUPUserSwitchStakeholderServiceName = "com.quorvin.pupild.userswitch";
 inline constexpr const char* kPUPAccessEntitlement = "com.quorvin.pupild-access";
 inline constexpr const char* kPUPConfigurationEntitlement = "com.quorvin.pupild.configuration";
 inline constexpr const char* kPUPConfigurationDidChangeNotificationName = "com.quorvin.pupild.configuration.didchange";
@@ -51,6 +56,8 @@ inline constexpr const char* kPUPCurrentLocaleDidChangeNotificationName = "NSCur
 class PUPDaemon : public std::enable_shared_from_this<PUPDaemon>,
                   public QNDTaskServerDelegate,
                   public vorn::KIPListenerDelegate,
+                  public OVKClassSessionBrowserDelegate,
+                  public OVKRestrictionsObserver,
                   public vorn::UMUserSwitchStakeholder,
                   public PUPEventRecorderDelegate {
 public:
@@ -63,6 +70,8 @@ public:
         std::function<void(const std::string&)> postSystemNotification;  // none: the platform's
         bool installSignalHandler = false;
         bool exitOnLocaleChange = false;  // the service manager starts it again with the new locale
+        bool clearStaleLocks = false;     // dismiss a teacher's lock screen left by an earlier process
+        bool useOwnTemporaryFolder = false;  // TMPDIR = <root>/tmp/com.quorvin.pupild
     };
 
     // The gate's decision for a peer's entitlements.
@@ -99,6 +108,12 @@ public:
     std::vector<RKMControlGroupIdentifier> activeCourseIdentifiers() const;
     bool postNotificationToSessionWithIdentifier(const RKMControlSessionIdentifier& identifier, const std::string& name,
                                                  const vorn::Dictionary& userInfo);
+    bool hasConnectionToClassWithIdentifier(const RKMControlGroupIdentifier& classIdentifier) const;
+    void acquireConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier);
+    void releaseConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier);
+    void acquireConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint);
+    void releaseConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint);
+    void fetchMeCard(const std::function<void(std::optional<vorn::Dictionary>, std::optional<vorn::Error>)>& completion);
     void acquireDaemonActivityAssertion();
     void releaseDaemonActivityAssertion();
     std::uint64_t daemonActivityAssertionCount() const { return activityAssertionCount_; }
@@ -117,7 +132,8 @@ public:
     };
     static bool sessionBrowserShouldRun(const BrowserInputs& inputs);
     void updateSessionBrowser();
-    bool isBrowsing() const { return browsing_; }
+    bool isBrowsing() const { return sessionBrowser_->isBrowsing(); }
+    const std::shared_ptr<OVKClassSessionBrowser>& sessionBrowser() const { return sessionBrowser_; }
     // The browser found a class session: its transport joins the task server under that identifier.
     void browserDidFindClassSession(const RKMControlSessionIdentifier& identifier,
                                     const std::shared_ptr<QNDTransport>& transport);
@@ -130,6 +146,8 @@ public:
     void scheduleConfigurationDidChangeNotification();
     void configurationDidChange();
     void permissionsDidChange();
+    // Restrictions observer: may come on any thread.
+    void restrictionsDidChange() override;
 
     // User switch.
     void willSwitchUser() override;
@@ -145,6 +163,16 @@ public:
     // The browser's report of the courses of the class sessions in range.
     void browserDidUpdateInRangeCourses(const std::set<RKMControlGroupIdentifier>& groupIdentifiers);
     void eventRecorder(PUPEventRecorder& recorder, const std::shared_ptr<OVKLogEvent>& didRecordEvent) override;
+    // Session-browser delegate.
+    std::shared_ptr<OVKIdentity> clientIdentityForGroup(OVKClassSessionBrowser&, const RKMControlGroupIdentifier&) override;
+    std::vector<std::shared_ptr<OVKCertificate>> trustedAnchorCertificatesForGroup(OVKClassSessionBrowser&,
+                                                                                   const RKMControlGroupIdentifier&) override;
+    void classSessionDidBecomeConnectable(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&, unsigned flags) override;
+    void classSessionDidBecomeNotConnectable(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&, unsigned flags) override;
+    void didFindClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&,
+                             const std::shared_ptr<QNDTransport>&) override;
+    void didRemoveClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&) override;
+    void didFailWithError(OVKClassSessionBrowser&, const vorn::Error&) override;
 
     // Task-server delegate.
     bool shouldConnectWithTransport(QNDTaskServer&, QNDTaskSession&, const std::shared_ptr<QNDTransport>&) override;
@@ -170,6 +198,7 @@ public:
 private:
     void start();
     void setupSignalHandler();
+    void setUserTemporaryDirectorySuffix();
     void invalidateSession(const std::weak_ptr<QNDTaskSession>& session);
     void cancelPendingInvalidation(const QNDTaskSession& session);
     void recordIdentifier(const QNDTaskSession& session, RKMControlSessionIdentifier identifier);
@@ -207,8 +236,8 @@ private:
     std::shared_ptr<vorn::UMUserSyncTask> userSwitchTask_;
     std::uint64_t invitationBrowseCount_ = 0;
     std::uint64_t activityAssertionCount_ = 0;
-    bool browsing_ = false;
     std::unique_ptr<PUPSignalSource> sigtermSource_;
+    std::shared_ptr<OVKClassSessionBrowser> sessionBrowser_;
     std::vector<vorn::NotificationCenter::ObserverToken> observers_;
     std::uint64_t stateHandlerToken_ = 0;
 };

@@ -2,7 +2,7 @@
 // Connects to <root>/run/com.quorvin.pupild, sends one request and prints its
 // outcome as one JSON line; exit status 0 on a result, 1 on an error (a daemon
 // that cannot be reached or refuses the connection included).
-#include "OVKEmptyRequestStandIn.h"
+#include "OrvelleKit/OVKEmptyRequest.h"
 
 #include "Foundation/RunLoop.h"
 #include "Foundation/VornRoot.h"

@@ -1,6 +1,6 @@
 // The event recorder on a fake device, the log-event fetch with its cursor,
 // and the date providers, all on the manual clock.
-#include "OVKEmptyRequestStandIn.h"
+#include "OrvelleKit/OVKEmptyRequest.h"
 #include "OVKFetchLogEventsRequestStandIn.h"
 #include "OVKFetchLogEventsResultObjectStandIn.h"
 #include "PUPEventRecorder.h"
