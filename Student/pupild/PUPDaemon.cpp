@@ -515,6 +515,13 @@ void PUPDaemon::didRemoveClassSession(OVKClassSessionBrowser&, const RKMControlS
     browserDidRemoveClassSession(identifier);
 }
 
+void PUPDaemon::didUpdateInRangeClassSessions(OVKClassSessionBrowser&,
+                                              const std::set<RKMControlSessionIdentifier>& identifiers) {
+    std::set<RKMControlGroupIdentifier> groups;
+    for (const auto& identifier : identifiers) groups.insert(identifier.groupIdentifier());
+    browserDidUpdateInRangeCourses(groups);
+}
+
 void PUPDaemon::didFailWithError(OVKClassSessionBrowser&, const vorn::Error& error) {
     generalLog().error("Class session browser failed with error %{public}@", error.description());
 }

@@ -172,6 +172,7 @@ public:
     void didFindClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&,
                              const std::shared_ptr<QNDTransport>&) override;
     void didRemoveClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&) override;
+    void didUpdateInRangeClassSessions(OVKClassSessionBrowser&, const std::set<RKMControlSessionIdentifier>&) override;
     void didFailWithError(OVKClassSessionBrowser&, const vorn::Error&) override;
 
     // Task-server delegate.
