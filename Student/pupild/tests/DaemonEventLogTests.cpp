@@ -9,6 +9,7 @@
 
 #include "Foundation/FileUtilities.h"
 #include "Foundation/Observable.h"
+#include "OrvelleKit/OVKClassSessionBrowser.h"
 #include "OrvelleKit/OVKConstants.h"
 
 namespace {
@@ -69,7 +70,9 @@ TEST_F(DaemonEventLogTest, RecordsWhileCoursesAreInRangeAndAnnouncesOnceASecond)
     auto events = [&] { return client->recorder->count(OVKLogEventsDidChangeNotificationName); };
     EXPECT_TRUE(vorn::directoryExists(*StudentAdditions::eventDatabaseDirectoryURL()));
 
-    daemon->browserDidUpdateInRangeCourses({kCourse});
+    // The browser's report (never started here: nothing is sent).
+    auto browser = OVKClassSessionBrowser::make();
+    daemon->didUpdateInRangeClassSessions(*browser, {RKMControlSessionIdentifier(kCourse)});
     EXPECT_TRUE(daemon->eventRecorder()->isRecording());
     ASSERT_NE(daemon->stateDictionary().find("OVKEventRecordingKey")->asBool(), nullptr);
     EXPECT_TRUE(*daemon->stateDictionary().find("OVKEventRecordingKey")->asBool());
@@ -82,7 +85,7 @@ TEST_F(DaemonEventLogTest, RecordsWhileCoursesAreInRangeAndAnnouncesOnceASecond)
     EXPECT_EQ(fetchedApps(*client), (Apps{"com.quorvin.notes", "com.quorvin.maps"}));
 
     // The last course leaves range: the log is emptied and nothing more is recorded.
-    daemon->browserDidUpdateInRangeCourses({});
+    daemon->didUpdateInRangeClassSessions(*browser, {});
     device->apps = Apps{};
     EXPECT_EQ(fetchedApps(*client), Apps{});
     loop.advanceBy(5);
