@@ -83,6 +83,9 @@ TEST_F(DaemonEventLogTest, RecordsWhileCoursesAreInRangeAndAnnouncesOnceASecond)
     loop.advanceBy(0.02);
     ASSERT_TRUE(pumpUntil([&] { return events() == 1; }));
     EXPECT_EQ(fetchedApps(*client), (Apps{"com.quorvin.notes", "com.quorvin.maps"}));
+    auto teacher = connectRemote();
+    teacher->session->setResultClasses(vorn::CodingClasses().add<OVKFetchLogEventsResultObject>().add<OVKEventLog>());
+    EXPECT_EQ(fetchedApps(*teacher), (Apps{"com.quorvin.notes", "com.quorvin.maps"}));
 
     // The last course leaves range: the log is emptied and nothing more is recorded.
     daemon->didUpdateInRangeClassSessions(*browser, {});
