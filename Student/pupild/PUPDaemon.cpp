@@ -3,7 +3,11 @@
 #include "PUPFeatureToken.h"
 
 #include "PUPKIPTransaction.h"
+#include "PUPFetchLogEventsOperation.h"
+#include "PUPInMemoryEventStore.h"
 #include "PUPMonotonicDateProvider.h"
+#include "PUPOldEventPruningStore.h"
+#include "StudentAdditions.h"
 #include "PUPPerformRequestOperation.h"
 #include "PUPTaskOperation.h"
 
@@ -144,6 +148,7 @@ PUPDaemon::~PUPDaemon() {
     configurationNotificationTimer_.cancel();
     usageMetricsTimer_.cancel();
     userSwitchTimer_.cancel();
+    logEventsNotificationTimer_.cancel();
     for (auto& [uuid, timer] : invalidationTimers_) timer.cancel();
     if (listener_) listener_->invalidate();
     if (taskServer_) taskServer_->invalidate();
@@ -170,6 +175,21 @@ void PUPDaemon::start() {
     defaults_ = options_.defaults ? options_.defaults : vorn::UserDefaults::standardUserDefaults();
     if (defaults_) defaults_->registerDefaults({{kPUPDisconnectedSessionTimeoutKey, 10.0}});
     dateProvider_ = options_.dateProvider ? options_.dateProvider : std::make_shared<PUPMonotonicDateProvider>();
+    if (auto library = StudentAdditions::pupildLibraryURL()) {
+        eventStore_ = PUPOldEventPruningStore::makeDaemonStore(*library, defaults_, dateProvider_);
+    } else {
+        generalLog().error("No library folder for the event log; events are kept in memory");
+        eventStore_ = std::make_shared<PUPInMemoryEventStore>();
+    }
+    if (options_.device) {
+        eventRecorder_ = PUPEventRecorder::make(options_.device, eventStore_, dateProvider_);
+        eventRecorder_->setDelegate(std::weak_ptr<PUPEventRecorderDelegate>(
+            std::shared_ptr<PUPEventRecorderDelegate>(shared_from_this(), this)));
+    }
+    PUPFetchLogEventsOperation::eventLogSource() = [weak = weak_from_this()](vorn::Date since) -> vorn::Expected<OVKEventLog> {
+        if (auto self = weak.lock()) return self->eventLogSinceDate(since);
+        return std::unexpected(PUPFetchLogEventsOperation::noEventStoreError());
+    };
 
     auto& center = vorn::NotificationCenter::defaultCenter();
     auto weak = weak_from_this();
@@ -237,7 +257,31 @@ void PUPDaemon::run() {
 }
 
 void PUPDaemon::invalidate() {
-    // The event recorder and store are dropped here once they exist.
+    eventRecorder_.reset();
+    logEventsNotificationTimer_.cancel();
+}
+
+// MARK: - Event log
+
+vorn::Expected<OVKEventLog> PUPDaemon::eventLogSinceDate(vorn::Date date) {
+    VORN_ASSERT_MAIN_THREAD();
+    return eventStore_->eventLogWithStartDate(date, dateProvider_->currentDate());
+}
+
+void PUPDaemon::browserDidUpdateInRangeCourses(const std::set<RKMControlGroupIdentifier>& groupIdentifiers) {
+    if (!eventRecorder_) return;
+    if (groupIdentifiers.empty()) eventRecorder_->stopRecording();
+    else eventRecorder_->startRecording();
+}
+
+void PUPDaemon::eventRecorder(PUPEventRecorder&, const std::shared_ptr<OVKLogEvent>&) {
+    // Events that come in a burst are announced once.
+    if (logEventsNotificationTimer_.isValid()) return;
+    logEventsNotificationTimer_ = vorn::RunLoop::main().after(1.0, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->taskServer_->postNotification(OVKLogEventsDidChangeNotificationName);
+    });
 }
 
 // MARK: - The listener's gate
@@ -471,6 +515,13 @@ void PUPDaemon::didRemoveClassSession(OVKClassSessionBrowser&, const RKMControlS
     browserDidRemoveClassSession(identifier);
 }
 
+void PUPDaemon::didUpdateInRangeClassSessions(OVKClassSessionBrowser&,
+                                              const std::set<RKMControlSessionIdentifier>& identifiers) {
+    std::set<RKMControlGroupIdentifier> groups;
+    for (const auto& identifier : identifiers) groups.insert(identifier.groupIdentifier());
+    browserDidUpdateInRangeCourses(groups);
+}
+
 void PUPDaemon::didFailWithError(OVKClassSessionBrowser&, const vorn::Error& error) {
     generalLog().error("Class session browser failed with error %{public}@", error.description());
 }
@@ -482,6 +533,7 @@ void PUPDaemon::browserDidFindClassSession(const RKMControlSessionIdentifier& id
     std::erase_if(sessionIdentifiersByTransport_, [](const auto& entry) { return entry.second.transport.expired(); });
     sessionIdentifiersByTransport_[transport.get()] = {transport, identifier};
     taskServer_->connectWithClientTransport(transport);
+    if (eventRecorder_) eventRecorder_->recordCurrentState();
 }
 
 void PUPDaemon::browserDidRemoveClassSession(const RKMControlSessionIdentifier& identifier) {
@@ -632,7 +684,7 @@ vorn::Dictionary PUPDaemon::stateDictionary() const {
         state.set("Reason", reason);
     }
     state.set("OVKIdleStateKey", false);
-    state.set("OVKEventRecordingKey", false);
+    state.set("OVKEventRecordingKey", eventRecorder_ && eventRecorder_->isRecording());
     return state;
 }
 

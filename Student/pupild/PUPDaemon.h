@@ -15,6 +15,8 @@
 
 #include "PUPConfigurationManager.h"
 #include "PUPDateProviderProtocol.h"
+#include "PUPEventRecorder.h"
+#include "PUPEventStoreProtocol.h"
 #include "PUPPermanentTokenAuthenticator.h"
 #include "PUPSignalSource.h"
 
@@ -56,13 +58,15 @@ class PUPDaemon : public std::enable_shared_from_this<PUPDaemon>,
                   public vorn::KIPListenerDelegate,
                   public OVKClassSessionBrowserDelegate,
                   public OVKRestrictionsObserver,
-                  public vorn::UMUserSwitchStakeholder {
+                  public vorn::UMUserSwitchStakeholder,
+                  public PUPEventRecorderDelegate {
 public:
     struct Options {
         std::shared_ptr<PUPConfigurationManager> configurationManager;  // none: a new one
         std::shared_ptr<vorn::UserDefaults> defaults;                    // none: the standard defaults
         std::shared_ptr<PUPDateProviderProtocol> dateProvider;           // none: the monotonic provider
         std::shared_ptr<vorn::UMUserManager> userManager;                // none: no stakeholder registration
+        std::shared_ptr<PUPEventRecorderDevice> device;                  // none: no event recording
         std::function<void(const std::string&)> postSystemNotification;  // none: the platform's
         bool installSignalHandler = false;
         bool exitOnLocaleChange = false;  // the service manager starts it again with the new locale
@@ -152,6 +156,13 @@ public:
 
     vorn::Dictionary stateDictionary() const;
 
+    // The event log: recorded while class sessions are in range, read by teachers.
+    const std::shared_ptr<PUPEventStoreProtocol>& eventStore() const { return eventStore_; }
+    const std::shared_ptr<PUPEventRecorder>& eventRecorder() const { return eventRecorder_; }
+    vorn::Expected<OVKEventLog> eventLogSinceDate(vorn::Date date);
+    // The browser's report of the courses of the class sessions in range.
+    void browserDidUpdateInRangeCourses(const std::set<RKMControlGroupIdentifier>& groupIdentifiers);
+    void eventRecorder(PUPEventRecorder& recorder, const std::shared_ptr<OVKLogEvent>& didRecordEvent) override;
     // Session-browser delegate.
     std::shared_ptr<OVKIdentity> clientIdentityForGroup(OVKClassSessionBrowser&, const RKMControlGroupIdentifier&) override;
     std::vector<std::shared_ptr<OVKCertificate>> trustedAnchorCertificatesForGroup(OVKClassSessionBrowser&,
@@ -161,6 +172,7 @@ public:
     void didFindClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&,
                              const std::shared_ptr<QNDTransport>&) override;
     void didRemoveClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&) override;
+    void didUpdateInRangeClassSessions(OVKClassSessionBrowser&, const std::set<RKMControlSessionIdentifier>&) override;
     void didFailWithError(OVKClassSessionBrowser&, const vorn::Error&) override;
 
     // Task-server delegate.
@@ -208,6 +220,9 @@ private:
     std::shared_ptr<PUPPermanentTokenAuthenticator> tokenAuthenticator_;
     std::shared_ptr<PUPDateProviderProtocol> dateProvider_;
     std::shared_ptr<vorn::UserDefaults> defaults_;
+    std::shared_ptr<PUPEventStoreProtocol> eventStore_;
+    std::shared_ptr<PUPEventRecorder> eventRecorder_;
+    vorn::TimerHandle logEventsNotificationTimer_;
     struct TransportEntry {
         std::weak_ptr<QNDTransport> transport;
         RKMControlSessionIdentifier identifier;

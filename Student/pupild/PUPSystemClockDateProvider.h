@@ -1,7 +1,9 @@
-// Dates from the system clock (wall time); its session token never changes.
+// Dates from the wall clock; its session token never changes.
 #pragma once
 
 #include "PUPDateProviderProtocol.h"
+
+inline constexpr const char* kPUPSystemClockSessionToken = "PUPSystemClockSessionToken";
 
 class PUPSystemClockDateProvider : public PUPDateProviderProtocol {
 public:

@@ -1,0 +1,13 @@
+// The teacher's fetch of the event log, until the class framework declares
+// it: the cursor date and session token of the previous fetch's result, if any.
+#pragma once
+
+#include "OrvelleKit/OVKRequest.h"
+
+class OVKFetchLogEventsRequest final : public OVKRequest {
+public:
+    OVK_CODING_FIELDS(OVKFetchLogEventsRequest,
+        (std::optional<vorn::Date>, cursorDate, setCursorDate),
+        (std::optional<std::string>, sessionToken, setSessionToken))
+};
+OVK_REGISTER_REQUEST(OVKFetchLogEventsRequest)

@@ -1,0 +1,54 @@
+#include "PUPFetchLogEventsOperation.h"
+
+#include "OVKFetchLogEventsRequestStandIn.h"
+#include "OVKFetchLogEventsResultObjectStandIn.h"
+#include "PUPSQLiteEventStore.h"
+#include "PUPTaskOperationRegistry.h"
+
+#include "OrvelleKit/OVKError.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+PUP_REGISTER_TASK_OPERATION(PUPFetchLogEventsOperation)
+
+bool PUPFetchLogEventsOperation::validateRequest(const std::shared_ptr<vorn::Coding>& request,
+                                                 std::optional<vorn::Error>& error) {
+    if (!QNDTaskOperation::validateRequest(request, error)) return false;
+    if (std::dynamic_pointer_cast<OVKFetchLogEventsRequest>(request)) return true;
+    error = OVKInvalidParameterError("request");
+    return false;
+}
+
+PUPFetchLogEventsOperation::EventLogSource& PUPFetchLogEventsOperation::eventLogSource() {
+    static EventLogSource source;
+    return source;
+}
+
+vorn::Error PUPFetchLogEventsOperation::noEventStoreError() {
+    return PUPSQLiteEventStore::sqliteErrorWithCode(SQLITE_MISUSE, "No event store");
+}
+
+std::optional<vorn::Date> PUPFetchLogEventsOperation::effectiveCursorDate() const {
+    auto request = std::dynamic_pointer_cast<OVKFetchLogEventsRequest>(this->request());
+    const auto& provider = context()->dateProvider();
+    if (!request || !request->cursorDate() || !provider) return std::nullopt;
+    if (request->sessionToken() != std::optional<std::string>(provider->sessionToken())) return std::nullopt;
+    return request->cursorDate();
+}
+
+void PUPFetchLogEventsOperation::runWithRequest(const std::shared_ptr<vorn::Coding>&) {
+    const auto& provider = context()->dateProvider();
+    if (!provider) return endOperationWithError(OVKInvalidParameterError("dateProvider"));
+    auto since = context()->courseFirstSeenDate().value_or(provider->currentDate());
+    if (auto cursor = effectiveCursorDate()) since = std::max(since, *cursor);
+    const auto& source = eventLogSource();
+    auto log = source ? source(since) : vorn::Expected<OVKEventLog>(std::unexpected(noEventStoreError()));
+    if (!log) return endOperationWithError(log.error());
+    auto result = std::make_shared<OVKFetchLogEventsResultObject>();
+    result->setEventLog(std::make_shared<OVKEventLog>(std::move(*log)));
+    result->setCurrentDate(provider->currentDate());
+    result->setSessionToken(provider->sessionToken());
+    endOperationWithResultObject(std::move(result));
+}
