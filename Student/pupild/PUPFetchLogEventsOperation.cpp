@@ -1,7 +1,7 @@
 #include "PUPFetchLogEventsOperation.h"
 
-#include "OVKFetchLogEventsRequestStandIn.h"
-#include "OVKFetchLogEventsResultObjectStandIn.h"
+#include "OrvelleKit/OVKFetchLogEventsRequest.h"
+#include "OrvelleKit/OVKFetchLogEventsResultObject.h"
 #include "PUPSQLiteEventStore.h"
 #include "PUPTaskOperationRegistry.h"
 

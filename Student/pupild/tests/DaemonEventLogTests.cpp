@@ -2,8 +2,8 @@
 // the coalesced change notice, and a client's fetch over its session.
 #include "DaemonTestSupport.h"
 
-#include "OVKFetchLogEventsRequestStandIn.h"
-#include "OVKFetchLogEventsResultObjectStandIn.h"
+#include "OrvelleKit/OVKFetchLogEventsRequest.h"
+#include "OrvelleKit/OVKFetchLogEventsResultObject.h"
 #include "PUPMonotonicDateProvider.h"
 #include "StudentAdditions.h"
 

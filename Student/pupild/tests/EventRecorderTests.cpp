@@ -1,8 +1,8 @@
 // The event recorder on a fake device, the log-event fetch with its cursor,
 // and the date providers, all on the manual clock.
 #include "OrvelleKit/OVKEmptyRequest.h"
-#include "OVKFetchLogEventsRequestStandIn.h"
-#include "OVKFetchLogEventsResultObjectStandIn.h"
+#include "OrvelleKit/OVKFetchLogEventsRequest.h"
+#include "OrvelleKit/OVKFetchLogEventsResultObject.h"
 #include "PUPEventRecorder.h"
 #include "PUPFetchLogEventsOperation.h"
 #include "PUPInMemoryEventStore.h"

@@ -1,5 +1,5 @@
 // The event log fetched by a teacher, with the date and session token to send
-// back as the next fetch's cursor; until the class framework declares it.
+// back as the next fetch's cursor.
 #pragma once
 
 #include "OrvelleKit/OVKEventLog.h"

@@ -1,5 +1,5 @@
-// The teacher's fetch of the event log, until the class framework declares
-// it: the cursor date and session token of the previous fetch's result, if any.
+// The teacher's fetch of the event log: the cursor date and session token of
+// the previous fetch's result, if any.
 #pragma once
 
 #include "OrvelleKit/OVKRequest.h"
