@@ -3,7 +3,7 @@
 // answered by a bare task server (the framework alone, no dispatch).
 #include "BenchSummary.h"
 
-#include "OVKEmptyRequestStandIn.h"
+#include "OrvelleKit/OVKEmptyRequest.h"
 #include "PUPDaemon.h"
 
 #include "../platform/Quendle/tests/TestIdentity.h"

@@ -16,6 +16,8 @@
 #include "Foundation/Error.h"
 #include "Foundation/UUID.h"
 #include "OrvelleKit/OVKFeatureDataStoreProtocol.h"
+#include "OrvelleKit/OVKCertificate.h"
+#include "OrvelleKit/OVKIdentity.h"
 #include "OrvelleKit/RKMControlGroupIdentifier.h"
 
 #include <functional>
@@ -50,6 +52,12 @@ public:
     bool isDisabled() const { return configurationType() == 0; }
 
     bool hasIdentities() const;
+    // Whether the device is supervised (from the device's cloud configuration).
+    bool isSupervised() const;
+    // The student's identity shown to a course's teachers, and the certificates they must chain to.
+    std::shared_ptr<OVKIdentity> clientIdentityForGroupIdentifier(const RKMControlGroupIdentifier& group);
+    std::vector<std::shared_ptr<OVKCertificate>> trustedAnchorCertificatesForGroupIdentifier(
+        const RKMControlGroupIdentifier& group) const;
     bool isInstructorOnEDU() const;
     bool automaticallyJoinClasses() const;
     bool requestPermissionToLeaveClasses() const;
@@ -60,6 +68,8 @@ public:
 
     // Replaces the records (and the type bits they make) and posts the update notification.
     void setEnrollmentRecords(std::vector<std::shared_ptr<PUPControlGroupEnrollmentRecord>> records);
+    // Reads the managed profile the device was given (none: nothing changes).
+    void loadManagedConfiguration();
 
     // MARK: Persistence (PUPConfigurationManagerPersistence.cpp)
     // The manager's stores and the device state it reads; any left empty gets
@@ -132,4 +142,8 @@ private:
     std::vector<std::shared_ptr<PUPControlGroupEnrollmentRecord>> records_;
     Stores stores_;
     std::optional<std::string> activeUserIdentifier_;
+    bool supervised_ = false;
+    std::string studentIdentifier_;
+    std::shared_ptr<OVKIdentity> studentIdentity_;
+    std::vector<std::shared_ptr<OVKCertificate>> anchors_;
 };

@@ -5,7 +5,6 @@
 #include "PUPKIPTransaction.h"
 #include "PUPMonotonicDateProvider.h"
 #include "PUPPerformRequestOperation.h"
-#include "PUPPlatformServicesStandIn.h"
 #include "PUPTaskOperation.h"
 
 #include "Foundation/Assert.h"
@@ -13,10 +12,15 @@
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/VornRoot.h"
+#include "KIP/SystemNotificationCenter.h"
 #include "Log/Log.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKError.h"
+#include "OrvelleKit/OVKFetchConfigurationTypeRequest.h"
+#include "OrvelleKit/OVKFeatureDataStore_Vorn.h"
 #include "OrvelleKit/OVKHelpers.h"
+#include "OrvelleKit/OVKOrvelleLockScreenMonitor_Vorn.h"
+#include "OrvelleKit/OVKStudentKeepAliveFile.h"
 #include "OrvelleKit/OVKRequest.h"
 #include "OrvelleKit/OVKUsageStatistics.h"
 #include "Quendle/QNDError.h"
@@ -102,7 +106,10 @@ void collectCourses(const vorn::Value& value, std::set<RKMControlGroupIdentifier
 
 std::string joinedUUIDs(const std::vector<std::shared_ptr<QNDTaskSession>>& sessions) {
     std::string text = "(";
-    for (const auto& session : sessions) text += (text.size() > 1 ? ", " : "") + session->sessionUUID().uuidString();
+    for (const auto& session : sessions) {
+        if (text.size() > 1) text += ", ";
+        text += session->sessionUUID().uuidString();
+    }
     return text + ")";
 }
 
@@ -130,11 +137,13 @@ PUPDaemon::PUPDaemon(Options options) : options_(std::move(options)) {}
 
 PUPDaemon::~PUPDaemon() {
     for (auto& token : observers_) vorn::NotificationCenter::defaultCenter().removeObserver(token);
+    // The observer is held weakly; a vanished daemon is skipped by the store.
     if (stateHandlerToken_) OVKLogRemoveStateHandler(stateHandlerToken_);
     configurationNotificationTimer_.cancel();
     usageMetricsTimer_.cancel();
     userSwitchTimer_.cancel();
     for (auto& [uuid, timer] : invalidationTimers_) timer.cancel();
+    if (listener_) listener_->invalidate();
     if (taskServer_) taskServer_->invalidate();
 }
 
@@ -142,7 +151,7 @@ void PUPDaemon::start() {
     if (options_.installSignalHandler) setupSignalHandler();
     if (options_.userManager) {
         auto registered = options_.userManager->registerUserSwitchStakeholder(
-            std::shared_ptr<vorn::UMUserSwitchStakeholder>(shared_from_this(), this), kPUPDaemonServiceName);
+            std::shared_ptr<vorn::UMUserSwitchStakeholder>(shared_from_this(), this), kPUPUserSwitchStakeholderServiceName);
         if (!registered) generalLog().error("Failed to register as user switch stakeholder: %{public}@", registered.error().description());
     }
     taskServer_ = QNDTaskServer::make();
@@ -152,6 +161,9 @@ void PUPDaemon::start() {
     configurationManager_ = options_.configurationManager ? options_.configurationManager
                                                           : std::make_shared<PUPConfigurationManager>();
     tokenAuthenticator_ = PUPPermanentTokenAuthenticator::sharedInstance();
+    sessionBrowser_ = OVKClassSessionBrowser::make();
+    sessionBrowser_->setDelegate(std::weak_ptr<OVKClassSessionBrowserDelegate>(
+        std::shared_ptr<OVKClassSessionBrowserDelegate>(shared_from_this(), this)));
     defaults_ = options_.defaults ? options_.defaults : vorn::UserDefaults::standardUserDefaults();
     if (defaults_) defaults_->registerDefaults({{kPUPDisconnectedSessionTimeoutKey, 10.0}});
     dateProvider_ = options_.dateProvider ? options_.dateProvider : std::make_shared<PUPMonotonicDateProvider>();
@@ -166,6 +178,12 @@ void PUPDaemon::start() {
                                             [weak](const vorn::Notification&) {
                                                 if (auto self = weak.lock()) self->scheduleConfigurationDidChangeNotification();
                                             }));
+    OVKFeatureDataStore_Vorn::sharedDataStore().addRestrictionsObserver(
+        std::weak_ptr<OVKRestrictionsObserver>(std::shared_ptr<OVKRestrictionsObserver>(shared_from_this(), this)));
+    if (options_.clearStaleLocks) {
+        // The app lock's own clean-up joins this once app locks exist.
+        vorn::DispatchQueue::global().async([] { (void)OVKOrvelleLockScreenMonitor_Vorn::sharedMonitor().dismissOrvelleLockScreen(); });
+    }
     if (options_.exitOnLocaleChange)
         observers_.push_back(center.addObserver(kPUPCurrentLocaleDidChangeNotificationName, nullptr,
                                                 [](const vorn::Notification&) { std::exit(0); }));
@@ -192,20 +210,12 @@ void PUPDaemon::setupSignalHandler() {
 }
 
 std::optional<vorn::Error> PUPDaemon::resumeListener() {
-    if (listener_) return std::nullopt;
-    auto runFolder = vorn::VornRoot::ensureRunFolder();
-    if (!runFolder) return runFolder.error();
-    auto listener = QNDSocketListener::listenOnUnixPath(*runFolder + "/" + kPUPDaemonServiceName);
-    if (!listener) return listener.error();
-    listener_ = std::move(*listener);
-    listener_->setAcceptHandler([weak = weak_from_this()](int fd) {
-        auto transport = std::make_shared<QNDKIPTransport>(fd);
-        auto self = weak.lock();
-        if (!self) return transport->invalidate();
-        auto entitlements = PUPEntitlementsForPeer(transport->peerProcessIdentifier(), transport->peerUserIdentifier());
-        if (!self->shouldAcceptNewConnection(transport, entitlements)) transport->invalidate();
-    });
-    return std::nullopt;
+    if (!listener_) {
+        listener_ = vorn::KIPListener::make(kPUPDaemonServiceName);
+        listener_->setDelegate(std::weak_ptr<vorn::KIPListenerDelegate>(
+            std::shared_ptr<vorn::KIPListenerDelegate>(shared_from_this(), this)));
+    }
+    return listener_->resume();
 }
 
 void PUPDaemon::run() {
@@ -230,30 +240,28 @@ PUPDaemon::Admission PUPDaemon::admissionForEntitlements(const vorn::Dictionary&
     return Admission::Refused;
 }
 
-bool PUPDaemon::shouldAcceptNewConnection(const std::shared_ptr<QNDKIPTransport>& connection,
-                                          const vorn::Dictionary& entitlements) {
-    switch (admissionForEntitlements(entitlements)) {
+bool PUPDaemon::shouldAcceptNewConnection(vorn::KIPListener&, const std::shared_ptr<vorn::KIPConnection>& connection) {
+    switch (admissionForEntitlements(connection->entitlements())) {
     case Admission::TaskSession:
         vorn::DispatchQueue::main().async([weak = weak_from_this(), connection] {
             if (auto self = weak.lock()) self->acceptNewConnection(connection);
         });
         return true;
     case Admission::ConfigurationInterface:
-        // The configuration interface is not exported yet; its client is told by the closed connection.
-        generalLog().error("Connection from (%d) asks for the configuration interface, which is not served yet.",
-                           std::int64_t(connection->peerProcessIdentifier()));
-        return false;
+        connection->setExportedObject(configurationInterface_);
+        connection->resume();
+        return true;
     case Admission::Refused:
         generalLog().error("Denying connection from (%d) as it lacks a valid entitlement (com.quorvin.pupild-access or "
                            "com.quorvin.pupild.configuration).",
-                           std::int64_t(connection->peerProcessIdentifier()));
+                           std::int64_t(connection->processIdentifier()));
         return false;
     }
     return false;
 }
 
-void PUPDaemon::acceptNewConnection(const std::shared_ptr<QNDKIPTransport>& connection) {
-    taskServer_->connectWithClientTransport(connection);
+void PUPDaemon::acceptNewConnection(const std::shared_ptr<vorn::KIPConnection>& connection) {
+    taskServer_->connectWithClientTransport(std::make_shared<QNDKIPTransport>(connection));
 }
 
 // MARK: - Session queries
@@ -312,6 +320,35 @@ bool PUPDaemon::postNotificationToSessionWithIdentifier(const RKMControlSessionI
     return false;
 }
 
+bool PUPDaemon::hasConnectionToClassWithIdentifier(const RKMControlGroupIdentifier& classIdentifier) const {
+    return sessionBrowser_->hasConnectionToClassWithIdentifier(classIdentifier);
+}
+
+void PUPDaemon::acquireConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier) {
+    QNDAssertIsQueue(QNDGetQuendleQueue());
+    sessionBrowser_->acquireConnectWithoutBeaconAssertionForSessionIdentifier(identifier);
+}
+
+void PUPDaemon::releaseConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier) {
+    QNDAssertIsQueue(QNDGetQuendleQueue());
+    sessionBrowser_->releaseConnectWithoutBeaconAssertionForSessionIdentifier(identifier);
+}
+
+void PUPDaemon::acquireConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint) {
+    QNDAssertIsQueue(QNDGetQuendleQueue());
+    sessionBrowser_->acquireConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(endpoint);
+}
+
+void PUPDaemon::releaseConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint) {
+    QNDAssertIsQueue(QNDGetQuendleQueue());
+    sessionBrowser_->releaseConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(endpoint);
+}
+
+void PUPDaemon::fetchMeCard(const std::function<void(std::optional<vorn::Dictionary>, std::optional<vorn::Error>)>& completion) {
+    auto card = OVKUser::meCardUser();
+    completion(card ? std::optional<vorn::Dictionary>(card->dictionaryValue()) : std::nullopt, std::nullopt);
+}
+
 void PUPDaemon::acquireDaemonActivityAssertion() {
     QNDAssertIsQueue(QNDGetQuendleQueue());
     ++activityAssertionCount_;
@@ -338,15 +375,17 @@ void PUPDaemon::updateSessionBrowser() {
         return;
     }
     std::string records;
-    for (const auto& record : configurationManager_->groupEnrollmentRecords())
-        records += (records.empty() ? "" : ", ") + record->description();
+    for (const auto& record : configurationManager_->groupEnrollmentRecords()) {
+        if (!records.empty()) records += ", ";
+        records += record->description();
+    }
     generalLog().info("Student configuration did change: %{public}@", "(" + records + ")");
 
     BrowserInputs in;
     in.hasIdentities = configurationManager_->hasIdentities();
     in.isInstructorOnEDU = configurationManager_->isInstructorOnEDU();
     in.organizationCount = configurationManager_->organizationUUIDs().size();
-    in.isSupervised = false;  // the device's supervision comes with the managed configuration
+    in.isSupervised = configurationManager_->isSupervised();
     in.isRSV = configurationManager_->isRSV();
     in.isAdHoc = configurationManager_->isAdHoc();
     in.invitationBrowseCount = invitationBrowseCount_;
@@ -357,18 +396,71 @@ void PUPDaemon::updateSessionBrowser() {
                                         {OVKTaskServerBaseStudentIdentifierUserInfoKey, *base}})
                                   : std::nullopt);
 
-    browsing_ = sessionBrowserShouldRun(in);
-    if (browsing_) {
+    if (sessionBrowserShouldRun(in)) {
         generalLog().info("Starting session browser");
+        if (auto made = OVKStudentKeepAliveFile::createWithError(); !made)
+            generalLog().error("Could not create the pupild isConnected keepalive file: %{public}@", made.error().description());
+        sessionBrowser_->setOrganizationUUIDs(configurationManager_->organizationUUIDs());
+        sessionBrowser_->setEnrolledControlGroupIdentifiers(configurationManager_->enrolledControlGroupIdentifiers());
+        sessionBrowser_->setAllowUnenrolledSessions(false);  // a single-user device
+        sessionBrowser_->setAllowInvitationSessions(invitationBrowseCount_ > 0 || in.acceptedInvitationCount > 0);
+        if (!sessionBrowser_->isBrowsing())
+            if (auto started = sessionBrowser_->startBrowsing(); !started)
+                generalLog().error("Class session browser failed with error %{public}@", started.error().description());
     } else {
+        if (auto removed = OVKStudentKeepAliveFile::deleteWithError(); !removed)
+            generalLog().error("Could not remove the pupild isConnected keepalive file: %{public}@", removed.error().description());
         if (!in.isSupervised) generalLog().error("pupild is unconfigured because the device is unsupervised");
         if (in.organizationCount == 0) generalLog().error("pupild is unconfigured because there are no organizations");
         if (!in.hasIdentities)
             generalLog().error("pupild is unconfigured because it can't find it's identitities in the keychain");
         if (in.isInstructorOnEDU) generalLog().error("Leader identity configured on a shared device");
+        sessionBrowser_->stopBrowsing();
+        sessionBrowser_->setAllowInvitationSessions(false);
+        sessionBrowser_->setOrganizationUUIDs({});
+        sessionBrowser_->setEnrolledControlGroupIdentifiers({});
     }
     postSystemNotification(configurationManager_->isManaged() ? "com.quorvin.orvelle.recvbg.enabled"
                                                               : "com.quorvin.orvelle.recvbg.disabled");
+}
+
+std::shared_ptr<OVKIdentity> PUPDaemon::clientIdentityForGroup(OVKClassSessionBrowser&,
+                                                              const RKMControlGroupIdentifier& group) {
+    return configurationManager_->clientIdentityForGroupIdentifier(group);
+}
+
+std::vector<std::shared_ptr<OVKCertificate>> PUPDaemon::trustedAnchorCertificatesForGroup(
+    OVKClassSessionBrowser&, const RKMControlGroupIdentifier& group) {
+    return configurationManager_->trustedAnchorCertificatesForGroupIdentifier(group);
+}
+
+void PUPDaemon::classSessionDidBecomeConnectable(OVKClassSessionBrowser& browser,
+                                                 const RKMControlSessionIdentifier& identifier, unsigned flags) {
+    generalLog().info("Class session became connectable %{public}@", identifier.stringValue());
+    if ((flags & 2) && activityAssertionCount_ == 0) {
+        generalLog().info("Not connecting to %{public}@ because it is idle and the daemon is not active",
+                          identifier.stringValue());
+        return;
+    }
+    browser.connectToClassSessionWithIdentifier(identifier);
+}
+
+void PUPDaemon::classSessionDidBecomeNotConnectable(OVKClassSessionBrowser&, const RKMControlSessionIdentifier& identifier,
+                                                    unsigned) {
+    generalLog().info("Class session became NOT connectable %{public}@", identifier.stringValue());
+}
+
+void PUPDaemon::didFindClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier& identifier,
+                                    const std::shared_ptr<QNDTransport>& transport) {
+    browserDidFindClassSession(identifier, transport);
+}
+
+void PUPDaemon::didRemoveClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier& identifier) {
+    browserDidRemoveClassSession(identifier);
+}
+
+void PUPDaemon::didFailWithError(OVKClassSessionBrowser&, const vorn::Error& error) {
+    generalLog().error("Class session browser failed with error %{public}@", error.description());
 }
 
 void PUPDaemon::browserDidFindClassSession(const RKMControlSessionIdentifier& identifier,
@@ -437,11 +529,22 @@ void PUPDaemon::recalculateUsageMetrics() {
     });
 }
 
+void PUPDaemon::restrictionsDidChange() {
+    qnd_performBlockOnMainRunLoop([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        vorn::NotificationCenter::defaultCenter().post(OVKStudentPermissionsDidChangeNotificationName);
+        self->recalculateUsageMetrics();
+        self->scheduleConfigurationDidChangeNotification();
+    });
+}
+
 void PUPDaemon::permissionsDidChange() { taskServer_->postNotification(OVKStudentPermissionsDidChangeNotificationName); }
 
 void PUPDaemon::postSystemNotification(const std::string& name) {
-    if (options_.postSystemNotification) options_.postSystemNotification(name);
-    else PUPPostSystemNotification(name);
+    if (options_.postSystemNotification) return options_.postSystemNotification(name);
+    if (auto error = vorn::SystemNotificationCenter::shared().post(name))
+        generalLog().error("Failed to post %{public}@: %{public}@", name, error->description());
 }
 
 // MARK: - User switch
@@ -499,14 +602,17 @@ void PUPDaemon::endUserSwitchTask() {
 vorn::Dictionary PUPDaemon::stateDictionary() const {
     std::string configuration;
     auto add = [&](bool on, const char* name) {
-        if (on) configuration += (configuration.empty() ? "" : "|") + std::string(name);
+        if (!on) return;
+        if (!configuration.empty()) configuration += '|';
+        configuration += name;
     };
     add(configurationManager_->isAdHoc(), "ADHOC");
     add(configurationManager_->isManaged(), "MANAGED");
     add(configurationManager_->isRSV(), "RSV");
     add(configurationManager_->isDisabled(), "NONE");
-    vorn::Dictionary state{{"Configuration", configuration}, {"Browser", browsing_ ? "ON" : "OFF"}};
-    if (!browsing_) {
+    bool browsing = sessionBrowser_->isBrowsing();
+    vorn::Dictionary state{{"Configuration", configuration}, {"Browser", browsing ? "ON" : "OFF"}};
+    if (!browsing) {
         const char* reason = "NOT SUPERVISED";
         if (configurationManager_->organizationUUIDs().empty()) reason = "NOT CONFIGURED";
         else if (configurationManager_->isInstructorOnEDU()) reason = "INSTRUCTOR IDENTITY ON SHARED DEVICE";
@@ -591,14 +697,25 @@ void PUPDaemon::cancelPendingInvalidation(const QNDTaskSession& session) {
 }
 
 void PUPDaemon::clientSessionDidInterrupt(QNDTaskServer&, QNDTaskSession& session, const vorn::Error& error) {
+    auto identifier = identifierForSession(session);
     if (error.is(QNDErrorDomain, QNDErrorCodeInterrupted)) {
         generalLog().info("TASK SESSION INVALIDATING %{public}@ %{public}@", session.description(), error.description());
+        if (identifier) {
+            const auto* underlying = error.userInfo.dictionary(vorn::kUnderlyingErrorKey);
+            auto cause = underlying ? vorn::Error::fromDictionary(*underlying) : std::nullopt;
+            bool rejected = cause && cause->is(OVKErrorDomain, OVKErrorCodeUntrustedClassSession);
+            if (rejected) sessionBrowser_->classSessionRejected(*identifier);
+            else sessionBrowser_->classSessionInvalidated(*identifier);
+        }
         session.invalidateWithError(error);
         return;
     }
     if (isSessionRemote(session))
         generalLog().info("TASK SESSION INTERRUPTION %{public}@ %{public}@", session.description(), error.description());
-    if (identifierForSession(session)) generalLog().info("TASK SESSION DISCONNECTING %{public}@", session.description());
+    if (identifier) {
+        generalLog().info("TASK SESSION DISCONNECTING %{public}@", session.description());
+        sessionBrowser_->lostConnectionToClassSession(*identifier);
+    }
     session.disconnect();
 }
 
@@ -663,9 +780,9 @@ std::optional<std::string> PUPDaemon::instructorIdentifierForSession(const QNDTa
 std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&, QNDTaskSession& session,
                                                                  const std::shared_ptr<vorn::Coding>& request,
                                                                  std::optional<vorn::Error>& error) {
-    if (!PUPPerformRequestOperation::validateRequest(request, error)) return nullptr;
     auto identifier = identifierForSession(session);
-    if (!isSessionLocal(session)) {
+    // Checked before validation, so a remote session learns nothing of what the device serves locally.
+    if (request && !isSessionLocal(session)) {
         if (isLocalOnlyRequestClassName(request->className())) {
             generalLog().error("Refusing %{public}@ from remote session %{public}@", request->className(),
                                session.description());
@@ -679,6 +796,7 @@ std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&,
             }
         }
     }
+    if (!PUPPerformRequestOperation::validateRequest(request, error)) return nullptr;
     std::shared_ptr<PUPControlGroupEnrollmentRecord> record;
     if (identifier) record = configurationManager_->enrollmentRecordWithIdentifier(identifier->groupIdentifier());
     auto token = sessionTokenForSession(session, identifier);

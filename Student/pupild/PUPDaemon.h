@@ -22,10 +22,15 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/UserDefaults.h"
+#include "KIP/KIPConnection.h"
+#include "KIP/KIPExportedObject.h"
+#include "KIP/KIPListener.h"
+#include "OrvelleKit/OVKClassSessionBrowser.h"
+#include "OrvelleKit/OVKFeatureDataStoreProtocol.h"
+#include "OrvelleKit/OVKUser.h"
 #include "OrvelleKit/RKMControlSessionIdentifier.h"
 #include "Quendle/QNDKIPTransport.h"
 #include "Quendle/QNDOperationQueue.h"
-#include "Quendle/QNDSocketListener.h"
 #include "Quendle/QNDTaskServer.h"
 #include "Users/UMUserManager.h"
 
@@ -38,6 +43,8 @@
 #include <vector>
 
 inline constexpr const char* kPUPDaemonServiceName = "com.quorvin.pupild";
+// Where the multi-user manager reaches the daemon as user-switch stakeholder.
+inline constexpr const char* kPUPUserSwitchStakeholderServiceName = "com.quorvin.pupild.userswitch";
 inline constexpr const char* kPUPAccessEntitlement = "com.quorvin.pupild-access";
 inline constexpr const char* kPUPConfigurationEntitlement = "com.quorvin.pupild.configuration";
 inline constexpr const char* kPUPConfigurationDidChangeNotificationName = "com.quorvin.pupild.configuration.didchange";
@@ -51,6 +58,9 @@ class KIPConnection;
 
 class PUPDaemon : public std::enable_shared_from_this<PUPDaemon>,
                   public QNDTaskServerDelegate,
+                  public vorn::KIPListenerDelegate,
+                  public OVKClassSessionBrowserDelegate,
+                  public OVKRestrictionsObserver,
                   public vorn::UMUserSwitchStakeholder,
                   public OVKPupilDaemonKIPInterface {
 public:
@@ -62,6 +72,7 @@ public:
         std::function<void(const std::string&)> postSystemNotification;  // none: the platform's
         bool installSignalHandler = false;
         bool exitOnLocaleChange = false;  // the service manager starts it again with the new locale
+        bool clearStaleLocks = false;     // dismiss a teacher's lock screen left by an earlier process
     };
 
     // The gate's decision for a peer's entitlements.
@@ -84,8 +95,9 @@ public:
 
     // The KIP listener's gate.
     static Admission admissionForEntitlements(const vorn::Dictionary& entitlements);
-    bool shouldAcceptNewConnection(const std::shared_ptr<QNDKIPTransport>& connection, const vorn::Dictionary& entitlements);
-    void acceptNewConnection(const std::shared_ptr<QNDKIPTransport>& connection);
+    bool shouldAcceptNewConnection(vorn::KIPListener& listener,
+                                   const std::shared_ptr<vorn::KIPConnection>& connection) override;
+    void acceptNewConnection(const std::shared_ptr<vorn::KIPConnection>& connection);
 
     // Sessions.
     std::optional<RKMControlSessionIdentifier> identifierForSession(const QNDTaskSession& session) const;
@@ -97,6 +109,12 @@ public:
     std::vector<RKMControlGroupIdentifier> activeCourseIdentifiers() const;
     bool postNotificationToSessionWithIdentifier(const RKMControlSessionIdentifier& identifier, const std::string& name,
                                                  const vorn::Dictionary& userInfo);
+    bool hasConnectionToClassWithIdentifier(const RKMControlGroupIdentifier& classIdentifier) const;
+    void acquireConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier);
+    void releaseConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier);
+    void acquireConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint);
+    void releaseConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint);
+    void fetchMeCard(const std::function<void(std::optional<vorn::Dictionary>, std::optional<vorn::Error>)>& completion);
     void acquireDaemonActivityAssertion();
     void releaseDaemonActivityAssertion();
     std::uint64_t daemonActivityAssertionCount() const { return activityAssertionCount_; }
@@ -115,7 +133,8 @@ public:
     };
     static bool sessionBrowserShouldRun(const BrowserInputs& inputs);
     void updateSessionBrowser();
-    bool isBrowsing() const { return browsing_; }
+    bool isBrowsing() const { return sessionBrowser_->isBrowsing(); }
+    const std::shared_ptr<OVKClassSessionBrowser>& sessionBrowser() const { return sessionBrowser_; }
     // The browser found a class session: its transport joins the task server under that identifier.
     void browserDidFindClassSession(const RKMControlSessionIdentifier& identifier,
                                     const std::shared_ptr<QNDTransport>& transport);
@@ -128,6 +147,8 @@ public:
     void scheduleConfigurationDidChangeNotification();
     void configurationDidChange();
     void permissionsDidChange();
+    // Restrictions observer: may come on any thread.
+    void restrictionsDidChange() override;
 
     // User switch.
     void willSwitchUser() override;
@@ -135,6 +156,17 @@ public:
     bool hasUserSwitchTask() const { return userSwitchTask_ != nullptr; }
 
     vorn::Dictionary stateDictionary() const;
+
+    // Session-browser delegate.
+    std::shared_ptr<OVKIdentity> clientIdentityForGroup(OVKClassSessionBrowser&, const RKMControlGroupIdentifier&) override;
+    std::vector<std::shared_ptr<OVKCertificate>> trustedAnchorCertificatesForGroup(OVKClassSessionBrowser&,
+                                                                                   const RKMControlGroupIdentifier&) override;
+    void classSessionDidBecomeConnectable(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&, unsigned flags) override;
+    void classSessionDidBecomeNotConnectable(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&, unsigned flags) override;
+    void didFindClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&,
+                             const std::shared_ptr<QNDTransport>&) override;
+    void didRemoveClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&) override;
+    void didFailWithError(OVKClassSessionBrowser&, const vorn::Error&) override;
 
     // The configuration interface (PUPDaemonConfigurationInterface.cpp).
     void fetchConfigurationType(std::function<void(std::uint64_t, std::optional<vorn::Error>)> reply) override;
@@ -188,7 +220,9 @@ private:
     std::optional<std::string> instructorIdentifierForSession(const QNDTaskSession& session) const;
 
     Options options_;
-    std::unique_ptr<QNDSocketListener> listener_;
+    std::shared_ptr<vorn::KIPListener> listener_;
+    // The configuration interface's exported object; its operations arrive with the configuration store.
+    std::shared_ptr<vorn::KIPExportedObject> configurationInterface_ = vorn::KIPExportedObject::make();
     std::shared_ptr<QNDTaskServer> taskServer_;
     std::shared_ptr<QNDOperationQueue> operationQueue_;
     std::shared_ptr<PUPConfigurationManager> configurationManager_;
@@ -209,8 +243,8 @@ private:
     std::shared_ptr<vorn::UMUserSyncTask> userSwitchTask_;
     std::uint64_t invitationBrowseCount_ = 0;
     std::uint64_t activityAssertionCount_ = 0;
-    bool browsing_ = false;
     std::unique_ptr<PUPSignalSource> sigtermSource_;
+    std::shared_ptr<OVKClassSessionBrowser> sessionBrowser_;
     std::vector<vorn::NotificationCenter::ObserverToken> observers_;
     std::uint64_t stateHandlerToken_ = 0;
 };

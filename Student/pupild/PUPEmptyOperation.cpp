@@ -1,6 +1,6 @@
 #include "PUPEmptyOperation.h"
 
-#include "OVKEmptyRequestStandIn.h"
+#include "OrvelleKit/OVKEmptyRequest.h"
 #include "PUPTaskOperationRegistry.h"
 
 #include "Log/Log.h"

@@ -1,6 +1,6 @@
 #include "PUPKIPTransaction.h"
 
-#include "PUPPlatformTransactionStandIn.h"
+#include "KIP/KIPTransaction.h"
 
 PUPKIPTransaction& PUPKIPTransaction::sharedTransaction() {
     static PUPKIPTransaction transaction;
@@ -8,7 +8,7 @@ PUPKIPTransaction& PUPKIPTransaction::sharedTransaction() {
 }
 
 void PUPKIPTransaction::beginTransaction() {
-    PUPPlatformTransactionBegin();
+    vorn::KIPTransaction::begin();
     transactionCount_.fetch_add(1);
 }
 
@@ -16,5 +16,5 @@ void PUPKIPTransaction::endTransaction() {
     auto count = transactionCount_.load();
     while (count > 0 && !transactionCount_.compare_exchange_weak(count, count - 1)) {
     }
-    if (count > 0) PUPPlatformTransactionEnd();
+    if (count > 0) vorn::KIPTransaction::end();
 }

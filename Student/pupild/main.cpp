@@ -56,9 +56,13 @@ int main(int argc, char** argv) {
     else
         log.error("Failed to open the preferences: %{public}@", defaults.error().description());
 
+    auto configuration = std::make_shared<PUPConfigurationManager>();
+    configuration->loadManagedConfiguration();
     PUPDaemon::Options options;
+    options.configurationManager = configuration;
     options.installSignalHandler = true;
     options.exitOnLocaleChange = true;
+    options.clearStaleLocks = true;
     options.userManager = vorn::UMUserManager::sharedManager();
     auto daemon = PUPDaemon::make(std::move(options));
     PUPDaemon::setSharedDaemon(daemon);

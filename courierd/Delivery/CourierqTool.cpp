@@ -7,6 +7,7 @@
 #include "Log/Log.h"
 #include "PVDiskCacheUtilities.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,8 +129,20 @@ std::shared_ptr<PVUserSyncStakeholder> CourierqTool::stakeholder() {
     return stakeholder_;
 }
 
+void CourierqTool::shutDown() {
+    // Let the queue's threads finish and end, so nothing runs while the process exits.
+    if (queue_) queue_->waitUntilIdle();
+    if (monitor_) monitor_->statusQueue()->drain();
+    PVDeliveryQueue::setSharedDeliveryQueue(nullptr);
+    PVDiskFreeSpaceMonitor::setDefaultMonitor(nullptr);
+    stakeholder_.reset();
+    queue_.reset();
+    monitor_.reset();
+}
+
 int CourierqTool::main(int argc, char** argv) {
     RunLoop::main();  // the main thread's loop, bound before any queue posts to it
+    ::signal(SIGPIPE, SIG_IGN);  // a server that hangs up is an error result, not the end of the tool
     if (::getuid() == 0) fatal("must run as a non-root user");
 
     manager_ = UMUserManager::sharedManager();
@@ -152,6 +165,7 @@ int CourierqTool::main(int argc, char** argv) {
         switch (c) {
         case 'p':
             stakeholder()->printDeliveryQueue();
+            shutDown();
             return 0;
         case 'r':
             stakeholder()->processQueueAndExit();
@@ -169,5 +183,6 @@ int CourierqTool::main(int argc, char** argv) {
     stakeholder();
     RunLoop::main().run();
     generalLog().info("courierq exiting with status %d", exitStatus_.load());
+    shutDown();
     return exitStatus_.load();
 }

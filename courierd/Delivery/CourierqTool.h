@@ -44,6 +44,7 @@ private:
     std::shared_ptr<PVDeliveryQueue> queue();
     std::shared_ptr<PVUserSyncStakeholder> stakeholder();
     bool openMailData();
+    void shutDown();
 
     std::shared_ptr<vorn::UMUserManager> manager_;
     std::optional<vorn::UMUser> processUser_;

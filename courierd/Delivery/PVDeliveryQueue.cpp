@@ -90,6 +90,7 @@ PVDeliveryQueue::~PVDeliveryQueue() {
     for (auto token : observerTokens_) center_.removeObserver(token);
     network_.removeObserver(networkObserver_);
     if (outboxObserver_ && configuration_.library) configuration_.library->removeObserver(outboxObserver_);
+    if (diagnosticsToken_) LogSystem::removeStateHandler(diagnosticsToken_);
 }
 
 void PVDeliveryQueue::setUp() {
@@ -153,6 +154,12 @@ void PVDeliveryQueue::setUp() {
             self->isReachable_ = self->network_.isReachable();
             queueLog().info("detected change in network reachability: %d", self->isReachable_ ? 1 : 0);
         });
+    });
+
+    // The diagnostics generator: a state dump of the log includes the queue.
+    diagnosticsToken_ = LogSystem::addStateHandler("PVDeliveryQueue", [weak] {
+        auto self = weak.lock();
+        return self ? self->copyDiagnosticInformation() : std::string();
     });
 
     if (configuration_.runsAsCurrentUser && configuration_.freeSpaceMonitor) {
@@ -645,7 +652,10 @@ std::vector<PVLibraryMessage> PVDeliveryQueue::_sortedMessages() {
             }
         }
     }
-    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    // Largest first; equal sizes keep the outbox order (older first).
+    std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first.libraryID < b.first.libraryID;
+    });
     std::vector<PVLibraryMessage> out;
     for (auto& p : pairs) out.push_back(std::move(p.first));
     return out;

@@ -173,4 +173,5 @@ private:
 
     std::vector<std::uint64_t> observerTokens_;
     std::uint64_t networkObserver_ = 0;
+    std::uint64_t diagnosticsToken_ = 0;
 };

@@ -1,10 +1,9 @@
 #include "PVDiskFreeSpaceMonitor.h"
 
+#include "Foundation/Assert.h"
 #include "Log/Log.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -91,10 +90,7 @@ void PVDiskFreeSpaceMonitor::setFreeSpaceStatus(std::uint64_t status) {
 }
 
 std::uint64_t PVDiskFreeSpaceMonitor::_retrieveFreeSpaceStatus(std::optional<vorn::Error>* error) {
-    if (!statusQueue_->isCurrent()) {
-        std::fprintf(stderr, "free-space status must be computed on its queue\n");
-        std::abort();
-    }
+    VORN_ASSERT(statusQueue_->isCurrent(), "free-space status must be computed on its queue");
     std::uint64_t status = PVDiskFreeSpaceMonitorStatusUnknown;
     auto sizes = configuration_.systemSpace ? configuration_.systemSpace()
                                             : vorn::Expected<vorn::Dictionary>(vorn::makeUnexpected(vorn::posixError(ENOSYS)));

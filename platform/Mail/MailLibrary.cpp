@@ -21,7 +21,7 @@ Error dbError(sqlite3* db, const char* what) {
 // One prepared statement; values are bound by position, never spliced into text.
 class Statement {
 public:
-    Statement(sqlite3* db, const std::string& sql) : db_(db) {
+    Statement(sqlite3* db, const std::string& sql) {
         if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
     }
     ~Statement() { sqlite3_finalize(stmt_); }
@@ -52,7 +52,6 @@ public:
     bool isNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
 
 private:
-    sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
 };
 

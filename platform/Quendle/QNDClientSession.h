@@ -5,7 +5,7 @@
 //   auto client = QNDClientSession::make({{"OVKTaskClientSessionIdentifierUserInfoKey", id}});
 //   client->setDelegate(weak_from_this());
 //   client->setResultClasses(CodingClasses().add<OVKFetchCoursesResultObject>());
-//   client->connect(QNDKIPTransport::connectToPath(VornRoot::runPath("com.quorvin.pupild")).value());
+//   client->connect(QNDKIPTransport::connectToService("com.quorvin.pupild"));
 //   auto op = client->enqueuedOperationForRequest(std::make_shared<OVKFetchCoursesRequest>());
 //   op->addTarget(weak_from_this(), [](QNDOperation& op) { show(op.resultObject(), op.error()); },
 //                 QNDOperationEventFinished);

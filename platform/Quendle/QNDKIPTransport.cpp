@@ -1,35 +1,96 @@
 #include "Quendle/QNDKIPTransport.h"
 
-#include <cerrno>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include "KIP/KIPError.h"
+#include "KIP/KIPExportedObject.h"
+#include "Quendle/QNDError.h"
 
-QNDKIPTransport::QNDKIPTransport(int connectedUnixSocket) : QNDStreamTransport(connectedUnixSocket) {
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (fd() >= 0 && ::getsockopt(fd(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0) {
-        peerPid_ = credentials.pid;
-        peerUid_ = credentials.uid;
+namespace {
+constexpr const char* kMessageName = "QNDMessage";
+constexpr const char* kMessageKey = "m";
+// Room for the KIP envelope around a task message.
+constexpr std::size_t kEnvelopeBytes = 1024;
+}  // namespace
+
+QNDKIPTransport::QNDKIPTransport(std::shared_ptr<vorn::KIPConnection> connection) : connection_(std::move(connection)) {
+    setMaximumMessageSize(vorn::kKIPDefaultMaxMessageBytes - kEnvelopeBytes);
+}
+
+QNDKIPTransport::~QNDKIPTransport() {
+    if (!closed_ && connection_) {
+        connection_->setInterruptionHandler({});
+        connection_->setInvalidationHandler({});
+        connection_->invalidate();
     }
 }
 
-vorn::Expected<std::shared_ptr<QNDKIPTransport>> QNDKIPTransport::connectToPath(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path) return vorn::makeUnexpected(vorn::posixError(ENAMETOOLONG, path));
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return vorn::makeUnexpected(vorn::posixError(errno, path));
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        int err = errno;
-        ::close(fd);
-        return vorn::makeUnexpected(vorn::posixError(err, path));
-    }
-    return std::make_shared<QNDKIPTransport>(fd);
+std::shared_ptr<QNDKIPTransport> QNDKIPTransport::connectToService(const std::string& serviceName, std::uint64_t options) {
+    return std::make_shared<QNDKIPTransport>(vorn::KIPConnection::make(serviceName, options));
+}
+
+void QNDKIPTransport::open() {
+    if (open_ || closed_ || !connection_) return;
+    open_ = true;
+    std::weak_ptr<QNDTransport> weak = shared_from_this();
+    auto exported = vorn::KIPExportedObject::make();
+    exported->handleMessage(kMessageName, [weak](const vorn::Dictionary& arguments) {
+        auto self = std::static_pointer_cast<QNDKIPTransport>(weak.lock());
+        if (!self || !self->isOpen()) return;
+        auto message = arguments.data(kMessageKey);
+        if (!message) {
+            return self->closeWithError(QNDErrorWithCodeAndUserInfo(
+                QNDErrorCodeMessageInvalid, {{vorn::kLocalizedDescriptionKey, "KIP message without a task message"}}));
+        }
+        self->notifyMessage(std::move(*message));
+    });
+    auto ended = [weak](std::int64_t kipCode) {
+        return [weak, kipCode] {
+            auto self = std::static_pointer_cast<QNDKIPTransport>(weak.lock());
+            if (!self || self->closed_) return;
+            vorn::Error lost = QNDErrorWithCodeAndUserInfo(QNDErrorCodeConnectionLost);
+            lost.userInfo.set(vorn::kUnderlyingErrorKey, vorn::Error(vorn::kKIPErrorDomain, kipCode).toDictionary());
+            self->closeWithError(lost);
+        };
+    };
+    connection_->setExportedObject(exported);
+    connection_->setInterruptionHandler(ended(vorn::kKIPErrorConnectionInterrupted));
+    connection_->setInvalidationHandler(ended(vorn::kKIPErrorConnectionInvalid));
+    connection_->resume();
+    vorn::RunLoop::main().post([weak] {
+        auto self = std::static_pointer_cast<QNDKIPTransport>(weak.lock());
+        if (self && self->isOpen()) self->notifyOpen();
+    });
+}
+
+bool QNDKIPTransport::sendMessage(vorn::Data message) {
+    if (closed_ || !connection_ || message.size() > maximumMessageSize()) return false;
+    std::weak_ptr<QNDTransport> weak = shared_from_this();
+    connection_->send(kMessageName, vorn::Dictionary{{kMessageKey, std::move(message)}}, [weak](const vorn::Error& error) {
+        auto self = std::static_pointer_cast<QNDKIPTransport>(weak.lock());
+        if (!self || self->closed_) return;
+        vorn::Error lost = QNDErrorWithCodeAndUserInfo(QNDErrorCodeConnectionLost);
+        lost.userInfo.set(vorn::kUnderlyingErrorKey, error.toDictionary());
+        self->closeWithError(lost);
+    });
+    return true;
+}
+
+void QNDKIPTransport::invalidate() {
+    if (closed_) return;
+    closed_ = true;
+    if (!connection_) return;
+    connection_->setInterruptionHandler({});
+    connection_->setInvalidationHandler({});
+    connection_->invalidate();
+}
+
+void QNDKIPTransport::closeWithError(const vorn::Error& error) {
+    if (closed_) return;
+    auto self = shared_from_this();
+    invalidate();
+    notifyClose(error);
 }
 
 std::string QNDKIPTransport::description() const {
-    return "<QNDKIPTransport peer pid " + std::to_string(peerPid_) + ">";
+    return "<QNDKIPTransport " + (connection_ ? connection_->serviceName() : std::string("-")) + " peer pid " +
+           std::to_string(connection_ ? connection_->processIdentifier() : -1) + ">";
 }

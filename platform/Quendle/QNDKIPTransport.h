@@ -1,34 +1,46 @@
-// The transport of local task-session clients: a KIP connection, which is a
-// connected Unix stream socket under the root's run/ folder. The peer's
-// process and user identifiers come from the socket's credentials.
+// The transport of local task-session clients: a KIP connection. Each task
+// message travels as one KIP message; the KIP layer frames it, caps its size
+// and knows the peer (pid, uid, entitlements).
 //
-//   // server side, from the KIP listener's accepted connection:
-//   server->connectWithClientTransport(std::make_shared<QNDKIPTransport>(std::move(acceptedFd)));
+//   // server side, in the KIP listener's gate (after checking entitlements):
+//   server->connectWithClientTransport(std::make_shared<QNDKIPTransport>(connection));
 //   // client side:
-//   auto transport = QNDKIPTransport::connectToPath(vorn::VornRoot::runPath("com.quorvin.pupild"));
-//   if (transport) client->connect(*transport);
+//   client->connect(QNDKIPTransport::connectToService("com.quorvin.pupild"));
 //
-// Main thread only. The transport owns the descriptor.
+// The transport manages the connection: open() resumes it, invalidate() ends
+// it. An interruption or invalidation of the connection closes the transport
+// with Quendle error 5; a client reconnects with a new transport. Main thread only.
 #pragma once
 
-#include "Quendle/QNDStreamTransport.h"
+#include "KIP/KIPConnection.h"
+#include "Quendle/QNDTransport.h"
 
 #include <memory>
 #include <string>
 #include <sys/types.h>
 
-class QNDKIPTransport : public QNDStreamTransport {
+class QNDKIPTransport : public QNDTransport {
 public:
-    explicit QNDKIPTransport(int connectedUnixSocket);
+    explicit QNDKIPTransport(std::shared_ptr<vorn::KIPConnection> connection);
+    ~QNDKIPTransport() override;
 
-    // Connects to a Unix socket; a POSIX error when nobody listens there.
-    static vorn::Expected<std::shared_ptr<QNDKIPTransport>> connectToPath(const std::string& path);
+    // A client transport to a KIP service under the root's run folder.
+    static std::shared_ptr<QNDKIPTransport> connectToService(const std::string& serviceName, std::uint64_t options = 0);
 
-    pid_t peerProcessIdentifier() const { return peerPid_; }
-    uid_t peerUserIdentifier() const { return peerUid_; }
+    void open() override;
+    bool sendMessage(vorn::Data message) override;
+    void invalidate() override;
+    bool isOpen() const override { return open_ && !closed_; }
     std::string description() const override;
 
+    const std::shared_ptr<vorn::KIPConnection>& connection() const { return connection_; }
+    pid_t peerProcessIdentifier() const { return connection_->processIdentifier(); }
+    uid_t peerUserIdentifier() const { return connection_->userIdentifier(); }
+
 private:
-    pid_t peerPid_ = -1;
-    uid_t peerUid_ = uid_t(-1);
+    void closeWithError(const vorn::Error& error);
+
+    std::shared_ptr<vorn::KIPConnection> connection_;
+    bool open_ = false;
+    bool closed_ = false;
 };

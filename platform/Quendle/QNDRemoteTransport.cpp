@@ -2,6 +2,7 @@
 
 #include "Log/Log.h"
 #include "Quendle/QNDError.h"
+#include "Quendle/QNDSocketAddress.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -151,26 +152,12 @@ vorn::Expected<std::shared_ptr<QNDRemoteTransport>> QNDRemoteTransport::make(int
 vorn::Expected<std::shared_ptr<QNDRemoteTransport>> QNDRemoteTransport::connect(const std::string& address,
                                                                                 std::uint16_t port,
                                                                                 const Configuration& configuration) {
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-    int family = AF_INET;
-    auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
-    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
-    if (::inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
-        v4->sin_family = AF_INET;
-        v4->sin_port = htons(port);
-        length = sizeof *v4;
-    } else if (::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
-        family = AF_INET6;
-        v6->sin6_family = AF_INET6;
-        v6->sin6_port = htons(port);
-        length = sizeof *v6;
-    } else {
-        return vorn::makeUnexpected(vorn::posixError(EINVAL, address));
-    }
+    auto socketAddress = QNDSocketAddress::make(address, port);
+    if (!socketAddress) return vorn::makeUnexpected(vorn::posixError(EINVAL, address));
+    const int family = socketAddress->family;
     int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return vorn::makeUnexpected(vorn::posixError(errno, address));
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&storage), length) != 0) {
+    if (::connect(fd, socketAddress->get(), socketAddress->length) != 0) {
         int err = errno;
         ::close(fd);
         return vorn::makeUnexpected(vorn::posixError(err, address));

@@ -3,7 +3,7 @@
 // bytes, a size cap on every frame, and an optional handshake (TLS) before the
 // transport counts as open. Messages sent before the transport is open wait.
 //
-// Subclasses: QNDKIPTransport (plain Unix socket), QNDRemoteTransport (TLS over TCP).
+// Subclass: QNDRemoteTransport (TLS over TCP); local peers use QNDKIPTransport instead.
 // The transport owns its file descriptor and closes it. Main thread only.
 #pragma once
 

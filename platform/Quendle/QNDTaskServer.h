@@ -14,7 +14,8 @@
 // Delegate calls, all on the main thread, per session: shouldConnect, then
 // didConnect, then any number of didDisconnect / didInterrupt (each followed,
 // on reconnection, by shouldConnect and didConnect again), then didInvalidate
-// once. Per request: operationForRequest, then enqueueOperation (the delegate
+// once; a session that had a connection reports didDisconnect before
+// didInvalidate, also when it is invalidated while connected. Per request: operationForRequest, then enqueueOperation (the delegate
 // runs the operation, normally by adding it to its queue).
 //
 // A request of a class that is not registered is refused with Quendle error

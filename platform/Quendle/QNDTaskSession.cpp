@@ -150,6 +150,9 @@ void QNDTaskSession::disconnect() {
 void QNDTaskSession::invalidateWithError(std::optional<vorn::Error> error) {
     if (state_ == State::Invalidated) return;
     auto keep = shared_from_this();
+    // A session that had a connection reports losing it before it ends, so
+    // delegates that track connected sessions never keep a stale entry.
+    const bool reportDisconnect = state_ == State::Connected || state_ == State::Interrupted;
     if (currentTransport_) {
         QNDMessage m = QNDMessage::withType(QNDMessage::Type::Invalidate);
         m.error = error;
@@ -163,7 +166,10 @@ void QNDTaskSession::invalidateWithError(std::optional<vorn::Error> error) {
     requests_.clear();
     relays_.clear();
     for (auto& [id, op] : requests) op->cancel();
-    if (auto server = server_.lock()) server->sessionDidInvalidate(*this);
+    auto server = server_.lock();
+    if (reportDisconnect && server)
+        if (auto delegate = server->delegate()) delegate->clientSessionDidDisconnect(*server, *this);
+    if (server) server->sessionDidInvalidate(*this);
 }
 
 void QNDTaskSession::lostTransport(const vorn::Error& error) {
@@ -275,8 +281,7 @@ void QNDTaskSession::handleRequest(const QNDMessage& message) {
             auto self = weak.lock();
             if (!self) return;
             self->requests_.erase(id);
-            auto keepRelay = self->relays_[id];
-            self->relays_.erase(id);
+            self->relays_.erase(id);  // the callback's owner stays alive until it returns
             if (auto error = op.error()) return self->refuse(id, *error);
             QNDMessage m = QNDMessage::withType(QNDMessage::Type::Result, id);
             if (auto result = op.resultObject()) {

@@ -1,6 +1,6 @@
 // A bidirectional message channel between a task client and a task server.
 // Subclasses carry whole messages: QNDLoopbackTransport in one process,
-// QNDKIPTransport over a local KIP (Unix socket) connection, QNDRemoteTransport
+// QNDKIPTransport over a local KIP connection, QNDRemoteTransport
 // over TCP with TLS. The class of a transport tells local peers from remote
 // ones (`dynamic_cast<QNDRemoteTransport*>`).
 //

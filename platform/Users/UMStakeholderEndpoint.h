@@ -1,11 +1,16 @@
-// The receiving end of the manager's calls to one stakeholder, by service
-// name. A call is carried out only when its caller is the manager process
-// recorded in the shared state (pid and uid); any other caller is refused.
+// The receiving end of the manager's calls to one stakeholder: a KIP service
+// under the stakeholder's service name (<root>/run/<name>) that exports
+// "willSwitchUser" and, for a user-sync stakeholder, "uploadContent". Only a
+// peer holding the manager's entitlement "com.quorvin.usermanager.manager"
+// (from the entitlements registry, by its executable and uid) is let in, or
+// a root peer whose executable this unprivileged process cannot see; every
+// other connection is refused.
+//
+// The listener is served on the main run loop; the stakeholder's operations
+// run on the main queue.
 #pragma once
 
 #include "Foundation/Error.h"
-#include "Users/UMUser.h"
-#include "Users/UMUserManagerState.h"
 #include "Users/UMUserSyncStakeholder.h"
 
 #include <memory>
@@ -13,17 +18,16 @@
 
 namespace vorn {
 
+inline constexpr const char* kUserManagerEntitlement = "com.quorvin.usermanager.manager";
+inline constexpr const char* kWillSwitchUserOperation = "willSwitchUser";
+inline constexpr const char* kUploadContentOperation = "uploadContent";
+
 class UMStakeholderEndpoint {
 public:
-    enum class Call { WillSwitchUser, UploadContent };
-
-    static void publish(const std::string& serviceName, std::weak_ptr<UMUserSwitchStakeholder> stakeholder, bool sync);
+    // Starts serving the stakeholder under the name (replacing an earlier one of that name).
+    static Expected<void> publish(const std::string& serviceName, std::weak_ptr<UMUserSwitchStakeholder> stakeholder, bool sync);
     static void withdraw(const std::string& serviceName);
     static void withdraw(const UMUserSwitchStakeholder* stakeholder);
-
-    // Error 2: the caller is not the manager; 3: no such stakeholder; 4: the call is not served.
-    static Expected<void> deliver(const UMUserManagerState& state, const std::string& serviceName, Call call,
-                                  const UMPeer& caller);
 };
 
 }  // namespace vorn

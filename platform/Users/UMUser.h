@@ -23,11 +23,4 @@ public:
     friend bool operator==(const UMUser&, const UMUser&) = default;
 };
 
-// A caller of a service as the socket reports it.
-struct UMPeer {
-    int pid = 0;
-    std::uint32_t uid = 0;
-    std::string executable;
-};
-
 }  // namespace vorn

@@ -50,6 +50,14 @@ Expected<UMUser> UMUserManager::currentUser() {
     return makeUnexpected(managerError(1, "no current user"));
 }
 
+Expected<std::optional<UMUser>> UMUserManager::loginUser() {
+    auto users = allUsers();
+    if (!users) return makeUnexpected(users.error());
+    for (const auto& u : *users)
+        if (u.isLoginUser) return std::optional<UMUser>(u);
+    return std::optional<UMUser>();
+}
+
 Expected<std::optional<UMUser>> UMUserManager::userWithUID(std::uint32_t uid) {
     auto users = allUsers();
     if (!users) return makeUnexpected(users.error());
@@ -61,8 +69,8 @@ Expected<std::optional<UMUser>> UMUserManager::userWithUID(std::uint32_t uid) {
 Expected<void> UMUserManager::registerStakeholder(const std::shared_ptr<UMUserSwitchStakeholder>& stakeholder, bool sync,
                                                   const std::string& machServiceName) {
     if (!stakeholder || machServiceName.empty()) return makeUnexpected(managerError(5, "no stakeholder or service name"));
-    UMStakeholderEndpoint::publish(machServiceName, stakeholder, sync);
-    return state_->update([&](Dictionary& d) {
+    if (auto r = UMStakeholderEndpoint::publish(machServiceName, stakeholder, sync); !r) return r;
+    auto recorded = state_->update([&](Dictionary& d) {
         Array kept;
         if (auto list = d.array("Stakeholders"))
             for (const auto& s : *list)
@@ -71,6 +79,8 @@ Expected<void> UMUserManager::registerStakeholder(const std::shared_ptr<UMUserSw
                                      {"pid", std::int64_t(::getpid())}, {"sync", sync}});
         d.set("Stakeholders", std::move(kept));
     });
+    if (!recorded) UMStakeholderEndpoint::withdraw(machServiceName);
+    return recorded;
 }
 
 Expected<void> UMUserManager::registerUserSyncStakeholder(const std::shared_ptr<UMUserSyncStakeholder>& stakeholder,

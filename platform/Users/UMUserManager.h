@@ -33,6 +33,7 @@ public:
     explicit UMUserManager(std::shared_ptr<UMUserManagerState> state);
 
     Expected<UMUser> currentUser();  // error 1 when no user is current
+    Expected<std::optional<UMUser>> loginUser();  // the login window's own user, if one is set up
     Expected<std::vector<UMUser>> allUsers();
     Expected<std::optional<UMUser>> userWithUID(std::uint32_t uid);
 

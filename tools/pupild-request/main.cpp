@@ -1,8 +1,8 @@
 // pupild-request: a local task-session client of pupild, for demos and tests.
 // Connects to <root>/run/com.quorvin.pupild, sends one request and prints its
-// outcome as one JSON line; exit status 0 on a result, 1 on an error, 2 when the
-// daemon cannot be reached.
-#include "OVKEmptyRequestStandIn.h"
+// outcome as one JSON line; exit status 0 on a result, 1 on an error (a daemon
+// that cannot be reached or refuses the connection included).
+#include "OrvelleKit/OVKEmptyRequest.h"
 
 #include "Foundation/RunLoop.h"
 #include "Foundation/VornRoot.h"
@@ -66,16 +66,11 @@ int main(int argc, char** argv) {
     }
     vorn::LogSystem::setMinimumLevel(vorn::LogLevel::Error);
 
-    auto transport = QNDKIPTransport::connectToPath(vorn::VornRoot::runFolder() + "/com.quorvin.pupild");
-    if (!transport) {
-        std::printf("{\"request\":%s,\"error\":{\"connect\":%s}}\n", quoted(requestName).c_str(),
-                    quoted(transport.error().description()).c_str());
-        return 2;
-    }
+    auto transport = QNDKIPTransport::connectToService("com.quorvin.pupild");
     vorn::Dictionary userInfo;
     if (!sessionIdentifier.empty()) userInfo.set(OVKTaskClientSessionIdentifierUserInfoKey, sessionIdentifier);
     auto client = QNDClientSession::make(std::move(userInfo));
-    client->connect(*transport);
+    client->connect(transport);
 
     std::shared_ptr<vorn::Coding> request;
     if (requestName == "OVKEmptyRequest") request = std::make_shared<OVKEmptyRequest>();

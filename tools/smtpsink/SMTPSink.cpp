@@ -8,6 +8,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <csignal>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -127,6 +129,8 @@ SMTPSink::~SMTPSink() { stop(); }
 
 std::uint16_t SMTPSink::start(const std::string& caFile) {
     if (listenFd_ >= 0) return port_;
+    // A client that drops the connection mid-reply must not kill the process.
+    ::signal(SIGPIPE, SIG_IGN);
     caFile_ = caFile;
     tls_ = std::make_unique<TLS>();
     tls_->ctx = SSL_CTX_new(TLS_server_method());
@@ -205,6 +209,8 @@ void SMTPSink::serve() {
         // A stuck client must not hold the sink for ever.
         timeval tv{30, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        int one = 1;  // replies are small and awaited one by one
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         handleConnection(fd);
         ::close(fd);
     }

@@ -22,6 +22,7 @@ protected:
         options.userManager = std::make_shared<vorn::UMUserManager>(state);
         options.postSystemNotification = [](const std::string&) {};
         daemon = PUPDaemon::make(std::move(options));
+        ASSERT_EQ(daemon->resumeListener(), std::nullopt);
     }
     std::size_t openTasks() {
         auto d = state->read();

@@ -1,10 +1,12 @@
 // A daemon on the manual clock with a temporary root, and task-session
-// clients joined to it over real transports: local ones over a Unix socket
-// pair (KIP transport), remote ones over TLS on a socket pair.
+// clients joined to it over real transports: local ones through its KIP
+// service (this program holds the access entitlement), remote ones over TLS on
+// a socket pair.
 #pragma once
 
 #include "PUPDaemon.h"
 
+#include "Foundation/PropertyList.h"
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/UserDefaults.h"
 #include "Foundation/VornRoot.h"
@@ -18,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sys/socket.h>
 
 namespace puptest {
@@ -57,6 +62,19 @@ protected:
         options.postSystemNotification = [this](const std::string& name) { systemPosts.push_back(name); };
         daemon = PUPDaemon::make(std::move(options));
         systemPosts.clear();
+        grantAccessToThisProcess();
+        ASSERT_EQ(daemon->resumeListener(), std::nullopt);
+    }
+    // The entitlements registry of the root: this test program holds the access entitlement.
+    void grantAccessToThisProcess(vorn::Dictionary rights = {{kPUPAccessEntitlement, true}}) {
+        char self[PATH_MAX];
+        ASSERT_TRUE(::realpath("/proc/self/exe", self));
+        std::filesystem::create_directories(root + "/system/entitlements");
+        vorn::Dictionary registry{{self, rights}};
+        auto bytes = vorn::PropertyList::encode(registry, vorn::PropertyListFormat::XML);
+        ASSERT_TRUE(bytes);
+        std::ofstream(root + "/system/entitlements/tests.plist", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
     }
     void TearDown() override {
         for (auto& client : clients_) client->session->invalidate();
@@ -83,11 +101,15 @@ protected:
         return client;
     }
     void reconnectLocal(Client& client) {
-        auto [c, s] = socketPair();
-        client.fd = c;
-        daemon->taskServer()->connectWithClientTransport(std::make_shared<QNDKIPTransport>(s));
-        client.session->connect(std::make_shared<QNDKIPTransport>(c));
+        client.session->connect(QNDKIPTransport::connectToService(kPUPDaemonServiceName));
         EXPECT_TRUE(pumpUntil([&] { return client.session->isConnected(); }));
+    }
+    // Breaks a client's connection the way a vanished peer would.
+    void cut(Client& client) {
+        if (auto kip = std::dynamic_pointer_cast<QNDKIPTransport>(client.session->transport()))
+            kip->connection()->invalidate();
+        else
+            ::shutdown(client.fd, SHUT_RDWR);
     }
 
     std::shared_ptr<Client> connectRemote(const std::string& instructor = "Ms Smith", vorn::Dictionary userInfo = {}) {

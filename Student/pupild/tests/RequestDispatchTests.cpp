@@ -1,6 +1,6 @@
 // The naming rule from request class to operation class, validation through
 // it, and the run gate of the task-operation base.
-#include "OVKEmptyRequestStandIn.h"
+#include "OrvelleKit/OVKEmptyRequest.h"
 #include "PUPEmptyOperation.h"
 #include "PUPPerformRequestOperation.h"
 #include "PUPTaskOperation.h"

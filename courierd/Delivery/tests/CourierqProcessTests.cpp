@@ -4,7 +4,14 @@
 #include "Foundation/FileUtilities.h"
 #include "Mail/JSON.h"
 #include "MessagePersistenceDeliveryInfo.h"
+#include "Foundation/TestRunLoop.h"
+#include "Foundation/VornRoot.h"
+#include "KIP/KIPConnection.h"
+#include "PVUserSyncStakeholder.h"
+#include "Users/UMStakeholderEndpoint.h"
 #include "Users/UMUserManagerService.h"
+
+#include <climits>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +47,6 @@ struct CourierqProcessTest : ::testing::Test {
     void SetUp() override {
         ASSERT_NE(sink.start(root.path() + "/sink-ca.pem"), 0);
         UMUserManagerService service(state);
-        ASSERT_TRUE(service.publish());
         ASSERT_TRUE(service.addUser({toolUID, userName, "Tool User", false}));
         ASSERT_TRUE(service.addUser({4242, "other", "Other", false}));
         std::string prefs = root.path() + "/users/" + userName + "/Library/Preferences";
@@ -78,7 +85,14 @@ struct CourierqProcessTest : ::testing::Test {
 
     // Runs courierq (as the unprivileged uid when we are root) and collects
     // its standard output, for at most 60 s.
-    Outcome run(std::vector<std::string> arguments, bool asRoot = false) {
+    struct Child {
+        pid_t pid = -1;
+        int output = -1;
+    };
+
+    Outcome run(std::vector<std::string> arguments, bool asRoot = false) { return finish(spawn(std::move(arguments), asRoot)); }
+
+    Child spawn(std::vector<std::string> arguments, bool asRoot = false) {
         if (::getuid() == 0) {
             std::string command = "chown -R " + std::to_string(kNobody) + ":" + std::to_string(kNobody) + " '" + root.path() + "'";
             EXPECT_EQ(std::system(command.c_str()), 0);
@@ -104,6 +118,12 @@ struct CourierqProcessTest : ::testing::Test {
             ::_exit(127);
         }
         ::close(pipeFds[1]);
+        return Child{pid, pipeFds[0]};
+    }
+
+    Outcome finish(Child child) {
+        pid_t pid = child.pid;
+        int pipeFds[1] = {child.output};
         Outcome outcome;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
@@ -116,6 +136,14 @@ struct CourierqProcessTest : ::testing::Test {
         }
         ::close(pipeFds[0]);
         int status = 0;
+        // The output is closed; wait (bounded) for the process itself to end.
+        int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+        if (pidfd >= 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            pollfd p{pidfd, POLLIN, 0};
+            ::poll(&p, 1, int(std::max<long long>(left, 1000)));
+            ::close(pidfd);
+        }
         if (::waitpid(pid, &status, WNOHANG) == 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
@@ -184,4 +212,37 @@ TEST_F(CourierqProcessTest, RunAsTheCurrentUserWithNothingQueuedExitsZero) {
     makeCurrent(true);
     Outcome outcome = run({"--run"});
     EXPECT_EQ(outcome.status, 0) << outcome.output;
+}
+
+TEST_F(CourierqProcessTest, ServesTheManagersUploadInsideTheSyncBubble) {
+    TestRunLoop loop;
+    VornRoot::setPath(root.path());
+    char self[PATH_MAX];
+    ASSERT_TRUE(::realpath("/proc/self/exe", self));
+    ASSERT_TRUE(createDirectory(root.path() + "/system/entitlements"));
+    ASSERT_TRUE(writePropertyListFile(root.path() + "/system/entitlements/manager.plist",
+                                      Dictionary{{std::string(self), Dictionary{{kUserManagerEntitlement, true}}}}));
+    queueMessages({{"a", 1000}, {"b", 2000}});
+    makeCurrent(false);
+
+    Child child = spawn({});  // no option: the service waits for the manager
+    std::string socket = KIPConnection::socketPath(kCourierqSyncServiceName);
+    UMUserManagerService manager(state);
+    // Registered: serving its socket and recorded with the manager.
+    EXPECT_TRUE(loop.runUntil([&] { return fileExists(socket) && !manager.stakeholders().value_or(Array{}).empty(); }, 20.0));
+
+    bool answered = false;
+    std::optional<Error> error;
+    manager.uploadContent(toolUID, [&](std::optional<Error> e) {
+        error = e;
+        answered = true;
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return answered; }, 20.0));
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(loop.runUntil([&] { return sink.received().size() == 2 && manager.openTasks()->empty(); }, 30.0));
+    EXPECT_EQ(outboxCount(), 0u);
+
+    ::kill(child.pid, SIGTERM);
+    finish(child);
+    VornRoot::setPath({});
 }

@@ -4,6 +4,7 @@
 
 #include "Mail/MailCredentialStore.h"
 #include "Mail/MailLibrary.h"
+#include "Foundation/tests/TempFolder.h"
 #include "SMTPSink.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +15,7 @@
 
 namespace courierq::testing {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "courierq-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using TempFolder = vorn::testing::TempFolder;
 
 inline vorn::Data messageBody(const std::string& tag, std::size_t size) {
     std::string text = "From: ada@example.org\r\nTo: bo@example.org\r\nSubject: " + tag + "\r\nX-Tag: " + tag + "\r\n\r\n";

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 using namespace vorn;
 using courierq::testing::draft;
@@ -49,8 +50,30 @@ struct DeliveryQueueTest : ::testing::Test, MailFixture {
         c.network = &network;
         c.power = &power;
         c.pauseBetweenMessages = 0;
-        return PVDeliveryQueue::make(c);
+        auto queue = PVDeliveryQueue::make(c);
+        made.push_back(queue);
+        if (monitor) monitors.push_back(monitor);
+        return queue;
     }
+
+    PVDeliveryQueue::Configuration fakeDeliveryConfiguration() {
+        PVDeliveryQueue::Configuration c;
+        c.library = library;
+        c.center = &center;
+        c.network = &network;
+        c.power = &power;
+        c.pauseBetweenMessages = 0;
+        return c;
+    }
+
+    // Nothing of a queue may still run once the test's run loop is gone.
+    void TearDown() override {
+        for (auto& m : monitors) m->statusQueue()->drain();
+        for (auto& q : made) q->waitUntilIdle();
+        loop.runUntilIdle();
+    }
+    std::vector<std::shared_ptr<PVDeliveryQueue>> made;
+    std::vector<std::shared_ptr<PVDiskFreeSpaceMonitor>> monitors;
 
     PVLibraryMessage queueMessage(PVDeliveryQueue& queue, const std::string& tag, std::size_t size, const std::string& acct = "ada") {
         return *queue.append(draft(acct), messageBody(tag, size));
@@ -370,4 +393,99 @@ TEST_F(DeliveryQueueTest, RecordlessMessagesSortFirstAndAreSentOnlyWhenForced) {
     queue->processQueueAndPlaySoundOnSuccess(false, true);
     settle(*queue);
     EXPECT_EQ(deliveredTags(), (std::vector<std::string>{"with-record", "bare"}));
+}
+
+// MARK: - Requests during a run
+
+namespace {
+
+// A delivery that runs a step in the middle of its attempt, then accepts.
+class SteppingDelivery : public PVMessageDelivery {
+public:
+    SteppingDelivery(PVLibraryMessage m, std::function<void()> step) : PVMessageDelivery(std::move(m)), step_(std::move(step)) {}
+    Kind kind() const override { return Kind::Outgoing; }
+    PVDeliveryResult deliverSynchronously(const std::function<void(bool)>& completion) override {
+        if (step_) step_();
+        completion(false);
+        return PVDeliveryResult(DeliveryStatus::Success);
+    }
+
+private:
+    std::function<void()> step_;
+};
+
+// Sends a request from inside a run and waits (bounded) until the state
+// queue has taken it: whenCountsKnown answers in the queue's order.
+void requestAndWait(PVDeliveryQueue& queue, const std::function<void()>& request) {
+    request();
+    std::promise<void> taken;
+    queue.whenCountsKnown([&] { taken.set_value(); });
+    EXPECT_EQ(taken.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+}  // namespace
+
+TEST_F(DeliveryQueueTest, ProcessRequestDuringARunRestartsItUnforced) {
+    std::weak_ptr<PVDeliveryQueue> weakQueue;
+    std::vector<std::int64_t> attempted;
+    std::mutex attemptedMutex;
+    PVDeliveryQueue::Configuration c = fakeDeliveryConfiguration();
+    c.deliveryFactory = [&](const PVLibraryMessage& m) {
+        bool first = false;
+        {
+            std::lock_guard lock(attemptedMutex);
+            first = attempted.empty();
+            attempted.push_back(m.libraryID);
+        }
+        return std::make_shared<SteppingDelivery>(m, [&, first] {
+            if (auto q = weakQueue.lock(); q && first) requestAndWait(*q, [&] { q->processQueue(); });
+        });
+    };
+    center.addObserver(PVDeliveryQueueProcessingFinishedNotification, nullptr, [this](const Notification& n) {
+        std::lock_guard lock(finishedMutex);
+        finished.push_back(n.userInfo);
+    });
+    auto queue = PVDeliveryQueue::make(c);
+    made.push_back(queue);
+    weakQueue = queue;
+    auto small = queueMessage(*queue, "small", 100);
+    auto refused = queueMessage(*queue, "refused", 5000);
+    MessageDeliveryInfo permanent = record(refused);
+    permanent.setLastStatus(DeliveryStatus::PermanentFailure);
+    MessagePersistenceDeliveryInfo::setDeliveryInfo(*library, permanent, refused);
+
+    queue->processQueueAndPlaySoundOnSuccess(false, true);  // forced: would try the refused one too
+    settle(*queue);
+    // The first run stopped after its current message; the new run is unforced and skips it.
+    EXPECT_EQ(attempted, (std::vector<std::int64_t>{small.libraryID}));
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(finished[0].array("sent")->size(), 1u);
+    EXPECT_TRUE(finished[1].array("sent")->empty());
+    EXPECT_TRUE(queue->isReady());
+}
+
+TEST_F(DeliveryQueueTest, SuspendDuringARunStopsAfterTheCurrentMessage) {
+    std::weak_ptr<PVDeliveryQueue> weakQueue;
+    std::atomic<int> attempts{0};
+    PVDeliveryQueue::Configuration c = fakeDeliveryConfiguration();
+    c.deliveryFactory = [&](const PVLibraryMessage& m) {
+        bool first = attempts++ == 0;
+        return std::make_shared<SteppingDelivery>(m, [&, first] {
+            if (auto q = weakQueue.lock(); q && first) requestAndWait(*q, [&] { q->suspend(); });
+        });
+    };
+    auto queue = PVDeliveryQueue::make(c);
+    made.push_back(queue);
+    weakQueue = queue;
+    queueMessage(*queue, "a", 100);
+    queueMessage(*queue, "b", 200);
+    queue->processQueue();
+    settle(*queue);
+    EXPECT_EQ(attempts.load(), 1);
+    EXPECT_TRUE(queue->isSuspended());
+    EXPECT_EQ(queue->numberOfPendingMessages(), 1u);
+    queue->resume();  // adequate free space: back to Ready, no run
+    settle(*queue);
+    EXPECT_TRUE(queue->isReady());
+    EXPECT_EQ(attempts.load(), 1);
 }

@@ -1,13 +1,17 @@
 #include "CourierqTestSupport.h"
 #include "CourierqTool.h"
+#include "Foundation/FileUtilities.h"
 #include "Foundation/TestRunLoop.h"
+#include "Foundation/VornRoot.h"
 #include "Log/Log.h"
 #include "MessagePersistenceDeliveryInfo.h"
 #include "PVUserSyncStakeholder.h"
+#include "Users/UMStakeholderEndpoint.h"
 #include "Users/UMUserManagerService.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <unistd.h>
 
 using namespace vorn;
@@ -16,6 +20,11 @@ using courierq::testing::MailFixture;
 using courierq::testing::messageBody;
 
 namespace {
+
+std::string selfExecutable() {
+    char buffer[PATH_MAX];
+    return ::realpath("/proc/self/exe", buffer) ? buffer : "";
+}
 
 struct StakeholderTest : ::testing::Test, MailFixture {
     TestRunLoop loop;
@@ -32,11 +41,28 @@ struct StakeholderTest : ::testing::Test, MailFixture {
     std::mutex exitsMutex;
 
     void SetUp() override {
-        ASSERT_TRUE(service.publish());
+        VornRoot::setPath(folder.path());
+        ASSERT_TRUE(createDirectory(folder.path() + "/system/entitlements"));
+        ASSERT_TRUE(writePropertyListFile(folder.path() + "/system/entitlements/manager.plist",
+                                          Dictionary{{selfExecutable(), Dictionary{{kUserManagerEntitlement, true}}}}));
         ASSERT_TRUE(service.addUser({::getuid(), "me", "Me", false}));
         ASSERT_TRUE(service.addUser({4242, "other", "Other", false}));
     }
-    void TearDown() override { UMStakeholderEndpoint::withdraw(kCourierqSyncServiceName); }
+    void TearDown() override {
+        UMStakeholderEndpoint::withdraw(kCourierqSyncServiceName);
+        settle();  // nothing of the queue may still run once the test's run loop is gone
+        VornRoot::setPath({});
+    }
+
+    // The manager's call over KIP, to its end (bounded: the socket is real).
+    void managerCall(const std::function<void(UMUserManagerService::Completion)>& start) {
+        bool done = false;
+        start([&](std::optional<Error> e) {
+            EXPECT_FALSE(e) << e->description();
+            done = true;
+        });
+        EXPECT_TRUE(loop.runUntil([&] { return done; }, 10.0));
+    }
 
     // asCurrentUser: this process is the device's current user; else the sync bubble.
     std::shared_ptr<PVUserSyncStakeholder> make(bool asCurrentUser) {
@@ -104,7 +130,7 @@ TEST_F(StakeholderTest, RegistersUnderItsServiceName) {
 TEST_F(StakeholderTest, UploadWithNothingPendingBeginsNoTask) {
     LogCapture capture;
     auto stakeholder = make(false);
-    ASSERT_TRUE(service.uploadContent(::getuid()));
+    managerCall([&](auto done) { service.uploadContent(::getuid(), done); });
     settle();
     EXPECT_TRUE(capture.contains("-[PVUserSyncStakeholder uploadContent]: no pending messages found"));
     EXPECT_FALSE(stakeholder->hasTask());
@@ -115,7 +141,7 @@ TEST_F(StakeholderTest, SwitchInsideTheBubbleDoesNothingEvenWithMail) {
     auto stakeholder = make(false);
     queueMessages(*stakeholder, 1);
     service.setCurrentUser(::getuid());  // the manager calls the bubble's tool as usual
-    ASSERT_TRUE(service.willSwitchUser());
+    managerCall([&](auto done) { service.willSwitchUser(done); });
     EXPECT_FALSE(stakeholder->hasTask());
     EXPECT_FALSE(service.stakeholders()->empty());
 }
@@ -123,7 +149,7 @@ TEST_F(StakeholderTest, SwitchInsideTheBubbleDoesNothingEvenWithMail) {
 TEST_F(StakeholderTest, SwitchWithNothingToSendUnregisters) {
     auto stakeholder = make(true);
     settle();
-    ASSERT_TRUE(service.willSwitchUser());
+    managerCall([&](auto done) { service.willSwitchUser(done); });
     EXPECT_TRUE(service.stakeholders()->empty());
     auto log = *service.unregistrations();
     ASSERT_EQ(log.size(), 1u);
@@ -135,8 +161,8 @@ TEST_F(StakeholderTest, SwitchWithMailBeginsOneTaskForTheManager) {
     auto stakeholder = make(true);
     settle();
     queueMessages(*stakeholder, 2);
-    ASSERT_TRUE(service.willSwitchUser());
-    ASSERT_TRUE(service.willSwitchUser());
+    managerCall([&](auto done) { service.willSwitchUser(done); });
+    managerCall([&](auto done) { service.willSwitchUser(done); });
     EXPECT_TRUE(stakeholder->hasTask());
     EXPECT_EQ(service.openTasks()->size(), 1u);
     EXPECT_EQ(sink.attempts(), 0u);  // the current user's tool only asks the manager to come back
@@ -145,7 +171,7 @@ TEST_F(StakeholderTest, SwitchWithMailBeginsOneTaskForTheManager) {
 TEST_F(StakeholderTest, BubbleUploadSendsEverythingAndEndsTheTaskWhenIdle) {
     auto stakeholder = make(false);
     queueMessages(*stakeholder, 3);
-    ASSERT_TRUE(service.uploadContent(::getuid()));
+    managerCall([&](auto done) { service.uploadContent(::getuid(), done); });
     settle();
     EXPECT_EQ(sink.received().size(), 3u);
     EXPECT_FALSE(stakeholder->hasTask());

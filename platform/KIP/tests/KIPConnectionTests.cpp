@@ -173,6 +173,26 @@ TEST_F(KIPConnectionTest, ARefusedOrUngatedClientIsInvalidatedAndItsCallsFail) {
     }
 }
 
+TEST_F(KIPConnectionTest, CallsMadeBeforeResumeWaitAndAnInvalidatedOneFailsThem) {
+    auto early = KIPConnection::make(kService);
+    std::optional<Expected<Dictionary>> reply;
+    early->call("echo", {{"n", 5}}, [&](Expected<Dictionary> r) { reply = std::move(r); });
+    loop.runUntilIdle();
+    EXPECT_FALSE(reply.has_value());
+    early->resume();
+    loop.runUntil([&] { return reply.has_value(); }, 5.0);
+    ASSERT_TRUE(reply.has_value() && reply->has_value());
+    EXPECT_EQ((*reply)->integer("n"), 5);
+
+    auto abandoned = KIPConnection::make(kService);
+    std::optional<Expected<Dictionary>> failed;
+    abandoned->call("echo", {}, [&](Expected<Dictionary> r) { failed = std::move(r); });
+    abandoned->invalidate();
+    loop.runUntilIdle();
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_TRUE(failed->error().is(kKIPErrorDomain, kKIPErrorConnectionInvalid));
+}
+
 TEST_F(KIPConnectionTest, AMissingServiceInvalidatesTheClient) {
     auto client = KIPConnection::make("com.quorvin.nobody");
     bool invalidated = false;

@@ -1,3 +1,4 @@
+#include "Foundation/tests/TempFolder.h"
 #include "Mail/JSON.h"
 #include "Mail/MailCredentialStore.h"
 #include "Mail/MailLibrary.h"
@@ -14,28 +15,14 @@ using namespace vorn;
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorn-mail-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using vorn::testing::TempFolder;
 
 Data bytes(const std::string& s) { return Data(s.begin(), s.end()); }
 
 }  // namespace
 
 TEST(JSON, ParsesAndRejectsTable) {
+    static const std::string tooDeep(100, '[');
     struct Case {
         const char* text;
         bool ok;
@@ -49,7 +36,7 @@ TEST(JSON, ParsesAndRejectsTable) {
         {R"({"a":})", false},
         {R"({"a":1} trailing)", false},
         {R"("\ud800")", false},
-        {std::string(100, '[').c_str(), false},  // too deep
+        {tooDeep.c_str(), false},
         {"01x", false},
     };
     for (const auto& c : cases) EXPECT_EQ(JSON::parse(c.text).has_value(), c.ok) << c.text;

@@ -1,5 +1,6 @@
 #include "Foundation/TestRunLoop.h"
 #include "Log/Log.h"
+#include "Quendle/QNDArchiving.h"
 #include "Quendle/QNDLoopbackTransport.h"
 #include "Quendle/QNDMessage.h"
 #include "TaskTestSupport.h"
@@ -213,6 +214,23 @@ TEST(QNDMessageTest, DecodingRefusesWhatIsNotAMessage) {
         ASSERT_FALSE(m) << name;
         EXPECT_TRUE(m.error().is(QNDErrorDomain, QNDErrorCodeMessageInvalid)) << name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QNDArchivingTest, RoundTripsRegisteredClassesAndNamesRefusedOnes) {
+    auto bytes = qnd_archivedDataWithRootObject(EchoRequest("kept"));
+    ASSERT_TRUE(bytes);
+    auto back = qnd_unarchivedObjectOfClasses(*bytes, serverClasses());
+    ASSERT_TRUE(back) << back.error().description();
+    auto echo = std::dynamic_pointer_cast<EchoRequest>(*back);
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(echo->text, "kept");
+    auto refused = qnd_unarchivedObjectOfClasses(*bytes, resultClasses());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().userInfo.string(vorn::kCoderClassNameErrorKey), "EchoRequest");
 }
 
 }  // namespace

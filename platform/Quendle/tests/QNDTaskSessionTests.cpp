@@ -68,6 +68,7 @@ TEST_P(TaskSessionTest, RefusedRequestsEndWithTheRightError) {
     };
     const std::vector<Case> cases = {
         {std::make_shared<FailRequest>(9), vorn::Error("Test", 9)},
+        {std::make_shared<EchoRequest>(""), QNDInvalidParameterError("request.text")},
         {std::make_shared<UnservedRequest>(),
          QNDErrorWithCodeAndUserInfo(QNDErrorCodeNoOperation, {{kQNDErrorRequestNameKey, "UnservedRequest"}})},
         {std::make_shared<StrangerRequest>(),
@@ -164,7 +165,9 @@ TEST_P(TaskSessionTest, ServerInvalidationEndsTheSessionForTheClient) {
     ASSERT_TRUE(pumpUntil([&] { return client->state() == QNDClientSession::State::Invalidated; }));
     EXPECT_THAT(clientDelegate->events, ElementsAre("connected", "invalidated 4"));
     EXPECT_TRUE(server->clientSessions().empty());
-    EXPECT_EQ(serverDelegate->events.back(), "didInvalidate");
+    EXPECT_THAT(serverDelegate->events,
+                ElementsAre("shouldConnect", "didConnect", "operationForRequest WaitRequest", "enqueue", "didDisconnect",
+                            "didInvalidate"));
     loop.runUntilIdle();
     EXPECT_TRUE(serverDelegate->operations[0]->isCancelled());
 }
@@ -173,7 +176,7 @@ TEST_P(TaskSessionTest, ClientInvalidationReachesTheServerAsInterruption503) {
     connect();
     client->invalidate();
     ASSERT_TRUE(pumpUntil([&] { return server->clientSessions().empty(); }));
-    EXPECT_THAT(serverDelegate->events, ElementsAre("shouldConnect", "didConnect", "didInterrupt 503", "didInvalidate"));
+    EXPECT_THAT(serverDelegate->events, ElementsAre("shouldConnect", "didConnect", "didInterrupt 503", "didDisconnect", "didInvalidate"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, TaskSessionTest, ::testing::Values("loopback", "kip", "tls"),

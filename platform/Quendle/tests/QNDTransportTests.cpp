@@ -1,9 +1,12 @@
+#include "Foundation/FileUtilities.h"
 #include "Foundation/TestRunLoop.h"
+#include "Foundation/VornRoot.h"
 #include "Log/Log.h"
 #include "Quendle/QNDClientRequestOperation.h"
 #include "Quendle/QNDKIPTransport.h"
 #include "Quendle/QNDRemoteTransport.h"
 #include "Quendle/QNDSocketListener.h"
+#include "Quendle/QNDStreamTransport.h"
 #include "TaskTestSupport.h"
 #include "TestIdentity.h"
 
@@ -11,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -89,6 +91,22 @@ TEST_F(RemoteTransportTest, PinnedPeerIsServedAndItsCertificateIsReadable) {
     EXPECT_EQ(judged[0].der, remote->peerCertificate()->der);
 }
 
+TEST_F(RemoteTransportTest, WorksOverIPv6Loopback) {
+    auto l = QNDSocketListener::listenOnTCP("::1", 0);
+    if (!l) GTEST_SKIP() << "no IPv6 loopback here: " << l.error().description();
+    listener = std::move(*l);
+    serve({student.certificatePEM, student.privateKeyPEM, {}, pinning(instructor)});
+    auto client = QNDClientSession::make();
+    client->setResultClasses(resultClasses());
+    auto t = QNDRemoteTransport::connect("::1", listener->port(),
+                                         {instructor.certificatePEM, instructor.privateKeyPEM, {}, pinning(student)});
+    ASSERT_TRUE(t) << t.error().description();
+    client->connect(*t);
+    auto op = client->enqueuedOperationForRequest(std::make_shared<EchoRequest>("six"));
+    ASSERT_TRUE(loop.runUntil([&] { return op->isFinished(); }, 10.0));
+    EXPECT_FALSE(op->error());
+}
+
 TEST_F(RemoteTransportTest, UntrustedPeerIsRefusedBeforeAnyRequestIsRead) {
     vorn::LogCapture capture;
     serve({student.certificatePEM, student.privateKeyPEM, {}, pinning(instructor, true)});
@@ -132,60 +150,57 @@ TEST_F(RemoteTransportTest, IdentityThatDoesNotParseIsAnError) {
     EXPECT_FALSE(mismatched);
 }
 
-TEST(KIPTransportTest, ListenerOnAUnixPathServesClientsThatConnectToIt) {
+TEST(KIPTransportTest, ClientOfAMissingServiceIsInterrupted) {
     vorn::TestRunLoop loop;
     char pattern[] = "/tmp/quendle-kip-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(pattern));
-    std::string folder = pattern;
-    std::string path = folder + "/com.quorvin.pupild";
-    {
-        auto delegate = std::make_shared<RecordingServerDelegate>();
-        auto server = QNDTaskServer::make();
-        server->setDelegate(delegate);
-        server->setRequestClasses(serverClasses());
-        auto listener = QNDSocketListener::listenOnUnixPath(path);
-        ASSERT_TRUE(listener) << listener.error().description();
-        (*listener)->setAcceptHandler([&](int fd) { server->connectWithClientTransport(std::make_shared<QNDKIPTransport>(fd)); });
-
-        auto client = QNDClientSession::make();
-        client->setResultClasses(resultClasses());
-        auto transport = QNDKIPTransport::connectToPath(path);
-        ASSERT_TRUE(transport) << transport.error().description();
-        client->connect(*transport);
-        auto op = client->enqueuedOperationForRequest(std::make_shared<EchoRequest>("local"));
-        ASSERT_TRUE(loop.runUntil([&] { return op->isFinished(); }, 10.0));
-        EXPECT_FALSE(op->error());
-        auto kip = std::dynamic_pointer_cast<QNDKIPTransport>(server->clientSessions().at(0)->transport());
-        ASSERT_TRUE(kip);
-        EXPECT_EQ(kip->peerProcessIdentifier(), ::getpid());
-        EXPECT_EQ(kip->peerUserIdentifier(), ::getuid());
-    }
-    EXPECT_FALSE(std::filesystem::exists(path));  // the listener removed its socket
-    EXPECT_FALSE(QNDKIPTransport::connectToPath(path));
-    std::filesystem::remove_all(folder);
+    std::string root = ::mkdtemp(pattern);
+    vorn::VornRoot::setPath(root);
+    auto delegate = std::make_shared<RecordingClientDelegate>();
+    auto client = QNDClientSession::make();
+    client->setDelegate(delegate);
+    client->connect(QNDKIPTransport::connectToService("com.quorvin.nobody"));
+    auto op = client->enqueuedOperationForRequest(std::make_shared<EchoRequest>("x"));
+    EXPECT_TRUE(loop.runUntil([&] { return op->isFinished(); }, 10.0));
+    ASSERT_TRUE(op->error());
+    EXPECT_TRUE(op->error()->is(QNDErrorDomain, QNDErrorCodeInterrupted));
+    EXPECT_EQ(client->state(), QNDClientSession::State::Interrupted);
+    vorn::VornRoot::setPath({});
+    (void)vorn::removeItem(root);
 }
 
-TEST(KIPTransportTest, OversizedFrameClosesTheConnection) {
+// Plain framing over a socket, to reach the frame decoder directly.
+class PlainStreamTransport : public QNDStreamTransport {
+public:
+    explicit PlainStreamTransport(int fd) : QNDStreamTransport(fd) {}
+    std::string description() const override { return "<plain>"; }
+};
+
+TEST(StreamTransportTest, OversizedFrameClosesTheConnection) {
     vorn::TestRunLoop loop;
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     struct Sink : QNDTransportDelegate {
         std::optional<vorn::Error> closed;
-        int messages = 0;
+        std::vector<vorn::Data> messages;
         void transportDidOpen(QNDTransport&) override {}
-        void transportDidReceiveMessage(QNDTransport&, vorn::Data) override { ++messages; }
+        void transportDidReceiveMessage(QNDTransport&, vorn::Data m) override { messages.push_back(std::move(m)); }
         void transportDidClose(QNDTransport&, const vorn::Error& e) override { closed = e; }
     };
     auto sink = std::make_shared<Sink>();
-    auto receiver = std::make_shared<QNDKIPTransport>(fds[0]);
+    auto receiver = std::make_shared<PlainStreamTransport>(fds[0]);
     receiver->setMaximumMessageSize(1024);
     receiver->setDelegate(sink);
     receiver->open();
-    const std::uint8_t header[] = {0x7f, 0xff, 0xff, 0xff};  // claims 2 GiB
-    ASSERT_EQ(::write(fds[1], header, sizeof header), 4);
+    // One whole small frame, split across writes, then a header that claims 2 GiB.
+    const std::uint8_t first[] = {0, 0, 0, 3, 'a'};
+    const std::uint8_t rest[] = {'b', 'c', 0x7f, 0xff, 0xff, 0xff};
+    ASSERT_EQ(::write(fds[1], first, sizeof first), ssize_t(sizeof first));
+    loop.runUntil([&] { return false; }, 0.01);
+    ASSERT_EQ(::write(fds[1], rest, sizeof rest), ssize_t(sizeof rest));
     ASSERT_TRUE(loop.runUntil([&] { return sink->closed.has_value(); }, 10.0));
     EXPECT_TRUE(sink->closed->is(QNDErrorDomain, QNDErrorCodeMessageInvalid));
-    EXPECT_EQ(sink->messages, 0);
+    ASSERT_EQ(sink->messages.size(), 1u);
+    EXPECT_EQ(sink->messages[0], (vorn::Data{'a', 'b', 'c'}));
     ::close(fds[1]);
 }
 

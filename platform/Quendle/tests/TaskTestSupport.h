@@ -126,9 +126,13 @@ struct RecordingServerDelegate : QNDTaskServerDelegate {
     void clientSessionDidInvalidate(QNDTaskServer&, QNDTaskSession&) override { events.push_back("didInvalidate"); }
     std::shared_ptr<QNDTaskOperation> operationForRequest(QNDTaskServer&, QNDTaskSession&,
                                                           const std::shared_ptr<vorn::Coding>& request,
-                                                          std::optional<vorn::Error>&) override {
+                                                          std::optional<vorn::Error>& error) override {
         events.push_back("operationForRequest " + request->className());
         if (std::dynamic_pointer_cast<UnservedRequest>(request)) return nullptr;
+        if (auto echo = std::dynamic_pointer_cast<EchoRequest>(request); echo && echo->text.empty()) {
+            error = QNDInvalidParameterError("request.text");
+            return nullptr;
+        }
         auto op = std::make_shared<ServedOperation>(request);
         operations.push_back(op);
         return op;

@@ -1,5 +1,8 @@
 #include "TransportConnectors.h"
 
+#include "Foundation/FileUtilities.h"
+#include "Foundation/VornRoot.h"
+#include "KIP/KIPListener.h"
 #include "Quendle/QNDKIPTransport.h"
 #include "Quendle/QNDRemoteTransport.h"
 #include "Quendle/QNDSocketListener.h"
@@ -16,21 +19,50 @@ namespace qndtest {
 
 namespace {
 
+struct Gate : vorn::KIPListenerDelegate {
+    std::function<bool(const std::shared_ptr<vorn::KIPConnection>&)> accept;
+    bool shouldAcceptNewConnection(vorn::KIPListener&, const std::shared_ptr<vorn::KIPConnection>& c) override {
+        return accept(c);
+    }
+};
+
+// A KIP service under a fresh temporary root; its gate admits every client.
 class KIPConnector : public Connector {
 public:
-    void connect(QNDTaskServer& server, QNDClientSession& client) override {
-        int fds[2];
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-        clientFd_ = fds[0];
-        auto serverEnd = std::make_shared<QNDKIPTransport>(fds[1]);
-        EXPECT_EQ(serverEnd->peerProcessIdentifier(), ::getpid());
-        server.connectWithClientTransport(serverEnd);
-        client.connect(std::make_shared<QNDKIPTransport>(fds[0]));
+    KIPConnector() {
+        char pattern[] = "/tmp/quendle-kip-XXXXXX";
+        root_ = ::mkdtemp(pattern);
+        vorn::VornRoot::setPath(root_);
     }
-    void sever() override { ::shutdown(clientFd_, SHUT_RDWR); }
+    ~KIPConnector() override {
+        if (listener_) listener_->invalidate();
+        vorn::VornRoot::setPath({});
+        (void)vorn::removeItem(root_);
+    }
+    void connect(QNDTaskServer& server, QNDClientSession& client) override {
+        if (!listener_) {
+            gate_->accept = [this, &server](const std::shared_ptr<vorn::KIPConnection>& c) {
+                last_ = c;
+                auto transport = std::make_shared<QNDKIPTransport>(c);
+                EXPECT_EQ(transport->peerProcessIdentifier(), ::getpid());
+                server.connectWithClientTransport(transport);
+                return true;
+            };
+            listener_ = vorn::KIPListener::make("com.quorvin.quendle.test");
+            listener_->setDelegate(gate_);
+            auto error = listener_->resume();
+            ASSERT_FALSE(error) << error->description();
+        }
+        client.connect(QNDKIPTransport::connectToService("com.quorvin.quendle.test"));
+    }
+    // The server's end of the connection dies behind the transport's back.
+    void sever() override { last_->invalidate(); }
 
 private:
-    int clientFd_ = -1;
+    std::string root_;
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+    std::shared_ptr<vorn::KIPListener> listener_;
+    std::shared_ptr<vorn::KIPConnection> last_;
 };
 
 class TLSConnector : public Connector {

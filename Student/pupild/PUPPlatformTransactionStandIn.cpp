@@ -1,4 +1,0 @@
-#include "PUPPlatformTransactionStandIn.h"
-
-void PUPPlatformTransactionBegin() {}
-void PUPPlatformTransactionEnd() {}
