@@ -25,12 +25,43 @@ void handle(vorn::KIPExportedObject& exported, const char* name, std::weak_ptr<I
     });
 }
 
+// A dictionary argument given flat, as a shell gives it: "key.inner.name" = value.
+std::optional<vorn::Dictionary> dottedDictionary(const vorn::Dictionary& arguments, const std::string& key) {
+    const std::string prefix = key + ".";
+    std::optional<vorn::Dictionary> result;
+    for (const auto& [name, value] : arguments) {
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!result) result.emplace();
+        vorn::Dictionary* level = &*result;
+        std::string rest = name.substr(prefix.size());
+        for (auto dot = rest.find('.'); dot != std::string::npos; dot = rest.find('.')) {
+            const std::string part = rest.substr(0, dot);
+            rest.erase(0, dot + 1);
+            vorn::Value* inner = level->find(part);
+            if (!inner || !inner->asDictionary()) {
+                level->set(part, vorn::Value(vorn::Dictionary{}));
+                inner = level->find(part);
+            }
+            level = inner->asDictionary();
+        }
+        level->set(rest, value);
+    }
+    return result;
+}
+
 // An optional dictionary argument: absent is none, any other kind is refused.
 std::optional<std::optional<vorn::Dictionary>> optionalDictionary(const vorn::Dictionary& arguments, const char* key) {
     const auto* value = arguments.find(key);
-    if (!value) return std::optional<vorn::Dictionary>();
+    if (!value) return dottedDictionary(arguments, key);
     if (const auto* dictionary = value->asDictionary()) return std::optional<vorn::Dictionary>(*dictionary);
     return std::nullopt;
+}
+
+// A required dictionary argument.
+std::optional<vorn::Dictionary> requiredDictionary(const vorn::Dictionary& arguments, const char* key) {
+    auto value = optionalDictionary(arguments, key);
+    if (!value || !*value) return std::nullopt;
+    return **value;
 }
 
 }  // namespace
@@ -43,7 +74,7 @@ std::shared_ptr<vorn::KIPExportedObject> OVKPupilDaemonKIPInterface::exportedObj
         });
     });
     handle(*exported, "setAdHocConfiguration", weak, [](Interface& daemon, const vorn::Dictionary& arguments, vorn::KIPReply reply) {
-        const auto* configuration = arguments.dictionary("configuration");
+        auto configuration = requiredDictionary(arguments, "configuration");
         if (!configuration) return reply(vorn::makeUnexpected(invalid("configuration")));
         daemon.setAdHocConfiguration(*configuration, [reply](std::optional<vorn::Error> error) { reply(answer(std::move(error))); });
     });
@@ -75,7 +106,7 @@ std::shared_ptr<vorn::KIPExportedObject> OVKPupilDaemonKIPInterface::exportedObj
                                                  [reply](std::optional<vorn::Error> error) { reply(answer(std::move(error))); });
            });
     handle(*exported, "studentDidAuthenticate", weak, [](Interface& daemon, const vorn::Dictionary& arguments, vorn::KIPReply reply) {
-        const auto* student = arguments.dictionary("student");
+        auto student = requiredDictionary(arguments, "student");
         if (!student) return reply(vorn::makeUnexpected(invalid("student")));
         daemon.studentDidAuthenticate(*student, [reply](std::optional<vorn::Error> error) { reply(answer(std::move(error))); });
     });

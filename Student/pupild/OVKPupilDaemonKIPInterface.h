@@ -16,6 +16,9 @@
 //   fetchResourceFromURL                        {"url": string}                   {"data": data}
 //   fetchSetOfActiveRestrictionUUIDsForClientType {"clientType": n}               {"restrictionUUIDs": [string]}
 //
+// A dictionary argument may also come flat, as a shell gives it:
+// "configuration.kOVKAdHocConfigurationEnabledKey"=true makes {"configuration":
+// {"kOVKAdHocConfigurationEnabledKey": true}} (each further "." one level down).
 // A missing or wrong-typed argument is answered with OrvelleKit error 2
 // ({kOVKInvalidParameterErrorKey: the argument's name}); failures are the
 // replies' errors (OrvelleKit error 7 for a refused write).

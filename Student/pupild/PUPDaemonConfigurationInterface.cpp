@@ -7,6 +7,7 @@
 #include "PUPServerResourceCache.h"
 
 #include "KIP/KIPConnection.h"
+#include "KIP/KIPExportedObject.h"
 #include "Log/Log.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKError.h"
@@ -22,8 +23,10 @@ vorn::Error notWritten() { return OVKErrorWithCodeAndUserInfo(OVKErrorCodeConfig
 }  // namespace
 
 void PUPDaemon::exportConfigurationInterface(const std::shared_ptr<vorn::KIPConnection>& connection) {
-    connection->setExportedObject(OVKPupilDaemonKIPInterface::exportedObject(
-        std::weak_ptr<OVKPupilDaemonKIPInterface>(std::shared_ptr<OVKPupilDaemonKIPInterface>(shared_from_this(), this))));
+    if (configurationInterface_->operations().empty())
+        configurationInterface_ = OVKPupilDaemonKIPInterface::exportedObject(
+            std::weak_ptr<OVKPupilDaemonKIPInterface>(std::shared_ptr<OVKPupilDaemonKIPInterface>(shared_from_this(), this)));
+    connection->setExportedObject(configurationInterface_);
     connection->resume();
 }
 

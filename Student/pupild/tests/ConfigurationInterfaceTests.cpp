@@ -8,8 +8,6 @@
 #include "Foundation/UserDefaults.h"
 #include "KIP/KIPConnection.h"
 #include "KIP/KIPError.h"
-#include "KIP/KIPListener.h"
-#include "KIP/KIPListenerDelegate.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKEmptyRequest.h"
 #include "OrvelleKit/OVKError.h"
@@ -23,25 +21,9 @@ using Type = PUPControlGroupEnrollmentRecord::Type;
 using vorn::Dictionary;
 using vorn::Value;
 
-// The daemon's gate as it stands for configuration clients, over a real KIP socket.
-struct Gate : vorn::KIPListenerDelegate {
-    std::weak_ptr<PUPDaemon> daemon;
-    std::vector<PUPDaemon::Admission> decisions;
-    bool shouldAcceptNewConnection(vorn::KIPListener&, const std::shared_ptr<vorn::KIPConnection>& connection) override {
-        auto admission = PUPDaemon::admissionForEntitlements(connection->entitlements());
-        decisions.push_back(admission);
-        auto self = daemon.lock();
-        if (!self || admission != PUPDaemon::Admission::ConfigurationInterface) return false;
-        self->exportConfigurationInterface(connection);
-        return true;
-    }
-};
-
 class ConfigurationInterfaceTest : public puptest::ConfigurationFixture {
 protected:
     std::shared_ptr<PUPDaemon> daemon;
-    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
-    std::shared_ptr<vorn::KIPListener> listener;
     std::shared_ptr<vorn::KIPConnection> client;
 
     void SetUp() override {
@@ -51,14 +33,11 @@ protected:
         options.defaults = *vorn::UserDefaults::make("com.quorvin.pupild", root + "/prefs");
         options.postSystemNotification = [](const std::string&) {};
         daemon = PUPDaemon::make(std::move(options));
-        gate->daemon = daemon;
     }
     void TearDown() override {
         if (client) client->invalidate();
-        if (listener) listener->invalidate();
         loop.runUntilIdle();
         client.reset();
-        listener.reset();
         daemon.reset();
         ConfigurationFixture::TearDown();
     }
@@ -71,10 +50,10 @@ protected:
         ASSERT_TRUE(vorn::writePropertyListFile(root + "/system/entitlements/tests.plist",
                                                 Value(Dictionary{{self, Value(rights)}})));
     }
+    // A client of the daemon's own listener.
     void connect() {
-        listener = vorn::KIPListener::make(kPUPDaemonServiceName);
-        listener->setDelegate(gate);
-        ASSERT_EQ(listener->resume(), std::nullopt);
+        ASSERT_EQ(daemon->resumeListener(), std::nullopt);
+        if (client) client->invalidate();
         client = vorn::KIPConnection::make(kPUPDaemonServiceName);
         client->resume();
     }
@@ -111,7 +90,7 @@ TEST_F(ConfigurationInterfaceTest, AConfigurationClientSetsAndFetchesOverTheSock
     fetched = call("fetchConfiguration");
     ASSERT_TRUE(fetched);
     EXPECT_FALSE(fetched->contains("configuration"));
-    EXPECT_EQ(gate->decisions, std::vector<PUPDaemon::Admission>{PUPDaemon::Admission::ConfigurationInterface});
+    EXPECT_TRUE(daemon->taskServer()->clientSessions().empty());  // no task session for a configuration client
 }
 
 TEST_F(ConfigurationInterfaceTest, TypeAndAdHocConfigurationAnswerAsTheSettingsPaneExpects) {
@@ -128,6 +107,12 @@ TEST_F(ConfigurationInterfaceTest, TypeAndAdHocConfigurationAnswerAsTheSettingsP
                                                     {kOVKAdHocConfigurationDefaultStudentInformationKey, Value(information)}})}}));
     type = call("fetchConfigurationType");
     EXPECT_EQ(type->integer("configurationType"), 2);
+    // The flat form a shell sends reaches the manager as the same dictionary.
+    ASSERT_TRUE(call("setAdHocConfiguration",
+                     {{std::string("configuration.") + kOVKAdHocConfigurationEnabledKey, true},
+                      {std::string("configuration.") + kOVKAdHocConfigurationDefaultStudentInformationKey + "." +
+                           kOVKAdHocConfigurationStudentGivenNameKey,
+                       "Ada"}}));
     auto adHoc = call("fetchAdHocConfiguration");
     ASSERT_TRUE(adHoc);
     const auto& configuration = *adHoc->dictionary("configuration");
@@ -189,9 +174,7 @@ TEST_F(ConfigurationInterfaceTest, PeersWithoutTheConfigurationEntitlementAreRef
         auto reply = call("fetchConfiguration");
         ASSERT_FALSE(reply);
         EXPECT_TRUE(reply.error().is(vorn::kKIPErrorDomain, vorn::kKIPErrorConnectionInvalid));
-        EXPECT_EQ(gate->decisions.back(), PUPDaemon::Admission::Refused);
         client->invalidate();
-        listener->invalidate();
         loop.runUntilIdle();
     }
 }
