@@ -28,7 +28,9 @@
 #include "Quendle/QNDRemoteTransport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
@@ -149,6 +151,7 @@ PUPDaemon::~PUPDaemon() {
 
 void PUPDaemon::start() {
     if (options_.installSignalHandler) setupSignalHandler();
+    if (options_.useOwnTemporaryFolder) setUserTemporaryDirectorySuffix();
     if (options_.userManager) {
         auto registered = options_.userManager->registerUserSwitchStakeholder(
             std::shared_ptr<vorn::UMUserSwitchStakeholder>(shared_from_this(), this), kPUPUserSwitchStakeholderServiceName);
@@ -207,6 +210,15 @@ void PUPDaemon::setupSignalHandler() {
         return;
     }
     sigtermSource_ = std::move(*source);
+}
+
+void PUPDaemon::setUserTemporaryDirectorySuffix() {
+    std::string folder = vorn::VornRoot::path() + "/tmp/com.quorvin.pupild";
+    auto made = vorn::VornRoot::ensureFolder(folder, 0700);
+    if (!made || ::setenv("TMPDIR", folder.c_str(), 1) != 0) {
+        std::string reason = made ? std::strerror(errno) : made.error().description();
+        generalLog().error("Failed to set user tmp directory suffix: %{public}s", reason);
+    }
 }
 
 std::optional<vorn::Error> PUPDaemon::resumeListener() {

@@ -73,6 +73,7 @@ public:
         bool installSignalHandler = false;
         bool exitOnLocaleChange = false;  // the service manager starts it again with the new locale
         bool clearStaleLocks = false;     // dismiss a teacher's lock screen left by an earlier process
+        bool useOwnTemporaryFolder = false;  // TMPDIR = <root>/tmp/com.quorvin.pupild
     };
 
     // The gate's decision for a peer's entitlements.
@@ -209,6 +210,7 @@ public:
 private:
     void start();
     void setupSignalHandler();
+    void setUserTemporaryDirectorySuffix();
     void invalidateSession(const std::weak_ptr<QNDTaskSession>& session);
     void cancelPendingInvalidation(const QNDTaskSession& session);
     void recordIdentifier(const QNDTaskSession& session, RKMControlSessionIdentifier identifier);

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     options.installSignalHandler = true;
     options.exitOnLocaleChange = true;
     options.clearStaleLocks = true;
+    options.useOwnTemporaryFolder = true;
     options.userManager = vorn::UMUserManager::sharedManager();
     auto daemon = PUPDaemon::make(std::move(options));
     PUPDaemon::setSharedDaemon(daemon);
