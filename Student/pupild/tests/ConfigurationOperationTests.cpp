@@ -163,3 +163,20 @@ TEST_F(ConfigurationOperationTest, RequestsOfAnotherClassAreRefusedInEachOperati
 }
 
 }  // namespace
+
+#include "PUPFetchAndSetManagedConfigurationOperation.h"
+#include "PUPProfileConfigurationPipeline.h"
+
+namespace {
+
+TEST_F(ConfigurationOperationTest, TheProfilePipelineEndsItsFetchWithErrorOneHundredTwelve) {
+    PUPProfileConfigurationPipeline pipeline(manager);
+    auto operation = std::make_shared<PUPFetchAndSetManagedConfigurationOperation>(manager);
+    pipeline.configurationQueue()->addOperation(operation);
+    pipeline.fetchAndSetManagedConfiguration();
+    loop.runUntilIdle();
+    EXPECT_EQ(operation->error(), OVKErrorWithCodeAndUserInfo(112));
+    EXPECT_FALSE(operation->resultObject());
+}
+
+}  // namespace
