@@ -207,9 +207,19 @@ public:
             out = std::move(frame);
             outOffset = 0;
         } else {
+            dropWritten();
             out.insert(out.end(), frame.begin(), frame.end());
         }
         flush();
+    }
+
+    // A peer that keeps reading, but slower than we write, never lets the
+    // buffer empty: what it has taken must not stay in memory for ever.
+    // Dropped once it outweighs what is left, so each byte moves at most once.
+    void dropWritten() {
+        if (outOffset == 0 || outOffset < out.size() - outOffset) return;
+        out.erase(out.begin(), out.begin() + std::ptrdiff_t(outOffset));
+        outOffset = 0;
     }
 
     void flush() {
