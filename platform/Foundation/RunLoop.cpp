@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -114,7 +113,9 @@ public:
             wasEmpty = posted_.empty();
             posted_.push_back(std::move(task));
         }
-        if (wasEmpty) wake();
+        // The loop's own thread is not waiting: its next pass sees the task
+        // before it blocks, so only other threads need to wake it.
+        if (wasEmpty && !isOwnerThread()) wake();
     }
 
     void wake() {
@@ -286,10 +287,10 @@ public:
     bool pass(int timeoutMs) {
         if (hasPosted() || hasDueTimer()) timeoutMs = 0;
         armTimerfd();
-        epoll_event events[64];
-        int n = epoll_wait(epoll_, events, 64, timeoutMs);
+        epoll_event events[kMaxEvents];
+        int n = epoll_wait(epoll_, events, kMaxEvents, timeoutMs);
         if (n < 0 && errno != EINTR) fatal("epoll_wait");
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> ready;
+        ReadyWatches ready;
         for (int i = 0; i < n; ++i) {
             std::uint64_t key = events[i].data.u64;
             if (key == kWakeKey) {
@@ -302,7 +303,7 @@ public:
                 (void)r;
                 armed_.reset();
             } else {
-                ready.emplace_back(key, std::uint32_t(events[i].events));
+                ready.items[ready.count++] = {key, std::uint32_t(events[i].events)};
             }
         }
         bool ran = runPosted();
@@ -312,18 +313,30 @@ public:
     }
 
     bool runPosted() {
-        std::deque<Task> tasks;
+        std::vector<Task> tasks;
         {
             std::lock_guard lock(mutex_);
+            if (posted_.empty()) return false;
             tasks.swap(posted_);
         }
         for (Task& task : tasks) task();
-        return !tasks.empty();
+        return true;
     }
 
-    bool dispatchWatches(const std::vector<std::pair<std::uint64_t, std::uint32_t>>& ready) {
+    static constexpr int kMaxEvents = 64;
+    struct ReadyWatches {
+        struct Item {
+            std::uint64_t id;
+            std::uint32_t events;
+        };
+        Item items[kMaxEvents];  // left uninitialised: only the first `count` are read
+        int count = 0;
+    };
+
+    bool dispatchWatches(const ReadyWatches& ready) {
         bool ran = false;
-        for (auto [id, got] : ready) {
+        for (int i = 0; i < ready.count; ++i) {
+            auto [id, got] = ready.items[i];
             std::shared_ptr<std::function<void(WatchEvents)>> callback;
             std::uint32_t wanted;
             {
@@ -363,7 +376,7 @@ private:
     std::optional<double> armed_;  // loop thread only
 
     mutable std::mutex mutex_;
-    std::deque<Task> posted_;
+    std::vector<Task> posted_;
     std::map<std::pair<double, std::uint64_t>, std::uint64_t> queue_;  // (due, seq) -> timer id
     std::unordered_map<std::uint64_t, Timer> timers_;
     std::unordered_map<std::uint64_t, Watch> watches_;

@@ -3,6 +3,7 @@
 #include "Foundation/VornRoot.h"
 #include "KIP/KIPEntitlements.h"
 #include "KIP/KIPError.h"
+#include "KIP/KIPFrameEncoding.h"
 #include "KIP/KIPListener.h"
 #include "KIP/KIPPeer.h"
 #include "KIP/KIPSocket.h"
@@ -44,6 +45,21 @@ constexpr const char* kReply = "reply";
 constexpr const char* kMessage = "msg";
 
 enum class State { Idle, Handshake, Deciding, Open, Interrupted, Invalidated };
+
+// Builds an envelope in place: arguments and results are moved in, never
+// copied (a braced Dictionary copies every item).
+class Envelope {
+public:
+    explicit Envelope(const char* kind) : value_(Dictionary()) { set(kKind, kind); }
+    Envelope& set(const char* key, Value value) {
+        value_.asDictionary()->set(key, std::move(value));
+        return *this;
+    }
+    Expected<Data> frame(std::size_t maxBytes) const { return encodeKIPFrame(value_, maxBytes); }
+
+private:
+    Value value_;
+};
 
 }  // namespace
 
@@ -156,8 +172,7 @@ public:
                 std::lock_guard lock(mutex);
                 opts = options;
             }
-            if (auto frame = KIPMessageCodec::encode(
-                    Dictionary{{kKind, kHello}, {"options", opts}, {"service", serviceName}}, configuration.maxMessageBytes))
+            if (auto frame = Envelope(kHello).set("options", opts).set("service", serviceName).frame(configuration.maxMessageBytes))
                 write(std::move(*frame));
             flushWaiting();
         }
@@ -192,9 +207,19 @@ public:
             out = std::move(frame);
             outOffset = 0;
         } else {
+            dropWritten();
             out.insert(out.end(), frame.begin(), frame.end());
         }
         flush();
+    }
+
+    // A peer that keeps reading, but slower than we write, never lets the
+    // buffer empty: what it has taken must not stay in memory for ever.
+    // Dropped once it outweighs what is left, so each byte moves at most once.
+    void dropWritten() {
+        if (outOffset == 0 || outOffset < out.size() - outOffset) return;
+        out.erase(out.begin(), out.begin() + std::ptrdiff_t(outOffset));
+        outOffset = 0;
     }
 
     void flush() {
@@ -303,13 +328,20 @@ public:
         return protocolError("unknown message kind");
     }
 
-    bool handleCall(const Dictionary& message) {
+    // The arguments of a decoded message, moved out of it: it is not used again.
+    static Dictionary takeArguments(Dictionary& message) {
+        Value* value = message.find("args");
+        Dictionary* given = value ? value->asDictionary() : nullptr;
+        return given ? std::move(*given) : Dictionary();
+    }
+
+    bool handleCall(Dictionary& message) {
         auto identifier = message.number("id");
         auto operation = message.string("op");
         if (!identifier || !operation) return protocolError("call without id or operation");
         const Dictionary* given = message.dictionary("args");
         if (message.contains("args") && !given) return protocolError("call arguments are not a dictionary");
-        Dictionary arguments = given ? *given : Dictionary();
+        Dictionary arguments = takeArguments(message);
         std::shared_ptr<KIPExportedObject> object;
         {
             std::lock_guard lock(mutex);
@@ -336,7 +368,7 @@ public:
         return true;
     }
 
-    bool handleReply(const Dictionary& message) {
+    bool handleReply(Dictionary& message) {
         auto identifier = message.number("id");
         if (!identifier) return protocolError("reply without id");
         Expected<Dictionary> result = Dictionary();
@@ -344,8 +376,8 @@ public:
             auto decoded = Error::fromDictionary(*error);
             if (!decoded) return protocolError("reply with a malformed error");
             result = makeUnexpected(std::move(*decoded));
-        } else if (const Dictionary* value = message.dictionary("result")) {
-            result = *value;
+        } else if (Value* value = message.find("result"); value && value->asDictionary()) {
+            result = std::move(*value->asDictionary());
         } else if (message.contains("result")) {
             return protocolError("reply result is not a dictionary");
         }
@@ -360,7 +392,7 @@ public:
         return true;
     }
 
-    bool handleMessage(const Dictionary& message) {
+    bool handleMessage(Dictionary& message) {
         auto name = message.string("op");
         if (!name) return protocolError("message without a name");
         const Dictionary* given = message.dictionary("args");
@@ -375,7 +407,7 @@ public:
             log().info("No handler for message %{public}@ on %{public}@", *name, describe());
             return true;
         }
-        deliver([owner = owner, handler = std::move(handler), arguments = given ? *given : Dictionary()]() {
+        deliver([owner = owner, handler = std::move(handler), arguments = takeArguments(message)]() {
             CurrentConnectionScope scope(owner);
             handler(arguments);
         });
@@ -384,13 +416,14 @@ public:
 
     void sendReply(std::uint64_t id, Expected<Dictionary> result) {
         if (!socket.isValid() || state != State::Open) return;
-        Dictionary message{{kKind, kReply}, {"id", id}};
+        Envelope message(kReply);
+        message.set("id", id);
         if (result) {
             message.set("result", std::move(*result));
         } else {
             message.set("error", result.error().toDictionary());
         }
-        auto frame = KIPMessageCodec::encode(message, configuration.maxMessageBytes);
+        auto frame = message.frame(configuration.maxMessageBytes);
         if (!frame) {
             log().error("Reply on %{public}@ could not be sent: %@", describe(), frame.error());
             Dictionary failure{{kKind, kReply}, {"id", id}, {"error", frame.error().toDictionary()}};
@@ -430,9 +463,11 @@ public:
             return;
         }
         std::uint64_t id = nextIdentifier++;
-        auto frame = KIPMessageCodec::encode(
-            Dictionary{{kKind, kCall}, {"id", id}, {"op", std::move(operation)}, {"args", std::move(arguments)}},
-            configuration.maxMessageBytes);
+        auto frame = Envelope(kCall)
+                         .set("id", id)
+                         .set("op", std::move(operation))
+                         .set("args", std::move(arguments))
+                         .frame(configuration.maxMessageBytes);
         if (!frame) {
             deliverReply(std::move(reply), makeUnexpected(frame.error()));
             return;
@@ -449,9 +484,10 @@ public:
     }
 
     void doSend(std::string name, Dictionary arguments, std::function<void(const Error&)> onError) {
-        auto frame = KIPMessageCodec::encode(
-            Dictionary{{kKind, kMessage}, {"op", std::move(name)}, {"args", std::move(arguments)}},
-            configuration.maxMessageBytes);
+        auto frame = Envelope(kMessage)
+                         .set("op", std::move(name))
+                         .set("args", std::move(arguments))
+                         .frame(configuration.maxMessageBytes);
         std::optional<Error> error;
         if (!frame) {
             error = frame.error();

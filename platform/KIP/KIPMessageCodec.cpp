@@ -2,13 +2,18 @@
 
 #include "Foundation/PropertyList.h"
 #include "KIP/KIPError.h"
+#include "KIP/KIPFrameEncoding.h"
 
 #include <cstdio>
 
 namespace vorn {
 
 Expected<Data> KIPMessageCodec::encode(const Dictionary& message, std::size_t maxBytes) {
-    auto body = PropertyList::encode(Value(message));
+    return encodeKIPFrame(Value(message), maxBytes);
+}
+
+Expected<Data> encodeKIPFrame(const Value& message, std::size_t maxBytes) {
+    auto body = PropertyList::encode(message);
     if (!body) return makeUnexpected(body.error());
     if (body->size() > maxBytes || body->size() > 0xFFFFFFFFu) {
         char reason[128];
@@ -16,14 +21,11 @@ Expected<Data> KIPMessageCodec::encode(const Dictionary& message, std::size_t ma
                       maxBytes);
         return makeUnexpected(makeKIPError(kKIPErrorMessageTooLarge, reason));
     }
-    Data frame;
-    frame.reserve(4 + body->size());
-    std::uint32_t n = std::uint32_t(body->size());
-    frame.push_back(std::uint8_t(n >> 24));
-    frame.push_back(std::uint8_t(n >> 16));
-    frame.push_back(std::uint8_t(n >> 8));
-    frame.push_back(std::uint8_t(n));
-    frame.insert(frame.end(), body->begin(), body->end());
+    // The length goes in front of the body in place: no second buffer.
+    Data frame = std::move(*body);
+    std::uint32_t n = std::uint32_t(frame.size());
+    const std::uint8_t header[4] = {std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)};
+    frame.insert(frame.begin(), header, header + 4);
     return frame;
 }
 

@@ -64,7 +64,9 @@ void QNDKIPTransport::open() {
 bool QNDKIPTransport::sendMessage(vorn::Data message) {
     if (closed_ || !connection_ || message.size() > maximumMessageSize()) return false;
     std::weak_ptr<QNDTransport> weak = shared_from_this();
-    connection_->send(kMessageName, vorn::Dictionary{{kMessageKey, std::move(message)}}, [weak](const vorn::Error& error) {
+    vorn::Dictionary arguments;
+    arguments.set(kMessageKey, std::move(message));  // a braced Dictionary would copy the bytes
+    connection_->send(kMessageName, std::move(arguments), [weak](const vorn::Error& error) {
         auto self = std::static_pointer_cast<QNDKIPTransport>(weak.lock());
         if (!self || self->closed_) return;
         vorn::Error lost = QNDErrorWithCodeAndUserInfo(QNDErrorCodeConnectionLost);

@@ -93,6 +93,9 @@ struct QNDRemoteTransport::TLS {
     std::unique_ptr<SSL_CTX, SSLCtxFree> context;
     std::unique_ptr<SSL, SSLFree> ssl;
     bool shutDown = false;
+    // The last read left nothing buffered in TLS: the next one would only
+    // meet an empty socket, and the run loop says when that changes.
+    bool drained = false;
 };
 
 QNDRemoteTransport::QNDRemoteTransport(int fd, bool server, std::unique_ptr<TLS> tls, TrustEvaluator trust, bool anchored)
@@ -144,6 +147,11 @@ vorn::Expected<std::shared_ptr<QNDRemoteTransport>> QNDRemoteTransport::make(int
 
     tls->ssl.reset(SSL_new(ctx));
     if (!tls->ssl || SSL_set_fd(tls->ssl.get(), fd) != 1) return fail(tlsError("cannot start TLS"));
+    // Whole records in one read(2), not a header read and a body read each.
+    SSL_set_read_ahead(tls->ssl.get(), 1);
+    // Small messages go out at once, whichever side accepted the connection.
+    int yes = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     if (server) SSL_set_accept_state(tls->ssl.get());
     else SSL_set_connect_state(tls->ssl.get());
     return std::make_shared<QNDRemoteTransport>(fd, server, std::move(tls), c.trust, anchored);
@@ -213,10 +221,17 @@ QNDStreamTransport::IOResult QNDRemoteTransport::handshake() {
 }
 
 QNDStreamTransport::IOResult QNDRemoteTransport::readSome(std::uint8_t* buffer, std::size_t size) {
+    if (tls_->drained) {
+        tls_->drained = false;
+        return {IOStatus::WantRead};
+    }
     ERR_clear_error();
     std::size_t n = 0;
     int r = SSL_read_ex(tls_->ssl.get(), buffer, size, &n);
-    if (r == 1) return {IOStatus::Done, n};
+    if (r == 1) {
+        tls_->drained = SSL_has_pending(tls_->ssl.get()) == 0;
+        return {IOStatus::Done, n};
+    }
     return status(r, "TLS read failed");
 }
 

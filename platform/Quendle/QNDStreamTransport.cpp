@@ -48,6 +48,12 @@ bool QNDStreamTransport::sendMessage(vorn::Data message) {
     const auto n = static_cast<std::uint32_t>(message.size());
     const std::uint8_t header[kHeaderSize] = {std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8),
                                               std::uint8_t(n)};
+    // A peer reading slower than we write never lets the buffer empty: drop
+    // what it has taken once that outweighs what is left (each byte moves once).
+    if (outputOffset_ > 0 && outputOffset_ >= output_.size() - outputOffset_) {
+        output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(outputOffset_));
+        outputOffset_ = 0;
+    }
     output_.insert(output_.end(), header, header + kHeaderSize);
     output_.insert(output_.end(), message.begin(), message.end());
     if (state_ == State::Open) flush();

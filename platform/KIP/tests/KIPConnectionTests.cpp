@@ -3,6 +3,7 @@
 #include "KIP/KIPEntitlements.h"
 #include "KIP/KIPError.h"
 #include "KIP/KIPListener.h"
+#include "KIP/KIPMessageCodec.h"
 #include "KIP/KIPSocket.h"
 #include "KIPTestSupport.h"
 #include "Log/Log.h"
@@ -11,6 +12,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 
@@ -346,6 +348,52 @@ TEST_F(KIPConnectionTest, APeerThatStopsReadingIsClosedInsteadOfBufferedWithoutE
     }
     EXPECT_TRUE(served[0]->isInvalidated());
     EXPECT_TRUE(logs.containsSubstring("the peer is not reading"));
+}
+
+TEST_F(KIPConnectionTest, APeerReadingSlowerThanWeWriteGetsEveryMessageIntactAndInOrder) {
+    auto raw = KIPSocket::connectStream(KIPConnection::socketPath(kService));
+    ASSERT_TRUE(raw.has_value());
+    raw->setNonBlocking();
+    auto hello = *KIPMessageCodec::encode(Dictionary{{"k", "hello"}});
+    ASSERT_EQ(::send(raw->fd(), hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
+    loop.runUntil([&] { return served.size() == 1; }, 5.0);
+    ASSERT_EQ(served.size(), 1u);
+
+    KIPMessageCodec peer;
+    std::vector<std::int64_t> received;
+    bool corrupt = false;
+    auto readSome = [&](std::size_t most) {
+        std::uint8_t buffer[8192];
+        ssize_t n = ::recv(raw->fd(), buffer, std::min(most, sizeof buffer), MSG_DONTWAIT);
+        if (n <= 0) return;
+        peer.append(std::span<const std::uint8_t>(buffer, std::size_t(n)));
+        for (;;) {
+            auto next = peer.next();
+            if (!next || !next->has_value()) break;
+            if ((**next).string("k") != "msg") continue;  // the handshake's answer
+            const Dictionary* args = (**next).dictionary("args");
+            auto blob = args ? args->data("blob") : std::nullopt;
+            auto index = args ? args->number("i") : std::nullopt;
+            if (!index || !blob || *blob != Data(3000, std::uint8_t(*index))) corrupt = true;
+            if (index) received.push_back(*index);
+        }
+    };
+    // Half of what is written is read each turn: the kernel buffer fills and
+    // the connection keeps a backlog that never empties while it writes.
+    constexpr int kMessages = 400;
+    for (int i = 0; i < kMessages; ++i) {
+        served[0]->send("push", {{"i", i}, {"blob", Data(3000, std::uint8_t(i))}});
+        loop.runUntilIdle();
+        readSome(1500);
+    }
+    for (int round = 0; round < 100000 && received.size() < std::size_t(kMessages); ++round) {
+        loop.runUntilIdle();
+        readSome(8192);
+    }
+    EXPECT_FALSE(served[0]->isInvalidated());
+    EXPECT_FALSE(corrupt);
+    ASSERT_EQ(received.size(), std::size_t(kMessages));
+    for (int i = 0; i < kMessages; ++i) EXPECT_EQ(received[std::size_t(i)], i);
 }
 
 TEST_F(KIPConnectionTest, HandlersAndRepliesRunOnTheQueuesTheConfigurationsName) {
