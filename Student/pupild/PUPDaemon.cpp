@@ -1,0 +1,775 @@
+#include "PUPDaemon.h"
+
+#include "PUPFeatureToken.h"
+
+#include "PUPKIPTransaction.h"
+#include "PUPMonotonicDateProvider.h"
+#include "PUPPerformRequestOperation.h"
+#include "PUPTaskOperation.h"
+
+#include "Foundation/Assert.h"
+#include "Foundation/DispatchQueue.h"
+#include "Foundation/KeyedArchiver.h"
+#include "Foundation/PropertyList.h"
+#include "Foundation/VornRoot.h"
+#include "KIP/SystemNotificationCenter.h"
+#include "Log/Log.h"
+#include "OrvelleKit/OVKConstants.h"
+#include "OrvelleKit/OVKError.h"
+#include "OrvelleKit/OVKFetchConfigurationTypeRequest.h"
+#include "OrvelleKit/OVKHelpers.h"
+#include "OrvelleKit/OVKRequest.h"
+#include "OrvelleKit/OVKUsageStatistics.h"
+#include "Quendle/QNDError.h"
+#include "Quendle/QNDQueueFunctions.h"
+#include "Quendle/QNDRemoteTransport.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+const vorn::Logger& generalLog() {
+    static const vorn::Logger log("com.quorvin.orvelle", "General");
+    return log;
+}
+
+std::mutex& sharedDaemonMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<PUPDaemon>& sharedDaemonStorage() {
+    static std::shared_ptr<PUPDaemon> daemon;
+    return daemon;
+}
+
+// Requests that only the student's own device makes: the settings pane, the
+// login window and local tools. A remote session asking for one is answered as
+// for a request nobody serves.
+constexpr std::string_view kLocalOnlyRequestClassNames[] = {
+    // configuration and ad-hoc settings
+    "OVKFetchAdHocConfigurationRequest",
+    "OVKSetAdHocConfigurationRequest",
+    "OVKFetchOrvelleConfigurationRequest",
+    "OVKFetchConfigurationTypeRequest",
+    "OVKFetchRestrictionsRequest",
+    "OVKFetchSettingsUIVisibilityRequest",
+    "OVKSettingsUIVisibilitySubscriptionRequest",
+    // permissions
+    "OVKFetchCoursePermissionsRequest",
+    "OVKSetCoursePermissionRequest",
+    // state dumps
+    "OVKFetchPupilDaemonStateRequest",
+    // identities and credentials
+    "OVKFetchIdentitiesRequest",
+    "OVKGenerateIdentityRequest",
+    "OVKFetchMDMIdentityRequest",
+    "OVKFetchStagedAdHocIdentityCertificateRequest",
+    "OVKDumpRSVCredentialsRequest",
+    // invitations the student accepts on the device
+    "OVKAcceptCourseInvitationRequest",
+    "OVKBrowseForCourseInvitationsRequest",
+    "OVKFetchCourseInvitationsRequest",
+    // messaging
+    "OVKSendQMXMessageRequest",
+    "OVKListenForQMXMessagesRequest",
+    "OVKFetchInstructorEndpointRequest",
+    // the student's own card and enrollment choices
+    "OVKFetchMeCardRequest",
+    "OVKLeaveControlGroupsRequest",
+    "OVKJoinControlGroupRequest",
+    "OVKRefreshRSVCoursesRequest",
+    "OVKPupilDaemonActivityAssertionRequest",
+    "OVKConnectWithoutBeaconAssertionRequest",
+};
+
+void collectCourses(const vorn::Value& value, std::set<RKMControlGroupIdentifier>& courses) {
+    if (const auto* text = value.asString()) {
+        if (auto group = RKMControlGroupIdentifier::initWithString(*text)) courses.insert(*group);
+        if (auto session = RKMControlSessionIdentifier::initWithString(*text)) courses.insert(session->groupIdentifier());
+    } else if (const auto* array = value.asArray()) {
+        for (const auto& item : *array) collectCourses(item, courses);
+    } else if (const auto* dictionary = value.asDictionary()) {
+        for (const auto& [key, item] : *dictionary) {
+            if (auto group = RKMControlGroupIdentifier::initWithString(key)) courses.insert(*group);
+            collectCourses(item, courses);
+        }
+    }
+}
+
+std::string joinedUUIDs(const std::vector<std::shared_ptr<QNDTaskSession>>& sessions) {
+    std::string text = "(";
+    for (const auto& session : sessions) text += (text.size() > 1 ? ", " : "") + session->sessionUUID().uuidString();
+    return text + ")";
+}
+
+}  // namespace
+
+// MARK: - Life
+
+std::shared_ptr<PUPDaemon> PUPDaemon::make(Options options) {
+    auto daemon = std::make_shared<PUPDaemon>(std::move(options));
+    daemon->start();
+    return daemon;
+}
+
+std::shared_ptr<PUPDaemon> PUPDaemon::sharedDaemon() {
+    std::lock_guard lock(sharedDaemonMutex());
+    return sharedDaemonStorage();
+}
+
+void PUPDaemon::setSharedDaemon(std::shared_ptr<PUPDaemon> daemon) {
+    std::lock_guard lock(sharedDaemonMutex());
+    sharedDaemonStorage() = std::move(daemon);
+}
+
+PUPDaemon::PUPDaemon(Options options) : options_(std::move(options)) {}
+
+PUPDaemon::~PUPDaemon() {
+    for (auto& token : observers_) vorn::NotificationCenter::defaultCenter().removeObserver(token);
+    if (stateHandlerToken_) OVKLogRemoveStateHandler(stateHandlerToken_);
+    configurationNotificationTimer_.cancel();
+    usageMetricsTimer_.cancel();
+    userSwitchTimer_.cancel();
+    for (auto& [uuid, timer] : invalidationTimers_) timer.cancel();
+    if (listener_) listener_->invalidate();
+    if (taskServer_) taskServer_->invalidate();
+}
+
+void PUPDaemon::start() {
+    if (options_.installSignalHandler) setupSignalHandler();
+    if (options_.userManager) {
+        auto registered = options_.userManager->registerUserSwitchStakeholder(
+            std::shared_ptr<vorn::UMUserSwitchStakeholder>(shared_from_this(), this), kPUPUserSwitchStakeholderServiceName);
+        if (!registered) generalLog().error("Failed to register as user switch stakeholder: %{public}@", registered.error().description());
+    }
+    taskServer_ = QNDTaskServer::make();
+    taskServer_->setDelegate(std::weak_ptr<QNDTaskServerDelegate>(std::shared_ptr<QNDTaskServerDelegate>(shared_from_this(), this)));
+    taskServer_->setRequestClasses(OVKRequest::registeredClasses());
+    operationQueue_ = std::make_shared<QNDOperationQueue>("com.quorvin.pupild.operations");
+    configurationManager_ = options_.configurationManager ? options_.configurationManager
+                                                          : std::make_shared<PUPConfigurationManager>();
+    tokenAuthenticator_ = PUPPermanentTokenAuthenticator::sharedInstance();
+    sessionBrowser_ = OVKClassSessionBrowser::make();
+    sessionBrowser_->setDelegate(std::weak_ptr<OVKClassSessionBrowserDelegate>(
+        std::shared_ptr<OVKClassSessionBrowserDelegate>(shared_from_this(), this)));
+    defaults_ = options_.defaults ? options_.defaults : vorn::UserDefaults::standardUserDefaults();
+    if (defaults_) defaults_->registerDefaults({{kPUPDisconnectedSessionTimeoutKey, 10.0}});
+    dateProvider_ = options_.dateProvider ? options_.dateProvider : std::make_shared<PUPMonotonicDateProvider>();
+
+    auto& center = vorn::NotificationCenter::defaultCenter();
+    auto weak = weak_from_this();
+    observers_.push_back(center.addObserver(OVKStudentPermissionsDidChangeNotificationName, nullptr,
+                                            [weak](const vorn::Notification&) {
+                                                if (auto self = weak.lock()) self->permissionsDidChange();
+                                            }));
+    observers_.push_back(center.addObserver(PUPConfigurationManagerDidUpdateConfigurationNotificationName, nullptr,
+                                            [weak](const vorn::Notification&) {
+                                                if (auto self = weak.lock()) self->scheduleConfigurationDidChangeNotification();
+                                            }));
+    if (options_.exitOnLocaleChange)
+        observers_.push_back(center.addObserver(kPUPCurrentLocaleDidChangeNotificationName, nullptr,
+                                                [](const vorn::Notification&) { std::exit(0); }));
+    updateSessionBrowser();
+    stateHandlerToken_ = OVKLogAddStateHandler("pupild State", [weak] {
+        auto self = weak.lock();
+        return self ? vorn::Value(self->stateDictionary()).description() : std::string();
+    });
+}
+
+void PUPDaemon::setupSignalHandler() {
+    VORN_ASSERT(!sigtermSource_, "SIGTERM source should only be setup once.");
+    auto source = PUPSignalSource::make(SIGTERM, [] {
+        generalLog().notice("SIGTERM received, cleaning up.");
+        if (auto daemon = PUPDaemon::sharedDaemon()) daemon->invalidate();
+        vorn::LogSystem::flush();
+        std::_Exit(15);
+    });
+    if (!source) {
+        generalLog().error("Failed to install the SIGTERM source: %{public}@", source.error().description());
+        return;
+    }
+    sigtermSource_ = std::move(*source);
+}
+
+std::optional<vorn::Error> PUPDaemon::resumeListener() {
+    if (!listener_) {
+        listener_ = vorn::KIPListener::make(kPUPDaemonServiceName);
+        listener_->setDelegate(std::weak_ptr<vorn::KIPListenerDelegate>(
+            std::shared_ptr<vorn::KIPListenerDelegate>(shared_from_this(), this)));
+    }
+    return listener_->resume();
+}
+
+void PUPDaemon::run() {
+    if (auto error = resumeListener())
+        generalLog().error("Failed to listen on %{public}@: %{public}@", kPUPDaemonServiceName, error->description());
+    vorn::RunLoop::main().run();
+}
+
+void PUPDaemon::invalidate() {
+    // The event recorder and store are dropped here once they exist.
+}
+
+// MARK: - The listener's gate
+
+PUPDaemon::Admission PUPDaemon::admissionForEntitlements(const vorn::Dictionary& entitlements) {
+    auto granted = [&](const char* name) {
+        const auto* value = entitlements.find(name);
+        return value && value->asBool() && *value->asBool();
+    };
+    if (granted(kPUPAccessEntitlement)) return Admission::TaskSession;
+    if (granted(kPUPConfigurationEntitlement)) return Admission::ConfigurationInterface;
+    return Admission::Refused;
+}
+
+bool PUPDaemon::shouldAcceptNewConnection(vorn::KIPListener&, const std::shared_ptr<vorn::KIPConnection>& connection) {
+    switch (admissionForEntitlements(connection->entitlements())) {
+    case Admission::TaskSession:
+        vorn::DispatchQueue::main().async([weak = weak_from_this(), connection] {
+            if (auto self = weak.lock()) self->acceptNewConnection(connection);
+        });
+        return true;
+    case Admission::ConfigurationInterface:
+        connection->setExportedObject(configurationInterface_);
+        connection->resume();
+        return true;
+    case Admission::Refused:
+        generalLog().error("Denying connection from (%d) as it lacks a valid entitlement (com.quorvin.pupild-access or "
+                           "com.quorvin.pupild.configuration).",
+                           std::int64_t(connection->processIdentifier()));
+        return false;
+    }
+    return false;
+}
+
+void PUPDaemon::acceptNewConnection(const std::shared_ptr<vorn::KIPConnection>& connection) {
+    taskServer_->connectWithClientTransport(std::make_shared<QNDKIPTransport>(connection));
+}
+
+// MARK: - Session queries
+
+std::optional<RKMControlSessionIdentifier> PUPDaemon::identifierForSession(const QNDTaskSession& session) const {
+    auto it = sessionIdentifiersByTransport_.find(session.transport().get());
+    if (it == sessionIdentifiersByTransport_.end() || it->second.transport.expired()) return std::nullopt;
+    return it->second.identifier;
+}
+
+bool PUPDaemon::isSessionRemote(const QNDTaskSession& session) {
+    return dynamic_cast<QNDRemoteTransport*>(session.transport().get()) != nullptr;
+}
+
+bool PUPDaemon::isSessionLocal(const QNDTaskSession& session) {
+    return dynamic_cast<QNDKIPTransport*>(session.transport().get()) != nullptr;
+}
+
+std::size_t PUPDaemon::countOfConnectedRemoteClientSessions() const {
+    auto sessions = taskServer_->connectedClientSessions();
+    return std::count_if(sessions.begin(), sessions.end(), [](const auto& s) { return isSessionRemote(*s); });
+}
+
+std::vector<std::shared_ptr<QNDTaskSession>> PUPDaemon::exposableClientSessions() const {
+    std::vector<std::shared_ptr<QNDTaskSession>> exposable;
+    for (const auto& session : taskServer_->connectedClientSessions()) {
+        auto identifier = identifierForSession(*session);
+        if (!identifier) continue;
+        auto record = configurationManager_->enrollmentRecordWithIdentifier(identifier->groupIdentifier());
+        if (record && !record->isHidden()) exposable.push_back(session);
+    }
+    return exposable;
+}
+
+std::vector<RKMControlSessionIdentifier> PUPDaemon::activeSessionIdentifiers() const {
+    std::vector<RKMControlSessionIdentifier> identifiers;
+    for (const auto& session : exposableClientSessions())
+        if (auto identifier = identifierForSession(*session)) identifiers.push_back(*identifier);
+    return identifiers;
+}
+
+std::vector<RKMControlGroupIdentifier> PUPDaemon::activeCourseIdentifiers() const {
+    std::vector<RKMControlGroupIdentifier> courses;
+    for (const auto& identifier : activeSessionIdentifiers()) courses.push_back(identifier.groupIdentifier());
+    return courses;
+}
+
+bool PUPDaemon::postNotificationToSessionWithIdentifier(const RKMControlSessionIdentifier& identifier,
+                                                        const std::string& name, const vorn::Dictionary& userInfo) {
+    for (const auto& session : taskServer_->connectedClientSessions()) {
+        if (identifierForSession(*session) == identifier) {
+            session->postNotification(name, userInfo);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PUPDaemon::acquireDaemonActivityAssertion() {
+    QNDAssertIsQueue(QNDGetQuendleQueue());
+    ++activityAssertionCount_;
+}
+
+void PUPDaemon::releaseDaemonActivityAssertion() {
+    QNDAssertIsQueue(QNDGetQuendleQueue());
+    if (activityAssertionCount_ > 0) --activityAssertionCount_;
+}
+
+// MARK: - The class-session browser
+
+bool PUPDaemon::sessionBrowserShouldRun(const BrowserInputs& in) {
+    if (in.isInstructorOnEDU || !in.hasIdentities) return false;
+    return (in.organizationCount > 0 && in.isSupervised) || in.isRSV || in.isAdHoc ||
+           (in.invitationBrowseCount > 0 && in.isDisabled) || in.acceptedInvitationCount > 0;
+}
+
+void PUPDaemon::updateSessionBrowser() {
+    if (!vorn::RunLoop::isMainThread()) {
+        vorn::DispatchQueue::main().async([weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->updateSessionBrowser();
+        });
+        return;
+    }
+    std::string records;
+    for (const auto& record : configurationManager_->groupEnrollmentRecords())
+        records += (records.empty() ? "" : ", ") + record->description();
+    generalLog().info("Student configuration did change: %{public}@", "(" + records + ")");
+
+    BrowserInputs in;
+    in.hasIdentities = configurationManager_->hasIdentities();
+    in.isInstructorOnEDU = configurationManager_->isInstructorOnEDU();
+    in.organizationCount = configurationManager_->organizationUUIDs().size();
+    in.isSupervised = configurationManager_->isSupervised();
+    in.isRSV = configurationManager_->isRSV();
+    in.isAdHoc = configurationManager_->isAdHoc();
+    in.invitationBrowseCount = invitationBrowseCount_;
+    in.isDisabled = invitationBrowseCount_ > 0 && configurationManager_->isDisabled();
+
+    auto base = configurationManager_->adHocBaseUserIdentifier();
+    taskServer_->setUserInfo(base ? std::optional<vorn::Dictionary>(vorn::Dictionary{
+                                        {OVKTaskServerBaseStudentIdentifierUserInfoKey, *base}})
+                                  : std::nullopt);
+
+    browsing_ = sessionBrowserShouldRun(in);
+    if (browsing_) {
+        generalLog().info("Starting session browser");
+        sessionBrowser_->setOrganizationUUIDs(configurationManager_->organizationUUIDs());
+        sessionBrowser_->setEnrolledControlGroupIdentifiers(configurationManager_->enrolledControlGroupIdentifiers());
+        sessionBrowser_->setAllowUnenrolledSessions(false);  // a single-user device
+        sessionBrowser_->setAllowInvitationSessions(invitationBrowseCount_ > 0 || in.acceptedInvitationCount > 0);
+        if (!sessionBrowser_->isBrowsing())
+            if (auto started = sessionBrowser_->startBrowsing(); !started)
+                generalLog().error("Class session browser failed with error %{public}@", started.error().description());
+    } else {
+        if (!in.isSupervised) generalLog().error("pupild is unconfigured because the device is unsupervised");
+        if (in.organizationCount == 0) generalLog().error("pupild is unconfigured because there are no organizations");
+        if (!in.hasIdentities)
+            generalLog().error("pupild is unconfigured because it can't find it's identitities in the keychain");
+        if (in.isInstructorOnEDU) generalLog().error("Leader identity configured on a shared device");
+        sessionBrowser_->stopBrowsing();
+        sessionBrowser_->setAllowInvitationSessions(false);
+        sessionBrowser_->setOrganizationUUIDs({});
+        sessionBrowser_->setEnrolledControlGroupIdentifiers({});
+    }
+    postSystemNotification(configurationManager_->isManaged() ? "com.quorvin.orvelle.recvbg.enabled"
+                                                              : "com.quorvin.orvelle.recvbg.disabled");
+}
+
+std::shared_ptr<OVKIdentity> PUPDaemon::clientIdentityForGroup(OVKClassSessionBrowser&,
+                                                              const RKMControlGroupIdentifier& group) {
+    return configurationManager_->clientIdentityForGroupIdentifier(group);
+}
+
+std::vector<std::shared_ptr<OVKCertificate>> PUPDaemon::trustedAnchorCertificatesForGroup(
+    OVKClassSessionBrowser&, const RKMControlGroupIdentifier& group) {
+    return configurationManager_->trustedAnchorCertificatesForGroupIdentifier(group);
+}
+
+void PUPDaemon::classSessionDidBecomeConnectable(OVKClassSessionBrowser& browser,
+                                                 const RKMControlSessionIdentifier& identifier, unsigned flags) {
+    generalLog().info("Class session became connectable %{public}@", identifier.stringValue());
+    if ((flags & 2) && activityAssertionCount_ == 0) {
+        generalLog().info("Not connecting to %{public}@ because it is idle and the daemon is not active",
+                          identifier.stringValue());
+        return;
+    }
+    browser.connectToClassSessionWithIdentifier(identifier);
+}
+
+void PUPDaemon::classSessionDidBecomeNotConnectable(OVKClassSessionBrowser&, const RKMControlSessionIdentifier& identifier,
+                                                    unsigned) {
+    generalLog().info("Class session became NOT connectable %{public}@", identifier.stringValue());
+}
+
+void PUPDaemon::didFindClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier& identifier,
+                                    const std::shared_ptr<QNDTransport>& transport) {
+    browserDidFindClassSession(identifier, transport);
+}
+
+void PUPDaemon::didRemoveClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier& identifier) {
+    browserDidRemoveClassSession(identifier);
+}
+
+void PUPDaemon::didFailWithError(OVKClassSessionBrowser&, const vorn::Error& error) {
+    generalLog().error("Class session browser failed with error %{public}@", error.description());
+}
+
+void PUPDaemon::browserDidFindClassSession(const RKMControlSessionIdentifier& identifier,
+                                           const std::shared_ptr<QNDTransport>& transport) {
+    generalLog().info("Found class session %{public}@. Transport: %{public}@", identifier.stringValue(),
+                      transport->description());
+    std::erase_if(sessionIdentifiersByTransport_, [](const auto& entry) { return entry.second.transport.expired(); });
+    sessionIdentifiersByTransport_[transport.get()] = {transport, identifier};
+    taskServer_->connectWithClientTransport(transport);
+}
+
+void PUPDaemon::browserDidRemoveClassSession(const RKMControlSessionIdentifier& identifier) {
+    for (const auto& session : taskServer_->clientSessions())
+        if (identifierForSession(*session) == identifier)
+            session->invalidateWithError(OVKErrorWithCodeAndUserInfo(OVKErrorCodeClassSessionRemoved));
+}
+
+void PUPDaemon::startBrowsingForCourseInvitations() {
+    VORN_ASSERT_MAIN_THREAD();
+    ++invitationBrowseCount_;
+    updateSessionBrowser();
+    generalLog().info("INCREMENT invitation browser reference count: %lu", invitationBrowseCount_);
+}
+
+void PUPDaemon::stopBrowsingForCourseInvitations() {
+    VORN_ASSERT_MAIN_THREAD();
+    VORN_ASSERT(invitationBrowseCount_ > 0, "Not browsing for course invitations");
+    --invitationBrowseCount_;
+    updateSessionBrowser();
+    generalLog().info("DECREMENT invitation browser reference count: %lu", invitationBrowseCount_);
+}
+
+// MARK: - Configuration changes
+
+void PUPDaemon::scheduleConfigurationDidChangeNotification() {
+    for (const auto& session : taskServer_->connectedClientSessions())
+        if (isSessionLocal(*session)) session->postNotification(kPUPConfigurationDidChangeNotificationName);
+    configurationNotificationTimer_.cancel();
+    configurationNotificationTimer_ = vorn::RunLoop::main().after(1.0, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->configurationDidChange();
+    });
+}
+
+void PUPDaemon::configurationDidChange() {
+    configurationNotificationTimer_.cancel();
+    configurationNotificationTimer_ = {};
+    postSystemNotification(kPUPConfigurationDidChangeNotificationName);
+    updateSessionBrowser();
+    if (!configurationManager_->requestPermissionToLeaveClasses()) {
+        for (const auto& course : configurationManager_->enrolledControlGroupIdentifiers())
+            configurationManager_->setRequestUnenroll(false, course, [](std::optional<vorn::Error> error) {
+                if (error) generalLog().error("Unable to reset requesting unenrollment state: %{public}@", error->description());
+            });
+    }
+    recalculateUsageMetrics();
+}
+
+void PUPDaemon::recalculateUsageMetrics() {
+    usageMetricsTimer_.cancel();
+    usageMetricsTimer_ = vorn::RunLoop::main().after(0.5, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        OVKUsageStatistics::resetConfigurationCounts();
+        OVKUsageStatistics::logCourseCount(std::int64_t(self->configurationManager_->visibleGroupEnrollmentRecords().size()));
+        OVKUsageStatistics::logWillAutomaticallyJoinCourses(self->configurationManager_->automaticallyJoinClasses());
+    });
+}
+
+void PUPDaemon::permissionsDidChange() { taskServer_->postNotification(OVKStudentPermissionsDidChangeNotificationName); }
+
+void PUPDaemon::postSystemNotification(const std::string& name) {
+    if (options_.postSystemNotification) return options_.postSystemNotification(name);
+    if (auto error = vorn::SystemNotificationCenter::shared().post(name))
+        generalLog().error("Failed to post %{public}@: %{public}@", name, error->description());
+}
+
+// MARK: - User switch
+
+std::uint64_t PUPDaemon::nextLoginState() {
+    switch (PUPTaskOperation::loginStateSource()()) {
+    case 0: return 2;
+    case 1: return 0;
+    case 2: return 3;
+    default: return 1;
+    }
+}
+
+void PUPDaemon::willSwitchUser() {
+    auto work = [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->userSwitchTask_) self->endUserSwitchTask();
+        if (self->options_.userManager) {
+            self->userSwitchTask_ = self->options_.userManager->makeUserSyncTask(
+                "pupild notify", "Notifying connected instructors of the user switch", kPUPDaemonServiceName);
+            if (auto begun = self->userSwitchTask_->begin(); !begun)
+                generalLog().error("Failed to begin the switching task: %{public}@", begun.error().description());
+        }
+        generalLog().info("Beginning switching task");
+        if (self->countOfConnectedRemoteClientSessions() > 0 &&
+            self->configurationManager_->hasNonSynthesizedEnrollmentRecords()) {
+            generalLog().info("Attempting to notify connected sessions %{public}@",
+                              joinedUUIDs(self->taskServer_->clientSessions()));
+            self->taskServer_->postNotification(RKMDevicePropertiesDidChangeNotificationName,
+                                                {{"OVKDeviceLoginStateKey", std::int64_t(nextLoginState())}});
+            self->userSwitchTimer_.cancel();
+            self->userSwitchTimer_ = vorn::RunLoop::main().after(1.0, [weak] {
+                if (auto s = weak.lock()) s->endUserSwitchTask();
+            });
+        } else {
+            self->endUserSwitchTask();
+        }
+    };
+    vorn::DispatchQueue::main().sync(work);
+}
+
+void PUPDaemon::endUserSwitchTask() {
+    userSwitchTimer_.cancel();
+    generalLog().info("Ending switching task");
+    if (userSwitchTask_) {
+        if (auto ended = userSwitchTask_->end(); !ended)
+            generalLog().error("Failed to end the switching task: %{public}@", ended.error().description());
+    }
+    userSwitchTask_.reset();
+}
+
+// MARK: - State dump
+
+vorn::Dictionary PUPDaemon::stateDictionary() const {
+    std::string configuration;
+    auto add = [&](bool on, const char* name) {
+        if (on) configuration += (configuration.empty() ? "" : "|") + std::string(name);
+    };
+    add(configurationManager_->isAdHoc(), "ADHOC");
+    add(configurationManager_->isManaged(), "MANAGED");
+    add(configurationManager_->isRSV(), "RSV");
+    add(configurationManager_->isDisabled(), "NONE");
+    vorn::Dictionary state{{"Configuration", configuration}, {"Browser", browsing_ ? "ON" : "OFF"}};
+    if (!browsing_) {
+        const char* reason = "NOT SUPERVISED";
+        if (configurationManager_->organizationUUIDs().empty()) reason = "NOT CONFIGURED";
+        else if (configurationManager_->isInstructorOnEDU()) reason = "INSTRUCTOR IDENTITY ON SHARED DEVICE";
+        else if (!configurationManager_->hasIdentities()) reason = "NO SSL IDENTITY";
+        state.set("Reason", reason);
+    }
+    state.set("OVKIdleStateKey", false);
+    state.set("OVKEventRecordingKey", false);
+    return state;
+}
+
+// MARK: - Task-server delegate: session life
+
+bool PUPDaemon::shouldConnectWithTransport(QNDTaskServer&, QNDTaskSession& session,
+                                           const std::shared_ptr<QNDTransport>& transport) {
+    if (transport == session.transport()) {
+        generalLog().info("TASK SESSION CONNECTING %{public}@", session.description());
+        if (sessionsHoldingTransaction_.insert(session.sessionUUID()).second)
+            PUPKIPTransaction::sharedTransaction().beginTransaction();
+    } else {
+        generalLog().info("TASK SESSION RECONNECTING %{public}@ with transport %{public}@", session.description(),
+                          transport ? transport->description() : std::string("(null)"));
+    }
+    return true;
+}
+
+void PUPDaemon::recordIdentifier(const QNDTaskSession& session, RKMControlSessionIdentifier identifier) {
+    std::erase_if(sessionIdentifiersByTransport_, [](const auto& entry) { return entry.second.transport.expired(); });
+    sessionIdentifiersByTransport_[session.transport().get()] = {session.transport(), std::move(identifier)};
+}
+
+void PUPDaemon::clientSessionDidConnect(QNDTaskServer&, QNDTaskSession& session) {
+    if (isSessionRemote(session)) {
+        generalLog().info("TASK SESSION REMOTE CONNECTED %{public}@ %{public}@", session.description(),
+                          joinedUUIDs(taskServer_->connectedClientSessions()));
+        session.postNotification(OVKLogEventsDidChangeNotificationName);
+    } else if (!identifierForSession(session)) {
+        std::optional<RKMControlSessionIdentifier> identifier;
+        if (const auto* text = session.clientUserInfo().find(OVKTaskClientSessionIdentifierUserInfoKey);
+            text && text->asString())
+            identifier = RKMControlSessionIdentifier::initWithString(*text->asString());
+        if (!identifier) {
+            generalLog().info("KIP session provided an invalid session identifier. Defaulting to managed.");
+            identifier = RKMControlSessionIdentifier(RKMControlGroupIdentifier::ovk_managedKIPGroupIdentifier());
+        }
+        recordIdentifier(session, *identifier);
+    }
+    generalLog().info("TASK SESSION CONNECTED %{public}@", session.description());
+    cancelPendingInvalidation(session);
+}
+
+void PUPDaemon::clientSessionDidDisconnect(QNDTaskServer&, QNDTaskSession& session) {
+    generalLog().info("TASK SESSION DISCONNECTED %{public}@", session.description());
+    if (isSessionRemote(session))
+        generalLog().info("TASK SESSION REMOTE DISCONNECTED %{public}@ %{public}@", session.description(),
+                          joinedUUIDs(taskServer_->connectedClientSessions()));
+    cancelPendingInvalidation(session);
+    invalidationTimers_[session.sessionUUID()] = vorn::RunLoop::main().after(
+        disconnectedSessionTimeout(),
+        [weak = weak_from_this(), target = std::weak_ptr<QNDTaskSession>(session.shared_from_this())] {
+            if (auto self = weak.lock()) self->invalidateSession(target);
+        });
+}
+
+double PUPDaemon::disconnectedSessionTimeout() const {
+    return defaults_ ? defaults_->doubleForKey(kPUPDisconnectedSessionTimeoutKey) : 10.0;
+}
+
+void PUPDaemon::invalidateSession(const std::weak_ptr<QNDTaskSession>& weakSession) {
+    auto session = weakSession.lock();
+    if (!session) return;
+    invalidationTimers_.erase(session->sessionUUID());
+    generalLog().info("TASK SESSION TIMED OUT WHILE DISCONNECTED, INVALIDATING...");
+    session->invalidateWithError(QNDErrorWithCodeAndUserInfo(QNDErrorCodeSessionInvalidated));
+}
+
+void PUPDaemon::cancelPendingInvalidation(const QNDTaskSession& session) {
+    if (auto it = invalidationTimers_.find(session.sessionUUID()); it != invalidationTimers_.end()) {
+        it->second.cancel();
+        invalidationTimers_.erase(it);
+    }
+}
+
+void PUPDaemon::clientSessionDidInterrupt(QNDTaskServer&, QNDTaskSession& session, const vorn::Error& error) {
+    auto identifier = identifierForSession(session);
+    if (error.is(QNDErrorDomain, QNDErrorCodeInterrupted)) {
+        generalLog().info("TASK SESSION INVALIDATING %{public}@ %{public}@", session.description(), error.description());
+        if (identifier) {
+            const auto* underlying = error.userInfo.dictionary(vorn::kUnderlyingErrorKey);
+            auto cause = underlying ? vorn::Error::fromDictionary(*underlying) : std::nullopt;
+            bool rejected = cause && cause->is(OVKErrorDomain, OVKErrorCodeUntrustedClassSession);
+            if (rejected) sessionBrowser_->classSessionRejected(*identifier);
+            else sessionBrowser_->classSessionInvalidated(*identifier);
+        }
+        session.invalidateWithError(error);
+        return;
+    }
+    if (isSessionRemote(session))
+        generalLog().info("TASK SESSION INTERRUPTION %{public}@ %{public}@", session.description(), error.description());
+    if (identifier) {
+        generalLog().info("TASK SESSION DISCONNECTING %{public}@", session.description());
+        sessionBrowser_->lostConnectionToClassSession(*identifier);
+    }
+    session.disconnect();
+}
+
+void PUPDaemon::withdrawSessionToken(const QNDTaskSession& session) {
+    auto it = authenticatedTokenBySession_.find(session.sessionUUID());
+    if (it == authenticatedTokenBySession_.end()) return;
+    auto token = it->second;
+    authenticatedTokenBySession_.erase(it);
+    for (const auto& [uuid, other] : authenticatedTokenBySession_)
+        if (other == token) return;  // another live session still carries it
+    tokenAuthenticator_->deauthenticateToken(token);
+    for (const auto& held : tokenAuthenticator_->authenticatedTokens())
+        if (auto feature = PUPFeatureToken::initWithString(held); feature && feature->sessionToken() == token)
+            tokenAuthenticator_->deauthenticateToken(held);
+}
+
+void PUPDaemon::clientSessionDidInvalidate(QNDTaskServer&, QNDTaskSession& session) {
+    generalLog().info("TASK SESSION INVALIDATED %{public}@", session.description());
+    sessionIdentifiersByTransport_.erase(session.transport().get());
+    tokenAuthenticator_->deauthenticateToken(session.sessionUUID().uuidString());
+    withdrawSessionToken(session);
+    cancelPendingInvalidation(session);
+    if (sessionsHoldingTransaction_.erase(session.sessionUUID())) PUPKIPTransaction::sharedTransaction().endTransaction();
+}
+
+// MARK: - Task-server delegate: requests
+
+bool PUPDaemon::isLocalOnlyRequestClassName(std::string_view requestClassName) {
+    return std::find(std::begin(kLocalOnlyRequestClassNames), std::end(kLocalOnlyRequestClassNames), requestClassName) !=
+           std::end(kLocalOnlyRequestClassNames);
+}
+
+std::set<RKMControlGroupIdentifier> PUPDaemon::coursesNamedByRequest(const vorn::Coding& request) {
+    std::set<RKMControlGroupIdentifier> courses;
+    auto archive = vorn::KeyedArchiver::archivedData(request);
+    if (!archive) return courses;
+    if (auto value = vorn::PropertyList::decode(*archive)) collectCourses(*value, courses);
+    return courses;
+}
+
+std::string PUPDaemon::sessionTokenForSession(const QNDTaskSession& session,
+                                              const std::optional<RKMControlSessionIdentifier>& identifier) {
+    const auto* client = session.clientUserInfo().find(OVKTaskClientSessionTokenUserInfoKey);
+    const std::string* text = client ? client->asString() : nullptr;
+    // A client token with the separator could pose as another session's feature token.
+    if (text && !text->empty() && text->find('-') == std::string::npos && identifier)
+        return identifier->groupIdentifier().stringValue() + "-" + *text;
+    return session.sessionUUID().uuidString();
+}
+
+std::optional<std::string> PUPDaemon::instructorIdentifierForSession(const QNDTaskSession& session) const {
+    if (auto* remote = dynamic_cast<QNDRemoteTransport*>(session.transport().get())) {
+        // A remote teacher is the one its certificate names, whatever it reports.
+        if (remote->peerCertificate()) return remote->peerCertificate()->commonName;
+        return std::nullopt;
+    }
+    const auto* reported = session.clientUserInfo().find(OVKTaskClientInstructorIdentifierUserInfoKey);
+    if (reported && reported->asString()) return *reported->asString();
+    return std::nullopt;
+}
+
+std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&, QNDTaskSession& session,
+                                                                 const std::shared_ptr<vorn::Coding>& request,
+                                                                 std::optional<vorn::Error>& error) {
+    auto identifier = identifierForSession(session);
+    // Checked before validation, so a remote session learns nothing of what the device serves locally.
+    if (request && !isSessionLocal(session)) {
+        if (isLocalOnlyRequestClassName(request->className())) {
+            generalLog().error("Refusing %{public}@ from remote session %{public}@", request->className(),
+                               session.description());
+            return nullptr;
+        }
+        for (const auto& course : coursesNamedByRequest(*request)) {
+            if (!identifier || course != identifier->groupIdentifier()) {
+                generalLog().error("Refusing %{public}@ naming course %{public}@ from session %{public}@",
+                                   request->className(), course.stringValue(), session.description());
+                return nullptr;
+            }
+        }
+    }
+    if (!PUPPerformRequestOperation::validateRequest(request, error)) return nullptr;
+    std::shared_ptr<PUPControlGroupEnrollmentRecord> record;
+    if (identifier) record = configurationManager_->enrollmentRecordWithIdentifier(identifier->groupIdentifier());
+    auto token = sessionTokenForSession(session, identifier);
+    if ((record && record->isManaged()) || configurationManager_->automaticallyJoinClasses()) {
+        tokenAuthenticator_->authenticateToken(token);
+        authenticatedTokenBySession_[session.sessionUUID()] = token;
+    }
+
+    PUPTaskOperationContext::Parameters p;
+    p.configurationManager = configurationManager_;
+    p.sessionIdentifier = identifier;
+    p.enrollmentRecord = record;
+    p.instructorIdentifier = instructorIdentifierForSession(session);
+    p.tokenAuthenticator = tokenAuthenticator_;
+    p.sessionToken = token;
+    p.courseFirstSeenDate = dateProvider_->distantPast();  // presence tracking comes with the presence tracker
+    p.dateProvider = dateProvider_;
+    const auto& info = session.clientUserInfo();
+    p.instructorPlatform = std::uint64_t(std::max<std::int64_t>(0, info.integer(OVKTaskClientInstructorPlatformUserInfoKey)));
+    p.instructorOSVersion = info.string(OVKTaskClientInstructorOSVersionUserInfoKey).value_or("");
+    p.instructorOrvelleAppVersion = info.string(OVKTaskClientInstructorOrvelleAppVersionUserInfoKey).value_or("");
+    p.operationQueue = operationQueue_;
+    auto context = std::make_shared<PUPTaskOperationContext>(std::move(p));
+    return std::make_shared<PUPPerformRequestOperation>(request, session.shared_from_this(), std::move(context));
+}
+
+void PUPDaemon::enqueueOperation(QNDTaskServer&, QNDTaskSession& session, const std::shared_ptr<QNDOperation>& operation) {
+    if (!std::dynamic_pointer_cast<PUPPerformRequestOperation>(operation)) {
+        std::string className = operation->name().empty() ? std::string("QNDOperation") : operation->name();
+        operation->addTarget(weak_from_this(), [className](QNDOperation& failed) {
+            if (auto e = failed.error()) generalLog().error("%{public}@: %{public}@", className, e->description());
+        }, QNDOperationEventFailed);
+        generalLog().info("TASK SESSION %{public}@ enqueued operation: %{public}@", session.description(), className);
+    }
+    operationQueue_->addOperation(operation);
+}

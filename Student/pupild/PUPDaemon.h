@@ -1,0 +1,216 @@
+// The one daemon object of pupild: it builds every service in a fixed order,
+// serves the local KIP service and the task server, turns each request into a
+// perform-request operation with its context, keeps the sessions' identifiers,
+// tokens and disconnect timers, announces configuration changes (each local
+// session at once, the system 1.0 s after the last change), and is the
+// user-switch stakeholder.
+//
+//   auto daemon = PUPDaemon::make();          // start-up, listener not yet resumed
+//   PUPDaemon::setSharedDaemon(daemon);
+//   daemon->run();                            // resumes the listener, runs the main loop for ever
+//
+// Tests build one with Options on a TestRunLoop and hand transports straight
+// to taskServer(). Main thread only, except willSwitchUser.
+#pragma once
+
+#include "PUPConfigurationManager.h"
+#include "PUPDateProviderProtocol.h"
+#include "PUPPermanentTokenAuthenticator.h"
+#include "PUPSignalSource.h"
+
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/RunLoop.h"
+#include "Foundation/UserDefaults.h"
+#include "KIP/KIPConnection.h"
+#include "KIP/KIPExportedObject.h"
+#include "KIP/KIPListener.h"
+#include "OrvelleKit/OVKClassSessionBrowser.h"
+#include "OrvelleKit/RKMControlSessionIdentifier.h"
+#include "Quendle/QNDKIPTransport.h"
+#include "Quendle/QNDOperationQueue.h"
+#include "Quendle/QNDTaskServer.h"
+#include "Users/UMUserManager.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+inline constexpr const char* kPUPDaemonServiceName = "com.quorvin.pupild";
+// Where the multi-user manager reaches the daemon as user-switch stakeholder.
+inline constexpr const char* kPUPUserSwitchStakeholderServiceName = "com.quorvin.pupild.userswitch";
+inline constexpr const char* kPUPAccessEntitlement = "com.quorvin.pupild-access";
+inline constexpr const char* kPUPConfigurationEntitlement = "com.quorvin.pupild.configuration";
+inline constexpr const char* kPUPConfigurationDidChangeNotificationName = "com.quorvin.pupild.configuration.didchange";
+inline constexpr const char* kPUPDisconnectedSessionTimeoutKey = "DisconnectedSessionTimeout";
+// The platform's in-process notice that the user's locale changed.
+inline constexpr const char* kPUPCurrentLocaleDidChangeNotificationName = "NSCurrentLocaleDidChangeNotification";
+
+class PUPDaemon : public std::enable_shared_from_this<PUPDaemon>,
+                  public QNDTaskServerDelegate,
+                  public vorn::KIPListenerDelegate,
+                  public OVKClassSessionBrowserDelegate,
+                  public vorn::UMUserSwitchStakeholder {
+public:
+    struct Options {
+        std::shared_ptr<PUPConfigurationManager> configurationManager;  // none: a new one
+        std::shared_ptr<vorn::UserDefaults> defaults;                    // none: the standard defaults
+        std::shared_ptr<PUPDateProviderProtocol> dateProvider;           // none: the monotonic provider
+        std::shared_ptr<vorn::UMUserManager> userManager;                // none: no stakeholder registration
+        std::function<void(const std::string&)> postSystemNotification;  // none: the platform's
+        bool installSignalHandler = false;
+        bool exitOnLocaleChange = false;  // the service manager starts it again with the new locale
+    };
+
+    // The gate's decision for a peer's entitlements.
+    enum class Admission { TaskSession, ConfigurationInterface, Refused };
+
+    static std::shared_ptr<PUPDaemon> make(Options options);
+    static std::shared_ptr<PUPDaemon> sharedDaemon();
+    static void setSharedDaemon(std::shared_ptr<PUPDaemon> daemon);
+    ~PUPDaemon() override;
+
+    void run();
+    // Resumes the KIP listener (binds <root>/run/com.quorvin.pupild).
+    std::optional<vorn::Error> resumeListener();
+    void invalidate();
+
+    const std::shared_ptr<QNDTaskServer>& taskServer() const { return taskServer_; }
+    const std::shared_ptr<QNDOperationQueue>& operationQueue() const { return operationQueue_; }
+    const std::shared_ptr<PUPConfigurationManager>& configurationManager() const { return configurationManager_; }
+    const std::shared_ptr<PUPPermanentTokenAuthenticator>& tokenAuthenticator() const { return tokenAuthenticator_; }
+
+    // The KIP listener's gate.
+    static Admission admissionForEntitlements(const vorn::Dictionary& entitlements);
+    bool shouldAcceptNewConnection(vorn::KIPListener& listener,
+                                   const std::shared_ptr<vorn::KIPConnection>& connection) override;
+    void acceptNewConnection(const std::shared_ptr<vorn::KIPConnection>& connection);
+
+    // Sessions.
+    std::optional<RKMControlSessionIdentifier> identifierForSession(const QNDTaskSession& session) const;
+    static bool isSessionRemote(const QNDTaskSession& session);
+    static bool isSessionLocal(const QNDTaskSession& session);
+    std::size_t countOfConnectedRemoteClientSessions() const;
+    std::vector<std::shared_ptr<QNDTaskSession>> exposableClientSessions() const;
+    std::vector<RKMControlSessionIdentifier> activeSessionIdentifiers() const;
+    std::vector<RKMControlGroupIdentifier> activeCourseIdentifiers() const;
+    bool postNotificationToSessionWithIdentifier(const RKMControlSessionIdentifier& identifier, const std::string& name,
+                                                 const vorn::Dictionary& userInfo);
+    void acquireDaemonActivityAssertion();
+    void releaseDaemonActivityAssertion();
+    std::uint64_t daemonActivityAssertionCount() const { return activityAssertionCount_; }
+
+    // The class-session browser's run rule.
+    struct BrowserInputs {
+        bool isInstructorOnEDU = false;
+        bool hasIdentities = false;
+        std::size_t organizationCount = 0;
+        bool isSupervised = false;
+        bool isRSV = false;
+        bool isAdHoc = false;
+        std::uint64_t invitationBrowseCount = 0;
+        bool isDisabled = false;  // read only while invitations are browsed
+        std::size_t acceptedInvitationCount = 0;
+    };
+    static bool sessionBrowserShouldRun(const BrowserInputs& inputs);
+    void updateSessionBrowser();
+    bool isBrowsing() const { return browsing_; }
+    const std::shared_ptr<OVKClassSessionBrowser>& sessionBrowser() const { return sessionBrowser_; }
+    // The browser found a class session: its transport joins the task server under that identifier.
+    void browserDidFindClassSession(const RKMControlSessionIdentifier& identifier,
+                                    const std::shared_ptr<QNDTransport>& transport);
+    // The browser lost a class session: its sessions end with OrvelleKit error 6.
+    void browserDidRemoveClassSession(const RKMControlSessionIdentifier& identifier);
+    void startBrowsingForCourseInvitations();
+    void stopBrowsingForCourseInvitations();
+
+    // Configuration changes.
+    void scheduleConfigurationDidChangeNotification();
+    void configurationDidChange();
+    void permissionsDidChange();
+
+    // User switch.
+    void willSwitchUser() override;
+    static std::uint64_t nextLoginState();
+    bool hasUserSwitchTask() const { return userSwitchTask_ != nullptr; }
+
+    vorn::Dictionary stateDictionary() const;
+
+    // Session-browser delegate.
+    std::shared_ptr<OVKIdentity> clientIdentityForGroup(OVKClassSessionBrowser&, const RKMControlGroupIdentifier&) override;
+    std::vector<std::shared_ptr<OVKCertificate>> trustedAnchorCertificatesForGroup(OVKClassSessionBrowser&,
+                                                                                   const RKMControlGroupIdentifier&) override;
+    void classSessionDidBecomeConnectable(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&, unsigned flags) override;
+    void classSessionDidBecomeNotConnectable(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&, unsigned flags) override;
+    void didFindClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&,
+                             const std::shared_ptr<QNDTransport>&) override;
+    void didRemoveClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&) override;
+    void didFailWithError(OVKClassSessionBrowser&, const vorn::Error&) override;
+
+    // Task-server delegate.
+    bool shouldConnectWithTransport(QNDTaskServer&, QNDTaskSession&, const std::shared_ptr<QNDTransport>&) override;
+    void clientSessionDidConnect(QNDTaskServer&, QNDTaskSession&) override;
+    void clientSessionDidDisconnect(QNDTaskServer&, QNDTaskSession&) override;
+    void clientSessionDidInterrupt(QNDTaskServer&, QNDTaskSession&, const vorn::Error&) override;
+    void clientSessionDidInvalidate(QNDTaskServer&, QNDTaskSession&) override;
+    std::shared_ptr<QNDTaskOperation> operationForRequest(QNDTaskServer&, QNDTaskSession&,
+                                                          const std::shared_ptr<vorn::Coding>& request,
+                                                          std::optional<vorn::Error>& error) override;
+    void enqueueOperation(QNDTaskServer&, QNDTaskSession&, const std::shared_ptr<QNDOperation>& operation) override;
+
+    // Requests only the student's own device may make (refused on remote sessions).
+    static bool isLocalOnlyRequestClassName(std::string_view requestClassName);
+    // The courses a request names (every string that is a group identifier, anywhere in it).
+    static std::set<RKMControlGroupIdentifier> coursesNamedByRequest(const vorn::Coding& request);
+    // The session token a session's requests carry.
+    static std::string sessionTokenForSession(const QNDTaskSession& session,
+                                              const std::optional<RKMControlSessionIdentifier>& identifier);
+
+    explicit PUPDaemon(Options options);  // use make()
+
+private:
+    void start();
+    void setupSignalHandler();
+    void invalidateSession(const std::weak_ptr<QNDTaskSession>& session);
+    void cancelPendingInvalidation(const QNDTaskSession& session);
+    void recordIdentifier(const QNDTaskSession& session, RKMControlSessionIdentifier identifier);
+    void withdrawSessionToken(const QNDTaskSession& session);
+    void endUserSwitchTask();
+    void recalculateUsageMetrics();
+    void postSystemNotification(const std::string& name);
+    double disconnectedSessionTimeout() const;
+    std::optional<std::string> instructorIdentifierForSession(const QNDTaskSession& session) const;
+
+    Options options_;
+    std::shared_ptr<vorn::KIPListener> listener_;
+    // The configuration interface's exported object; its operations arrive with the configuration store.
+    std::shared_ptr<vorn::KIPExportedObject> configurationInterface_ = vorn::KIPExportedObject::make();
+    std::shared_ptr<QNDTaskServer> taskServer_;
+    std::shared_ptr<QNDOperationQueue> operationQueue_;
+    std::shared_ptr<PUPConfigurationManager> configurationManager_;
+    std::shared_ptr<PUPPermanentTokenAuthenticator> tokenAuthenticator_;
+    std::shared_ptr<PUPDateProviderProtocol> dateProvider_;
+    std::shared_ptr<vorn::UserDefaults> defaults_;
+    struct TransportEntry {
+        std::weak_ptr<QNDTransport> transport;
+        RKMControlSessionIdentifier identifier;
+    };
+    std::map<const QNDTransport*, TransportEntry> sessionIdentifiersByTransport_;
+    std::map<vorn::UUID, std::string> authenticatedTokenBySession_;
+    std::map<vorn::UUID, vorn::TimerHandle> invalidationTimers_;
+    std::set<vorn::UUID> sessionsHoldingTransaction_;
+    vorn::TimerHandle configurationNotificationTimer_;
+    vorn::TimerHandle usageMetricsTimer_;
+    vorn::TimerHandle userSwitchTimer_;
+    std::shared_ptr<vorn::UMUserSyncTask> userSwitchTask_;
+    std::uint64_t invitationBrowseCount_ = 0;
+    std::uint64_t activityAssertionCount_ = 0;
+    bool browsing_ = false;
+    std::unique_ptr<PUPSignalSource> sigtermSource_;
+    std::shared_ptr<OVKClassSessionBrowser> sessionBrowser_;
+    std::vector<vorn::NotificationCenter::ObserverToken> observers_;
+    std::uint64_t stateHandlerToken_ = 0;
+};

@@ -1,0 +1,122 @@
+#include "PUPTaskOperation.h"
+
+#include "PUPExclusiveOperationManager.h"
+
+#include "Foundation/Assert.h"
+#include "Foundation/DispatchQueue.h"
+#include "Log/Log.h"
+#include "OrvelleKit/OVKError.h"
+#include "Quendle/QNDError.h"
+#include "Quendle/QNDQueueFunctions.h"
+
+namespace {
+const vorn::Logger& operationLog() {
+    static const vorn::Logger log("com.quorvin.orvelle", "Operation");
+    return log;
+}
+}  // namespace
+
+PUPTaskOperation::PUPTaskOperation(std::shared_ptr<vorn::Coding> request,
+                                   std::shared_ptr<PUPTaskOperationContext> context,
+                                   std::weak_ptr<PUPTaskOperationDelegate> delegate)
+    : QNDTaskOperation(std::move(request)), context_(std::move(context)), delegate_(std::move(delegate)) {
+    VORN_PARAMETER_ASSERT_NAMED(context_ != nullptr, "context");
+    VORN_PARAMETER_ASSERT_NAMED(!delegate_.expired(), "delegate");
+}
+
+std::function<std::uint64_t()>& PUPTaskOperation::loginStateSource() {
+    static std::function<std::uint64_t()> source = [] { return std::uint64_t(0); };
+    return source;
+}
+
+std::string PUPTaskOperation::operationDescription() const {
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    return "<" + name() + ": " + address + ">";
+}
+
+void PUPTaskOperation::main() {
+    vorn::DispatchQueue::main().async([weak = weak_from_this()] {
+        if (auto self = std::static_pointer_cast<PUPTaskOperation>(weak.lock())) self->run();
+    });
+}
+
+void PUPTaskOperation::run() {
+    if (!isExecuting()) return;
+    if (isCancelled()) return endOperationWithError(QNDErrorWithCodeAndUserInfo(QNDErrorCodeCancelled));
+    if (requireLoggedInUser() && loginStateSource()() != 0)
+        return endOperationWithError(OVKErrorWithCodeAndUserInfo(OVKErrorCodeNoLoggedInUser));
+    runWithRequest(request());
+}
+
+void PUPTaskOperation::runWithRequest(const std::shared_ptr<vorn::Coding>&) { vorn::mustImplement(name(), "runWithRequest"); }
+
+void PUPTaskOperation::exclusivityRequestDidComplete(std::optional<vorn::Error>) {
+    vorn::mustImplement(name(), "exclusivityRequestDidComplete");
+}
+
+void PUPTaskOperation::cancel() {
+    QNDTaskOperation::cancel();
+    // Asking the student is not served yet, so there is no ask operation to cancel.
+}
+
+void PUPTaskOperation::operationWillFinish() {
+    if (exclusivityWaitToken_)
+        PUPExclusiveOperationManager::sharedManager()->stopWaitingForOperationToBeExclusive(exclusivityWaitToken_);
+    QNDTaskOperation::operationWillFinish();
+}
+
+void PUPTaskOperation::requestToBecomeExclusive() {
+    operationLog().info("%{public}@: Request to become exclusive", operationDescription());
+    auto self = std::static_pointer_cast<QNDOperation>(shared_from_this());
+    auto weak = std::weak_ptr<vorn::Operation>(self);
+    auto answer = [weak](bool exclusive) {
+        return [weak, exclusive] {
+            vorn::DispatchQueue::main().async([weak, exclusive] {
+                if (auto op = std::static_pointer_cast<PUPTaskOperation>(weak.lock()))
+                    op->operationMightHaveBecomeExclusive(exclusive);
+            });
+        };
+    };
+    exclusivityWaitToken_ =
+        PUPExclusiveOperationManager::sharedManager()->requestToMakeOperationExclusive(self, answer(true), answer(false));
+}
+
+void PUPTaskOperation::operationMightHaveBecomeExclusive(bool exclusive) {
+    std::optional<vorn::Error> error;
+    if (exclusive) {
+        operationLog().info("%{public}@: Did become exclusive", operationDescription());
+    } else {
+        operationLog().error("Failed to become exclusive");
+        error = QNDErrorWithCodeAndUserInfo(QNDErrorCodeCancelled);
+    }
+    if (isExecuting() && !isEnded()) exclusivityRequestDidComplete(error);
+}
+
+void PUPTaskOperation::enqueueOperation(const std::shared_ptr<QNDOperation>& operation) {
+    VORN_PARAMETER_ASSERT(operation);
+    if (auto task = std::dynamic_pointer_cast<QNDTaskOperation>(operation)) {
+        auto self = std::static_pointer_cast<PUPTaskOperation>(shared_from_this());
+        task->setNotificationDelegate(std::weak_ptr<QNDTaskOperationNotificationDelegate>(
+            std::shared_ptr<QNDTaskOperationNotificationDelegate>(self, self.get())));
+    }
+    if (auto target = delegate()) target->taskOperationNeedsToEnqueueOperation(*this, operation);
+}
+
+void PUPTaskOperation::enqueueOperations(const std::vector<std::shared_ptr<QNDOperation>>& operations) {
+    for (const auto& operation : operations) enqueueOperation(operation);
+}
+
+std::string PUPTaskOperation::instructorName() const {
+    return context_->instructor() ? context_->instructor()->displayName() : std::string();
+}
+
+void PUPTaskOperation::taskOperationNeedsToEnqueueOperation(PUPTaskOperation&,
+                                                            const std::shared_ptr<QNDOperation>& subOperation) {
+    enqueueOperation(subOperation);
+}
+
+void PUPTaskOperation::taskOperationDidPostNotification(QNDTaskOperation&, const std::string& name,
+                                                        const vorn::Dictionary& userInfo) {
+    postNotification(name, userInfo);
+}

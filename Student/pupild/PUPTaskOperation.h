@@ -1,0 +1,76 @@
+// The base of every operation that serves a teacher's or a local client's
+// request. It hops to the main thread, ends a cancelled operation with Quendle
+// error 404, gates operations that need a logged-in user (OrvelleKit error
+// 106), and offers exclusivity, sub-operations and notification relay.
+//
+//   class PUPEmptyOperation : public PUPTaskOperation {
+//   public:
+//       using PUPTaskOperation::PUPTaskOperation;
+//       static constexpr const char* kClassName = "PUPEmptyOperation";
+//       static bool validateRequest(const std::shared_ptr<vorn::Coding>& r, std::optional<vorn::Error>& e);
+//   protected:
+//       void runWithRequest(const std::shared_ptr<vorn::Coding>&) override { endOperationWithResultObject(); }
+//   };
+//   PUP_REGISTER_TASK_OPERATION(PUPEmptyOperation)      // in its .cpp: the request becomes servable
+//
+// runWithRequest owns the operation and must end it exactly once. Callbacks
+// that come back later check isExecuting() first, then isCancelled().
+#pragma once
+
+#include "PUPCancellableBlockOperation.h"
+#include "PUPTaskOperationContext.h"
+#include "PUPTaskOperationDelegate.h"
+
+#include "Quendle/QNDTaskOperation.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+inline constexpr std::int64_t OVKErrorCodeNoLoggedInUser = 106;
+
+class PUPTaskOperation : public QNDTaskOperation,
+                         public PUPTaskOperationDelegate,
+                         public QNDTaskOperationNotificationDelegate {
+public:
+    PUPTaskOperation(std::shared_ptr<vorn::Coding> request, std::shared_ptr<PUPTaskOperationContext> context,
+                     std::weak_ptr<PUPTaskOperationDelegate> delegate);
+
+    const std::shared_ptr<PUPTaskOperationContext>& context() const { return context_; }
+    std::shared_ptr<PUPTaskOperationDelegate> delegate() const { return delegate_.lock(); }
+    virtual bool requireLoggedInUser() const { return false; }
+
+    void cancel() override;
+
+    void requestToBecomeExclusive();
+    void enqueueOperation(const std::shared_ptr<QNDOperation>& operation);
+    void enqueueOperations(const std::vector<std::shared_ptr<QNDOperation>>& operations);
+    std::string instructorName() const;
+    std::string operationDescription() const;
+
+    // The device's login state (0: a user is logged in); the device provides it.
+    static std::function<std::uint64_t()>& loginStateSource();
+
+    void taskOperationNeedsToEnqueueOperation(PUPTaskOperation& operation,
+                                              const std::shared_ptr<QNDOperation>& subOperation) override;
+    void taskOperationDidPostNotification(QNDTaskOperation& operation, const std::string& name,
+                                          const vorn::Dictionary& userInfo) override;
+
+protected:
+    bool isAsynchronous() const override { return true; }
+    void main() override;
+    void run();
+    virtual void runWithRequest(const std::shared_ptr<vorn::Coding>& request);
+    // None on success; Quendle error 404 when exclusivity was refused.
+    virtual void exclusivityRequestDidComplete(std::optional<vorn::Error> error);
+    void operationWillFinish() override;
+
+private:
+    void operationMightHaveBecomeExclusive(bool exclusive);
+
+    std::shared_ptr<PUPCancellableBlockOperation> exclusivityWaitToken_;
+    std::shared_ptr<PUPTaskOperationContext> context_;
+    std::weak_ptr<PUPTaskOperationDelegate> delegate_;
+};

@@ -1,0 +1,104 @@
+// The read-only environment of one task operation: the configuration manager,
+// the session's identifier and course record, the session token and the
+// authenticator that trusts it, the instructor, dates, and the daemon's shared
+// services. Made by the daemon for every request (or for invitation sessions,
+// or by the configuration manager outside any session); nothing changes after
+// construction.
+//
+//   PUPTaskOperationContext::Parameters p;
+//   p.configurationManager = manager; p.sessionIdentifier = identifier; p.sessionToken = token; ...
+//   auto context = std::make_shared<PUPTaskOperationContext>(std::move(p));
+//   context->enrollmentRecord();  context->instructor();
+#pragma once
+
+#include "PUPConfigurationManager.h"
+#include "PUPControlGroupEnrollmentRecord.h"
+#include "PUPDateProviderProtocol.h"
+#include "PUPTokenAuthenticationProtocol.h"
+
+#include "Foundation/Date.h"
+#include "Foundation/OperationQueue.h"
+#include "OrvelleKit/OVKRemoteEndpoint.h"
+#include "OrvelleKit/OVKUser.h"
+#include "OrvelleKit/RKMControlSessionIdentifier.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class OVKIdentity;
+class OVKKeychain;
+class PUPSettingsUIVisibilityProvider;
+class OVKLocalBackedQMXPrimitives;
+class OVKPrimitiveBackedQMXMessageBroadcaster;
+
+class PUPTaskOperationContext {
+public:
+    struct Parameters {
+        std::shared_ptr<PUPConfigurationManager> configurationManager;
+        std::optional<RKMControlSessionIdentifier> sessionIdentifier;
+        std::shared_ptr<PUPControlGroupEnrollmentRecord> enrollmentRecord;
+        std::optional<std::string> instructorIdentifier;
+        std::shared_ptr<PUPTokenAuthenticationProtocol> tokenAuthenticator;
+        std::string sessionToken;
+        std::optional<vorn::Date> courseFirstSeenDate;
+        std::shared_ptr<PUPDateProviderProtocol> dateProvider;
+        std::uint64_t instructorPlatform = 0;
+        std::string instructorOSVersion;
+        std::string instructorOrvelleAppVersion;
+        std::shared_ptr<vorn::OperationQueue> operationQueue;
+        std::shared_ptr<PUPSettingsUIVisibilityProvider> settingsUIVisibilityProvider;
+        std::shared_ptr<OVKIdentity> studentIdentity;
+        std::shared_ptr<OVKLocalBackedQMXPrimitives> QMXPrimitives;
+        std::shared_ptr<OVKPrimitiveBackedQMXMessageBroadcaster> QMXMessageBroadcaster;
+        std::shared_ptr<OVKKeychain> keychain;
+    };
+
+    // The context of every task session.
+    explicit PUPTaskOperationContext(Parameters parameters);
+    // The context of an invitation session: only these six are set.
+    PUPTaskOperationContext(std::shared_ptr<PUPConfigurationManager> configurationManager,
+                            std::optional<OVKRemoteEndpoint> endpoint, std::uint64_t instructorPlatform,
+                            std::string instructorOSVersion, std::string instructorOrvelleAppVersion,
+                            std::shared_ptr<OVKIdentity> studentIdentity);
+    // A new configuration manager and nothing else.
+    PUPTaskOperationContext();
+    // For running an operation outside any session: the managed local course, a
+    // system-clock date provider, first seen in the distant past, a fresh random token.
+    static std::shared_ptr<PUPTaskOperationContext> managedKIPContextWithConfigurationManager(
+        std::shared_ptr<PUPConfigurationManager> configurationManager);
+
+    const std::shared_ptr<PUPConfigurationManager>& configurationManager() const { return p_.configurationManager; }
+    const std::optional<OVKRemoteEndpoint>& endpoint() const { return endpoint_; }
+    const std::optional<RKMControlSessionIdentifier>& sessionIdentifier() const { return p_.sessionIdentifier; }
+    const std::optional<OVKUser>& instructor() const { return instructor_; }
+    const std::shared_ptr<PUPControlGroupEnrollmentRecord>& enrollmentRecord() const { return p_.enrollmentRecord; }
+    const std::shared_ptr<PUPTokenAuthenticationProtocol>& tokenAuthenticator() const { return p_.tokenAuthenticator; }
+    const std::string& sessionToken() const { return p_.sessionToken; }
+    const std::optional<vorn::Date>& courseFirstSeenDate() const { return p_.courseFirstSeenDate; }
+    const std::shared_ptr<PUPDateProviderProtocol>& dateProvider() const { return p_.dateProvider; }
+    std::uint64_t instructorPlatform() const { return p_.instructorPlatform; }
+    const std::string& instructorOSVersion() const { return p_.instructorOSVersion; }
+    const std::string& instructorOrvelleAppVersion() const { return p_.instructorOrvelleAppVersion; }
+    const std::shared_ptr<PUPSettingsUIVisibilityProvider>& settingsUIVisibilityProvider() const {
+        return p_.settingsUIVisibilityProvider;
+    }
+    const std::shared_ptr<OVKIdentity>& studentIdentity() const { return p_.studentIdentity; }
+    const std::shared_ptr<OVKLocalBackedQMXPrimitives>& QMXPrimitives() const { return p_.QMXPrimitives; }
+    const std::shared_ptr<OVKPrimitiveBackedQMXMessageBroadcaster>& QMXMessageBroadcaster() const {
+        return p_.QMXMessageBroadcaster;
+    }
+    const std::shared_ptr<OVKKeychain>& keychain() const { return p_.keychain; }
+    const std::shared_ptr<vorn::OperationQueue>& operationQueue() const { return p_.operationQueue; }
+
+    std::vector<std::shared_ptr<vorn::Operation>> allRunningOperations() const;
+    bool supportsConnectedInstructor() const { return true; }
+    std::string description() const;
+
+private:
+    Parameters p_;
+    std::optional<OVKRemoteEndpoint> endpoint_;
+    std::optional<OVKUser> instructor_;
+};

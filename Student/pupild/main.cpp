@@ -1,0 +1,71 @@
+// pupild: the student-side class daemon.
+#include "PUPDaemon.h"
+#include "PUPSignalSource.h"
+
+#include "Foundation/UserDefaults.h"
+#include "Foundation/VornRoot.h"
+#include "Log/Log.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void printUsage(FILE* out) {
+    std::fputs("usage: pupild [--root DIR]\n"
+               "\n"
+               "The student-side class daemon: serves task sessions of local clients on the KIP\n"
+               "service com.quorvin.pupild under DIR/run, and of teachers' class sessions.\n"
+               "\n"
+               "options:\n"
+               "  --root DIR   the folder all state lives under (default: $VORN_ROOT,\n"
+               "               else $XDG_DATA_HOME/vorn, else ~/.local/share/vorn)\n"
+               "  --help       this text\n"
+               "\n"
+               "Logs go to stderr. SIGTERM ends it with status 15.\n",
+               out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before any thread starts, so that every thread leaves SIGTERM to the daemon's source.
+    PUPSignalSource::blockSignal(SIGTERM);
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            printUsage(stdout);
+            return 0;
+        }
+        if (argument == "--root" && i + 1 < argc) {
+            vorn::VornRoot::setPath(argv[++i]);
+        } else if (argument.rfind("--root=", 0) == 0) {
+            vorn::VornRoot::setPath(argument.substr(7));
+        } else {
+            std::fprintf(stderr, "pupild: unknown argument '%s'\n\n", argument.c_str());
+            printUsage(stderr);
+            return 64;
+        }
+    }
+
+    static const vorn::Logger log("com.quorvin.orvelle", "General");
+    if (auto defaults = vorn::UserDefaults::makeForSystem("com.quorvin.pupild"))
+        vorn::UserDefaults::setStandardUserDefaults(*defaults);
+    else
+        log.error("Failed to open the preferences: %{public}@", defaults.error().description());
+
+    auto configuration = std::make_shared<PUPConfigurationManager>();
+    configuration->loadManagedConfiguration();
+    PUPDaemon::Options options;
+    options.configurationManager = configuration;
+    options.installSignalHandler = true;
+    options.exitOnLocaleChange = true;
+    options.userManager = vorn::UMUserManager::sharedManager();
+    auto daemon = PUPDaemon::make(std::move(options));
+    PUPDaemon::setSharedDaemon(daemon);
+    log.info("pupild started on %{public}@", vorn::VornRoot::path());
+    daemon->run();
+    return 0;
+}

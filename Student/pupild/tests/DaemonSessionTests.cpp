@@ -1,0 +1,306 @@
+// The daemon as task-server delegate: configuration notices, disconnect
+// timeouts, interruptions, the browser rule, and what remote sessions may ask.
+#include "DaemonTestSupport.h"
+
+#include "OrvelleKit/OVKEmptyRequest.h"
+#include "PUPFeatureToken.h"
+#include "PUPKIPTransaction.h"
+#include "PUPTaskOperation.h"
+#include "PUPTaskOperationRegistry.h"
+
+#include "OrvelleKit/OVKConstants.h"
+#include "OrvelleKit/OVKError.h"
+#include "Quendle/QNDError.h"
+
+namespace {
+
+using puptest::DaemonFixture;
+
+// A request naming a course, and one whose serving operation only the device's own clients may use.
+class OVKProbeCourseRequest final : public OVKRequest {
+    OVK_CODING_FIELDS(OVKProbeCourseRequest, (std::string, courseIdentifier, setCourseIdentifier))
+};
+OVK_REGISTER_REQUEST(OVKProbeCourseRequest)
+
+class OVKDumpRSVCredentialsRequestProbe final : public OVKRequest {
+public:
+    static constexpr const char* kClassName = "OVKDumpRSVCredentialsRequest";
+    std::string className() const override { return kClassName; }
+    OVKDumpRSVCredentialsRequestProbe() = default;
+    explicit OVKDumpRSVCredentialsRequestProbe(vorn::KeyedUnarchiver&) {}
+    void encodeWithCoder(vorn::KeyedArchiver&) const override {}
+};
+[[maybe_unused]] const bool registeredDump =
+    OVKRequest::registerClass(OVKDumpRSVCredentialsRequestProbe::kClassName,
+                              &vorn::KeyedUnarchiver::make<OVKDumpRSVCredentialsRequestProbe>);
+
+// Serves both probes and keeps the context it was given.
+std::shared_ptr<PUPTaskOperationContext> lastContext;
+class PUPProbeOperation : public PUPTaskOperation {
+public:
+    using PUPTaskOperation::PUPTaskOperation;
+    static bool validateRequest(const std::shared_ptr<vorn::Coding>&, std::optional<vorn::Error>&) { return true; }
+
+protected:
+    void runWithRequest(const std::shared_ptr<vorn::Coding>&) override {
+        lastContext = context();
+        endOperationWithResultObject();
+    }
+};
+[[maybe_unused]] const bool registeredProbes =
+    PUPTaskOperationRegistry::registerClass<PUPProbeOperation>("PUPProbeCourseOperation") &&
+    PUPTaskOperationRegistry::registerClass<PUPProbeOperation>("PUPDumpRSVCredentialsOperation");
+
+const RKMControlGroupIdentifier kCourse(*vorn::UUID::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), 42);
+const RKMControlGroupIdentifier kOtherCourse(*vorn::UUID::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), 43);
+
+std::size_t countOf(const std::vector<std::string>& names, const std::string& name) {
+    return std::count(names.begin(), names.end(), name);
+}
+
+TEST_F(DaemonFixture, ConfigurationNotice_BurstGivesEveryLocalSessionEachNoticeAndOneSystemPost) {
+    auto first = connectLocal();
+    auto second = connectLocal();
+    auto remote = connectRemote();
+    for (int i = 0; i < 3; ++i) {
+        if (i) loop.advanceBy(0.3);
+        configuration->setEnrollmentRecords({});
+    }
+    ASSERT_TRUE(pumpUntil([&] {
+        return first->recorder->count(kPUPConfigurationDidChangeNotificationName) == 3 &&
+               second->recorder->count(kPUPConfigurationDidChangeNotificationName) == 3;
+    }));
+    EXPECT_EQ(countOf(systemPosts, kPUPConfigurationDidChangeNotificationName), 0u);
+    loop.advanceBy(0.99);
+    EXPECT_EQ(countOf(systemPosts, kPUPConfigurationDidChangeNotificationName), 0u);
+    loop.advanceBy(0.02);
+    EXPECT_EQ(countOf(systemPosts, kPUPConfigurationDidChangeNotificationName), 1u);
+    loop.advanceBy(5);
+    EXPECT_EQ(countOf(systemPosts, kPUPConfigurationDidChangeNotificationName), 1u);
+    // The remote session got its own notices (the log-events one at connect) but never this one.
+    send(*remote, std::make_shared<OVKEmptyRequest>());
+    EXPECT_EQ(remote->recorder->count(kPUPConfigurationDidChangeNotificationName), 0u);
+    EXPECT_EQ(remote->recorder->count(OVKLogEventsDidChangeNotificationName), 1u);
+}
+
+TEST_F(DaemonFixture, DisconnectedSession_KeepsItsStateWithinTheTimeoutAndIsInvalidatedAfterIt) {
+    auto client = connectLocal();
+    auto session = serverSessionOf(*client);
+    ASSERT_TRUE(session);
+    cut(*client);
+    ASSERT_TRUE(pumpUntil([&] { return session->state() == QNDTaskSession::State::Disconnected; }));
+    loop.advanceBy(9.9);
+    reconnectLocal(*client);
+    EXPECT_EQ(serverSessionOf(*client), session);
+    loop.advanceBy(20);
+    EXPECT_TRUE(session->isConnected());
+    EXPECT_FALSE(send(*client, std::make_shared<OVKEmptyRequest>())->error());
+
+    cut(*client);
+    ASSERT_TRUE(pumpUntil([&] { return session->state() == QNDTaskSession::State::Disconnected; }));
+    loop.advanceBy(10.01);
+    EXPECT_EQ(session->state(), QNDTaskSession::State::Invalidated);
+    client->session->connect(QNDKIPTransport::connectToService(kPUPDaemonServiceName));
+    ASSERT_TRUE(pumpUntil([&] { return client->recorder->invalidation.has_value(); }));
+    EXPECT_TRUE(client->recorder->invalidation->is(QNDErrorDomain, QNDErrorCodeSessionInvalidated));
+}
+
+TEST_F(DaemonFixture, DisconnectTimeoutComesFromTheDefaults) {
+    daemon.reset();
+    PUPDaemon::Options options;
+    options.configurationManager = configuration;
+    auto defaults = *vorn::UserDefaults::make("com.quorvin.pupild", root + "/prefs2");
+    defaults->setObject(vorn::Value(2.5), kPUPDisconnectedSessionTimeoutKey);
+    options.defaults = defaults;
+    daemon = PUPDaemon::make(std::move(options));
+    ASSERT_EQ(daemon->resumeListener(), std::nullopt);
+    auto quick = connectLocal();
+    auto quickSession = serverSessionOf(*quick);
+    cut(*quick);
+    ASSERT_TRUE(pumpUntil([&] { return quickSession->state() == QNDTaskSession::State::Disconnected; }));
+    loop.advanceBy(2.4);
+    EXPECT_EQ(quickSession->state(), QNDTaskSession::State::Disconnected);
+    loop.advanceBy(0.2);
+    EXPECT_EQ(quickSession->state(), QNDTaskSession::State::Invalidated);
+}
+
+TEST_F(DaemonFixture, InterruptionEndsOrSuspendsTheSessionByItsError) {
+    struct Case {
+        const char* name;
+        vorn::Error error;
+        QNDTaskSession::State state;
+    };
+    const Case cases[] = {
+        {"client ended it", QNDErrorWithCodeAndUserInfo(QNDErrorCodeInterrupted), QNDTaskSession::State::Invalidated},
+        {"rejected by the browser", QNDErrorWithCodeAndUserInfo(QNDErrorCodeInterrupted,
+             {{vorn::kUnderlyingErrorKey, OVKErrorWithCodeAndUserInfo(202).toDictionary()}}),
+         QNDTaskSession::State::Invalidated},
+        {"connection lost", QNDErrorWithCodeAndUserInfo(QNDErrorCodeConnectionLost), QNDTaskSession::State::Disconnected},
+        {"malformed message", QNDErrorWithCodeAndUserInfo(QNDErrorCodeMessageInvalid), QNDTaskSession::State::Disconnected},
+        {"other domain", OVKErrorWithCodeAndUserInfo(503), QNDTaskSession::State::Disconnected},
+    };
+    for (const auto& c : cases) {
+        auto client = connectLocal();
+        auto session = serverSessionOf(*client);
+        ASSERT_TRUE(session) << c.name;
+        daemon->clientSessionDidInterrupt(*daemon->taskServer(), *session, c.error);
+        EXPECT_EQ(session->state(), c.state) << c.name;
+        loop.advanceBy(11);
+        EXPECT_EQ(session->state(), QNDTaskSession::State::Invalidated) << c.name;
+    }
+}
+
+TEST_F(DaemonFixture, EverySessionHoldsOneTransactionUntilItIsInvalidated) {
+    auto start = PUPKIPTransaction::sharedTransaction().transactionCount();
+    auto first = connectLocal();
+    auto second = connectRemote();
+    EXPECT_EQ(PUPKIPTransaction::sharedTransaction().transactionCount(), start + 2);
+    serverSessionOf(*first)->invalidateWithError(std::nullopt);
+    EXPECT_EQ(PUPKIPTransaction::sharedTransaction().transactionCount(), start + 1);
+}
+
+TEST(SessionBrowserRule, RunsOnlyWithIdentitiesAndSomethingToJoin) {
+    using In = PUPDaemon::BrowserInputs;
+    struct Case {
+        const char* name;
+        In in;
+        bool runs;
+    };
+    auto with = [](auto change) {
+        In in;
+        in.hasIdentities = true;
+        change(in);
+        return in;
+    };
+    const Case cases[] = {
+        {"nothing configured", with([](In&) {}), false},
+        {"supervised organisation", with([](In& i) { i.organizationCount = 1; i.isSupervised = true; }), true},
+        {"unsupervised organisation", with([](In& i) { i.organizationCount = 1; }), false},
+        {"supervised without organisation", with([](In& i) { i.isSupervised = true; }), false},
+        {"school roster", with([](In& i) { i.isRSV = true; }), true},
+        {"ad hoc", with([](In& i) { i.isAdHoc = true; }), true},
+        {"disabled while invitations are browsed", with([](In& i) { i.invitationBrowseCount = 1; i.isDisabled = true; }), true},
+        {"browsing invitations, not disabled", with([](In& i) { i.invitationBrowseCount = 1; }), false},
+        {"accepted invitation", with([](In& i) { i.acceptedInvitationCount = 1; }), true},
+        {"no identities", with([](In& i) { i.hasIdentities = false; i.isAdHoc = true; }), false},
+        {"instructor identity on a shared device",
+         with([](In& i) { i.isInstructorOnEDU = true; i.organizationCount = 1; i.isSupervised = true; }), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PUPDaemon::sessionBrowserShouldRun(c.in), c.runs) << c.name;
+}
+
+TEST_F(DaemonFixture, RemoteSessionIsRefusedLocalOnlyRequestsAndOtherCourses) {
+    auto course = std::make_shared<PUPControlGroupEnrollmentRecord>(kCourse, PUPControlGroupEnrollmentRecord::Managed);
+    configuration->setEnrollmentRecords({course});
+    auto local = connectLocal();
+    auto remote = std::make_shared<puptest::Client>();
+    {
+        // A class session found by the browser, for kCourse.
+        auto student = qndtest::makeTestIdentity("student");
+        auto teacher = qndtest::makeTestIdentity("Ms Smith");
+        auto trustAll = [](const QNDRemoteTransport::Certificate&) { return true; };
+        auto [c, s] = socketPair();
+        auto serverEnd = QNDRemoteTransport::makeServer(s, {student.certificatePEM, student.privateKeyPEM, {}, trustAll});
+        auto clientEnd = QNDRemoteTransport::makeClient(c, {teacher.certificatePEM, teacher.privateKeyPEM, {}, trustAll});
+        daemon->browserDidFindClassSession(RKMControlSessionIdentifier(kCourse), *serverEnd);
+        remote->session = QNDClientSession::make();
+        remote->session->setDelegate(remote->recorder);
+        remote->session->connect(*clientEnd);
+        ASSERT_TRUE(pumpUntil([&] { return remote->session->isConnected(); }));
+    }
+    auto courseRequest = [](const RKMControlGroupIdentifier& group) {
+        auto request = std::make_shared<OVKProbeCourseRequest>();
+        request->setCourseIdentifier(group.stringValue());
+        return request;
+    };
+    auto unserved = [](const std::shared_ptr<QNDOperation>& op) {
+        return op->error() && op->error()->is(QNDErrorDomain, QNDErrorCodeNoOperation);
+    };
+    EXPECT_TRUE(unserved(send(*remote, std::make_shared<OVKDumpRSVCredentialsRequestProbe>())));
+    EXPECT_FALSE(send(*local, std::make_shared<OVKDumpRSVCredentialsRequestProbe>())->error());
+    EXPECT_TRUE(unserved(send(*remote, courseRequest(kOtherCourse))));
+    EXPECT_FALSE(send(*remote, courseRequest(kCourse))->error());
+    EXPECT_FALSE(send(*local, courseRequest(kOtherCourse))->error());
+    remote->session->invalidate();
+}
+
+TEST(LocalOnlyRequests, TableNamesTheDevicesOwnRequests) {
+    EXPECT_TRUE(PUPDaemon::isLocalOnlyRequestClassName("OVKSetAdHocConfigurationRequest"));
+    EXPECT_TRUE(PUPDaemon::isLocalOnlyRequestClassName("OVKFetchPupilDaemonStateRequest"));
+    EXPECT_TRUE(PUPDaemon::isLocalOnlyRequestClassName("OVKSendQMXMessageRequest"));
+    EXPECT_FALSE(PUPDaemon::isLocalOnlyRequestClassName("RKMOpenURLRequest"));
+    EXPECT_FALSE(PUPDaemon::isLocalOnlyRequestClassName("OVKEmptyRequest"));
+}
+
+TEST_F(DaemonFixture, SessionTokenIsWithdrawnWithItsFeatureTokensWhenTheSessionEnds) {
+    auto record = std::make_shared<PUPControlGroupEnrollmentRecord>(kCourse, PUPControlGroupEnrollmentRecord::Managed);
+    OVKUser smith;
+    smith.setDisplayName("Ms Smith");
+    record->setInstructorsByIdentifier({{"Ms Smith", smith}});
+    configuration->setEnrollmentRecords({record});
+    auto& tokens = *daemon->tokenAuthenticator();
+
+    struct Case {
+        const char* name;
+        const char* clientToken;
+        bool groupToken;  // else the session UUID
+    };
+    const Case cases[] = {
+        {"client token", "abc", true},
+        {"no client token", "", false},
+        {"client token with the separator", "x-Screen", false},
+    };
+    for (const auto& c : cases) {
+        vorn::Dictionary info{{OVKTaskClientInstructorIdentifierUserInfoKey, "Mr Impostor"}};
+        if (*c.clientToken) info.set(OVKTaskClientSessionTokenUserInfoKey, c.clientToken);
+        auto remote = std::make_shared<puptest::Client>();
+        auto student = qndtest::makeTestIdentity("student");
+        auto teacher = qndtest::makeTestIdentity("Ms Smith");
+        auto trustAll = [](const QNDRemoteTransport::Certificate&) { return true; };
+        auto [cfd, sfd] = socketPair();
+        auto serverEnd = QNDRemoteTransport::makeServer(sfd, {student.certificatePEM, student.privateKeyPEM, {}, trustAll});
+        auto clientEnd = QNDRemoteTransport::makeClient(cfd, {teacher.certificatePEM, teacher.privateKeyPEM, {}, trustAll});
+        daemon->browserDidFindClassSession(RKMControlSessionIdentifier(kCourse), *serverEnd);
+        remote->session = QNDClientSession::make(info);
+        remote->session->setDelegate(remote->recorder);
+        remote->session->connect(*clientEnd);
+        ASSERT_TRUE(pumpUntil([&] { return remote->session->isConnected(); })) << c.name;
+
+        lastContext.reset();
+        EXPECT_FALSE(send(*remote, std::make_shared<OVKProbeCourseRequest>())->error()) << c.name;
+        ASSERT_TRUE(lastContext) << c.name;
+        auto expected = c.groupToken ? kCourse.stringValue() + "-" + c.clientToken : remote->session->sessionUUID()->uuidString();
+        EXPECT_EQ(lastContext->sessionToken(), expected) << c.name;
+        ASSERT_TRUE(lastContext->instructor()) << c.name;
+        EXPECT_EQ(lastContext->instructor()->displayName(), "Ms Smith") << c.name;  // the certificate's, not the claim
+        EXPECT_TRUE(tokens.isTokenAuthenticated(expected)) << c.name;
+        auto feature = PUPFeatureToken(expected, "ScreenObservation").stringValue();
+        tokens.authenticateToken(feature);
+
+        serverSessionOf(*remote)->invalidateWithError(std::nullopt);
+        EXPECT_FALSE(tokens.isTokenAuthenticated(expected)) << c.name;
+        EXPECT_FALSE(tokens.isTokenAuthenticated(feature)) << c.name;
+        remote->session->invalidate();
+        loop.runUntilIdle();
+    }
+}
+
+TEST_F(DaemonFixture, StateDumpOfAManagedDaemonThatDoesNotBrowse) {
+    configuration->setEnrollmentRecords(
+        {std::make_shared<PUPControlGroupEnrollmentRecord>(kCourse, PUPControlGroupEnrollmentRecord::Managed)});
+    auto state = daemon->stateDictionary();
+    EXPECT_EQ(state.string("Configuration"), "MANAGED");
+    EXPECT_EQ(state.string("Browser"), "OFF");
+    EXPECT_EQ(state.string("Reason"), "NO SSL IDENTITY");
+}
+
+TEST_F(DaemonFixture, NextLoginStateFollowsTheDevicesLoginState) {
+    const std::pair<std::uint64_t, std::uint64_t> cases[] = {{0, 2}, {1, 0}, {2, 3}, {3, 1}, {7, 1}};
+    for (auto [now, next] : cases) {
+        PUPTaskOperation::loginStateSource() = [now] { return now; };
+        EXPECT_EQ(PUPDaemon::nextLoginState(), next) << now;
+    }
+    PUPTaskOperation::loginStateSource() = [] { return std::uint64_t(0); };
+}
+
+}  // namespace

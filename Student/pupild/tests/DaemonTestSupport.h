@@ -1,0 +1,154 @@
+// A daemon on the manual clock with a temporary root, and task-session
+// clients joined to it over real transports: local ones through its KIP
+// service (this program holds the access entitlement), remote ones over TLS on
+// a socket pair.
+#pragma once
+
+#include "PUPDaemon.h"
+
+#include "Foundation/PropertyList.h"
+#include "Foundation/TestRunLoop.h"
+#include "Foundation/UserDefaults.h"
+#include "Foundation/VornRoot.h"
+#include "Quendle/QNDClientRequestOperation.h"
+#include "Quendle/QNDClientSession.h"
+#include "Quendle/QNDTaskSession.h"
+#include "Quendle/QNDKIPTransport.h"
+#include "Quendle/QNDRemoteTransport.h"
+
+#include "../../../platform/Quendle/tests/TestIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/socket.h>
+
+namespace puptest {
+
+struct RecordingClient : QNDClientSessionDelegate {
+    std::vector<std::string> notifications;
+    std::optional<vorn::Error> invalidation;
+    void clientSessionDidReceiveNotification(QNDClientSession&, const std::string& name, const vorn::Dictionary&) override {
+        notifications.push_back(name);
+    }
+    void clientSessionDidInvalidate(QNDClientSession&, const vorn::Error& error) override { invalidation = error; }
+    std::size_t count(const std::string& name) const { return std::count(notifications.begin(), notifications.end(), name); }
+};
+
+struct Client {
+    std::shared_ptr<QNDClientSession> session;
+    std::shared_ptr<RecordingClient> recorder = std::make_shared<RecordingClient>();
+    int fd = -1;  // the client end, to cut the connection
+};
+
+class DaemonFixture : public ::testing::Test {
+protected:
+    vorn::TestRunLoop loop;
+    std::string root;
+    std::vector<std::string> systemPosts;
+    std::shared_ptr<PUPConfigurationManager> configuration = std::make_shared<PUPConfigurationManager>();
+    std::shared_ptr<PUPDaemon> daemon;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/pupild-test-XXXXXX";
+        root = ::mkdtemp(pattern);
+        vorn::VornRoot::setPath(root);
+        PUPDaemon::Options options;
+        options.configurationManager = configuration;
+        options.defaults = *vorn::UserDefaults::make("com.quorvin.pupild", root + "/prefs");
+        options.postSystemNotification = [this](const std::string& name) { systemPosts.push_back(name); };
+        daemon = PUPDaemon::make(std::move(options));
+        systemPosts.clear();
+        grantAccessToThisProcess();
+        ASSERT_EQ(daemon->resumeListener(), std::nullopt);
+    }
+    // The entitlements registry of the root: this test program holds the access entitlement.
+    void grantAccessToThisProcess() {
+        char self[PATH_MAX];
+        ASSERT_TRUE(::realpath("/proc/self/exe", self));
+        std::filesystem::create_directories(root + "/system/entitlements");
+        vorn::Dictionary registry{{self, vorn::Dictionary{{kPUPAccessEntitlement, true}}}};
+        auto bytes = vorn::PropertyList::encode(registry, vorn::PropertyListFormat::XML);
+        ASSERT_TRUE(bytes);
+        std::ofstream(root + "/system/entitlements/tests.plist", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    }
+    void TearDown() override {
+        for (auto& client : clients_) client->session->invalidate();
+        loop.runUntilIdle();
+        daemon.reset();
+        vorn::VornRoot::setPath("");
+        std::filesystem::remove_all(root);
+    }
+
+    bool pumpUntil(const std::function<bool()>& done) { return loop.runUntil(done, 10.0); }
+
+    std::pair<int, int> socketPair() {
+        int fds[2];
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        return {fds[0], fds[1]};
+    }
+
+    std::shared_ptr<Client> connectLocal(vorn::Dictionary userInfo = {}) {
+        auto client = std::make_shared<Client>();
+        client->session = QNDClientSession::make(std::move(userInfo));
+        client->session->setDelegate(client->recorder);
+        reconnectLocal(*client);
+        clients_.push_back(client);
+        return client;
+    }
+    void reconnectLocal(Client& client) {
+        client.session->connect(QNDKIPTransport::connectToService(kPUPDaemonServiceName));
+        EXPECT_TRUE(pumpUntil([&] { return client.session->isConnected(); }));
+    }
+    // Breaks a client's connection the way a vanished peer would.
+    void cut(Client& client) {
+        if (auto kip = std::dynamic_pointer_cast<QNDKIPTransport>(client.session->transport()))
+            kip->connection()->invalidate();
+        else
+            ::shutdown(client.fd, SHUT_RDWR);
+    }
+
+    std::shared_ptr<Client> connectRemote(const std::string& instructor = "Ms Smith", vorn::Dictionary userInfo = {}) {
+        auto client = std::make_shared<Client>();
+        client->session = QNDClientSession::make(std::move(userInfo));
+        client->session->setDelegate(client->recorder);
+        auto student = qndtest::makeTestIdentity("student");
+        auto teacher = qndtest::makeTestIdentity(instructor);
+        QNDRemoteTransport::Configuration server{student.certificatePEM, student.privateKeyPEM, {},
+                                                 [](const QNDRemoteTransport::Certificate&) { return true; }};
+        QNDRemoteTransport::Configuration remote{teacher.certificatePEM, teacher.privateKeyPEM, {},
+                                                 [](const QNDRemoteTransport::Certificate&) { return true; }};
+        auto [c, s] = socketPair();
+        client->fd = c;
+        auto serverEnd = QNDRemoteTransport::makeServer(s, server);
+        auto clientEnd = QNDRemoteTransport::makeClient(c, remote);
+        EXPECT_TRUE(serverEnd && clientEnd);
+        daemon->taskServer()->connectWithClientTransport(*serverEnd);
+        client->session->connect(*clientEnd);
+        EXPECT_TRUE(pumpUntil([&] { return client->session->isConnected(); }));
+        clients_.push_back(client);
+        return client;
+    }
+
+    std::shared_ptr<QNDTaskSession> serverSessionOf(const Client& client) {
+        for (const auto& session : daemon->taskServer()->clientSessions())
+            if (client.session->sessionUUID() && session->sessionUUID() == *client.session->sessionUUID()) return session;
+        return nullptr;
+    }
+
+    // Sends a request and waits for its end.
+    std::shared_ptr<QNDOperation> send(Client& client, std::shared_ptr<vorn::Coding> request) {
+        auto operation = client.session->enqueuedOperationForRequest(std::move(request));
+        EXPECT_TRUE(pumpUntil([&] { return operation->isEnded(); }));
+        return operation;
+    }
+
+private:
+    std::vector<std::shared_ptr<Client>> clients_;
+};
+
+}  // namespace puptest

@@ -1,0 +1,17 @@
+#include "PVProcessTransaction.h"
+
+namespace {
+std::atomic<int> active{0};
+}
+
+PVProcessTransaction::PVProcessTransaction(std::string description) : description_(std::move(description)) { ++active; }
+
+PVProcessTransaction::~PVProcessTransaction() { invalidate(); }
+
+void PVProcessTransaction::invalidate() {
+    if (!valid_) return;
+    valid_ = false;
+    --active;
+}
+
+int PVProcessTransaction::activeCount() { return active.load(); }

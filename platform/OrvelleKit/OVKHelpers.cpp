@@ -1,0 +1,74 @@
+#include "OrvelleKit/OVKHelpers.h"
+
+#include "Foundation/FileUtilities.h"
+#include "Foundation/VornRoot.h"
+#include "Log/Log.h"
+
+#include <openssl/sha.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+std::uint64_t OVKLogAddStateHandler(std::string title, std::function<std::string()> handler) {
+    return vorn::LogSystem::addStateHandler(std::move(title), std::move(handler));
+}
+
+void OVKLogRemoveStateHandler(std::uint64_t token) { vorn::LogSystem::removeStateHandler(token); }
+
+QNDOperationQueue& ovk_backgroundQueue() {
+    static QNDOperationQueue queue("com.quorvin.OrvelleKit.background");
+    return queue;
+}
+
+bool ovk_isBeingTested() {
+    if (std::getenv("VORN_TESTING")) return true;
+    return std::getenv("GTEST_OUTPUT") || std::getenv("VORN_TEST_BINARY_DIR");
+}
+
+std::string ovk_hexString(const vorn::Data& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (auto b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 0xF];
+    }
+    return out;
+}
+
+std::string ovk_sha1Hash(std::string_view text) {
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    return ovk_hexString(vorn::Data(digest, digest + SHA_DIGEST_LENGTH));
+}
+
+bool ovk_isFourDigitPasscode(std::string_view passcode) {
+    if (passcode.size() != 4) return false;
+    for (char c : passcode)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::string ovk_stringByRemovingSuffix(std::string_view text, std::string_view suffix) {
+    if (!suffix.empty() && text.ends_with(suffix)) text.remove_suffix(suffix.size());
+    return std::string(text);
+}
+
+std::string ovk_JSONStringValue(vorn::Date date) { return date.description(); }
+
+bool ovk_showPhoneticNames() {
+    const char* lang = std::getenv("LANG");
+    if (!lang) return false;
+    return std::strncmp(lang, "ja", 2) == 0 || std::strncmp(lang, "zh", 2) == 0 || std::strncmp(lang, "ko", 2) == 0;
+}
+
+vorn::Expected<std::string> ovk_uniqueTemporaryDirectoryURL() {
+    std::string base = vorn::VornRoot::path() + "/tmp";
+    if (auto made = vorn::VornRoot::ensureFolder(base, 0700); !made) return vorn::makeUnexpected(made.error());
+    std::string pattern = base + "/ovk-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return vorn::makeUnexpected(vorn::posixError(errno, base));
+    return pattern;
+}
+
+vorn::Expected<void> ovk_safeRemoveItemAtURL(const std::string& path) { return vorn::removeItem(path); }

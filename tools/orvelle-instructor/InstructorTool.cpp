@@ -1,0 +1,451 @@
+#include "InstructorTool.h"
+
+#include "OrvelleKit/OVKBeacon.h"
+#include "OrvelleKit/OVKClassSessionAnnouncer.h"
+#include "OrvelleKit/OVKConstants.h"
+#include "OrvelleKit/OVKError.h"
+#include "OrvelleKit/OVKKeychainProvider.h"
+
+#include "Foundation/FileUtilities.h"
+#include "Foundation/KeyedUnarchiver.h"
+#include "Foundation/RunLoop.h"
+#include "Foundation/UserDefaults.h"
+#include "Foundation/VornRoot.h"
+#include "Log/Log.h"
+#include "Quendle/QNDClientRequestOperation.h"
+#include "Quendle/QNDClientSession.h"
+#include "Quendle/QNDError.h"
+#include "Quendle/QNDMessage.h"
+#include "Quendle/QNDRemoteTransport.h"
+#include "Quendle/QNDSocketListener.h"
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+
+namespace instructor {
+
+namespace {
+
+constexpr const char* kDefaultsDomain = "com.quorvin.orvelle-instructor";
+constexpr const char* kIdentitiesKey = "IdentityPersistentIDs";
+constexpr const char* kAccessGroup = "com.quorvin.orvelle.instructor";
+
+vorn::Error usageError(const std::string& message) {
+    return vorn::Error("orvelle-instructor", 1, {{vorn::kLocalizedDescriptionKey, message}});
+}
+
+std::optional<std::uint16_t> parsePort(const std::string& text) {
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value > 65535) return std::nullopt;
+    return std::uint16_t(value);
+}
+
+// Passes every message through and keeps the archive of the last result, so
+// results of any class can be printed, not only of classes this tool knows.
+class TapTransport : public QNDTransport, public QNDTransportDelegate {
+public:
+    explicit TapTransport(std::shared_ptr<QNDTransport> inner) : inner_(std::move(inner)) {}
+    void attach() { inner_->setDelegate(std::static_pointer_cast<TapTransport>(shared_from_this())); }
+
+    void open() override { inner_->open(); }
+    bool sendMessage(vorn::Data message) override { return inner_->sendMessage(std::move(message)); }
+    void invalidate() override { inner_->invalidate(); }
+    bool isOpen() const override { return inner_->isOpen(); }
+    std::string description() const override { return inner_->description(); }
+
+    void transportDidOpen(QNDTransport&) override { notifyOpen(); }
+    void transportDidReceiveMessage(QNDTransport&, vorn::Data message) override {
+        if (auto decoded = QNDMessage::decode(message); decoded && decoded->type == QNDMessage::Type::Result)
+            results_[decoded->identifier] = decoded->payload;
+        notifyMessage(std::move(message));
+    }
+    void transportDidClose(QNDTransport&, const vorn::Error& error) override { notifyClose(error); }
+
+    std::optional<vorn::Data> takeLatestResult() {
+        if (results_.empty()) return std::nullopt;
+        auto last = std::prev(results_.end());
+        auto payload = last->second;
+        results_.clear();
+        return payload;
+    }
+    std::shared_ptr<QNDRemoteTransport> remote() const { return std::dynamic_pointer_cast<QNDRemoteTransport>(inner_); }
+
+private:
+    std::shared_ptr<QNDTransport> inner_;
+    std::map<std::int64_t, std::optional<vorn::Data>> results_;
+};
+
+vorn::Expected<std::shared_ptr<OVKIdentity>> loadOrMakeIdentity(const std::string& name, bool& made) {
+    made = false;
+    auto keychain = OVKKeychainProvider::sharedProvider().keychain();
+    if (!keychain) return vorn::makeUnexpected(*OVKKeychainProvider::sharedProvider().lastError());
+    auto defaults = vorn::UserDefaults::makeForSystem(kDefaultsDomain);
+    if (!defaults) return vorn::makeUnexpected(defaults.error());
+    vorn::Dictionary references = (*defaults)->dictionaryForKey(kIdentitiesKey).value_or(vorn::Dictionary());
+    if (auto reference = references.data(name)) {
+        if (auto identity = keychain->identityWithPersistentID(*reference)) return identity;
+    }
+    auto identity = keychain->makeIdentityWithConfiguration(OVKIdentityConfiguration(name));
+    if (!identity) return identity;
+    auto reference = keychain->addIdentity(**identity, kAccessGroup);
+    if (!reference) return vorn::makeUnexpected(reference.error());
+    references.set(name, *reference);
+    if (auto stored = (*defaults)->setObject(vorn::Value(references), kIdentitiesKey); !stored)
+        return vorn::makeUnexpected(stored.error());
+    made = true;
+    return identity;
+}
+
+class Instructor : public QNDClientSessionDelegate, public std::enable_shared_from_this<Instructor> {
+public:
+    Instructor(const Options& options, std::ostream& out) : options_(options), out_(out) {}
+
+    int start() {
+        bool made = false;
+        auto identity = loadOrMakeIdentity(options_.name, made);
+        if (!identity) return fatal("identity", identity.error());
+        identity_ = *identity;
+        print({{"event", made ? "identityCreated" : "identityLoaded"},
+               {"commonName", options_.name},
+               {"fingerprint", identity_->certificate()->fingerprint()}});
+        if (!options_.exportCertificate.empty()) {
+            auto pem = identity_->certificate()->pemRepresentation();
+            auto written = vorn::writeFileAtomically(options_.exportCertificate,
+                                                     std::span(reinterpret_cast<const std::uint8_t*>(pem.data()), pem.size()));
+            if (!written) return fatal("exportCertificate", written.error());
+        }
+        for (const auto& file : options_.studentCertificateFiles) {
+            auto bytes = vorn::readFile(file, 1u << 20);
+            auto certificate = bytes ? OVKCertificate::makeWithPEM(std::string(bytes->begin(), bytes->end())) : nullptr;
+            if (!certificate) return fatal("studentCertificate", usageError("not a PEM certificate: " + file));
+            trustedStudents_.push_back(certificate->fingerprint());
+        }
+
+        auto listener = QNDSocketListener::listenOnTCP(options_.listenAddress, options_.listenPort);
+        if (!listener) return fatal("listen", listener.error());
+        listener_ = std::move(*listener);
+        listener_->setAcceptHandler([weak = weak_from_this()](int fd) {
+            if (auto self = weak.lock()) self->accept(fd);
+            else ::close(fd);
+        });
+        print({{"event", "listening"}, {"address", options_.listenAddress}, {"port", listener_->port()}});
+
+        announcer_ = std::make_unique<OVKClassSessionAnnouncer>(OVKBeacon::classSession(*options_.course, listener_->port()),
+                                                                 options_.beacon);
+        if (auto started = announcer_->start(); !started) return fatal("announce", started.error());
+        print({{"event", "announcing"},
+               {"course", options_.course->stringValue()},
+               {"destination", options_.beacon.address + ":" + std::to_string(options_.beacon.port)}});
+
+        waitTimer_ = vorn::RunLoop::main().after(options_.wait, [weak = weak_from_this()] {
+            auto self = weak.lock();
+            if (!self || self->connectedOnce_) return;
+            self->print({{"event", "timeout"}, {"message", "no student joined"}});
+            self->finish(3);
+        });
+        installSignals();
+        vorn::RunLoop::main().run();
+        return status_;
+    }
+
+    void clientSessionDidConnect(QNDClientSession&) override {
+        if (connectedOnce_) return;
+        connectedOnce_ = true;
+        waitTimer_.cancel();
+        auto remote = tap_ ? tap_->remote() : nullptr;
+        std::string fingerprint = remote && remote->peerCertificate() ? remote->peerCertificate()->fingerprint : "";
+        print({{"event", "connected"}, {"student", fingerprint}});
+        sendNext();
+    }
+    void clientSessionDidReceiveNotification(QNDClientSession&, const std::string& name, const vorn::Dictionary& userInfo) override {
+        print({{"event", "notification"}, {"name", name}, {"userInfo", jsonFromValue(vorn::Value(userInfo))}});
+    }
+    void clientSessionDidInterrupt(QNDClientSession&, const vorn::Error& error) override {
+        if (!connectedOnce_) {
+            // The student refused us in the handshake (or the channel broke first): wait for another try.
+            print({{"event", "connectionFailed"}, {"error", jsonFromError(error)}});
+            vorn::RunLoop::main().post([weak = weak_from_this()] {
+                if (auto self = weak.lock()) {
+                    self->client_.reset();
+                    self->tap_.reset();
+                }
+            });
+            return;
+        }
+        print({{"event", "interrupted"}, {"error", jsonFromError(error)}});
+        if (!options_.stay) finish(4);
+    }
+    void clientSessionDidInvalidate(QNDClientSession&, const vorn::Error& error) override {
+        if (finishing_) return;
+        print({{"event", "invalidated"}, {"error", jsonFromError(error)}});
+        finish(options_.stay ? 0 : 4);
+    }
+
+private:
+    int fatal(const char* step, const vorn::Error& error) {
+        print({{"event", "fatal"}, {"step", step}, {"error", jsonFromError(error)}});
+        return 2;
+    }
+
+    void print(const nlohmann::json& line) {
+        out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
+    }
+
+    void accept(int fd) {
+        if (client_) {  // one student per run
+            ::close(fd);
+            return;
+        }
+        QNDRemoteTransport::Configuration tls;
+        tls.certificatePEM = identity_->certificate()->pemRepresentation();
+        tls.privateKeyPEM = identity_->privateKeyPEM();
+        tls.trust = [weak = weak_from_this()](const QNDRemoteTransport::Certificate& peer) {
+            auto self = weak.lock();
+            if (!self) return false;
+            bool trusted = self->options_.acceptAnyStudent ||
+                           std::find(self->trustedStudents_.begin(), self->trustedStudents_.end(), peer.fingerprint) !=
+                               self->trustedStudents_.end();
+            if (!trusted) self->print({{"event", "refusedStudent"}, {"student", peer.fingerprint}});
+            return trusted;
+        };
+        auto transport = QNDRemoteTransport::makeServer(fd, tls);
+        if (!transport) {
+            print({{"event", "error"}, {"error", jsonFromError(transport.error())}});
+            return;
+        }
+        tap_ = std::make_shared<TapTransport>(*transport);
+        tap_->attach();
+        client_ = QNDClientSession::make({
+            {OVKTaskClientInstructorIdentifierUserInfoKey, identity_->certificate()->fingerprint()},
+            {OVKTaskClientInstructorPlatformUserInfoKey, 1},
+            {OVKTaskClientInstructorOSVersionUserInfoKey, "1.0"},
+            {OVKTaskClientInstructorOrvelleAppVersionUserInfoKey, "orvelle-instructor 1.0"},
+        });
+        client_->setDelegate(weak_from_this());
+        client_->connect(tap_);
+    }
+
+    void sendNext() {
+        if (next_ >= options_.requests.size()) {
+            print({{"event", "done"}, {"requests", options_.requests.size()}});
+            if (!options_.stay) finish(0);
+            return;
+        }
+        std::size_t index = next_++;
+        const auto& request = options_.requests[index];
+        auto operation = client_->enqueuedOperationForRequest(request);
+        operation->addTarget(weak_from_this(), [weak = weak_from_this(), index](QNDOperation& op) {
+            if (auto self = weak.lock()) self->requestDidFinish(index, op);
+        }, QNDOperationEventFinished);
+    }
+
+    void requestDidFinish(std::size_t index, QNDOperation& operation) {
+        const std::string name = options_.requests[index]->className();
+        auto payload = tap_ ? tap_->takeLatestResult() : std::nullopt;
+        auto error = operation.error();
+        // This tool decodes results as archives, not as classes it knows: the
+        // session refuses the class (error 6), the archive itself is printed.
+        bool refusedClass = error && error->is(QNDErrorDomain, QNDErrorCodeMessageInvalid) &&
+                            error->userInfo.contains(vorn::kCoderClassNameErrorKey);
+        if (error && !(refusedClass && payload)) {
+            print({{"event", "error"}, {"request", name}, {"index", index}, {"error", jsonFromError(*error)}});
+        } else if (payload) {
+            auto json = jsonFromArchive(*payload);
+            if (json) print({{"event", "result"}, {"request", name}, {"index", index}, {"result", *json}});
+            else print({{"event", "error"}, {"request", name}, {"index", index}, {"error", jsonFromError(json.error())}});
+        } else {
+            print({{"event", "result"}, {"request", name}, {"index", index}, {"result", nullptr}});
+        }
+        sendNext();
+    }
+
+    void installSignals() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+        signalFd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+        if (signalFd_ < 0) return;
+        signalWatch_ = vorn::RunLoop::main().watch(signalFd_, vorn::WatchEvents::Readable, [weak = weak_from_this()](vorn::WatchEvents) {
+            auto self = weak.lock();
+            if (!self) return;
+            signalfd_siginfo info{};
+            while (::read(self->signalFd_, &info, sizeof info) == sizeof info) {}
+            self->print({{"event", "stopped"}});
+            self->finish(0);
+        });
+    }
+
+    void finish(int status) {
+        if (finishing_) return;
+        finishing_ = true;
+        status_ = status;
+        waitTimer_.cancel();
+        if (announcer_) announcer_->stop();
+        if (client_) client_->invalidate();
+        signalWatch_.cancel();
+        if (signalFd_ >= 0) ::close(signalFd_);
+        signalFd_ = -1;
+        // One more turn lets the goodbye reach the student before the loop ends.
+        vorn::RunLoop::main().after(0.2, [] { vorn::RunLoop::main().stop(); });
+    }
+
+    const Options& options_;
+    std::ostream& out_;
+    std::shared_ptr<OVKIdentity> identity_;
+    std::vector<std::string> trustedStudents_;
+    std::unique_ptr<QNDSocketListener> listener_;
+    std::unique_ptr<OVKClassSessionAnnouncer> announcer_;
+    std::shared_ptr<TapTransport> tap_;
+    std::shared_ptr<QNDClientSession> client_;
+    vorn::TimerHandle waitTimer_;
+    vorn::WatchHandle signalWatch_;
+    int signalFd_ = -1;
+    std::size_t next_ = 0;
+    bool connectedOnce_ = false;
+    bool finishing_ = false;
+    int status_ = 0;
+};
+
+}  // namespace
+
+const char* usage() {
+    return "Usage: orvelle-instructor --course GROUP (--accept-any-student | --student-certificate FILE...)\n"
+           "                          [options] [REQUEST...]\n"
+           "\n"
+           "Plays the teacher of a class session: announces the course with beacons, lets the\n"
+           "student's daemon join over TLS, sends the requests one after another and prints each\n"
+           "result, error and notification as one JSON line.\n"
+           "\n"
+           "A REQUEST is a class name and optional JSON fields, e.g.\n"
+           "  'OVKFetchConfigurationTypeRequest'\n"
+           "  'RKMOpenURLRequest {\"url\": \"https://example.org/\"}'\n"
+           "Field values: {\"$class\": \"Name\", ...} a nested object, {\"$data\": \"<base64>\"} data,\n"
+           "{\"$date\": <seconds since 2001-01-01>} a date.\n"
+           "\n"
+           "Options:\n"
+           "  --course GROUP              the course identifier, <organization UUID>:<4 hex digits>\n"
+           "  --name NAME                 the instructor's common name (default Instructor); its identity\n"
+           "                              is made once and kept in the keychain under the root\n"
+           "  --root DIR                  the root folder (default $VORN_ROOT)\n"
+           "  --beacon-address ADDR       beacon destination (default: the ClassSessionBeaconAddress setting;\n"
+           "                              use 127.0.0.1 on a development machine)\n"
+           "  --beacon-port PORT          beacon port (default: the ClassSessionBeaconPort setting)\n"
+           "  --listen ADDR               address of the TLS listener (default 127.0.0.1)\n"
+           "  --port PORT                 its port (default 0: any free port)\n"
+           "  --student-certificate FILE  trust a student whose certificate (PEM) this is; repeatable\n"
+           "  --accept-any-student        trust any student certificate (demos)\n"
+           "  --export-certificate FILE   write the instructor's certificate (PEM), the student's anchor\n"
+           "  --script FILE               more requests, one per line ('#' starts a comment)\n"
+           "  --wait SECONDS              how long to wait for the student (default 30)\n"
+           "  --stay                      keep the session after the requests, printing notifications,\n"
+           "                              until interrupted\n"
+           "  --help                      this text\n"
+           "\n"
+           "Exit status: 0 done, 1 bad usage or request, 2 setup failed, 3 no student joined,\n"
+           "4 the session ended early.\n";
+}
+
+vorn::Expected<Options> parseOptions(const std::vector<std::string>& arguments) {
+    Options options;
+    options.beacon = OVKBeaconSettings{};
+    std::vector<std::string> scripts;
+    std::vector<std::string> requestTexts;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        auto value = [&]() -> vorn::Expected<std::string> {
+            if (i + 1 >= arguments.size()) return vorn::makeUnexpected(usageError(argument + " needs a value"));
+            return arguments[++i];
+        };
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+            return options;
+        } else if (argument == "--accept-any-student") {
+            options.acceptAnyStudent = true;
+        } else if (argument == "--stay") {
+            options.stay = true;
+        } else if (argument.starts_with("--")) {
+            auto v = value();
+            if (!v) return vorn::makeUnexpected(v.error());
+            if (argument == "--course") {
+                options.course = RKMControlGroupIdentifier::initWithString(*v);
+                if (!options.course) return vorn::makeUnexpected(usageError("not a course identifier: " + *v));
+            } else if (argument == "--name") {
+                options.name = *v;
+            } else if (argument == "--root") {
+                options.root = *v;
+            } else if (argument == "--beacon-address") {
+                options.beacon.address = *v;
+                options.beaconAddressGiven = true;
+            } else if (argument == "--beacon-port" || argument == "--port") {
+                auto port = parsePort(*v);
+                if (!port) return vorn::makeUnexpected(usageError("not a port: " + *v));
+                (argument == "--port" ? options.listenPort : options.beacon.port) = *port;
+            } else if (argument == "--listen") {
+                options.listenAddress = *v;
+            } else if (argument == "--student-certificate") {
+                options.studentCertificateFiles.push_back(*v);
+            } else if (argument == "--export-certificate") {
+                options.exportCertificate = *v;
+            } else if (argument == "--script") {
+                scripts.push_back(*v);
+            } else if (argument == "--wait") {
+                char* end = nullptr;
+                options.wait = std::strtod(v->c_str(), &end);
+                if (!end || *end || options.wait <= 0) return vorn::makeUnexpected(usageError("not a number of seconds: " + *v));
+            } else {
+                return vorn::makeUnexpected(usageError("unknown option " + argument));
+            }
+        } else {
+            requestTexts.push_back(argument);
+        }
+    }
+    if (!options.course) return vorn::makeUnexpected(usageError("--course is required"));
+    if (!options.acceptAnyStudent && options.studentCertificateFiles.empty())
+        return vorn::makeUnexpected(usageError("say which students to trust: --student-certificate FILE or --accept-any-student"));
+    if (!options.name.empty() && options.name.size() > 64) return vorn::makeUnexpected(usageError("--name is longer than 64 bytes"));
+
+    for (const auto& script : scripts) {
+        std::ifstream in(script);
+        if (!in) return vorn::makeUnexpected(usageError("cannot read script " + script));
+        std::string line;
+        int number = 0;
+        while (std::getline(in, line)) {
+            ++number;
+            auto first = line.find_first_not_of(" \t\r");
+            if (first == std::string::npos || line[first] == '#') continue;
+            requestTexts.push_back(line);
+        }
+    }
+    for (const auto& text : requestTexts) {
+        auto request = parseRequestLine(text);
+        if (!request) return vorn::makeUnexpected(usageError(request.error().localizedDescription()));
+        options.requests.push_back(*request);
+        options.requestTexts.push_back(text);
+    }
+    return options;
+}
+
+int run(const Options& options, std::ostream& out) {
+    if (!options.root.empty()) vorn::VornRoot::setPath(options.root);
+    Options effective = options;
+    // Settings fill in what the command line left out.
+    OVKBeaconSettings settings = OVKBeaconSettings::fromDefaults();
+    if (!options.beaconAddressGiven) effective.beacon.address = settings.address;
+    if (options.beacon.port == OVKBeaconSettings{}.port) effective.beacon.port = settings.port;
+    effective.beacon.interval = settings.interval;
+    vorn::LogSystem::setStderrEnabled(std::getenv("VORN_INSTRUCTOR_LOG") != nullptr);
+    auto instructor = std::make_shared<Instructor>(effective, out);
+    return instructor->start();
+}
+
+}  // namespace instructor

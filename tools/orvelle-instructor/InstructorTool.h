@@ -1,0 +1,45 @@
+// The teacher's side of a class session, for demos and tests: loads or makes
+// the instructor's identity, listens for the student on TLS, announces the
+// course with beacons, and once the student's daemon has joined, sends the
+// requests one after another, printing every result, error and notification
+// as one JSON line on the output.
+#pragma once
+
+#include "InstructorJSON.h"
+
+#include "OrvelleKit/OVKBeaconSettings.h"
+#include "OrvelleKit/RKMControlGroupIdentifier.h"
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace instructor {
+
+struct Options {
+    std::string root;
+    std::string name = "Instructor";
+    std::optional<RKMControlGroupIdentifier> course;
+    OVKBeaconSettings beacon = {};
+    bool beaconAddressGiven = false;
+    std::string listenAddress = "127.0.0.1";
+    std::uint16_t listenPort = 0;
+    std::vector<std::string> studentCertificateFiles;
+    bool acceptAnyStudent = false;
+    std::string exportCertificate;
+    double wait = 30.0;
+    bool stay = false;
+    bool help = false;
+    std::vector<std::shared_ptr<JSONObject>> requests;
+    std::vector<std::string> requestTexts;
+};
+
+const char* usage();
+// Parses the command line (and the script, when given); a message on failure.
+vorn::Expected<Options> parseOptions(const std::vector<std::string>& arguments);
+// Runs until the requests are done (or for ever with stay); answers the exit status.
+int run(const Options& options, std::ostream& out);
+
+}  // namespace instructor

@@ -1,0 +1,295 @@
+#include "InstructorJSON.h"
+#include "InstructorTool.h"
+
+#include "OrvelleKit/OVKClassSessionBrowser.h"
+#include "OrvelleKit/OVKEmptyRequest.h"
+#include "OrvelleKit/OVKError.h"
+#include "OrvelleKit/OVKFetchConfigurationTypeRequest.h"
+#include "OrvelleKit/OVKFetchConfigurationTypeResultObject.h"
+#include "OrvelleKit/OVKKeychainProvider.h"
+
+#include "Foundation/FileUtilities.h"
+#include "Foundation/KeyedArchiver.h"
+#include "Foundation/TestRunLoop.h"
+#include "Foundation/VornRoot.h"
+#include "Quendle/QNDTaskServer.h"
+#include "Quendle/QNDTaskSession.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+const RKMControlGroupIdentifier kCourse = *RKMControlGroupIdentifier::initWithString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F:0007");
+
+// The student daemon in miniature: joins what the browser finds and serves two requests.
+class Student : public OVKClassSessionBrowserDelegate, public QNDTaskServerDelegate {
+public:
+    std::shared_ptr<OVKIdentity> identity;
+    std::string anchorFile;  // read when the browser asks, as the daemon reads its keychain
+    std::shared_ptr<QNDTaskServer> server = QNDTaskServer::make();
+    int untrusted = 0;
+
+    std::shared_ptr<OVKIdentity> clientIdentityForGroup(OVKClassSessionBrowser&, const RKMControlGroupIdentifier&) override {
+        return identity;
+    }
+    std::vector<std::shared_ptr<OVKCertificate>> trustedAnchorCertificatesForGroup(OVKClassSessionBrowser&,
+                                                                                   const RKMControlGroupIdentifier&) override {
+        auto bytes = vorn::readFile(anchorFile);
+        if (!bytes) return {};
+        auto anchor = OVKCertificate::makeWithPEM(std::string(bytes->begin(), bytes->end()));
+        return anchor ? std::vector{anchor} : std::vector<std::shared_ptr<OVKCertificate>>{};
+    }
+    void classSessionDidBecomeConnectable(OVKClassSessionBrowser& browser, const RKMControlSessionIdentifier& id, unsigned) override {
+        browser.connectToClassSessionWithIdentifier(id);
+    }
+    void didFindClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&,
+                             const std::shared_ptr<QNDTransport>& transport) override {
+        server->connectWithClientTransport(transport);
+    }
+    void encounteredUntrustedClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&,
+                                          std::function<void(bool)> decide) override {
+        ++untrusted;
+        decide(false);
+    }
+
+    std::shared_ptr<QNDTaskOperation> operationForRequest(QNDTaskServer&, QNDTaskSession&, const std::shared_ptr<vorn::Coding>& request,
+                                                          std::optional<vorn::Error>&) override {
+        return std::make_shared<QNDTaskOperation>(request);
+    }
+    void enqueueOperation(QNDTaskServer&, QNDTaskSession& session, const std::shared_ptr<QNDOperation>& operation) override {
+        auto task = std::dynamic_pointer_cast<QNDTaskOperation>(operation);
+        if (task && std::dynamic_pointer_cast<OVKFetchConfigurationTypeRequest>(task->request())) {
+            session.postNotification(OVKStudentPermissionsDidChangeNotificationName, {{"n", 1}});
+            auto result = std::make_shared<OVKFetchConfigurationTypeResultObject>();
+            result->setConfigurationType(6);
+            return operation->endOperationWithResultObject(result);
+        }
+        if (task && std::dynamic_pointer_cast<OVKEmptyRequest>(task->request())) return operation->endOperationWithResultObject(nullptr);
+        operation->endOperationWithError(OVKInvalidParameterError("request"));
+    }
+};
+
+class InstructorToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ovk-instructor-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(pattern));
+        root_ = pattern;
+        vorn::VornRoot::setPath(root_ + "/student");
+        OVKKeychainProvider::sharedProvider().reset();
+        auto keychain = OVKKeychainProvider::sharedProvider().keychain();
+        ASSERT_TRUE(keychain);
+        student_ = std::make_shared<Student>();
+        student_->identity = *keychain->makeIdentityWithConfiguration(OVKIdentityConfiguration("member: student"));
+        student_->anchorFile = root_ + "/instructor.pem";
+        student_->server->setDelegate(student_);
+        student_->server->setRequestClasses(OVKRequest::registeredClasses());
+        OVKBeaconSettings settings;
+        settings.address = "127.0.0.1";
+        settings.port = 0;
+        browser_ = OVKClassSessionBrowser::make(settings);
+        browser_->setDelegate(student_);
+        browser_->setOrganizationUUIDs({kCourse.organizationUUID()});
+        browser_->setEnrolledControlGroupIdentifiers({kCourse});
+        ASSERT_TRUE(browser_->startBrowsing());
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        browser_->stopBrowsing();
+        student_->server->invalidate();
+        loop_.runUntilIdle();
+        OVKKeychainProvider::sharedProvider().reset();
+        vorn::VornRoot::setPath("");
+        (void)vorn::removeItem(root_);
+    }
+
+    // Runs the tool with the given extra arguments until it exits (at most 20 s); answers its status.
+    int runTool(std::vector<std::string> extra) {
+        const char* binaryDir = std::getenv("VORN_TEST_BINARY_DIR");
+        std::string tool = std::string(binaryDir ? binaryDir : ".") + "/tools/orvelle-instructor/orvelle-instructor";
+        std::vector<std::string> arguments = {tool, "--root", root_ + "/instructor", "--course", kCourse.stringValue(),
+                                              "--beacon-address", "127.0.0.1", "--beacon-port",
+                                              std::to_string(browser_->beaconPort()), "--export-certificate",
+                                              root_ + "/instructor.pem", "--wait", "10"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (root_ + "/out.jsonl").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int rc = posix_spawn(&pid_, tool.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0) << tool;
+        if (rc != 0) return -1;
+        int status = 0;
+        bool exited = false;  // waitpid reaps once: remember it
+        loop_.runUntil([&] { return exited = exited || ::waitpid(pid_, &status, WNOHANG) == pid_; }, 20.0);
+        EXPECT_TRUE(exited);
+        if (!exited) return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::vector<nlohmann::json> output() {
+        std::ifstream in(root_ + "/out.jsonl");
+        std::vector<nlohmann::json> lines;
+        for (std::string line; std::getline(in, line);) {
+            auto json = nlohmann::json::parse(line, nullptr, false);
+            EXPECT_FALSE(json.is_discarded()) << line;
+            lines.push_back(json);
+        }
+        return lines;
+    }
+    static std::vector<nlohmann::json> events(const std::vector<nlohmann::json>& lines, const std::string& kind) {
+        std::vector<nlohmann::json> out;
+        for (const auto& l : lines)
+            if (l.value("event", "") == kind) out.push_back(l);
+        return out;
+    }
+
+    vorn::TestRunLoop loop_;
+    std::string root_;
+    std::shared_ptr<Student> student_;
+    std::shared_ptr<OVKClassSessionBrowser> browser_;
+    pid_t pid_ = -1;
+};
+
+TEST_F(InstructorToolTest, AnnouncedSessionIsJoinedAndEachRequestGivesOneJSONLine) {
+    int status = runTool({"--accept-any-student", "OVKFetchConfigurationTypeRequest", "OVKEmptyRequest",
+                          "OVKFetchCoursesRequest {\"courseIdentifier\": {\"$class\": \"RKMControlGroupIdentifier\", "
+                          "\"stringValue\": \"" + kCourse.stringValue() + "\"}}"});
+    auto lines = output();
+    ASSERT_EQ(status, 0) << nlohmann::json(lines).dump();
+    ASSERT_EQ(events(lines, "connected").size(), 1u);
+    EXPECT_EQ(events(lines, "connected")[0]["student"], student_->identity->certificate()->fingerprint());
+
+    auto results = events(lines, "result");
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0]["request"], "OVKFetchConfigurationTypeRequest");
+    EXPECT_EQ(results[0]["result"]["$class"], "OVKFetchConfigurationTypeResultObject");
+    EXPECT_EQ(results[0]["result"]["configurationType"], 6);
+    EXPECT_EQ(results[1]["request"], "OVKEmptyRequest");
+    EXPECT_TRUE(results[1]["result"].is_null());
+    auto errors = events(lines, "error");
+    ASSERT_EQ(errors.size(), 1u);  // the student's server does not know that class
+    EXPECT_EQ(errors[0]["request"], "OVKFetchCoursesRequest");
+    auto notifications = events(lines, "notification");
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(notifications[0]["name"], OVKStudentPermissionsDidChangeNotificationName);
+    EXPECT_EQ(events(lines, "done").size(), 1u);
+    EXPECT_EQ(student_->untrusted, 0);
+}
+
+TEST_F(InstructorToolTest, StudentThatTrustsOtherAnchorsRefusesTheInstructor) {
+    // The student's anchor is some other instructor's certificate.
+    auto other = *OVKKeychainProvider::sharedProvider().keychain()->makeIdentityWithConfiguration(OVKIdentityConfiguration("Other"));
+    student_->anchorFile = root_ + "/other.pem";
+    auto pem = other->certificate()->pemRepresentation();
+    ASSERT_TRUE(vorn::writeFileAtomically(student_->anchorFile, std::span(reinterpret_cast<const std::uint8_t*>(pem.data()), pem.size())));
+    int status = runTool({"--accept-any-student", "--wait", "2", "OVKEmptyRequest"});
+    auto lines = output();
+    EXPECT_EQ(status, 3) << nlohmann::json(lines).dump();
+    EXPECT_TRUE(events(lines, "connected").empty());
+    EXPECT_EQ(events(lines, "connectionFailed").size(), 1u);
+    EXPECT_EQ(events(lines, "timeout").size(), 1u);
+    EXPECT_TRUE(events(lines, "result").empty());
+    EXPECT_GE(student_->untrusted, 1);
+    EXPECT_TRUE(student_->server->clientSessions().empty());
+}
+
+TEST_F(InstructorToolTest, IdentityIsMadeOnceAndLoadedOnTheNextRun) {
+    ASSERT_EQ(runTool({"--accept-any-student"}), 0);
+    auto first = events(output(), "identityCreated");
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(runTool({"--accept-any-student"}), 0);
+    auto second = events(output(), "identityLoaded");
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(first[0]["fingerprint"], second[0]["fingerprint"]);
+}
+
+TEST(InstructorJSON, RequestLinesParseOrGiveAClearError) {
+    struct Case {
+        const char* line;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"OVKEmptyRequest", true},
+        {"  RKMOpenURLRequest {\"url\": \"https://example.org/\", \"lockInApp\": true}  ", true},
+        {"OVKSetUserImageRequest {\"userImageData\": {\"$data\": \"AQID\"}, \"when\": {\"$date\": 5}}", true},
+        {"OVKLeaveControlGroupsRequest {\"groupIdentifiers\": [{\"$class\": \"RKMControlGroupIdentifier\", \"stringValue\": \"x\"}]}", true},
+        {"PUPEmptyOperation", false},
+        {"OVKEmptyRequest {", false},
+        {"OVKEmptyRequest [1, 2]", false},
+        {"OVKEmptyRequest {\"$top\": 1}", false},
+        {"OVKEmptyRequest {\"a\": {\"$data\": \"***\"}}", false},
+        {"OVKEmptyRequest {\"a\": [{\"$class\": \"X\"}, 1]}", false},
+        {"OVKEmptyRequest {\"a\": {\"$class\": \"Bad Name\"}}", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bool(instructor::parseRequestLine(c.line)), c.valid) << c.line;
+}
+
+TEST(InstructorJSON, ArchivedFieldsComeBackAsTheyWereWritten) {
+    auto request = instructor::parseRequestLine(
+        "OVKSetUserImageRequest {\"userImageData\": {\"$data\": \"AQID\"}, \"when\": {\"$date\": 5}, \"n\": 3, "
+        "\"names\": [\"a\", \"b\"], \"course\": {\"$class\": \"RKMControlGroupIdentifier\", \"stringValue\": \"" +
+        kCourse.stringValue() + "\"}}");
+    ASSERT_TRUE(request);
+    auto bytes = vorn::KeyedArchiver::archivedData(**request);
+    ASSERT_TRUE(bytes);
+    auto json = instructor::jsonFromArchive(*bytes);
+    ASSERT_TRUE(json);
+    EXPECT_EQ((*json)["$class"], "OVKSetUserImageRequest");
+    EXPECT_EQ((*json)["userImageData"]["$data"], "AQID");
+    EXPECT_EQ((*json)["when"]["$date"], 5.0);
+    EXPECT_EQ((*json)["n"], 3);
+    EXPECT_EQ((*json)["names"], nlohmann::json::array({"a", "b"}));
+    // The nested identifier is a real RKMControlGroupIdentifier archive.
+    auto decoded = vorn::KeyedUnarchiver(*bytes).decodeRootValue();
+    EXPECT_EQ((*json)["course"]["stringValue"], kCourse.stringValue());
+}
+
+TEST(InstructorOptions, UsageErrorsAreClear) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;  // part of the error; nullptr: accepted
+    };
+    const std::string course = kCourse.stringValue();
+    const Case cases[] = {
+        {{"--accept-any-student"}, "--course is required"},
+        {{"--course", course}, "say which students to trust"},
+        {{"--course", "nope", "--accept-any-student"}, "not a course identifier"},
+        {{"--course", course, "--accept-any-student", "--port", "70000"}, "not a port"},
+        {{"--course", course, "--accept-any-student", "--wait", "-1"}, "not a number of seconds"},
+        {{"--course", course, "--accept-any-student", "--frobnicate", "1"}, "unknown option"},
+        {{"--course", course, "--accept-any-student", "--script", "/nonexistent/script"}, "cannot read script"},
+        {{"--course", course, "--accept-any-student", "NotARequest"}, "not a request class"},
+        {{"--course", course, "--accept-any-student", "--name"}, "needs a value"},
+        {{"--course", course, "--accept-any-student", "OVKEmptyRequest"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto options = instructor::parseOptions(c.arguments);
+        if (!c.message) {
+            EXPECT_TRUE(options);
+            continue;
+        }
+        ASSERT_FALSE(options) << c.message;
+        EXPECT_NE(options.error().localizedDescription().find(c.message), std::string::npos)
+            << options.error().localizedDescription();
+    }
+}
+
+}  // namespace
