@@ -1,0 +1,55 @@
+// The device's managed-configuration state as its owner sets it: whether the
+// device is supervised and whether it is a shared (ephemeral multi-user)
+// device. The state lives in <root>/system/Library/ManagedConfiguration/DeviceState.plist
+// ({"Supervised": bool, "SharedDevice": bool}); a missing or unreadable file
+// means neither. Tests and tools set it with setSupervised / setSharedDevice,
+// which write the file and post MCCloudConfigurationDidChangeNotification on
+// the default notification center (on the calling thread).
+//
+//   auto& connection = vorn::MCProfileConnection::sharedConnection();
+//   if (connection.isSupervised()) ...
+//   connection.setSupervised(true);     // observers hear of the change
+//
+// The names of the managed settings that course features use are here too.
+// Thread-safe.
+#pragma once
+
+#include "Foundation/Error.h"
+
+#include <mutex>
+#include <string>
+
+inline constexpr const char* MCCloudConfigurationDidChangeNotification = "MCCloudConfigurationDidChangeNotification";
+inline constexpr const char* KWFeatureOrvelleLockDeviceAllowed = "OrvelleLockDeviceAllowed";
+inline constexpr const char* KWFeatureOrvelleUnpromptedAppAndDeviceLockForced = "OrvelleUnpromptedAppAndDeviceLockForced";
+inline constexpr const char* KWFeatureOrvelleScreenObservationAllowed = "OrvelleScreenObservationAllowed";
+
+namespace vorn {
+
+class MCProfileConnection {
+public:
+    static MCProfileConnection& sharedConnection();
+    // A connection over another state file (tests).
+    explicit MCProfileConnection(std::string stateFile);
+
+    bool isSupervised() const;
+    bool isSharedDevice() const;
+    Expected<void> setSupervised(bool supervised);
+    Expected<void> setSharedDevice(bool shared);
+    // Re-reads the file (another process may have changed it) and posts the
+    // change notification when a value differs.
+    void reload();
+
+    const std::string& stateFile() const { return stateFile_; }
+
+private:
+    Expected<void> setValue(const char* key, bool value);
+    void readLocked();
+
+    std::string stateFile_;
+    mutable std::mutex mutex_;
+    bool supervised_ = false;
+    bool sharedDevice_ = false;
+};
+
+}  // namespace vorn

@@ -1,0 +1,66 @@
+#include "ManagedConfiguration/MCProfileConnection.h"
+
+#include "Foundation/FileUtilities.h"
+#include "Foundation/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+class MCProfileConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mcstate-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        file_ = root_ + "/Library/ManagedConfiguration/DeviceState.plist";
+        token_ = vorn::NotificationCenter::defaultCenter().addObserver(
+            MCCloudConfigurationDidChangeNotification, nullptr, [this](const vorn::Notification&) { ++posts_; });
+    }
+    void TearDown() override {
+        vorn::NotificationCenter::defaultCenter().removeObserver(token_);
+        std::filesystem::remove_all(root_);
+    }
+    std::string root_, file_;
+    int posts_ = 0;
+    vorn::NotificationCenter::ObserverToken token_{};
+};
+
+TEST_F(MCProfileConnectionTest, StateIsWrittenReadBackAndAnnouncedOnlyWhenItChanges) {
+    vorn::MCProfileConnection connection(file_);
+    EXPECT_FALSE(connection.isSupervised());
+    EXPECT_FALSE(connection.isSharedDevice());
+    ASSERT_TRUE(connection.setSupervised(true));
+    ASSERT_TRUE(connection.setSupervised(true));
+    ASSERT_TRUE(connection.setSharedDevice(true));
+    EXPECT_EQ(posts_, 2);
+
+    vorn::MCProfileConnection later(file_);
+    EXPECT_TRUE(later.isSupervised());
+    EXPECT_TRUE(later.isSharedDevice());
+}
+
+TEST_F(MCProfileConnectionTest, ReloadPicksUpAnotherWritersChange) {
+    vorn::MCProfileConnection reader(file_), writer(file_);
+    ASSERT_TRUE(writer.setSupervised(true));
+    posts_ = 0;
+    reader.reload();
+    EXPECT_TRUE(reader.isSupervised());
+    EXPECT_EQ(posts_, 1);
+    reader.reload();
+    EXPECT_EQ(posts_, 1);
+}
+
+TEST_F(MCProfileConnectionTest, AnUnreadableStateFileMeansNeither) {
+    std::filesystem::create_directories(root_ + "/Library/ManagedConfiguration");
+    ASSERT_TRUE(vorn::writeFileAtomically(file_, vorn::Data{'b', 'a', 'd'}));
+    vorn::MCProfileConnection connection(file_);
+    EXPECT_FALSE(connection.isSupervised());
+    ASSERT_TRUE(connection.setSharedDevice(true));  // replaces the bad file
+    EXPECT_TRUE(vorn::MCProfileConnection(file_).isSharedDevice());
+}
+
+}  // namespace
