@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -178,6 +179,10 @@ void OVKClassSessionBrowser::classSessionBeacon(const OVKBeacon& beacon, const O
     const auto& group = *beacon.groupIdentifier();
     if (!isAllowed(group)) return;
     RKMControlSessionIdentifier identifier(group, endpoint);
+    if (!sessions_.contains(identifier) && sessions_.size() >= kMaximumSessions) {
+        log().error("Ignoring class session %{public}@: already %d sessions in range", identifier.stringValue(), int(kMaximumSessions));
+        return;
+    }
     auto [it, isNew] = sessions_.try_emplace(identifier);
     Session& session = it->second;
     bool flagsChanged = !isNew && session.flags != beacon.flags();
@@ -271,18 +276,32 @@ void OVKClassSessionBrowser::connectToClassSessionWithIdentifier(const RKMContro
         }
         return trusted;
     };
-    const auto& endpoint = *identifier.ovk_endpoint();
-    auto transport = QNDRemoteTransport::connect(endpoint.ipAddress(), endpoint.port(), configuration);
-    if (!transport) {
-        log().error("Could not connect to class session %{public}@: %{public}@", identifier.stringValue(),
-                    transport.error().description());
-        fail(transport.error());
-        return;
-    }
-    session.state = State::Connected;
-    session.transport = *transport;
+    session.state = State::Connecting;
     log().notice("Connecting to class session %{public}@", identifier.stringValue());
-    delegate->didFindClassSession(*this, identifier, *transport);
+    connectAsync(*identifier.ovk_endpoint(), [weak = weak_from_this(), identifier, configuration](vorn::Expected<int> fd) {
+        auto self = weak.lock();
+        if (!self) {
+            if (fd) ::close(*fd);
+            return;
+        }
+        auto it = self->sessions_.find(identifier);
+        auto transport = fd ? QNDRemoteTransport::makeClient(*fd, configuration)
+                            : vorn::Expected<std::shared_ptr<QNDRemoteTransport>>(vorn::makeUnexpected(fd.error()));
+        if (it == self->sessions_.end() || it->second.state != State::Connecting) {
+            if (transport) (*transport)->invalidate();  // the session went while we connected
+            return;
+        }
+        if (!transport) {
+            it->second.state = State::Idle;
+            log().error("Could not connect to class session %{public}@: %{public}@", identifier.stringValue(),
+                        transport.error().description());
+            self->fail(transport.error());
+            return;
+        }
+        it->second.state = State::Connected;
+        it->second.transport = *transport;
+        if (auto delegate = self->delegate_.lock()) delegate->didFindClassSession(*self, identifier, *transport);
+    });
 }
 
 void OVKClassSessionBrowser::sessionWasUntrusted(const RKMControlSessionIdentifier& identifier, const std::string& fingerprint) {
@@ -349,6 +368,7 @@ void OVKClassSessionBrowser::releaseConnectWithoutBeaconAssertionForSessionIdent
 
 void OVKClassSessionBrowser::invitationBeacon(const OVKRemoteEndpoint& endpoint) {
     if (!allowInvitations_ || !invitationDelegate_.lock()) return;
+    if (!invitations_.contains(endpoint) && invitations_.size() >= kMaximumSessions) return;
     auto [it, isNew] = invitations_.try_emplace(endpoint);
     armInvitationExpiry(endpoint);
     if (isNew) log().notice("Found invitation session %{public}@", endpoint.stringValue());
@@ -370,14 +390,29 @@ void OVKClassSessionBrowser::connectInvitation(const OVKRemoteEndpoint& endpoint
         log().notice("Invitation session %{public}@ presents certificate %{public}@", text, peer.fingerprint);
         return true;
     };
-    auto transport = QNDRemoteTransport::connect(endpoint.ipAddress(), endpoint.port(), configuration);
-    if (!transport) {
-        fail(transport.error());
-        return;
-    }
-    it->second.state = State::Connected;
-    it->second.transport = *transport;
-    delegate->didFindInvitationSessionWithEndpoint(*this, endpoint, *transport);
+    it->second.state = State::Connecting;
+    connectAsync(endpoint, [weak = weak_from_this(), endpoint, configuration](vorn::Expected<int> fd) {
+        auto self = weak.lock();
+        if (!self) {
+            if (fd) ::close(*fd);
+            return;
+        }
+        auto found = self->invitations_.find(endpoint);
+        auto transport = fd ? QNDRemoteTransport::makeClient(*fd, configuration)
+                            : vorn::Expected<std::shared_ptr<QNDRemoteTransport>>(vorn::makeUnexpected(fd.error()));
+        if (found == self->invitations_.end() || found->second.state != State::Connecting) {
+            if (transport) (*transport)->invalidate();
+            return;
+        }
+        if (!transport) {
+            found->second.state = State::Idle;
+            self->fail(transport.error());
+            return;
+        }
+        found->second.state = State::Connected;
+        found->second.transport = *transport;
+        if (auto d = self->invitationDelegate_.lock()) d->didFindInvitationSessionWithEndpoint(*self, endpoint, *transport);
+    });
 }
 
 void OVKClassSessionBrowser::armInvitationExpiry(const OVKRemoteEndpoint& endpoint) {
@@ -432,4 +467,82 @@ void OVKClassSessionBrowser::releaseConnectWithoutBeaconAssertionForInvitationSe
 
 void OVKClassSessionBrowser::fail(const vorn::Error& error) {
     if (auto delegate = delegate_.lock()) delegate->didFailWithError(*this, error);
+}
+
+// A TCP connection in progress: the socket's writability says it stands (or failed).
+struct OVKClassSessionBrowser::PendingConnect {
+    int fd = -1;
+    vorn::WatchHandle watch;
+    vorn::TimerHandle timeout;
+    std::function<void(vorn::Expected<int>)> done;
+    ~PendingConnect() {
+        watch.cancel();
+        timeout.cancel();
+        if (fd >= 0) ::close(fd);
+    }
+    void finish(vorn::Expected<int> result) {
+        watch.cancel();
+        timeout.cancel();
+        auto callback = std::move(done);
+        done = nullptr;
+        if (!result && fd >= 0) ::close(fd);
+        fd = -1;  // a connected descriptor now belongs to the callback
+        if (callback) callback(std::move(result));
+    }
+};
+
+void OVKClassSessionBrowser::connectAsync(const OVKRemoteEndpoint& endpoint, std::function<void(vorn::Expected<int>)> done) {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+    int family = endpoint.isIPv6() ? AF_INET6 : AF_INET;
+    if (family == AF_INET && inet_pton(AF_INET, endpoint.ipAddress().c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(endpoint.port());
+        length = sizeof *v4;
+    } else if (family == AF_INET6 && inet_pton(AF_INET6, endpoint.ipAddress().c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(endpoint.port());
+        length = sizeof *v6;
+    } else {
+        return done(vorn::makeUnexpected(vorn::posixError(EINVAL, endpoint.stringValue())));
+    }
+    int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return done(vorn::makeUnexpected(vorn::posixError(errno)));
+    auto pending = std::make_shared<PendingConnect>();
+    pending->fd = fd;
+    pending->done = std::move(done);
+    std::uint64_t key = nextConnect_++;
+    // The callback runs from a run-loop turn, never inside this call.
+    auto complete = [weak = weak_from_this(), key](vorn::Expected<int> result) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto it = self->pendingConnects_.find(key);
+        if (it == self->pendingConnects_.end()) return;
+        auto p = it->second;
+        self->pendingConnects_.erase(it);
+        p->finish(std::move(result));
+    };
+    pendingConnects_[key] = pending;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&storage), length) != 0 && errno != EINPROGRESS) {
+        int err = errno;
+        vorn::RunLoop::main().post([complete, err, text = endpoint.stringValue()] {
+            complete(vorn::makeUnexpected(vorn::posixError(err, text)));
+        });
+        return;
+    }
+    pending->watch = vorn::RunLoop::main().watch(fd, vorn::WatchEvents::Writable, [complete, fd, text = endpoint.stringValue()](vorn::WatchEvents) {
+        int err = 0;
+        socklen_t size = sizeof err;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &size) != 0) err = errno;
+        if (err == EINPROGRESS) return;
+        if (err != 0) return complete(vorn::makeUnexpected(vorn::posixError(err, text)));
+        int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        complete(fd);
+    });
+    pending->timeout = vorn::RunLoop::main().after(kConnectTimeout, [complete, text = endpoint.stringValue()] {
+        complete(vorn::makeUnexpected(vorn::posixError(ETIMEDOUT, text)));
+    });
 }

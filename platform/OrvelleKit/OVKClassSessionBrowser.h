@@ -81,7 +81,9 @@ public:
     explicit OVKClassSessionBrowser(OVKBeaconSettings settings);  // use make()
 
 private:
-    enum class State { Idle, Connected, Untrusted, Rejected, Closed };
+    enum class State { Idle, Connecting, Connected, Untrusted, Rejected, Closed };
+    static constexpr std::size_t kMaximumSessions = 256;  // beacons past this many are ignored
+    static constexpr double kConnectTimeout = 10.0;
     struct Session {
         unsigned flags = 0;
         State state = State::Idle;
@@ -102,6 +104,11 @@ private:
     void reportInRange();
     void dropDisallowedSessions();
     void fail(const vorn::Error& error);
+    struct PendingConnect;
+    // Connects without blocking the run loop; the callback runs on it, once.
+    void connectAsync(const OVKRemoteEndpoint& endpoint, std::function<void(vorn::Expected<int> fd)> done);
+    std::map<std::uint64_t, std::shared_ptr<PendingConnect>> pendingConnects_;
+    std::uint64_t nextConnect_ = 1;
 
     OVKBeaconSettings settings_;
     std::weak_ptr<OVKClassSessionBrowserDelegate> delegate_;

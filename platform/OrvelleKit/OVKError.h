@@ -7,6 +7,8 @@
 //   if (error.is(OVKErrorDomain, OVKErrorCodeUntrustedClassSession)) ...
 #pragma once
 
+#include "OrvelleKit/OVKConstants.h"
+
 #include "Foundation/Error.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "OrvelleKit/OVKHelpers.h"
 
 #include "Foundation/FileUtilities.h"
+#include "Foundation/LocalizedStrings.h"
 #include "Foundation/VornRoot.h"
 #include "Log/Log.h"
 
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 std::uint64_t OVKLogAddStateHandler(std::string title, std::function<std::string()> handler) {
     return vorn::LogSystem::addStateHandler(std::move(title), std::move(handler));
@@ -72,3 +75,20 @@ vorn::Expected<std::string> ovk_uniqueTemporaryDirectoryURL() {
 }
 
 vorn::Expected<void> ovk_safeRemoveItemAtURL(const std::string& path) { return vorn::removeItem(path); }
+
+std::string ovk_bundleResourcesFolder() {
+    return vorn::VornRoot::systemFolder() + "/Library/Frameworks/OrvelleKit.framework/Resources";
+}
+
+std::string OVKLocalizedString(std::string_view key) {
+    // One table set per root, read on first use.
+    static std::mutex mutex;
+    static std::string folder;
+    static std::unique_ptr<vorn::LocalizedStrings> strings;
+    std::lock_guard lock(mutex);
+    if (!strings || folder != ovk_bundleResourcesFolder()) {
+        folder = ovk_bundleResourcesFolder();
+        strings = std::make_unique<vorn::LocalizedStrings>(folder);
+    }
+    return strings->localizedString(key, "", "Localizable");
+}

@@ -40,6 +40,12 @@ std::string ovk_JSONStringValue(vorn::Date date);
 // Whether names are shown with phonetic fields for the current locale ($LANG).
 bool ovk_showPhoneticNames();
 
+// A text of OrvelleKit's bundle (default table): the key is the English text,
+// so without a translation the key itself is shown. Tables live in
+// <root>/system/Library/Frameworks/OrvelleKit.framework/Resources/<language>.lproj/Localizable.strings.
+std::string OVKLocalizedString(std::string_view key);
+std::string ovk_bundleResourcesFolder();
+
 // A new private folder (mode 0700) under the root's temporary folder.
 vorn::Expected<std::string> ovk_uniqueTemporaryDirectoryURL();
 // Removes a file or folder; a missing one is no error.

@@ -37,7 +37,7 @@ vorn::Error sqliteError(sqlite3* db, const char* what) {
 // A prepared statement, finalized on scope exit.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
+    Statement(sqlite3* db, const char* sql) {
         if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) statement_ = nullptr;
     }
     ~Statement() { sqlite3_finalize(statement_); }
@@ -62,7 +62,6 @@ public:
     std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
 
 private:
-    sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
 };
 

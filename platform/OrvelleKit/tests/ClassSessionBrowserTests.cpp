@@ -209,6 +209,25 @@ TEST_F(ClassSessionBrowserTest, InstructorOutsideTheAnchorsIsRefusedAndReportedU
     EXPECT_EQ(student_->untrusted.size(), 1u);
 }
 
+TEST_F(ClassSessionBrowserTest, InstructorThatDoesNotAnswerIsReportedAndCanBeJoinedLater) {
+    student_->anchors = {teacherIdentity_->certificate()};
+    // A port on loopback where nobody listens: the connection is refused.
+    auto listener = QNDSocketListener::listenOnTCP("127.0.0.1", 0);
+    ASSERT_TRUE(listener);
+    std::uint16_t port = (*listener)->port();
+    listener->reset();
+    browser_->processBeaconDatagram(OVKBeacon::classSession(kGroup, port).encode(), "127.0.0.1");
+    ASSERT_TRUE(loop_.runUntil([&] { return student_->events.size() >= 2; }, 10.0));
+    EXPECT_EQ(student_->events[0], "connectable 0");
+    EXPECT_EQ(student_->events[1].rfind("failed", 0), 0u);
+    EXPECT_FALSE(browser_->hasConnectionToClassWithIdentifier(kGroup));
+    // The session stays joinable: the owner may try again.
+    student_->autoConnect = false;
+    browser_->connectToClassSessionWithIdentifier(*student_->inRange.begin());
+    ASSERT_TRUE(loop_.runUntil([&] { return student_->events.size() >= 3; }, 10.0));
+    EXPECT_EQ(student_->events[2].rfind("failed", 0), 0u);
+}
+
 TEST_F(ClassSessionBrowserTest, NoAnchorsOrNoIdentityMeansNoConnection) {
     student_->anchors = {};
     ASSERT_TRUE(browser_->startBrowsing());
@@ -280,6 +299,64 @@ TEST_F(ClassSessionBrowserTest, SessionsOfAGroupNoLongerEnrolledAreRemoved) {
     browser_->setEnrolledControlGroupIdentifiers({});
     EXPECT_TRUE(student_->inRange.empty());
     EXPECT_EQ(student_->events.back(), "removed");
+}
+
+// The invitation manager's part: an identity per endpoint and the transports it is given.
+class InvitationSide : public OVKInvitationSessionBrowserDelegate {
+public:
+    std::shared_ptr<OVKIdentity> identity;
+    std::vector<std::string> events;
+    std::shared_ptr<QNDTaskServer> server;
+    std::shared_ptr<OVKIdentity> needsClientIdentityForEndpoint(OVKClassSessionBrowser&, const OVKRemoteEndpoint& e) override {
+        events.push_back("identity " + e.stringValue());
+        return identity;
+    }
+    void didFindInvitationSessionWithEndpoint(OVKClassSessionBrowser&, const OVKRemoteEndpoint& e,
+                                              const std::shared_ptr<QNDTransport>& transport) override {
+        events.push_back("found " + e.stringValue());
+        if (server) server->connectWithClientTransport(transport);
+    }
+    void didRemoveInvitationSessionWithEndpoint(OVKClassSessionBrowser&, const OVKRemoteEndpoint& e) override {
+        events.push_back("removed " + e.stringValue());
+    }
+};
+
+TEST_F(ClassSessionBrowserTest, InvitationSessionsAreJoinedOnlyWhenAllowedAndWithoutAnchors) {
+    auto invitations = std::make_shared<InvitationSide>();
+    invitations->identity = studentIdentity_;
+    invitations->server = QNDTaskServer::make();
+    invitations->server->setDelegate(student_);
+    browser_->setInvitationSessionDelegate(invitations);
+    instructor_ = std::make_shared<InstructorSide>();
+    instructor_->self = instructor_;
+    instructor_->identity = teacherIdentity_;  // a teacher no anchor of the student names
+    instructor_->studentFingerprint = studentIdentity_->certificate()->fingerprint();
+    instructor_->listen();
+    const auto endpoint = *OVKRemoteEndpoint::make("127.0.0.1", instructor_->listener->port());
+    auto beacon = OVKBeacon::invitation(endpoint.port()).encode();
+
+    browser_->processBeaconDatagram(beacon, "127.0.0.1");  // not allowed yet
+    EXPECT_TRUE(invitations->events.empty());
+
+    browser_->setAllowInvitationSessions(true);
+    browser_->processBeaconDatagram(beacon, "127.0.0.1");
+    browser_->processBeaconDatagram(beacon, "127.0.0.1");  // connecting already: nothing new
+    ASSERT_TRUE(loop_.runUntil([&] { return invitations->events.size() >= 2; }, 10.0));
+    browser_->processBeaconDatagram(beacon, "127.0.0.1");  // connected: nothing new either
+    EXPECT_EQ(invitations->events,
+              (std::vector<std::string>{"identity " + endpoint.stringValue(), "found " + endpoint.stringValue()}));
+    ASSERT_TRUE(loop_.runUntil([&] { return instructor_->connected; }, 10.0));
+    EXPECT_EQ(invitations->server->connectedClientSessions().size(), 1u);
+    EXPECT_TRUE(student_->server->clientSessions().empty());  // never the course server
+
+    // An assertion keeps the session past its beacon; without one it goes.
+    browser_->acquireConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(endpoint);
+    loop_.advanceBy(30.0);
+    EXPECT_EQ(invitations->events.size(), 2u);
+    browser_->releaseConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(endpoint);
+    loop_.advanceBy(10.5);
+    EXPECT_EQ(invitations->events.back(), "removed " + endpoint.stringValue());
+    invitations->server->invalidate();
 }
 
 TEST(OVKBeacon, RoundTripsAndRefusesWhatIsNotABeacon) {

@@ -58,6 +58,20 @@ TEST(RKMControlGroupIdentifier, GroupNumberAndOrganizationSurviveTheStringAndThe
     EXPECT_EQ(**decoded, group);
 }
 
+TEST(RKMControlGroupIdentifier, JoinsWithHyphenAndSlashSplitBackUnambiguously) {
+    RKMControlGroupIdentifier group(*vorn::UUID::fromString(kOrg), 0x2D2F);  // "-" and "/" as group bytes, too
+    const std::string text = group.stringValue();
+    EXPECT_EQ(text.find('/'), std::string::npos);
+    EXPECT_NE(text.back(), '-');
+    for (const std::string token : {"", "-", "abc-def", "x/y"}) {
+        std::string sessionToken = text + "-" + token;  // "<group>-<client token>"
+        EXPECT_EQ(RKMControlGroupIdentifier::initWithString(sessionToken.substr(0, text.size())), group);
+        EXPECT_EQ(sessionToken.substr(text.size() + 1), token);
+        std::string user = token + "/" + text;  // "<base user>/<group>"
+        EXPECT_EQ(RKMControlGroupIdentifier::initWithString(user.substr(user.size() - text.size())), group);
+    }
+}
+
 TEST(RKMControlGroupIdentifier, BuiltInCoursesAreDistinctAndParse) {
     const RKMControlGroupIdentifier* builtIns[] = {&RKMControlGroupIdentifier::ovk_managedKIPGroupIdentifier(),
                                                    &RKMControlGroupIdentifier::ovk_adHocKIPGroupIdentifier(),

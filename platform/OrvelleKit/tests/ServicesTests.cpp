@@ -195,6 +195,16 @@ TEST(OVKHelpers, TextHelpers) {
     EXPECT_EQ(lengths, (std::vector<std::size_t>{1, 3}));
 }
 
+TEST_F(ServicesTest, LocalizedTextsComeFromTheBundleOrAreTheEnglishKey) {
+    std::string folder = ovk_bundleResourcesFolder() + "/de.lproj";
+    ASSERT_TRUE(vorn::createDirectory(folder));
+    ASSERT_TRUE(vorn::writePropertyListFile(folder + "/Localizable.strings", vorn::Value(vorn::Dictionary{{"Favorites", "Favoriten"}})));
+    ::setenv("VORN_LANGUAGES", "de", 1);
+    EXPECT_EQ(OVKLocalizedString("Favorites"), "Favoriten");
+    EXPECT_EQ(OVKLocalizedString("Class"), "Class");  // no translation: the English key
+    ::unsetenv("VORN_LANGUAGES");
+}
+
 TEST(OVKHelpers, StateHandlersJoinTheStateDump) {
     auto token = OVKLogAddStateHandler("OVKTest", [] { return std::string("state text"); });
     auto state = vorn::LogSystem::collectState();
