@@ -145,8 +145,6 @@ void PUPConfigurationManager::loadManagedConfiguration() {
     setEnrollmentRecords(std::move(records));
 }
 bool PUPConfigurationManager::isInstructorOnEDU() const { return false; }
-bool PUPConfigurationManager::automaticallyJoinClasses() const { return false; }
-bool PUPConfigurationManager::requestPermissionToLeaveClasses() const { return true; }
 bool PUPConfigurationManager::hasNonSynthesizedEnrollmentRecords() const { return !visibleGroupEnrollmentRecords().empty(); }
 std::optional<std::string> PUPConfigurationManager::adHocBaseUserIdentifier() const { return std::nullopt; }
 
