@@ -122,8 +122,12 @@ std::set<RKMControlGroupIdentifier> PUPConfigurationManager::enrolledControlGrou
 
 std::set<vorn::UUID> PUPConfigurationManager::organizationUUIDs() const {
     std::set<vorn::UUID> organizations;
+    // The built-in records name no organization of their own.
+    const std::set<vorn::UUID> builtIn{vorn::UUID(), RKMControlGroupIdentifier::ovk_managedKIPGroupIdentifier().organizationUUID(),
+                                       RKMControlGroupIdentifier::ovk_adHocKIPGroupIdentifier().organizationUUID(),
+                                       RKMControlGroupIdentifier::ovk_rsvKIPGroupIdentifier().organizationUUID()};
     for (const auto& [identifier, record] : table_)
-        if (identifier.organizationUUID() != vorn::UUID()) organizations.insert(identifier.organizationUUID());
+        if (!builtIn.contains(identifier.organizationUUID())) organizations.insert(identifier.organizationUUID());
     if (managedOrganizationUUID_) organizations.insert(*managedOrganizationUUID_);
     return organizations;
 }
