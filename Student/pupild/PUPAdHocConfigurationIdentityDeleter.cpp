@@ -1,6 +1,7 @@
 #include "PUPAdHocConfigurationIdentityDeleter.h"
 
 #include "PUPClaimedIdentityPersistentIDs.h"
+#include "PUPRollingIdentitySet.h"
 #include "PUPRollingDeviceIdentitySet.h"
 
 #include "Log/Log.h"
@@ -22,7 +23,7 @@ std::optional<vorn::Value> PUPAdHocConfigurationIdentityDeleter::fetchAndNilOutO
 
 void PUPAdHocConfigurationIdentityDeleter::deletePersistentIDIfNeeded(const std::optional<vorn::Data>& reference) {
     if (!reference || isPersistentIDClaimed(*reference)) return;
-    if (auto keychain = OVKKeychainProvider::sharedProvider().keychain()) (void)keychain->removeItemWithPersistentID(*reference);
+    PUPRollingIdentitySet::removeKeychainItem(*reference);
 }
 
 vorn::Dictionary PUPAdHocConfigurationIdentityDeleter::deleteIdentities() {

@@ -343,7 +343,9 @@ PUPConfigurationManager::RecordTable PUPConfigurationManager::evaluateAdHoc(std:
         }
     }
 
-    for (const auto& [identifier, record] : adHocEnrollmentRecordsByGroupIdentifier()) {
+    const auto stored = adHocEnrollmentRecordsByGroupIdentifier();
+    bool wrote = false;
+    for (const auto& [identifier, record] : stored) {
         if (record->isHidden()) continue;
         bool changed = false;
         if (deviceSet && (!record->rollingCourseIdentitySet() || !record->rollingCourseIdentitySet()->activeIdentityPersistentID())) {
@@ -354,12 +356,15 @@ PUPConfigurationManager::RecordTable PUPConfigurationManager::evaluateAdHoc(std:
             changed = true;
         }
         if (record->rollingCourseIdentitySet() && record->rollingCourseIdentitySet()->refreshIdentities()) changed = true;
-        if (changed)
+        if (changed) {
+            wrote = true;
             if (auto upserted = upsertEnrollmentRecord(record, false); !upserted)
                 log().error("Failed to upsert enrollment record: %{public}@", upserted.error().description());
+        }
     }
 
-    auto adHocRecords = adHocEnrollmentRecordsByGroupIdentifier();
+    // Steady state: nothing was written, so the records just loaded are the stored ones.
+    auto adHocRecords = wrote ? adHocEnrollmentRecordsByGroupIdentifier() : stored;
     RecordTable records;
     type = 0;
     if (configuration && configuration->boolValue(kOVKAdHocConfigurationEnabledKey) && !adHocRecords.empty()) {
@@ -398,8 +403,8 @@ void PUPConfigurationManager::cleanupAdHocEnrollmentRecords() {
                 log().error("Did fail to remove enrollment record: %{public}@", removed.error().description());
 
     bool anyRequesting = false;
-    for (const auto& [identifier, record] : adHocEnrollmentRecordsByGroupIdentifier())
-        anyRequesting = anyRequesting || record->isRequestingUnenroll();
+    for (const auto& [identifier, record] : snapshot)
+        anyRequesting = anyRequesting || (!record->isTombstoned() && record->isRequestingUnenroll());
     if (!anyRequesting) return;  // nothing waits for a date
     std::weak_ptr<int> alive = alive_;
     OVKPlatformInternetDateProvider::sharedProvider()->fetchInternetDateWithCompletion(

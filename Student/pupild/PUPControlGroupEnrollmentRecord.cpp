@@ -204,11 +204,9 @@ bool PUPControlGroupEnrollmentRecord::studentCredentialsAreValid() const {
     if (f_.type == SchoolRoster) return true;
     if (PUPTestingSwitches::expireStudentCredentials()) return false;
     if (!f_.rollingCourseIdentitySet || !f_.rollingCourseIdentitySet->activeIdentityPersistentID()) return false;
-    auto keychain = sharedKeychain();
-    auto identity = keychain ? keychain->identityWithPersistentID(*f_.rollingCourseIdentitySet->activeIdentityPersistentID())
-                             : nullptr;
-    return identity && identity->certificate() &&
-           identity->certificate()->isTemporallyValidAtDate(PUPRollingIdentitySet::currentDate());
+    auto certificate =
+        PUPRollingIdentitySet::cachedCertificateWithPersistentID(*f_.rollingCourseIdentitySet->activeIdentityPersistentID());
+    return certificate && certificate->isTemporallyValidAtDate(PUPRollingIdentitySet::currentDate());
 }
 
 std::vector<vorn::Data> PUPControlGroupEnrollmentRecord::validTrustedAnchorPersistentIDs() const {

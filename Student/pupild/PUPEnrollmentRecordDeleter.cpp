@@ -1,6 +1,7 @@
 #include "PUPEnrollmentRecordDeleter.h"
 
 #include "PUPClaimedIdentityPersistentIDs.h"
+#include "PUPRollingIdentitySet.h"
 
 #include "OrvelleKit/OVKError.h"
 #include "OrvelleKit/OVKKeychain.h"
@@ -69,5 +70,5 @@ void PUPEnrollmentRecordDeleter::deleteIdentityPersistentIDIfUnclaimed(const std
 
 void PUPEnrollmentRecordDeleter::deletePersistentID(const std::optional<vorn::Data>& reference) {
     if (!reference) return;
-    if (auto keychain = OVKKeychainProvider::sharedProvider().keychain()) (void)keychain->removeItemWithPersistentID(*reference);
+    PUPRollingIdentitySet::removeKeychainItem(*reference);
 }

@@ -29,10 +29,9 @@ std::optional<std::string> PUPRollingDeviceIdentitySet::commonNamePrefix() const
 bool PUPRollingDeviceIdentitySet::identityWithPersistentIDContainsMultipleMemberPrefixes(
     const std::optional<vorn::Data>& reference) const {
     if (!reference) return false;
-    auto chain = keychain();
-    auto identity = chain ? chain->identityWithPersistentID(*reference) : nullptr;
-    if (!identity || !identity->certificate()) return false;
-    for (const auto& name : identity->certificate()->commonNames())
+    auto certificate = cachedCertificateWithPersistentID(*reference);
+    if (!certificate) return false;
+    for (const auto& name : certificate->commonNames())
         if (name.rfind("member: member:", 0) == 0) return true;
     return false;
 }

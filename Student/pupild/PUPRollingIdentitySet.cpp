@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -80,9 +81,41 @@ std::optional<vorn::Data> PUPRollingIdentitySet::generateIdentity() {
     return *reference;
 }
 
-void PUPRollingIdentitySet::removeItem(const vorn::Data& reference) const {
-    if (auto chain = keychain()) (void)chain->removeItemWithPersistentID(reference);
+std::shared_ptr<OVKCertificate> PUPRollingIdentitySet::activeCertificate() const {
+    if (!active_) return nullptr;
+    // One refresh asks twice; the keychain parses the certificate once.
+    if (activeLookup_ && activeLookup_->first == *active_) return activeLookup_->second;
+    activeLookup_.emplace(*active_, cachedCertificateWithPersistentID(*active_));
+    return activeLookup_->second;
 }
+
+namespace {
+
+std::map<vorn::Data, std::shared_ptr<OVKCertificate>>& certificateCache() {
+    static std::map<vorn::Data, std::shared_ptr<OVKCertificate>> cache;
+    return cache;
+}
+
+}  // namespace
+
+std::shared_ptr<OVKCertificate> PUPRollingIdentitySet::cachedCertificateWithPersistentID(const vorn::Data& reference) {
+    auto& cache = certificateCache();
+    if (auto found = cache.find(reference); found != cache.end()) return found->second;
+    // Only the certificate: the private key is never decoded for a validity check.
+    auto chain = OVKKeychainProvider::sharedProvider().keychain();
+    auto certificate = chain ? chain->certificateWithPersistentID(reference) : nullptr;
+    if (certificate) cache.emplace(reference, certificate);  // a missing item is asked again next time
+    return certificate;
+}
+
+void PUPRollingIdentitySet::removeKeychainItem(const vorn::Data& reference) {
+    certificateCache().erase(reference);
+    if (auto chain = OVKKeychainProvider::sharedProvider().keychain()) (void)chain->removeItemWithPersistentID(reference);
+}
+
+void PUPRollingIdentitySet::forgetCachedCertificates() { certificateCache().clear(); }
+
+void PUPRollingIdentitySet::removeItem(const vorn::Data& reference) const { removeKeychainItem(reference); }
 
 bool PUPRollingIdentitySet::testingDefaultIsEqualToString(const std::string& value) const {
     return PUPTestingSwitches::certificateSwitchIs(value);
@@ -94,25 +127,18 @@ bool PUPRollingIdentitySet::shouldForceExpireActiveIdentity() const { return tes
 
 bool PUPRollingIdentitySet::isActiveIdentityValidObeyingOverride(bool obeyOverride) const {
     if (obeyOverride && shouldForceExpireActiveIdentity()) return false;
-    if (!active_) return false;
-    auto chain = keychain();
-    auto identity = chain ? chain->identityWithPersistentID(*active_) : nullptr;
-    if (!identity || !identity->certificate()) return false;
+    auto certificate = activeCertificate();
+    if (!certificate) return false;
     // Treated as expired from one day before the certificate's end.
-    return identity->certificate()->validityDateInterval().ovk_dateIntervalByAddingTimeInterval(-OVKDayInterval).containsDate(
-        currentDate());
+    return certificate->validityDateInterval().ovk_dateIntervalByAddingTimeInterval(-OVKDayInterval).containsDate(currentDate());
 }
 
 bool PUPRollingIdentitySet::isTimeToStageIdentity() const {
     if (shouldForceCreateStagedIdentity()) return true;
-    if (!active_) return true;
-    auto chain = keychain();
-    auto identity = chain ? chain->identityWithPersistentID(*active_) : nullptr;
-    if (!identity || !identity->certificate()) return true;
-    return !identity->certificate()
-                ->validityDateInterval()
-                .ovk_dateIntervalByAddingTimeInterval(-OVKHalfYearInterval)
-                .containsDate(currentDate());
+    auto certificate = activeCertificate();
+    if (!certificate) return true;
+    return !certificate->validityDateInterval().ovk_dateIntervalByAddingTimeInterval(-OVKHalfYearInterval).containsDate(
+        currentDate());
 }
 
 bool PUPRollingIdentitySet::coerceIdentitySetToSteadyState() {

@@ -18,8 +18,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class OVKKeychain;
+class OVKCertificate;
 
 class PUPRollingIdentitySet {
 public:
@@ -43,6 +45,13 @@ public:
     virtual std::shared_ptr<PUPRollingIdentitySet> copy() const;
     // Abstract here: logs the fault and answers none.
     virtual std::optional<std::string> commonNamePrefix() const;
+
+    // Parsed certificates of identity references, kept for the process; every
+    // removal of an item by the daemon goes through removeKeychainItem, which
+    // forgets it. forgetCachedCertificates: when the keychain itself changes (tests).
+    static std::shared_ptr<OVKCertificate> cachedCertificateWithPersistentID(const vorn::Data& reference);
+    static void removeKeychainItem(const vorn::Data& reference);
+    static void forgetCachedCertificates();
 
     static std::string keychainGroup();
     std::shared_ptr<OVKKeychain> keychain() const;
@@ -68,10 +77,12 @@ public:
 protected:
     static std::optional<vorn::Data> dataValue(const vorn::Dictionary& dictionary, const char* key);
     void removeItem(const vorn::Data& reference) const;
+    std::shared_ptr<OVKCertificate> activeCertificate() const;
 
 private:
     std::optional<vorn::Data> active_;
     std::optional<vorn::Data> staged_;
+    mutable std::optional<std::pair<vorn::Data, std::shared_ptr<OVKCertificate>>> activeLookup_;
 };
 
 inline bool operator==(const PUPRollingIdentitySet& a, const PUPRollingIdentitySet& b) { return a.isEqual(b); }

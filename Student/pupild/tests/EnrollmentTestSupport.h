@@ -41,6 +41,7 @@ protected:
     }
     void TearDown() override {
         PUPRollingIdentitySet::setCurrentDateSource({});
+        PUPRollingIdentitySet::forgetCachedCertificates();
         vorn::UserDefaults::setStandardUserDefaults(nullptr);
         OVKKeychainProvider::sharedProvider().reset();
         StudentAdditions::setCurrentUserName("");
