@@ -17,7 +17,10 @@
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKError.h"
 #include "OrvelleKit/OVKFetchConfigurationTypeRequest.h"
+#include "OrvelleKit/OVKFeatureDataStore_Vorn.h"
 #include "OrvelleKit/OVKHelpers.h"
+#include "OrvelleKit/OVKOrvelleLockScreenMonitor_Vorn.h"
+#include "OrvelleKit/OVKStudentKeepAliveFile.h"
 #include "OrvelleKit/OVKRequest.h"
 #include "OrvelleKit/OVKUsageStatistics.h"
 #include "Quendle/QNDError.h"
@@ -25,7 +28,9 @@
 #include "Quendle/QNDRemoteTransport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
@@ -103,7 +108,10 @@ void collectCourses(const vorn::Value& value, std::set<RKMControlGroupIdentifier
 
 std::string joinedUUIDs(const std::vector<std::shared_ptr<QNDTaskSession>>& sessions) {
     std::string text = "(";
-    for (const auto& session : sessions) text += (text.size() > 1 ? ", " : "") + session->sessionUUID().uuidString();
+    for (const auto& session : sessions) {
+        if (text.size() > 1) text += ", ";
+        text += session->sessionUUID().uuidString();
+    }
     return text + ")";
 }
 
@@ -131,6 +139,7 @@ PUPDaemon::PUPDaemon(Options options) : options_(std::move(options)) {}
 
 PUPDaemon::~PUPDaemon() {
     for (auto& token : observers_) vorn::NotificationCenter::defaultCenter().removeObserver(token);
+    // The observer is held weakly; a vanished daemon is skipped by the store.
     if (stateHandlerToken_) OVKLogRemoveStateHandler(stateHandlerToken_);
     configurationNotificationTimer_.cancel();
     usageMetricsTimer_.cancel();
@@ -142,6 +151,7 @@ PUPDaemon::~PUPDaemon() {
 
 void PUPDaemon::start() {
     if (options_.installSignalHandler) setupSignalHandler();
+    if (options_.useOwnTemporaryFolder) setUserTemporaryDirectorySuffix();
     if (options_.userManager) {
         auto registered = options_.userManager->registerUserSwitchStakeholder(
             std::shared_ptr<vorn::UMUserSwitchStakeholder>(shared_from_this(), this), kPUPUserSwitchStakeholderServiceName);
@@ -171,6 +181,12 @@ void PUPDaemon::start() {
                                             [weak](const vorn::Notification&) {
                                                 if (auto self = weak.lock()) self->scheduleConfigurationDidChangeNotification();
                                             }));
+    OVKFeatureDataStore_Vorn::sharedDataStore().addRestrictionsObserver(
+        std::weak_ptr<OVKRestrictionsObserver>(std::shared_ptr<OVKRestrictionsObserver>(shared_from_this(), this)));
+    if (options_.clearStaleLocks) {
+        // The app lock's own clean-up joins this once app locks exist.
+        vorn::DispatchQueue::global().async([] { (void)OVKOrvelleLockScreenMonitor_Vorn::sharedMonitor().dismissOrvelleLockScreen(); });
+    }
     if (options_.exitOnLocaleChange)
         observers_.push_back(center.addObserver(kPUPCurrentLocaleDidChangeNotificationName, nullptr,
                                                 [](const vorn::Notification&) { std::exit(0); }));
@@ -194,6 +210,15 @@ void PUPDaemon::setupSignalHandler() {
         return;
     }
     sigtermSource_ = std::move(*source);
+}
+
+void PUPDaemon::setUserTemporaryDirectorySuffix() {
+    std::string folder = vorn::VornRoot::path() + "/tmp/com.quorvin.pupild";
+    auto made = vorn::VornRoot::ensureFolder(folder, 0700);
+    if (!made || ::setenv("TMPDIR", folder.c_str(), 1) != 0) {
+        std::string reason = made ? std::strerror(errno) : made.error().description();
+        generalLog().error("Failed to set user tmp directory suffix: %{public}s", reason);
+    }
 }
 
 std::optional<vorn::Error> PUPDaemon::resumeListener() {
@@ -307,6 +332,35 @@ bool PUPDaemon::postNotificationToSessionWithIdentifier(const RKMControlSessionI
     return false;
 }
 
+bool PUPDaemon::hasConnectionToClassWithIdentifier(const RKMControlGroupIdentifier& classIdentifier) const {
+    return sessionBrowser_->hasConnectionToClassWithIdentifier(classIdentifier);
+}
+
+void PUPDaemon::acquireConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier) {
+    QNDAssertIsQueue(QNDGetQuendleQueue());
+    sessionBrowser_->acquireConnectWithoutBeaconAssertionForSessionIdentifier(identifier);
+}
+
+void PUPDaemon::releaseConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier) {
+    QNDAssertIsQueue(QNDGetQuendleQueue());
+    sessionBrowser_->releaseConnectWithoutBeaconAssertionForSessionIdentifier(identifier);
+}
+
+void PUPDaemon::acquireConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint) {
+    QNDAssertIsQueue(QNDGetQuendleQueue());
+    sessionBrowser_->acquireConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(endpoint);
+}
+
+void PUPDaemon::releaseConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint) {
+    QNDAssertIsQueue(QNDGetQuendleQueue());
+    sessionBrowser_->releaseConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(endpoint);
+}
+
+void PUPDaemon::fetchMeCard(const std::function<void(std::optional<vorn::Dictionary>, std::optional<vorn::Error>)>& completion) {
+    auto card = OVKUser::meCardUser();
+    completion(card ? std::optional<vorn::Dictionary>(card->dictionaryValue()) : std::nullopt, std::nullopt);
+}
+
 void PUPDaemon::acquireDaemonActivityAssertion() {
     QNDAssertIsQueue(QNDGetQuendleQueue());
     ++activityAssertionCount_;
@@ -333,8 +387,10 @@ void PUPDaemon::updateSessionBrowser() {
         return;
     }
     std::string records;
-    for (const auto& record : configurationManager_->groupEnrollmentRecords())
-        records += (records.empty() ? "" : ", ") + record->description();
+    for (const auto& record : configurationManager_->groupEnrollmentRecords()) {
+        if (!records.empty()) records += ", ";
+        records += record->description();
+    }
     generalLog().info("Student configuration did change: %{public}@", "(" + records + ")");
 
     BrowserInputs in;
@@ -352,9 +408,10 @@ void PUPDaemon::updateSessionBrowser() {
                                         {OVKTaskServerBaseStudentIdentifierUserInfoKey, *base}})
                                   : std::nullopt);
 
-    browsing_ = sessionBrowserShouldRun(in);
-    if (browsing_) {
+    if (sessionBrowserShouldRun(in)) {
         generalLog().info("Starting session browser");
+        if (auto made = OVKStudentKeepAliveFile::createWithError(); !made)
+            generalLog().error("Could not create the pupild isConnected keepalive file: %{public}@", made.error().description());
         sessionBrowser_->setOrganizationUUIDs(configurationManager_->organizationUUIDs());
         sessionBrowser_->setEnrolledControlGroupIdentifiers(configurationManager_->enrolledControlGroupIdentifiers());
         sessionBrowser_->setAllowUnenrolledSessions(false);  // a single-user device
@@ -363,6 +420,8 @@ void PUPDaemon::updateSessionBrowser() {
             if (auto started = sessionBrowser_->startBrowsing(); !started)
                 generalLog().error("Class session browser failed with error %{public}@", started.error().description());
     } else {
+        if (auto removed = OVKStudentKeepAliveFile::deleteWithError(); !removed)
+            generalLog().error("Could not remove the pupild isConnected keepalive file: %{public}@", removed.error().description());
         if (!in.isSupervised) generalLog().error("pupild is unconfigured because the device is unsupervised");
         if (in.organizationCount == 0) generalLog().error("pupild is unconfigured because there are no organizations");
         if (!in.hasIdentities)
@@ -482,6 +541,16 @@ void PUPDaemon::recalculateUsageMetrics() {
     });
 }
 
+void PUPDaemon::restrictionsDidChange() {
+    qnd_performBlockOnMainRunLoop([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        vorn::NotificationCenter::defaultCenter().post(OVKStudentPermissionsDidChangeNotificationName);
+        self->recalculateUsageMetrics();
+        self->scheduleConfigurationDidChangeNotification();
+    });
+}
+
 void PUPDaemon::permissionsDidChange() { taskServer_->postNotification(OVKStudentPermissionsDidChangeNotificationName); }
 
 void PUPDaemon::postSystemNotification(const std::string& name) {
@@ -545,14 +614,17 @@ void PUPDaemon::endUserSwitchTask() {
 vorn::Dictionary PUPDaemon::stateDictionary() const {
     std::string configuration;
     auto add = [&](bool on, const char* name) {
-        if (on) configuration += (configuration.empty() ? "" : "|") + std::string(name);
+        if (!on) return;
+        if (!configuration.empty()) configuration += '|';
+        configuration += name;
     };
     add(configurationManager_->isAdHoc(), "ADHOC");
     add(configurationManager_->isManaged(), "MANAGED");
     add(configurationManager_->isRSV(), "RSV");
     add(configurationManager_->isDisabled(), "NONE");
-    vorn::Dictionary state{{"Configuration", configuration}, {"Browser", browsing_ ? "ON" : "OFF"}};
-    if (!browsing_) {
+    bool browsing = sessionBrowser_->isBrowsing();
+    vorn::Dictionary state{{"Configuration", configuration}, {"Browser", browsing ? "ON" : "OFF"}};
+    if (!browsing) {
         const char* reason = "NOT SUPERVISED";
         if (configurationManager_->organizationUUIDs().empty()) reason = "NOT CONFIGURED";
         else if (configurationManager_->isInstructorOnEDU()) reason = "INSTRUCTOR IDENTITY ON SHARED DEVICE";

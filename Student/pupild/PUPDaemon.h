@@ -25,6 +25,8 @@
 #include "KIP/KIPExportedObject.h"
 #include "KIP/KIPListener.h"
 #include "OrvelleKit/OVKClassSessionBrowser.h"
+#include "OrvelleKit/OVKFeatureDataStoreProtocol.h"
+#include "OrvelleKit/OVKUser.h"
 #include "OrvelleKit/RKMControlSessionIdentifier.h"
 #include "Quendle/QNDKIPTransport.h"
 #include "Quendle/QNDOperationQueue.h"
@@ -53,6 +55,7 @@ class PUPDaemon : public std::enable_shared_from_this<PUPDaemon>,
                   public QNDTaskServerDelegate,
                   public vorn::KIPListenerDelegate,
                   public OVKClassSessionBrowserDelegate,
+                  public OVKRestrictionsObserver,
                   public vorn::UMUserSwitchStakeholder {
 public:
     struct Options {
@@ -63,6 +66,8 @@ public:
         std::function<void(const std::string&)> postSystemNotification;  // none: the platform's
         bool installSignalHandler = false;
         bool exitOnLocaleChange = false;  // the service manager starts it again with the new locale
+        bool clearStaleLocks = false;     // dismiss a teacher's lock screen left by an earlier process
+        bool useOwnTemporaryFolder = false;  // TMPDIR = <root>/tmp/com.quorvin.pupild
     };
 
     // The gate's decision for a peer's entitlements.
@@ -99,6 +104,12 @@ public:
     std::vector<RKMControlGroupIdentifier> activeCourseIdentifiers() const;
     bool postNotificationToSessionWithIdentifier(const RKMControlSessionIdentifier& identifier, const std::string& name,
                                                  const vorn::Dictionary& userInfo);
+    bool hasConnectionToClassWithIdentifier(const RKMControlGroupIdentifier& classIdentifier) const;
+    void acquireConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier);
+    void releaseConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier);
+    void acquireConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint);
+    void releaseConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint);
+    void fetchMeCard(const std::function<void(std::optional<vorn::Dictionary>, std::optional<vorn::Error>)>& completion);
     void acquireDaemonActivityAssertion();
     void releaseDaemonActivityAssertion();
     std::uint64_t daemonActivityAssertionCount() const { return activityAssertionCount_; }
@@ -117,7 +128,7 @@ public:
     };
     static bool sessionBrowserShouldRun(const BrowserInputs& inputs);
     void updateSessionBrowser();
-    bool isBrowsing() const { return browsing_; }
+    bool isBrowsing() const { return sessionBrowser_->isBrowsing(); }
     const std::shared_ptr<OVKClassSessionBrowser>& sessionBrowser() const { return sessionBrowser_; }
     // The browser found a class session: its transport joins the task server under that identifier.
     void browserDidFindClassSession(const RKMControlSessionIdentifier& identifier,
@@ -131,6 +142,8 @@ public:
     void scheduleConfigurationDidChangeNotification();
     void configurationDidChange();
     void permissionsDidChange();
+    // Restrictions observer: may come on any thread.
+    void restrictionsDidChange() override;
 
     // User switch.
     void willSwitchUser() override;
@@ -174,6 +187,7 @@ public:
 private:
     void start();
     void setupSignalHandler();
+    void setUserTemporaryDirectorySuffix();
     void invalidateSession(const std::weak_ptr<QNDTaskSession>& session);
     void cancelPendingInvalidation(const QNDTaskSession& session);
     void recordIdentifier(const QNDTaskSession& session, RKMControlSessionIdentifier identifier);
@@ -208,7 +222,6 @@ private:
     std::shared_ptr<vorn::UMUserSyncTask> userSwitchTask_;
     std::uint64_t invitationBrowseCount_ = 0;
     std::uint64_t activityAssertionCount_ = 0;
-    bool browsing_ = false;
     std::unique_ptr<PUPSignalSource> sigtermSource_;
     std::shared_ptr<OVKClassSessionBrowser> sessionBrowser_;
     std::vector<vorn::NotificationCenter::ObserverToken> observers_;

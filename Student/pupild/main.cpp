@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
     options.configurationManager = configuration;
     options.installSignalHandler = true;
     options.exitOnLocaleChange = true;
+    options.clearStaleLocks = true;
+    options.useOwnTemporaryFolder = true;
     options.userManager = vorn::UMUserManager::sharedManager();
     auto daemon = PUPDaemon::make(std::move(options));
     PUPDaemon::setSharedDaemon(daemon);

@@ -12,12 +12,19 @@
 //   // delegate: classSessionDidBecomeConnectable(id, flags) -> browser->connectToClassSessionWithIdentifier(id)
 //   //           didFindClassSession(id, transport)         -> taskServer->connectWithClientTransport(transport)
 //
+// Connecting never blocks the run loop (a TCP connection that does not stand
+// within 10 s is a failure told to didFailWithError).
+//
 // Trust: a class session's instructor must present a certificate that the
 // course's anchors (trustedAnchorCertificatesForGroup) trust; otherwise the TLS
 // handshake is refused before any request is read and the delegate hears
 // encounteredUntrustedClassSession. Invitation sessions come from instructors
 // the student does not know yet, so any certificate is accepted there; the
 // invitation's PIN is what authenticates them.
+//
+// A session in range that is not joined is offered again (connectable) with
+// each beacon, so the owner can join it when its own rules allow; a rejected
+// one only after its beacon was gone and came back.
 //
 // A session is in range while its beacons arrive (settings.timeout) or while a
 // connect-without-beacon assertion holds it. Main thread only.

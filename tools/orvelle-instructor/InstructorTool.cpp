@@ -360,6 +360,7 @@ vorn::Expected<Options> parseOptions(const std::vector<std::string>& arguments) 
     options.beacon = OVKBeaconSettings{};
     std::vector<std::string> scripts;
     std::vector<std::string> requestTexts;
+    std::vector<std::string> requestPlaces;  // where each request came from, for errors
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         auto value = [&]() -> vorn::Expected<std::string> {
@@ -407,6 +408,7 @@ vorn::Expected<Options> parseOptions(const std::vector<std::string>& arguments) 
             }
         } else {
             requestTexts.push_back(argument);
+            requestPlaces.push_back("argument " + std::to_string(i + 1));
         }
     }
     if (!options.course) return vorn::makeUnexpected(usageError("--course is required"));
@@ -424,11 +426,13 @@ vorn::Expected<Options> parseOptions(const std::vector<std::string>& arguments) 
             auto first = line.find_first_not_of(" \t\r");
             if (first == std::string::npos || line[first] == '#') continue;
             requestTexts.push_back(line);
+            requestPlaces.push_back(script + " line " + std::to_string(number));
         }
     }
-    for (const auto& text : requestTexts) {
+    for (std::size_t i = 0; i < requestTexts.size(); ++i) {
+        const auto& text = requestTexts[i];
         auto request = parseRequestLine(text);
-        if (!request) return vorn::makeUnexpected(usageError(request.error().localizedDescription()));
+        if (!request) return vorn::makeUnexpected(usageError(requestPlaces[i] + ": " + request.error().localizedDescription()));
         options.requests.push_back(*request);
         options.requestTexts.push_back(text);
     }

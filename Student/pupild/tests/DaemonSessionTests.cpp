@@ -8,9 +8,11 @@
 #include "PUPTaskOperation.h"
 #include "PUPTaskOperationRegistry.h"
 
+#include "KIP/KIPError.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKError.h"
 #include "Quendle/QNDError.h"
+#include "Quendle/QNDQueueFunctions.h"
 
 namespace {
 
@@ -50,6 +52,32 @@ protected:
 [[maybe_unused]] const bool registeredProbes =
     PUPTaskOperationRegistry::registerClass<PUPProbeOperation>("PUPProbeCourseOperation") &&
     PUPTaskOperationRegistry::registerClass<PUPProbeOperation>("PUPDumpRSVCredentialsOperation");
+
+// A request whose operation reports progress 3 of 10 twice and then waits until it is cancelled.
+class OVKProbeLongRequest final : public OVKRequest {
+    OVK_CODING_NO_FIELDS(OVKProbeLongRequest)
+};
+OVK_REGISTER_REQUEST(OVKProbeLongRequest)
+class PUPProbeLongOperation : public PUPTaskOperation {
+public:
+    using PUPTaskOperation::PUPTaskOperation;
+    static bool validateRequest(const std::shared_ptr<vorn::Coding>&, std::optional<vorn::Error>&) { return true; }
+    void cancel() override {
+        PUPTaskOperation::cancel();
+        qnd_performBlockOnMainRunLoop([self = std::static_pointer_cast<PUPProbeLongOperation>(shared_from_this())] {
+            if (self->isExecuting()) self->endOperationWithError(OVKErrorWithCodeAndUserInfo(77));
+        });
+    }
+
+protected:
+    void runWithRequest(const std::shared_ptr<vorn::Coding>&) override {
+        for (int i = 0; i < 2; ++i) {
+            setTotalUnitCount(10);
+            setCompletedUnitCount(3);
+        }
+    }
+};
+[[maybe_unused]] const bool registeredLong = PUPTaskOperationRegistry::registerClass<PUPProbeLongOperation>("PUPProbeLongOperation");
 
 const RKMControlGroupIdentifier kCourse(*vorn::UUID::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), 42);
 const RKMControlGroupIdentifier kOtherCourse(*vorn::UUID::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), 43);
@@ -224,6 +252,58 @@ TEST_F(DaemonFixture, RemoteSessionIsRefusedLocalOnlyRequestsAndOtherCourses) {
     remote->session->invalidate();
 }
 
+TEST_F(DaemonFixture, ProgressIsMirroredOnceAndCancellationEndsWithTheOperationsOwnError) {
+    auto client = connectLocal();
+    auto operation = client->session->enqueuedOperationForRequest(std::make_shared<OVKProbeLongRequest>());
+    int progressEvents = 0;
+    auto owner = std::make_shared<int>(0);
+    operation->addTarget(owner, [&](QNDOperation&) { ++progressEvents; }, QNDOperationEventProgress);
+    ASSERT_TRUE(pumpUntil([&] { return operation->completedUnitCount() == 3 && operation->totalUnitCount() == 10; }));
+    send(*client, std::make_shared<OVKEmptyRequest>());  // the session is in order: any further report came first
+    EXPECT_EQ(progressEvents, 2);                // the total once, the completed count once
+    EXPECT_FALSE(operation->isEnded());
+    operation->cancel();
+    ASSERT_TRUE(pumpUntil([&] { return operation->isEnded(); }));
+    EXPECT_EQ(operation->error(), OVKErrorWithCodeAndUserInfo(77));
+}
+
+TEST_F(DaemonFixture, RestrictionChangeIsAnnouncedLikeAConfigurationChange) {
+    auto client = connectLocal();
+    daemon->restrictionsDidChange();
+    ASSERT_TRUE(pumpUntil([&] {
+        return client->recorder->count(kPUPConfigurationDidChangeNotificationName) == 1 &&
+               client->recorder->count(OVKStudentPermissionsDidChangeNotificationName) == 1;
+    }));
+    loop.advanceBy(1.0);
+    EXPECT_EQ(countOf(systemPosts, kPUPConfigurationDidChangeNotificationName), 1u);
+}
+
+TEST_F(DaemonFixture, ConfigurationClientGetsTheInterfaceAndOthersAreRefused) {
+    struct Case {
+        const char* name;
+        vorn::Dictionary rights;
+        std::int64_t code;  // of the call's error
+    };
+    const Case cases[] = {
+        // admitted: the interface answers (its operations come with the configuration store)
+        {"configuration", {{kPUPConfigurationEntitlement, true}}, vorn::kKIPErrorUnknownOperation},
+        {"configuration false", {{kPUPConfigurationEntitlement, false}}, vorn::kKIPErrorConnectionInvalid},
+        {"nothing", {}, vorn::kKIPErrorConnectionInvalid},
+    };
+    for (const auto& c : cases) {
+        grantAccessToThisProcess(c.rights);
+        auto connection = vorn::KIPConnection::make(kPUPDaemonServiceName);
+        connection->resume();
+        std::optional<vorn::Expected<vorn::Dictionary>> reply;
+        connection->call("fetchConfigurationType", {}, [&](vorn::Expected<vorn::Dictionary> r) { reply = std::move(r); });
+        ASSERT_TRUE(pumpUntil([&] { return reply.has_value(); })) << c.name;
+        ASSERT_FALSE(*reply) << c.name;
+        EXPECT_TRUE(reply->error().is(vorn::kKIPErrorDomain, c.code)) << c.name << ": " << reply->error().description();
+        connection->invalidate();
+    }
+    EXPECT_TRUE(daemon->taskServer()->clientSessions().empty());
+}
+
 TEST(LocalOnlyRequests, TableNamesTheDevicesOwnRequests) {
     EXPECT_TRUE(PUPDaemon::isLocalOnlyRequestClassName("OVKSetAdHocConfigurationRequest"));
     EXPECT_TRUE(PUPDaemon::isLocalOnlyRequestClassName("OVKFetchPupilDaemonStateRequest"));
@@ -301,6 +381,32 @@ TEST_F(DaemonFixture, NextLoginStateFollowsTheDevicesLoginState) {
         EXPECT_EQ(PUPDaemon::nextLoginState(), next) << now;
     }
     PUPTaskOperation::loginStateSource() = [] { return std::uint64_t(0); };
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListenerGate, AdmitsByEntitlementWithTheAccessEntitlementWinning) {
+    using A = PUPDaemon::Admission;
+    struct Case {
+        const char* name;
+        vorn::Dictionary entitlements;
+        A admission;
+    };
+    const Case cases[] = {
+        {"none", {}, A::Refused},
+        {"access", {{kPUPAccessEntitlement, true}}, A::TaskSession},
+        {"configuration", {{kPUPConfigurationEntitlement, true}}, A::ConfigurationInterface},
+        {"both", {{kPUPAccessEntitlement, true}, {kPUPConfigurationEntitlement, true}}, A::TaskSession},
+        {"configuration false", {{kPUPConfigurationEntitlement, false}}, A::Refused},
+        {"access false, configuration true", {{kPUPAccessEntitlement, false}, {kPUPConfigurationEntitlement, true}},
+         A::ConfigurationInterface},
+        {"access as a number", {{kPUPAccessEntitlement, std::int64_t(1)}}, A::Refused},
+        {"access as a string", {{kPUPAccessEntitlement, "true"}}, A::Refused},
+        {"another right", {{"com.quorvin.pupild.device-property-access", true}}, A::Refused},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PUPDaemon::admissionForEntitlements(c.entitlements), c.admission) << c.name;
 }
 
 }  // namespace

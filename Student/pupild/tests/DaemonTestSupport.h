@@ -66,11 +66,11 @@ protected:
         ASSERT_EQ(daemon->resumeListener(), std::nullopt);
     }
     // The entitlements registry of the root: this test program holds the access entitlement.
-    void grantAccessToThisProcess() {
+    void grantAccessToThisProcess(vorn::Dictionary rights = {{kPUPAccessEntitlement, true}}) {
         char self[PATH_MAX];
         ASSERT_TRUE(::realpath("/proc/self/exe", self));
         std::filesystem::create_directories(root + "/system/entitlements");
-        vorn::Dictionary registry{{self, vorn::Dictionary{{kPUPAccessEntitlement, true}}}};
+        vorn::Dictionary registry{{self, rights}};
         auto bytes = vorn::PropertyList::encode(registry, vorn::PropertyListFormat::XML);
         ASSERT_TRUE(bytes);
         std::ofstream(root + "/system/entitlements/tests.plist", std::ios::binary)

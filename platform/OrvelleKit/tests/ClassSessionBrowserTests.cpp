@@ -292,6 +292,25 @@ TEST_F(ClassSessionBrowserTest, SessionGoesWhenItsBeaconStopsUnlessAnAssertionHo
     EXPECT_TRUE(student_->inRange.empty());
 }
 
+TEST_F(ClassSessionBrowserTest, UnjoinedSessionIsOfferedAgainWithEachBeaconUntilRejected) {
+    student_->autoConnect = false;
+    auto connectables = [&] { return std::count(student_->events.begin(), student_->events.end(), "connectable 0"); };
+    browser_->processBeaconDatagram(beacon(kGroup), "127.0.0.1");
+    browser_->processBeaconDatagram(beacon(kGroup), "127.0.0.1");
+    EXPECT_EQ(connectables(), 2);  // the owner may join later (an activity assertion came)
+    auto identifier = *student_->inRange.begin();
+    browser_->classSessionRejected(identifier);
+    browser_->processBeaconDatagram(beacon(kGroup), "127.0.0.1");
+    EXPECT_EQ(connectables(), 2);
+    // Once its beacon was gone, a rejected session that comes back is new again.
+    loop_.advanceBy(10.5);
+    browser_->processBeaconDatagram(beacon(kGroup), "127.0.0.1");
+    EXPECT_EQ(connectables(), 3);
+    browser_->classSessionInvalidated(identifier);
+    browser_->processBeaconDatagram(beacon(kGroup), "127.0.0.1");
+    EXPECT_EQ(connectables(), 4);
+}
+
 TEST_F(ClassSessionBrowserTest, SessionsOfAGroupNoLongerEnrolledAreRemoved) {
     student_->autoConnect = false;
     browser_->processBeaconDatagram(beacon(kGroup), "127.0.0.1");

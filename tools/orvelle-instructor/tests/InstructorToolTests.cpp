@@ -262,6 +262,25 @@ TEST(InstructorJSON, ArchivedFieldsComeBackAsTheyWereWritten) {
     EXPECT_EQ((*json)["course"]["stringValue"], kCourse.stringValue());
 }
 
+TEST(InstructorOptions, ScriptLinesFollowTheCommandLineRequestsAndBadLinesAreNamed) {
+    char pattern[] = "/tmp/ovk-script-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    std::string script = std::string(pattern) + "/requests.txt";
+    std::ofstream(script) << "# a comment\n\nOVKEmptyRequest\n  RKMOpenURLRequest {\"url\": \"https://example.org/\"}\n";
+    auto options = instructor::parseOptions({"--course", kCourse.stringValue(), "--accept-any-student", "--script", script,
+                                             "OVKFetchConfigurationTypeRequest"});
+    ASSERT_TRUE(options) << options.error().localizedDescription();
+    ASSERT_EQ(options->requests.size(), 3u);
+    EXPECT_EQ(options->requests[0]->className(), "OVKFetchConfigurationTypeRequest");
+    EXPECT_EQ(options->requests[1]->className(), "OVKEmptyRequest");
+    EXPECT_EQ(options->requests[2]->className(), "RKMOpenURLRequest");
+    std::ofstream(script) << "OVKEmptyRequest\nOVKEmptyRequest {broken\n";
+    auto bad = instructor::parseOptions({"--course", kCourse.stringValue(), "--accept-any-student", "--script", script});
+    ASSERT_FALSE(bad);
+    EXPECT_NE(bad.error().localizedDescription().find("line 2"), std::string::npos) << bad.error().localizedDescription();
+    (void)vorn::removeItem(pattern);
+}
+
 TEST(InstructorOptions, UsageErrorsAreClear) {
     struct Case {
         std::vector<std::string> arguments;
