@@ -144,6 +144,11 @@ bool PUPConfigurationManager::hasNonSynthesizedEnrollmentRecords() const {
 // MARK: - Re-evaluation
 
 void PUPConfigurationManager::updateEffectiveConfiguration() {
+    if (pinnedRecords_) {
+        // Records set outright stay until the process ends; a run only announces itself.
+        vorn::NotificationCenter::defaultCenter().post(PUPConfigurationManagerDidUpdateConfigurationNotificationName, this);
+        return;
+    }
     dayTimer_.cancel();
     cleanupAdHocEnrollmentRecords();
 

@@ -260,7 +260,8 @@ bool PUPConfigurationManager::writeAdHocConfiguration(const vorn::Dictionary& co
             written.erase(key);
     };
     // While auto-assist is forced on, the reported YES is not the student's choice.
-    if (isAutomaticallyJoinClassesForcedOn()) keepStored(kOVKAdHocConfigurationAutoAssistEnabledKey);
+    if (isAutomaticallyJoinClassesForcedOn() && written.boolValue(kOVKAdHocConfigurationAutoAssistEnabledKey))
+        keepStored(kOVKAdHocConfigurationAutoAssistEnabledKey);
     // Where the regime reports no default information, an absent or empty one only echoes that.
     if (isManaged() || isRSV()) {
         const auto* given = written.dictionary(kOVKAdHocConfigurationDefaultStudentInformationKey);

@@ -261,11 +261,12 @@ void PUPConfigurationManager::setEnrollmentRecords(std::vector<std::shared_ptr<P
     for (const auto& record : records) {
         table[record->groupIdentifier()] = record;
         if (record->isHidden()) continue;
-        type = record->isManaged() ? 1 : record->isRSV() ? 4 : 2;
+        type |= record->isManaged() ? 1 : record->isRSV() ? 4 : 2;
     }
     table_ = std::move(table);
     configurationType_ = type;
     hasIdentities_ = type == 1 ? bool(managedIdentity_) : true;
+    pinnedRecords_ = true;
     vorn::NotificationCenter::defaultCenter().post(PUPConfigurationManagerDidUpdateConfigurationNotificationName, this);
 }
 

@@ -260,8 +260,7 @@ bool PUPDaemon::shouldAcceptNewConnection(vorn::KIPListener&, const std::shared_
         });
         return true;
     case Admission::ConfigurationInterface:
-        connection->setExportedObject(configurationInterface_);
-        connection->resume();
+        exportConfigurationInterface(connection);
         return true;
     case Admission::Refused:
         generalLog().error("Denying connection from (%d) as it lacks a valid entitlement (com.quorvin.pupild-access or "

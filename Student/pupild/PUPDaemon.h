@@ -13,6 +13,7 @@
 // to taskServer(). Main thread only, except willSwitchUser.
 #pragma once
 
+#include "OVKPupilDaemonKIPInterface.h"
 #include "PUPConfigurationManager.h"
 #include "PUPDateProviderProtocol.h"
 #include "PUPPermanentTokenAuthenticator.h"
@@ -51,12 +52,17 @@ inline constexpr const char* kPUPDisconnectedSessionTimeoutKey = "DisconnectedSe
 // The platform's in-process notice that the user's locale changed.
 inline constexpr const char* kPUPCurrentLocaleDidChangeNotificationName = "NSCurrentLocaleDidChangeNotification";
 
+namespace vorn {
+class KIPConnection;
+}
+
 class PUPDaemon : public std::enable_shared_from_this<PUPDaemon>,
                   public QNDTaskServerDelegate,
                   public vorn::KIPListenerDelegate,
                   public OVKClassSessionBrowserDelegate,
                   public OVKRestrictionsObserver,
-                  public vorn::UMUserSwitchStakeholder {
+                  public vorn::UMUserSwitchStakeholder,
+                  public OVKPupilDaemonKIPInterface {
 public:
     struct Options {
         std::shared_ptr<PUPConfigurationManager> configurationManager;  // none: a new one
@@ -162,6 +168,23 @@ public:
                              const std::shared_ptr<QNDTransport>&) override;
     void didRemoveClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&) override;
     void didFailWithError(OVKClassSessionBrowser&, const vorn::Error&) override;
+
+    // The configuration interface (PUPDaemonConfigurationInterface.cpp).
+    void fetchConfigurationType(std::function<void(std::uint64_t, std::optional<vorn::Error>)> reply) override;
+    void setAdHocConfiguration(vorn::Dictionary configuration, Completion completion) override;
+    void fetchAdHocConfiguration(std::function<void(vorn::Dictionary, std::optional<vorn::Error>)> reply) override;
+    void setConfiguration(std::optional<vorn::Dictionary> configuration, Completion completion) override;
+    void fetchConfiguration(std::function<void(std::optional<vorn::Dictionary>, std::optional<vorn::Error>)> reply) override;
+    void setActiveStudentIdentifier(std::optional<std::string> identifier, Completion completion) override;
+    void studentDidAuthenticate(vorn::Dictionary student, Completion completion) override;
+    void fetchResourceFromURL(std::string url,
+                              std::function<void(std::optional<vorn::Data>, std::optional<vorn::Error>)> reply) override;
+    void fetchSetOfActiveRestrictionUUIDsForClientType(
+        std::int64_t clientType, std::function<void(std::set<std::string>, std::optional<vorn::Error>)> reply) override;
+    // Makes the daemon a configuration client's exported object and resumes the connection.
+    void exportConfigurationInterface(const std::shared_ptr<vorn::KIPConnection>& connection);
+    static std::set<std::string> activeRestrictionUUIDsForExclusiveOperations(
+        const std::vector<std::shared_ptr<QNDOperation>>& exclusiveOperations);
 
     // Task-server delegate.
     bool shouldConnectWithTransport(QNDTaskServer&, QNDTaskSession&, const std::shared_ptr<QNDTransport>&) override;

@@ -23,6 +23,8 @@ inline constexpr const char* MCCloudConfigurationDidChangeNotification = "MCClou
 inline constexpr const char* KWFeatureOrvelleLockDeviceAllowed = "OrvelleLockDeviceAllowed";
 inline constexpr const char* KWFeatureOrvelleUnpromptedAppAndDeviceLockForced = "OrvelleUnpromptedAppAndDeviceLockForced";
 inline constexpr const char* KWFeatureOrvelleScreenObservationAllowed = "OrvelleScreenObservationAllowed";
+inline constexpr const char* KWFeatureOrvelleOpenAppAllowed = "OrvelleOpenAppAllowed";
+inline constexpr const char* KWFeatureOrvelleOpenURLAllowed = "OrvelleOpenURLAllowed";
 
 namespace vorn {
 

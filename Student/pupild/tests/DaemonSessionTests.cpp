@@ -282,11 +282,11 @@ TEST_F(DaemonFixture, ConfigurationClientGetsTheInterfaceAndOthersAreRefused) {
     struct Case {
         const char* name;
         vorn::Dictionary rights;
-        std::int64_t code;  // of the call's error
+        std::optional<std::int64_t> code;  // of the call's error; none: answered
     };
     const Case cases[] = {
-        // admitted: the interface answers (its operations come with the configuration store)
-        {"configuration", {{kPUPConfigurationEntitlement, true}}, vorn::kKIPErrorUnknownOperation},
+        // admitted: the interface answers
+        {"configuration", {{kPUPConfigurationEntitlement, true}}, std::nullopt},
         {"configuration false", {{kPUPConfigurationEntitlement, false}}, vorn::kKIPErrorConnectionInvalid},
         {"nothing", {}, vorn::kKIPErrorConnectionInvalid},
     };
@@ -297,8 +297,14 @@ TEST_F(DaemonFixture, ConfigurationClientGetsTheInterfaceAndOthersAreRefused) {
         std::optional<vorn::Expected<vorn::Dictionary>> reply;
         connection->call("fetchConfigurationType", {}, [&](vorn::Expected<vorn::Dictionary> r) { reply = std::move(r); });
         ASSERT_TRUE(pumpUntil([&] { return reply.has_value(); })) << c.name;
+        if (!c.code) {
+            ASSERT_TRUE(*reply) << c.name << ": " << reply->error().description();
+            EXPECT_EQ((*reply)->integer("configurationType"), std::int64_t(configuration->configurationType())) << c.name;
+            connection->invalidate();
+            continue;
+        }
         ASSERT_FALSE(*reply) << c.name;
-        EXPECT_TRUE(reply->error().is(vorn::kKIPErrorDomain, c.code)) << c.name << ": " << reply->error().description();
+        EXPECT_TRUE(reply->error().is(vorn::kKIPErrorDomain, *c.code)) << c.name << ": " << reply->error().description();
         connection->invalidate();
     }
     EXPECT_TRUE(daemon->taskServer()->clientSessions().empty());

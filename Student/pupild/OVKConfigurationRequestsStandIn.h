@@ -1,0 +1,105 @@
+// The class framework's configuration and permission requests and results,
+// until the framework declares them; the daemon's clients and tools include
+// this header. Fields are the ones the daemon reads or sets.
+#pragma once
+
+#include "OrvelleKit/OVKCourse.h"
+#include "OrvelleKit/OVKFeaturePermissionResultObject.h"
+#include "OrvelleKit/OVKRequest.h"
+#include "OrvelleKit/OVKResultObject.h"
+#include "OrvelleKit/RKMControlGroupIdentifier.h"
+
+#include "ManagedConfiguration/MCProfileConnection.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class OVKFetchCoursePermissionsRequest final : public OVKRequest {
+public:
+    OVK_CODING_FIELDS(OVKFetchCoursePermissionsRequest,
+        (std::optional<RKMControlGroupIdentifier>, courseIdentifier, setCourseIdentifier))
+};
+OVK_REGISTER_REQUEST(OVKFetchCoursePermissionsRequest)
+
+class OVKSetCoursePermissionRequest final : public OVKRequest {
+public:
+    OVK_CODING_FIELDS(OVKSetCoursePermissionRequest,
+        (std::optional<RKMControlGroupIdentifier>, courseIdentifier, setCourseIdentifier),
+        (std::optional<std::string>, feature, setFeature),
+        (std::optional<std::uint64_t>, permission, setPermission))
+};
+OVK_REGISTER_REQUEST(OVKSetCoursePermissionRequest)
+
+using OVKFeaturePermissionsByFeature = std::map<std::string, std::shared_ptr<OVKFeaturePermissionResultObject>>;
+class OVKFetchCoursePermissionsResultObject final : public OVKResultObject {
+public:
+    OVK_CODING_FIELDS(OVKFetchCoursePermissionsResultObject,
+        (OVKFeaturePermissionsByFeature, permissionsByFeature, setPermissionsByFeature))
+};
+OVK_REGISTER_RESULT(OVKFetchCoursePermissionsResultObject)
+
+class OVKFetchAdHocConfigurationRequest final : public OVKRequest {
+    OVK_CODING_NO_FIELDS(OVKFetchAdHocConfigurationRequest)
+};
+OVK_REGISTER_REQUEST(OVKFetchAdHocConfigurationRequest)
+
+class OVKFetchAdHocConfigurationResultObject final : public OVKResultObject {
+public:
+    OVK_CODING_FIELDS(OVKFetchAdHocConfigurationResultObject, (vorn::Dictionary, configuration, setConfiguration))
+};
+OVK_REGISTER_RESULT(OVKFetchAdHocConfigurationResultObject)
+
+class OVKSetAdHocConfigurationRequest final : public OVKRequest {
+public:
+    OVK_CODING_FIELDS(OVKSetAdHocConfigurationRequest,
+        (vorn::Dictionary, configuration, setConfiguration),
+        (bool, merge, setMerge))
+};
+OVK_REGISTER_REQUEST(OVKSetAdHocConfigurationRequest)
+
+class OVKFetchOrvelleConfigurationRequest final : public OVKRequest {
+    OVK_CODING_NO_FIELDS(OVKFetchOrvelleConfigurationRequest)
+};
+OVK_REGISTER_REQUEST(OVKFetchOrvelleConfigurationRequest)
+
+class OVKFetchOrvelleConfigurationResultObject final : public OVKResultObject {
+public:
+    OVK_CODING_FIELDS(OVKFetchOrvelleConfigurationResultObject,
+        (vorn::Dictionary, configurationsByType, setConfigurationsByType),
+        (std::optional<vorn::Dictionary>, configuration, setConfiguration))
+};
+OVK_REGISTER_RESULT(OVKFetchOrvelleConfigurationResultObject)
+
+class OVKFetchCoursesRequest final : public OVKRequest {
+    OVK_CODING_NO_FIELDS(OVKFetchCoursesRequest)
+};
+OVK_REGISTER_REQUEST(OVKFetchCoursesRequest)
+
+class OVKFetchCoursesResultObject final : public OVKResultObject {
+public:
+    OVK_CODING_FIELDS(OVKFetchCoursesResultObject, (std::vector<std::shared_ptr<OVKCourse>>, courses, setCourses))
+};
+OVK_REGISTER_RESULT(OVKFetchCoursesResultObject)
+
+class OVKFetchRestrictionsRequest final : public OVKRequest {
+    OVK_CODING_NO_FIELDS(OVKFetchRestrictionsRequest)
+};
+OVK_REGISTER_REQUEST(OVKFetchRestrictionsRequest)
+
+class OVKFetchRestrictionsResultObject final : public OVKResultObject {
+public:
+    OVK_CODING_FIELDS(OVKFetchRestrictionsResultObject, (vorn::Dictionary, valuesByRestriction, setValuesByRestriction))
+};
+OVK_REGISTER_RESULT(OVKFetchRestrictionsResultObject)
+
+// The class features and the top-level restrictions, in the order settings show them.
+struct OVKFeatures {
+    static const std::vector<std::string>& allOrvelleOVKFeatures() {
+        static const std::vector<std::string> features = {KWFeatureOrvelleOpenAppAllowed, KWFeatureOrvelleOpenURLAllowed,
+                                                          KWFeatureOrvelleLockDeviceAllowed,
+                                                          KWFeatureOrvelleScreenObservationAllowed};
+        return features;
+    }
+    static const std::vector<std::string>& allOrvelleTopLevelRestrictions() { return allOrvelleOVKFeatures(); }
+};

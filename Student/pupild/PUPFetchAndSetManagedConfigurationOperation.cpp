@@ -1,0 +1,7 @@
+#include "PUPFetchAndSetManagedConfigurationOperation.h"
+
+#include "OrvelleKit/OVKError.h"
+
+void PUPFetchAndSetManagedConfigurationOperation::main() {
+    endOperationWithError(OVKErrorWithCodeAndUserInfo(OVKErrorCodeManagedConfigurationUnavailable));
+}

@@ -1,0 +1,109 @@
+#include "ConfigurationTestSupport.h"
+
+#include "OrvelleKit/OVKConstants.h"
+
+namespace {
+
+using puptest::ConfigurationFixture;
+using Type = PUPControlGroupEnrollmentRecord::Type;
+using vorn::Dictionary;
+using vorn::Value;
+
+const Dictionary kInformation{{kOVKAdHocConfigurationStudentGivenNameKey, "Ada"},
+                              {kOVKAdHocConfigurationStudentFamilyNameKey, "Lovelace"}};
+
+TEST_F(ConfigurationFixture, TheReportedAdHocConfigurationFollowsTheRegime) {
+    enum Stored { Absent, Yes, No };
+    struct Row {
+        const char* name;
+        std::vector<Type> records;
+        bool joiningForced, leaveForced, supervised;
+        Stored storedAutoAssist;
+        bool autoAssist;
+        std::int64_t modifiable;
+        bool permissionToLeave, hasInformation;
+    };
+    const std::vector<Row> rows = {
+        {"ad hoc, nothing set", {Type::AdHoc}, false, false, false, Absent, false, 1, false, true},
+        {"ad hoc, student chose auto-assist", {Type::AdHoc}, false, false, false, Yes, true, 1, false, true},
+        {"ad hoc, joining forced", {Type::AdHoc}, true, false, false, No, true, 0, false, true},
+        {"ad hoc, leaving needs permission", {Type::AdHoc}, false, true, false, Absent, false, 1, true, true},
+        {"ad hoc, supervision alone forces nothing", {Type::AdHoc}, false, false, true, No, false, 1, false, true},
+        {"managed", {Type::Managed}, false, false, false, No, true, 0, false, false},
+        {"managed, leave restriction has no say", {Type::Managed}, false, true, false, Absent, true, 0, false, false},
+        {"managed with ad hoc", {Type::Managed, Type::AdHoc}, false, true, false, Absent, true, 0, false, false},
+        {"roster, unsupervised", {Type::SchoolRoster}, false, false, false, Absent, false, 1, false, false},
+        {"roster, supervised", {Type::SchoolRoster}, false, false, true, No, true, 0, false, false},
+        {"roster, joining forced", {Type::SchoolRoster}, true, false, false, Absent, true, 0, false, false},
+        {"no configuration, supervised", {}, false, false, true, Absent, false, 1, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        setRegime(row.records);
+        Dictionary flags{{OVKFlagOrvelleAutomaticClassJoiningForced, row.joiningForced}};
+        Dictionary restrictedFeatures;
+        if (row.leaveForced) restrictedFeatures.set("OrvelleRequestPermissionToLeaveClassesForced", 1);
+        ASSERT_TRUE(features->setRestrictions({{"Flags", Value(flags)}, {"Features", Value(restrictedFeatures)}}));
+        cloud->setSupervised(row.supervised);
+        Dictionary stored{{kOVKAdHocConfigurationDefaultStudentInformationKey, Value(kInformation)}};
+        if (row.storedAutoAssist != Absent) stored.set(kOVKAdHocConfigurationAutoAssistEnabledKey, row.storedAutoAssist == Yes);
+        ASSERT_TRUE(manager->userStore()->pup_setPlistObject(Value(stored), "AdHocConfiguration.plist"));
+
+        const auto reported = manager->adHocConfiguration();
+        EXPECT_EQ(reported.boolValue(kOVKAdHocConfigurationAutoAssistEnabledKey), row.autoAssist);
+        const auto* modifiable = reported.find(kOVKAdHocConfigurationAutoAssistModifiableKey);
+        ASSERT_TRUE(modifiable && modifiable->asInteger());  // an integer, not a bool
+        EXPECT_EQ(*modifiable->asInteger(), row.modifiable);
+        EXPECT_EQ(reported.boolValue(kOVKAdHocConfigurationRequestPermissionToLeaveClassesEnabledKey), row.permissionToLeave);
+        EXPECT_EQ(reported.contains(kOVKAdHocConfigurationDefaultStudentInformationKey), row.hasInformation);
+    }
+}
+
+TEST_F(ConfigurationFixture, WritingTheReportedConfigurationBackStoresNoComputedEntry) {
+    setRegime({Type::Managed});
+    ASSERT_TRUE(manager->setAdHocConfiguration({{kOVKAdHocConfigurationAutoAssistEnabledKey, false},
+                                                {kOVKAdHocConfigurationDefaultStudentInformationKey, Value(kInformation)}}));
+    // What a client fetches in the managed regime, sent back unchanged (a merge of nothing).
+    ASSERT_TRUE(manager->setAdHocConfiguration(manager->adHocConfiguration()));
+    auto stored = manager->storedAdHocConfiguration();
+    EXPECT_EQ(stored, (Dictionary{{kOVKAdHocConfigurationAutoAssistEnabledKey, false},
+                                  {kOVKAdHocConfigurationDefaultStudentInformationKey, Value(kInformation)}}));
+
+    // Back in the ad-hoc regime the student's own choice and information are there again.
+    setRegime({Type::AdHoc});
+    auto reported = manager->adHocConfiguration();
+    EXPECT_FALSE(reported.boolValue(kOVKAdHocConfigurationAutoAssistEnabledKey));
+    EXPECT_EQ(*reported.dictionary(kOVKAdHocConfigurationDefaultStudentInformationKey), kInformation);
+
+    // Where nothing forces it, the student's change is stored.
+    reported.set(kOVKAdHocConfigurationAutoAssistEnabledKey, true);
+    ASSERT_TRUE(manager->setAdHocConfiguration(reported));
+    EXPECT_TRUE(manager->storedAdHocConfiguration().boolValue(kOVKAdHocConfigurationAutoAssistEnabledKey));
+    EXPECT_FALSE(manager->storedAdHocConfiguration().contains(kOVKAdHocConfigurationAutoAssistModifiableKey));
+}
+
+TEST_F(ConfigurationFixture, AdHocIsSwitchedOffWhenNoAdHocRecordIsStored) {
+    setRegime({Type::AdHoc});
+    ASSERT_TRUE(manager->setAdHocConfiguration({{kOVKAdHocConfigurationEnabledKey, true}}));
+    manager->setAdHocEnrollmentRecordDictionariesByGroupIdentifier(
+        {{"g", Value(Dictionary{{"GroupIdentifier", "g"}})}});
+    manager->disableAdHocIfNeeded();
+    EXPECT_TRUE(manager->storedAdHocConfiguration().boolValue(kOVKAdHocConfigurationEnabledKey));
+
+    manager->setAdHocEnrollmentRecordDictionariesByGroupIdentifier({});
+    manager->disableAdHocIfNeeded();
+    auto stored = manager->storedAdHocConfiguration();
+    EXPECT_FALSE(stored.boolValue(kOVKAdHocConfigurationEnabledKey));
+    EXPECT_FALSE(stored.contains(kOVKAdHocConfigurationRequestPermissionToLeaveClassesEnabledKey));
+}
+
+TEST_F(ConfigurationFixture, CourseMetadataIsMergedKeyByKey) {
+    const RKMControlGroupIdentifier course(vorn::UUID::random(), 3);
+    ASSERT_TRUE(manager->setProfileCourseConfigurationMetadata({{"mascotType", 2}, {"colorType", 1}}, course));
+    ASSERT_TRUE(manager->setProfileCourseConfigurationMetadata({{"colorType", 5}}, course));
+    EXPECT_EQ(manager->profileCourseConfigurationMetadataForCourseIdentifier(course),
+              (Dictionary{{"mascotType", 2}, {"colorType", 5}}));
+    EXPECT_FALSE(manager->profileCourseConfigurationMetadataForCourseIdentifier(RKMControlGroupIdentifier(vorn::UUID::random(), 4)));
+}
+
+}  // namespace

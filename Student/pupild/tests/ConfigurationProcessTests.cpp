@@ -1,0 +1,131 @@
+// pupild as a process on a fresh root, called the way the login window calls
+// it, from a shell: kipctl holding (or lacking) the configuration entitlement.
+#include "Foundation/FileUtilities.h"
+#include "Foundation/TestRunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+class ConfigurationProcess : public ::testing::Test {
+protected:
+    vorn::TestRunLoop loop;
+    std::string root, build;
+    pid_t daemon = -1;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/pupild-config-process-XXXXXX";
+        root = ::mkdtemp(pattern);
+        const char* folder = std::getenv("VORN_TEST_BINARY_DIR");
+        ASSERT_NE(folder, nullptr);
+        build = folder;
+        ::setenv("VORN_USER", "student", 1);
+    }
+    void TearDown() override {
+        stopDaemon();
+        std::filesystem::remove_all(root);
+    }
+
+    pid_t spawn(const std::vector<std::string>& arguments, const std::string& out, const std::string& err) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char*> argv;
+        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        EXPECT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return child;
+    }
+    std::optional<int> waitForExit(pid_t& child, double seconds = 20.0) {
+        int status = 0;
+        bool exited = false;
+        loop.runUntil([&] { return exited = exited || ::waitpid(child, &status, WNOHANG) == child; }, seconds);
+        if (!exited) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        child = -1;
+        if (!exited) return std::nullopt;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void startDaemon() {
+        const std::string socket = root + "/run/com.quorvin.pupild";
+        std::filesystem::remove(socket);
+        daemon = spawn({build + "/Student/pupild/pupild", "--root", root}, root + "/pupild.out", root + "/pupild.log");
+        ASSERT_TRUE(loop.runUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }, 10.0));
+    }
+    void stopDaemon() {
+        if (daemon <= 0) return;
+        ::kill(daemon, SIGTERM);
+        waitForExit(daemon);
+    }
+    std::string kipctl() const { return build + "/tools/kipctl/kipctl"; }
+    void entitleKipctl(bool configuration) {
+        char path[PATH_MAX];
+        ASSERT_NE(::realpath(kipctl().c_str(), path), nullptr);
+        ASSERT_TRUE(vorn::createDirectory(root + "/system/entitlements"));
+        vorn::Dictionary rights;
+        if (configuration) rights.set("com.quorvin.pupild.configuration", true);
+        ASSERT_TRUE(vorn::writePropertyListFile(root + "/system/entitlements/kipctl.plist",
+                                                vorn::Value(vorn::Dictionary{{path, vorn::Value(rights)}})));
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // Runs kipctl; the exit status and what it printed.
+    std::pair<std::optional<int>, std::string> call(std::vector<std::string> arguments) {
+        std::vector<std::string> argv = {kipctl(), "--root", root, "--timeout", "10", "call", "com.quorvin.pupild"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        pid_t child = spawn(argv, root + "/kipctl.out", root + "/kipctl.err");
+        auto status = waitForExit(child);
+        return {status, read(root + "/kipctl.out") + read(root + "/kipctl.err")};
+    }
+};
+
+TEST_F(ConfigurationProcess, TheLoginWindowsCallsFromAShellReachTheStoresAndSurviveARestart) {
+    entitleKipctl(true);
+    startDaemon();
+    auto [status, out] = call({"setConfiguration", "configuration.kOVKEDUOrganizationUUIDKey=6A1B1A7E-0000-4000-8000-000000000001"});
+    ASSERT_EQ(status, 0) << out;
+    std::tie(status, out) = call({"setActiveStudentIdentifier", "identifier=ada"});
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(read(root + "/pupild.log").find("Setting student identifier to ada"), std::string::npos);
+    std::tie(status, out) = call({"fetchConfigurationType"});
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("\"configurationType\""), std::string::npos) << out;
+    std::tie(status, out) = call({"fetchAdHocConfiguration"});
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("kOVKAdHocConfigurationAutoAssistModifiableKey"), std::string::npos) << out;
+    EXPECT_TRUE(vorn::fileExists(root + "/system/Library/StudentConfiguration.plist"));
+
+    stopDaemon();
+    startDaemon();
+    std::tie(status, out) = call({"fetchConfiguration"});
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("6A1B1A7E-0000-4000-8000-000000000001"), std::string::npos) << out;
+}
+
+TEST_F(ConfigurationProcess, AShellWithoutTheEntitlementIsRefused) {
+    entitleKipctl(false);
+    startDaemon();
+    auto [status, out] = call({"fetchConfiguration"});
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_TRUE(loop.runUntil([&] { return read(root + "/pupild.log").find("lacks a valid entitlement") != std::string::npos; }, 10.0));
+}
+
+}  // namespace
