@@ -327,3 +327,46 @@ TEST_F(RegimeFixture, TriggersReEvaluateAndTheAdHocRegimeSchedulesADailyRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RegimeFixture, IdentitiesImagesAndUserDictionariesPerCourse) {
+    userFiles->pup_setPlistObject(Value(Dictionary{{kOVKAdHocConfigurationEnabledKey, true},
+                                                   {kOVKAdHocConfigurationStudentIdentifierKey, "BASE"}}),
+                                  "AdHocConfiguration.plist");
+    storeRecords({adHocRecord(3, "Joined")});
+    roster->records = {};
+    auto manager = makeManager();
+    const RKMControlGroupIdentifier joined(kOrgUUID, 3);
+
+    auto user = manager->userDictionaryForCourseWithIdentifier(
+        joined, {{kOVKAdHocConfigurationStudentDisplayNameKey, "Ada"}, {kOVKAdHocConfigurationStudentImageDataKey, vorn::Data{7}}});
+    EXPECT_EQ(user, (Dictionary{{kOVKEDUUserIdentifierKey, "BASE/" + group(3)},
+                                {kOVKEDUUserNameKey, "Ada"},
+                                {kOVKAdHocConfigurationStudentImageDataKey, vorn::Data{7}}}));
+
+    // The ad-hoc run gave the record its identity; nothing is staged this early.
+    EXPECT_TRUE(manager->clientIdentityForGroupIdentifier(joined));
+    EXPECT_FALSE(manager->stagedClientIdentityForGroupIdentifier(joined));
+    // A course without a record answers the managed identity: none here.
+    EXPECT_FALSE(manager->clientIdentityForGroupIdentifier(RKMControlGroupIdentifier(kOrgUUID, 77)));
+
+    auto first = manager->storeUserImageData(vorn::Data{1, 2});
+    auto second = manager->storeUserImageData(vorn::Data{1, 2});
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(*manager->userImageDataWithIdentifier(*first), vorn::Data({1, 2}));
+    EXPECT_TRUE(manager->deleteUserImageDataWithIdentifier(*first));
+}
+
+TEST_F(RegimeFixture, ASchoolRosterCourseNeverHasAStagedIdentity) {
+    auto record = rosterRecord(7);
+    record->setRollingCourseIdentitySet(std::make_shared<PUPRollingCourseIdentitySet>(
+        identityEndingIn(300 * OVKDayInterval), identityEndingIn(300 * OVKDayInterval), "s", record->groupIdentifier()));
+    roster->records = {record};
+    auto manager = makeManager();
+    EXPECT_EQ(manager->configurationType(), 4u);
+    EXPECT_FALSE(manager->stagedClientIdentityForGroupIdentifier(record->groupIdentifier()));
+}
+
+}  // namespace
