@@ -1,22 +1,30 @@
-// The single owner of the daemon's configuration: its type, the enrollment
-// records of the courses, and the settings derived from them. The daemon core
-// reads it; every re-evaluation posts
+// The single owner of the daemon's configuration: which regime supplies the
+// courses (managed profile, school roster or ad hoc), the effective table of
+// enrollment records, the identities the student shows, and the settings
+// derived from them. Every re-evaluation (updateEffectiveConfiguration) posts
 // "PUPConfigurationManagerDidUpdateConfigurationNotificationName".
 //
-//   auto record = manager->enrollmentRecordWithIdentifier(sessionIdentifier.groupIdentifier());
-//   if (manager->isManaged()) ...
+//   auto manager = std::make_shared<PUPConfigurationManager>(stores);   // evaluates once
+//   auto record = manager->enrollmentRecordWithIdentifier(group);
+//   manager->upsertEnrollmentRecord(joined);                             // Expected<void>
 //
-// Main thread only.
+// Main thread only; the default permissions are written on its own serial
+// queue from a snapshot taken on the main thread.
 #pragma once
 
 #include "PUPConfigurationDataStoreProtocol.h"
 #include "PUPControlGroupEnrollmentRecord.h"
+#include "PUPCourseLibrary.h"
+#include "PUPRollingDeviceIdentitySet.h"
 #include "OVKKeyedDataStoreProtocol.h"
 
+#include "Foundation/DispatchQueue.h"
 #include "Foundation/Error.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/RunLoop.h"
 #include "Foundation/UUID.h"
-#include "OrvelleKit/OVKFeatureDataStoreProtocol.h"
 #include "OrvelleKit/OVKCertificate.h"
+#include "OrvelleKit/OVKFeatureDataStoreProtocol.h"
 #include "OrvelleKit/OVKIdentity.h"
 #include "OrvelleKit/RKMControlGroupIdentifier.h"
 
@@ -31,45 +39,94 @@
 inline constexpr const char* PUPConfigurationManagerDidUpdateConfigurationNotificationName =
     "PUPConfigurationManagerDidUpdateConfigurationNotificationName";
 
+// Posted by the platform when the wall clock was set.
+inline constexpr const char* PUPSystemClockDidChangeNotificationName = "SignificantTimeChangeNotification";
+
 class PUPCloudConfiguration;
 class OVKFeatureDataStore_Vorn;
 
 class PUPConfigurationManager {
 public:
+    using RecordTable = std::map<RKMControlGroupIdentifier, std::shared_ptr<PUPControlGroupEnrollmentRecord>>;
+
     PUPConfigurationManager();
+    ~PUPConfigurationManager();
+    PUPConfigurationManager(const PUPConfigurationManager&) = delete;
+    PUPConfigurationManager& operator=(const PUPConfigurationManager&) = delete;
 
-    std::shared_ptr<PUPControlGroupEnrollmentRecord> enrollmentRecordWithIdentifier(
-        const RKMControlGroupIdentifier& groupIdentifier) const;
-    std::vector<std::shared_ptr<PUPControlGroupEnrollmentRecord>> groupEnrollmentRecords() const;
-    std::vector<std::shared_ptr<PUPControlGroupEnrollmentRecord>> visibleGroupEnrollmentRecords() const;
-    std::set<RKMControlGroupIdentifier> enrolledControlGroupIdentifiers() const;
-    std::set<vorn::UUID> organizationUUIDs() const;
-
-    std::uint64_t configurationType() const;  // bits: 1 managed, 2 ad hoc, 4 school roster
+    // MARK: Effective configuration
+    void updateEffectiveConfiguration();
+    std::uint64_t configurationType() const { return configurationType_; }  // 0, or 1 managed, 2 ad hoc, 4 school roster
     bool isManaged() const { return configurationType() & 1; }
     bool isAdHoc() const { return configurationType() & 2; }
     bool isRSV() const { return configurationType() & 4; }
     bool isDisabled() const { return configurationType() == 0; }
-
-    bool hasIdentities() const;
-    // Whether the device is supervised (from the device's cloud configuration).
+    bool hasIdentities() const { return hasIdentities_; }
+    bool isInstructorOnEDU() const { return isInstructorOnEDU_; }
     bool isSupervised() const;
-    // The student's identity shown to a course's teachers, and the certificates they must chain to.
-    std::shared_ptr<OVKIdentity> clientIdentityForGroupIdentifier(const RKMControlGroupIdentifier& group);
-    std::vector<std::shared_ptr<OVKCertificate>> trustedAnchorCertificatesForGroupIdentifier(
-        const RKMControlGroupIdentifier& group) const;
-    bool isInstructorOnEDU() const;
     bool automaticallyJoinClasses() const;
     bool requestPermissionToLeaveClasses() const;
+    const std::optional<vorn::Data>& resourcePersistentID() const { return resourcePersistentID_; }
+    std::optional<std::string> adHocBaseUserIdentifier() const { return adHocBaseUserIdentifier_; }
+    const std::optional<vorn::UUID>& managedOrganizationUUID() const { return managedOrganizationUUID_; }
+    const std::shared_ptr<OVKIdentity>& managedIdentity() const { return managedIdentity_; }
+    const std::vector<vorn::Data>& managedAnchorPersistentIDs() const { return managedAnchorPersistentIDs_; }
+    const std::shared_ptr<PUPRollingDeviceIdentitySet>& managedRollingDeviceIdentitySet() const {
+        return managedRollingDeviceIdentitySet_;
+    }
+    const RecordTable& groupEnrollmentRecordsByGroupIdentifier() const { return table_; }
+    std::vector<std::shared_ptr<PUPControlGroupEnrollmentRecord>> groupEnrollmentRecords() const;
+    std::vector<std::shared_ptr<PUPControlGroupEnrollmentRecord>> visibleGroupEnrollmentRecords() const;
+    std::set<RKMControlGroupIdentifier> enrolledControlGroupIdentifiers() const;
+    std::set<vorn::UUID> organizationUUIDs() const;
     bool hasNonSynthesizedEnrollmentRecords() const;
-    std::optional<std::string> adHocBaseUserIdentifier() const;
+
+    // The managed course records of a profile (a table keyed by group identifier).
+    RecordTable enrollmentRecordsByGroupIdentifierInConfiguration(const vorn::Dictionary& configuration);
+    std::optional<vorn::Dictionary> defaultUserDictionaryForProfileConfiguration(const vorn::Dictionary& configuration) const;
+    std::optional<vorn::Dictionary> studentInformationForProfileConfiguration(const vorn::Dictionary& configuration) const;
+    // Start of the day that lies the cleanup span after the base date (local calendar).
+    static vorn::Date removalDateFromBaseDate(vorn::Date base);
+
+    // Replaces the effective records outright (tests of the daemon core and
+    // of the configuration interface) and posts the update. From then on the
+    // records and type stay; a re-evaluation only posts its notification.
+    void setEnrollmentRecords(std::vector<std::shared_ptr<PUPControlGroupEnrollmentRecord>> records);
+    // Installs the profile of <root>/system/Library/PupildStandInConfiguration.plist,
+    // when there is one, as the managed profile: its anchor certificates and a
+    // student identity go into the keychain.
+    void loadManagedConfiguration();
+
+    // MARK: Records, identities and images
+    std::shared_ptr<PUPControlGroupEnrollmentRecord> enrollmentRecordWithIdentifier(
+        const RKMControlGroupIdentifier& groupIdentifier) const;
+    // Only ad-hoc records are stored; a failed save is an error and does not re-evaluate.
+    vorn::Expected<void> upsertEnrollmentRecord(const std::shared_ptr<PUPControlGroupEnrollmentRecord>& record,
+                                                bool shouldUpdateConfiguration = true);
+    vorn::Expected<void> removeEnrollmentRecordWithIdentifier(const RKMControlGroupIdentifier& identifier,
+                                                              bool updateEffectiveConfiguration = true);
+    vorn::Expected<void> removeEnrollmentRecordsWithIdentifiers(const std::set<RKMControlGroupIdentifier>& identifiers,
+                                                                bool updateEffectiveConfiguration = true);
     void setRequestUnenroll(bool requesting, const RKMControlGroupIdentifier& course,
                             std::function<void(std::optional<vorn::Error>)> completion);
+    std::shared_ptr<OVKIdentity> clientIdentityForGroupIdentifier(const RKMControlGroupIdentifier& group);
+    std::shared_ptr<OVKIdentity> stagedClientIdentityForGroupIdentifier(const RKMControlGroupIdentifier& group);
+    std::vector<std::shared_ptr<OVKCertificate>> trustedAnchorCertificatesForGroupIdentifier(
+        const RKMControlGroupIdentifier& group);
+    std::optional<std::string> adHocUserIdentifierForCourseWithIdentifier(const RKMControlGroupIdentifier& course) const;
+    vorn::Dictionary userDictionaryForCourseWithIdentifier(const RKMControlGroupIdentifier& course,
+                                                           const vorn::Dictionary& studentInformation) const;
+    vorn::Expected<std::string> storeUserImageData(const vorn::Data& imageData);
+    vorn::Expected<std::optional<vorn::Data>> userImageDataWithIdentifier(const std::string& identifier);
+    vorn::Expected<void> deleteUserImageDataWithIdentifier(const std::string& identifier);
 
-    // Replaces the records (and the type bits they make) and posts the update notification.
-    void setEnrollmentRecords(std::vector<std::shared_ptr<PUPControlGroupEnrollmentRecord>> records);
-    // Reads the managed profile the device was given (none: nothing changes).
-    void loadManagedConfiguration();
+    // The stored ad-hoc records (refused entries skipped), with the base user
+    // identifier in their identity sets; and the writer, which keeps only ad-hoc records.
+    RecordTable adHocEnrollmentRecordsByGroupIdentifier() const;
+    bool setAdHocEnrollmentRecordsByGroupIdentifier(const RecordTable& records);
+
+    // Drains the permission queue (tests and the benchmark).
+    void waitForProfiledUpdates();
 
     // MARK: Persistence (PUPConfigurationManagerPersistence.cpp)
     // The manager's stores and the device state it reads; any left empty gets
@@ -82,7 +139,7 @@ public:
         std::shared_ptr<OVKFeatureDataStore_Vorn> featureDataStore;
         std::shared_ptr<PUPCloudConfiguration> cloudConfiguration;
     };
-    explicit PUPConfigurationManager(Stores stores);
+    explicit PUPConfigurationManager(Stores stores, std::shared_ptr<PUPCourseLibrary> courseLibrary = nullptr);
     std::shared_ptr<PUPConfigurationDataStoreProtocol> systemStore() const;
     std::shared_ptr<PUPConfigurationDataStoreProtocol> userStore() const;  // follows the current user
     std::shared_ptr<OVKKeyedDataStoreProtocol> imageStore() const;
@@ -132,18 +189,42 @@ public:
     // that are not record dictionaries; saving removes the student and
     // instructor images that the new table no longer uses.
     vorn::Dictionary adHocEnrollmentRecordDictionariesByGroupIdentifier() const;
-    void setAdHocEnrollmentRecordDictionariesByGroupIdentifier(const vorn::Dictionary& recordsByGroup);
+    bool setAdHocEnrollmentRecordDictionariesByGroupIdentifier(const vorn::Dictionary& recordsByGroup);
     // Removes retired data: the old cloud folder and its defaults key.
     void removeRetiredData();
 
 private:
     void reevaluate();
+    void cleanupAdHocEnrollmentRecords();
+    void didFetchInternetDateForCleanup(vorn::Date date);
+    RecordTable evaluateAdHoc(std::uint64_t& type);
+    void evaluateManaged(const vorn::Dictionary& configuration, std::uint64_t& type, RecordTable& records);
+    std::shared_ptr<OVKIdentity> cachedIdentity(const vorn::Data& reference);
+    std::shared_ptr<OVKCertificate> cachedCertificate(const vorn::Data& reference);
+    bool isMultiUserDevice() const;
+    void applyDefaultPermissions();
+    void runOnMain(std::function<void()> work);
 
-    std::vector<std::shared_ptr<PUPControlGroupEnrollmentRecord>> records_;
     Stores stores_;
+    std::shared_ptr<PUPCourseLibrary> courseLibrary_;
     std::optional<std::string> activeUserIdentifier_;
+    RecordTable table_;
+    std::uint64_t configurationType_ = 0;
+    bool hasIdentities_ = false;
+    bool isInstructorOnEDU_ = false;
     bool supervised_ = false;
-    std::string studentIdentifier_;
-    std::shared_ptr<OVKIdentity> studentIdentity_;
-    std::vector<std::shared_ptr<OVKCertificate>> anchors_;
+    bool pinnedRecords_ = false;
+    std::optional<std::string> adHocBaseUserIdentifier_;
+    std::optional<vorn::UUID> managedOrganizationUUID_;
+    std::optional<vorn::Data> resourcePersistentID_;
+    std::shared_ptr<OVKIdentity> managedIdentity_;
+    std::vector<vorn::Data> managedAnchorPersistentIDs_;
+    std::shared_ptr<PUPRollingDeviceIdentitySet> managedRollingDeviceIdentitySet_;
+    std::map<vorn::Data, std::shared_ptr<OVKIdentity>> identityCache_;
+    std::map<vorn::Data, std::shared_ptr<OVKCertificate>> certificateCache_;
+    std::shared_ptr<vorn::DispatchQueue> profiledUpdateQueue_;
+    std::string appliedPermissionsKey_;
+    vorn::TimerHandle dayTimer_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::vector<vorn::NotificationCenter::ObserverToken> observers_;
 };

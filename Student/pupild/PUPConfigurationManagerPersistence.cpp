@@ -85,8 +85,6 @@ std::string imageIdentifierOfUser(const vorn::Value* userDictionary) {
 
 }  // namespace
 
-PUPConfigurationManager::PUPConfigurationManager(Stores stores) : PUPConfigurationManager() { stores_ = std::move(stores); }
-
 std::shared_ptr<PUPConfigurationDataStoreProtocol> PUPConfigurationManager::systemStore() const {
     if (stores_.systemStore) return stores_.systemStore;
     if (auto container = StudentAdditions::systemContainerURL())
@@ -115,9 +113,7 @@ PUPCloudConfiguration& PUPConfigurationManager::cloudConfiguration() const {
     return stores_.cloudConfiguration ? *stores_.cloudConfiguration : PUPCloudConfiguration::sharedConfiguration();
 }
 
-void PUPConfigurationManager::reevaluate() {
-    vorn::NotificationCenter::defaultCenter().post(PUPConfigurationManagerDidUpdateConfigurationNotificationName, this);
-}
+void PUPConfigurationManager::reevaluate() { updateEffectiveConfiguration(); }
 
 // MARK: - Profile and auxiliary users
 
@@ -352,7 +348,7 @@ vorn::Dictionary PUPConfigurationManager::adHocEnrollmentRecordDictionariesByGro
     return records;
 }
 
-void PUPConfigurationManager::setAdHocEnrollmentRecordDictionariesByGroupIdentifier(const vorn::Dictionary& recordsByGroup) {
+bool PUPConfigurationManager::setAdHocEnrollmentRecordDictionariesByGroupIdentifier(const vorn::Dictionary& recordsByGroup) {
     auto removeImage = [this](const std::string& identifier, const char* format) {
         if (identifier.empty()) return;
         if (!isImageIdentifier(identifier)) {
@@ -385,7 +381,7 @@ void PUPConfigurationManager::setAdHocEnrollmentRecordDictionariesByGroupIdentif
                             "%{public}@");
         }
     }
-    userStore()->pup_setPlistObject(vorn::Value(recordsByGroup), kAdHocRecordsKey);
+    return userStore()->pup_setPlistObject(vorn::Value(recordsByGroup), kAdHocRecordsKey);
 }
 
 void PUPConfigurationManager::removeRetiredData() {

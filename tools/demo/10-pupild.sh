@@ -63,6 +63,9 @@ trap 'kill -KILL "$pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do [[ -S "$socket" ]] && break; sleep 0.05; done
 [[ -S "$socket" ]] || { echo "pupild did not start"; cat "$log"; exit 1; }
 echo "-- pupild $pid listening on $socket"
+echo "-- the effective configuration of the embedded profile (the stored profile and the last re-evaluation):"
+ls "$VORN_ROOT/system/Library/StudentConfiguration.plist" | sed 's/^/  profile: /'
+grep "Student configuration did change" "$log" | tail -1 | tr '<' '\n' | grep "identifier =" | sed 's/^PUPControlGroupEnrollmentRecord: 0x[0-9a-f]* { identifier = //; s/, tombstoned.*//; s/^/  record: /'
 
 echo "-- Ms Smith's class session; the student's daemon joins and answers:"
 "$instructor" --root "$VORN_ROOT" --name "Ms Smith" --course "$course" --accept-any-student --wait 15 \

@@ -154,8 +154,10 @@ TEST_F(ConfigurationInterfaceTest, BadArgumentsRefusedWritesAndTheResourceCacheA
         EXPECT_EQ(reply.error(), c.error);
     }
     // A write the store refuses is OrvelleKit error 7, and nothing changes.
-    // A folder where the file should be: the daemon's own folder exists (its event log lives there).
-    ASSERT_TRUE(vorn::createDirectory(root + "/users/student/Library/pupild/AdHocConfiguration.plist/blocked"));
+    // A folder where the file should be (the daemon's own folder holds its event log, so it stays).
+    const std::string adHocFile = root + "/users/student/Library/pupild/AdHocConfiguration.plist";
+    std::filesystem::remove_all(adHocFile);
+    ASSERT_TRUE(vorn::createDirectory(adHocFile + "/blocked"));
     auto refused = call("setAdHocConfiguration", {{"configuration", Value(Dictionary{})}});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), OVKErrorWithCodeAndUserInfo(7));

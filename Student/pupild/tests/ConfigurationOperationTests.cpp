@@ -100,6 +100,7 @@ TEST_F(ConfigurationOperationTest, ReplacingStoresTheRequestAndAFailedWriteIsErr
 
 TEST_F(ConfigurationOperationTest, ACancelledMergeEndsWithFourHundredFourAndWritesNothing) {
     setRegime({Type::AdHoc});
+    const auto before = manager->storedAdHocConfiguration();
     auto operation = make<PUPSetAdHocConfigurationOperation>(setRequest({{kOVKAdHocConfigurationEnabledKey, true}}, true));
     queue.addOperation(operation);
     // Let it start and ask for the current configuration, then cancel before the answer comes.
@@ -107,7 +108,7 @@ TEST_F(ConfigurationOperationTest, ACancelledMergeEndsWithFourHundredFourAndWrit
     operation->cancel();
     loop.runUntilIdle();
     EXPECT_EQ(operation->error(), QNDErrorWithCodeAndUserInfo(404));
-    EXPECT_TRUE(manager->storedAdHocConfiguration().empty());
+    EXPECT_EQ(manager->storedAdHocConfiguration(), before);
 }
 
 TEST_F(ConfigurationOperationTest, FetchesAnswerTypeAdHocManagedConfigurationCoursesAndRestrictions) {

@@ -52,12 +52,17 @@ TEST_F(ConfigurationFixture, EveryFileLandsAtItsPathOwnerOnlyAndSurvivesARestart
         EXPECT_EQ(modeOf(path), 0600u);
     }
 
+    // A restarted manager drops the metadata of courses its profile lacks, so the file is read as stored.
+    auto metadata = PUPFileBackedDirectoryDataStore(root + "/users/student/Library/pupild")
+                        .pup_plistObjectForKey("StudentConfigurationMetadata.plist");
+    ASSERT_TRUE(metadata && metadata->asDictionary() && metadata->asDictionary()->dictionary("g"));
+    EXPECT_EQ(metadata->asDictionary()->dictionary("g")->integer("mascotType"), 3);
+
     auto restarted = makeManager();
     EXPECT_EQ(restarted->profileConfiguration(), profileWithUsers({"ada"}));
     EXPECT_EQ(restarted->auxiliaryUsersByIdentifier(), (Dictionary{{"grace", Value(user("grace"))}}));
     EXPECT_EQ(restarted->auxiliaryEnrolledGroupsByUserIdentifier().array("grace")->size(), 1u);
     EXPECT_TRUE(restarted->storedAdHocConfiguration().boolValue(kOVKAdHocConfigurationEnabledKey));
-    EXPECT_EQ(restarted->profileConfigurationMetadata().dictionary("g")->integer("mascotType"), 3);
     EXPECT_TRUE(restarted->adHocEnrollmentRecordDictionariesByGroupIdentifier().contains("g1"));
 }
 
@@ -79,13 +84,14 @@ TEST_F(ConfigurationFixture, AFileThatDoesNotParseReadsAsNoneAndTheOtherFilesSti
 
 TEST_F(ConfigurationFixture, ACrashDuringAWriteLeavesThePreviousFile) {
     ASSERT_TRUE(manager->setProfileConfiguration(profileWithUsers({"ada"})));
+    const auto adHocBefore = manager->storedAdHocConfiguration();
     vorn::setAtomicWriteFaultHookForTesting([](const std::string&) { return vorn::posixError(EIO); });
     EXPECT_FALSE(manager->setProfileConfiguration(profileWithUsers({"grace"})));
     EXPECT_FALSE(manager->setAdHocConfiguration({{kOVKAdHocConfigurationEnabledKey, true}}));
     vorn::setAtomicWriteFaultHookForTesting({});
     auto restarted = makeManager();
     EXPECT_EQ(restarted->profileConfiguration(), profileWithUsers({"ada"}));
-    EXPECT_TRUE(restarted->storedAdHocConfiguration().empty());
+    EXPECT_EQ(restarted->storedAdHocConfiguration(), adHocBefore);
 }
 
 TEST_F(ConfigurationFixture, TheDirectoryStoreAnswersEdgeCasesWithoutLeavingItsBase) {

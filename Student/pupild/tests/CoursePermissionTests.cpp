@@ -42,6 +42,7 @@ protected:
 
     void SetUp() override {
         ConfigurationFixture::SetUp();
+        loop.runUntilIdle();  // the manager's own post after its first evaluation is not counted
         observer = vorn::NotificationCenter::defaultCenter().addObserver(
             OVKStudentPermissionsDidChangeNotificationName, nullptr, [this](const vorn::Notification&) { ++permissionPosts; });
     }
