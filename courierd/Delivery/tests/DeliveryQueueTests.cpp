@@ -91,10 +91,14 @@ struct DeliveryQueueTest : ::testing::Test, MailFixture {
         return *MessagePersistenceDeliveryInfo::deliveryInfoForMessage(*library, m);
     }
 
+    // Work hops between the queue's threads and the main loop several times;
+    // settled is two rounds in a row in which none of them had anything to do.
     void settle(PVDeliveryQueue& queue, const std::shared_ptr<PVDiskFreeSpaceMonitor>& monitor = nullptr) {
-        for (int i = 0; i < 3; ++i) {
+        int quietRounds = 0;
+        for (int round = 0; round < 200 && quietRounds < 2; ++round) {
             if (monitor) monitor->statusQueue()->drain();
             queue.waitUntilIdle();
+            quietRounds = loop.runOnce(0) ? 0 : quietRounds + 1;
         }
         loop.runUntilIdle();
     }
