@@ -31,6 +31,19 @@ Error writeError(std::string reason) {
 
 // ---- UTF-8 / UTF-16 -------------------------------------------------------
 
+// The last n < 8 bytes at p in one word (loads may overlap; every byte is in it).
+std::uint64_t loadTail(const char* p, std::size_t n) {
+    if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return a | std::uint64_t{b} << 32;
+    }
+    if (n == 0) return 0;
+    const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    return byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+}
+
 bool isASCII(std::string_view s) {
     std::size_t i = 0;
     std::uint64_t bits = 0;
@@ -39,7 +52,7 @@ bool isASCII(std::string_view s) {
         std::memcpy(&w, s.data() + i, 8);
         bits |= w;
     }
-    for (; i < s.size(); ++i) bits |= static_cast<unsigned char>(s[i]);
+    bits |= loadTail(s.data() + i, s.size() - i);
     return (bits & 0x8080808080808080ull) == 0;
 }
 
@@ -125,7 +138,7 @@ std::uint8_t* putUTF16(std::string_view s, std::uint8_t* p) {
 }
 
 // Builds the object table in one walk (equal strings share one object), then
-// writes it into a buffer sized once from an upper bound.
+// writes it straight into a buffer of the exact size.
 class BinaryWriter {
 public:
     Expected<Data> run(const Value& root) {
@@ -133,9 +146,9 @@ public:
         const std::uint64_t count = nodes_.size();
         refSize_ = bytesFor(count - 1);
 
-        // Each object: a marker, at most a 9-byte length, its payload; then the offset table and the trailer.
-        const std::uint64_t bound = 8 + count * (10 + 8) + payloadBytes_ + refs_.size() * refSize_ + 32;
-        Data out(bound);
+        const std::uint64_t tableOffset = 8 + fixedBytes_ + refs_.size() * refSize_;
+        const unsigned offsetSize = bytesFor(tableOffset);
+        Data out(tableOffset + count * offsetSize + 32);
         std::uint8_t* const base = out.data();
         std::memcpy(base, "bplist00", 8);
         std::uint8_t* p = base + 8;
@@ -144,8 +157,6 @@ public:
             p = writeNode(node, p);
             node.offset = offset;
         }
-        const auto tableOffset = static_cast<std::uint64_t>(p - base);
-        const unsigned offsetSize = bytesFor(tableOffset);
         for (const Node& node : nodes_) p = putBE(p, node.offset, offsetSize);
         std::memset(p, 0, 6);
         p += 6;
@@ -154,7 +165,7 @@ public:
         p = putBE(p, count, 8);
         p = putBE(p, 0, 8);  // the top object is always the first
         p = putBE(p, tableOffset, 8);
-        out.resize(static_cast<std::size_t>(p - base));
+        if (static_cast<std::uint64_t>(p - base) != out.size()) return makeUnexpected(writeError("internal size mismatch"));
         return out;
     }
 
@@ -176,6 +187,19 @@ private:
         if (v <= 0xFFFFFFFFu) return 4;
         return 8;
     }
+    static std::uint64_t integerBytes(std::int64_t v) { return v < 0 ? 9 : 1 + bytesFor(static_cast<std::uint64_t>(v)); }
+    static std::uint64_t markerBytes(std::uint64_t count) {
+        return count < 15 ? 1 : 1 + integerBytes(static_cast<std::int64_t>(count));
+    }
+    static std::uint64_t scalarBytes(const Value& v) {
+        switch (v.type()) {
+        case ValueType::Integer: return integerBytes(*v.asInteger());
+        case ValueType::Real:
+        case ValueType::Date: return 9;
+        case ValueType::Data: return markerBytes(v.asData()->size()) + v.asData()->size();
+        default: return 1;
+        }
+    }
 
     // Open-addressed set of the strings seen so far, by node index.
     static std::uint64_t hashOf(std::string_view s) {
@@ -187,44 +211,48 @@ private:
             h = (h ^ w) * 0xFF51AFD7ED558CCDull;
             h ^= h >> 32;
         }
-        std::uint64_t tail = 0;
-        std::memcpy(&tail, s.data() + i, s.size() - i);
-        h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+        h = (h ^ loadTail(s.data() + i, s.size() - i)) * 0xC4CEB9FE1A85EC53ull;
         return h ^ (h >> 29);
     }
 
+    struct Slot {
+        std::uint32_t index = kEmpty;
+        std::uint32_t hash = 0;
+    };
+
     void growSlots() {
-        std::vector<std::uint32_t> old = std::move(slots_);
-        slots_.assign(old.empty() ? 64 : old.size() * 2, kEmpty);
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
         const std::size_t mask = slots_.size() - 1;
-        for (std::uint32_t index : old) {
-            if (index == kEmpty) continue;
-            std::size_t at = hashOf(nodes_[index].text) & mask;
-            while (slots_[at] != kEmpty) at = (at + 1) & mask;
-            slots_[at] = index;
+        for (const Slot& slot : old) {
+            if (slot.index == kEmpty) continue;
+            std::size_t at = slot.hash & mask;
+            while (slots_[at].index != kEmpty) at = (at + 1) & mask;
+            slots_[at] = slot;
         }
     }
 
     Expected<std::uint64_t> addString(std::string_view s) {
         if (2 * (strings_ + 1) > slots_.size()) growSlots();
         const std::size_t mask = slots_.size() - 1;
-        std::size_t at = hashOf(s) & mask;
-        for (; slots_[at] != kEmpty; at = (at + 1) & mask)
-            if (nodes_[slots_[at]].text == s) return slots_[at];
+        const auto hash = static_cast<std::uint32_t>(hashOf(s));
+        std::size_t at = hash & mask;
+        for (; slots_[at].index != kEmpty; at = (at + 1) & mask)
+            if (slots_[at].hash == hash && nodes_[slots_[at].index].text == s) return slots_[at].index;
         Node node;
         node.text = s;
         if (isASCII(s)) {
             node.kind = Kind::ASCIIString;
-            payloadBytes_ += s.size();
+            fixedBytes_ += markerBytes(s.size()) + s.size();
         } else {
             if (!utf16Length(s, node.count)) return makeUnexpected(writeError("string is not valid UTF-8"));
             node.kind = Kind::UnicodeString;
-            payloadBytes_ += 2 * node.count;
+            fixedBytes_ += markerBytes(node.count) + 2 * node.count;
         }
         const std::uint64_t index = nodes_.size();
         if (index >= kEmpty) return makeUnexpected(writeError("too many objects"));
         nodes_.push_back(node);
-        slots_[at] = static_cast<std::uint32_t>(index);
+        slots_[at] = Slot{static_cast<std::uint32_t>(index), hash};
         ++strings_;
         return index;
     }
@@ -239,6 +267,7 @@ private:
             node.kind = Kind::Array;
             node.begin = refs_.size();
             node.count = a->size();
+            fixedBytes_ += markerBytes(node.count);
             nodes_.push_back(node);
             refs_.resize(refs_.size() + a->size());
             std::uint64_t slot = node.begin;
@@ -252,6 +281,7 @@ private:
             node.kind = Kind::Dictionary;
             node.begin = refs_.size();
             node.count = d->size();
+            fixedBytes_ += markerBytes(node.count);
             nodes_.push_back(node);
             refs_.resize(refs_.size() + 2 * d->size());
             std::uint64_t slot = node.begin;
@@ -265,15 +295,30 @@ private:
                 ++slot;
             }
         } else {
-            if (const Data* data = v.asData()) payloadBytes_ += data->size();
+            fixedBytes_ += scalarBytes(v);
             nodes_.push_back(node);
         }
         return index;
     }
 
     static std::uint8_t* putBE(std::uint8_t* p, std::uint64_t v, unsigned size) {
-        for (unsigned i = size; i-- > 0;) *p++ = static_cast<std::uint8_t>(v >> (8 * i));
-        return p;
+        switch (size) {
+        case 1: *p = static_cast<std::uint8_t>(v); return p + 1;
+        case 2:
+            p[0] = static_cast<std::uint8_t>(v >> 8);
+            p[1] = static_cast<std::uint8_t>(v);
+            return p + 2;
+        case 4: {
+            const std::uint32_t w = std::byteswap(static_cast<std::uint32_t>(v));
+            std::memcpy(p, &w, 4);
+            return p + 4;
+        }
+        default: {
+            const std::uint64_t w = std::byteswap(v);
+            std::memcpy(p, &w, 8);
+            return p + 8;
+        }
+        }
     }
 
     static std::uint8_t* putInteger(std::uint8_t* p, std::int64_t v) {
@@ -359,9 +404,9 @@ private:
 
     std::vector<Node> nodes_;
     std::vector<std::uint64_t> refs_;
-    std::vector<std::uint32_t> slots_;
+    std::vector<Slot> slots_;
     std::uint64_t strings_ = 0;
-    std::uint64_t payloadBytes_ = 0;
+    std::uint64_t fixedBytes_ = 0;  // every object but its references
     unsigned refSize_ = 1;
 };
 
