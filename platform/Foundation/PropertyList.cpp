@@ -142,6 +142,9 @@ std::uint8_t* putUTF16(std::string_view s, std::uint8_t* p) {
 class BinaryWriter {
 public:
     Expected<Data> run(const Value& root) {
+        // Enough for a typical message, so the tables rarely grow.
+        nodes_.reserve(64);
+        refs_.reserve(128);
         if (auto e = collect(root, 0); !e) return makeUnexpected(e.error());
         const std::uint64_t count = nodes_.size();
         refSize_ = bytesFor(count - 1);
