@@ -15,7 +15,11 @@ Error invalidValue(std::string reason) {
 }  // namespace
 
 Expected<Data> KeyedArchiver::finish(Value top) {
-    Dictionary archive{{"$archiver", "VornKeyedArchiver"}, {"$version", 1}, {"$top", std::move(top)}};
+    // Set, not listed: a braced list would copy the whole tree.
+    Dictionary archive;
+    archive.set("$archiver", "VornKeyedArchiver");
+    archive.set("$version", 1);
+    archive.set("$top", std::move(top));
     return PropertyList::encode(archive, PropertyListFormat::Binary);
 }
 
@@ -64,12 +68,12 @@ std::optional<Value> KeyedArchiver::objectItem(const Coding& object) {
         failWithError(invalidValue("objects nested too deep (a cycle?)"));
         return std::nullopt;
     }
-    const std::string name = object.className();
+    std::string name = object.className();
     if (name.empty() || name.front() == '$') {
         failWithError(invalidValue("bad class name \"" + name + "\""));
         return std::nullopt;
     }
-    frames_.push_back(Dictionary{{"$class", name}});
+    frames_.emplace_back().set("$class", std::move(name));
     object.encodeWithCoder(*this);
     Dictionary fields = std::move(frames_.back());
     frames_.pop_back();

@@ -24,7 +24,7 @@ KeyedUnarchiver::KeyedUnarchiver(std::span<const std::uint8_t> bytes, Classes cl
         recordError(std::move(e));
         return;
     }
-    const Dictionary* archive = plist->asDictionary();
+    Dictionary* archive = plist->asDictionary();
     if (!archive || archive->string("$archiver") != "VornKeyedArchiver") {
         recordError(corrupt("not a keyed archive"));
         return;
@@ -34,12 +34,12 @@ KeyedUnarchiver::KeyedUnarchiver(std::span<const std::uint8_t> bytes, Classes cl
         recordError(corrupt("unsupported archive version"));
         return;
     }
-    const Value* top = archive->find("$top");
+    Value* top = archive->find("$top");
     if (!top) {
         recordError(Error(kCocoaErrorDomain, kCoderValueNotFoundError, Dictionary{{kDebugDescriptionErrorKey, "the archive has no root"}}));
         return;
     }
-    top_ = *top;
+    top_ = std::move(*top);  // the decoded list is ours to take from
 }
 
 std::shared_ptr<Coding> KeyedUnarchiver::decodeRootObject() {
@@ -66,9 +66,12 @@ Expected<std::shared_ptr<Coding>> KeyedUnarchiver::unarchivedObject(std::span<co
 
 Expected<Value> KeyedUnarchiver::unarchivedValue(std::span<const std::uint8_t> bytes, Limits limits) {
     KeyedUnarchiver coder(bytes, {}, limits);
-    auto value = coder.decodeRootValue();
-    if (!value) return makeUnexpected(coder.error_.value_or(corrupt("the root could not be decoded")));
-    return std::move(*value);
+    // As decodeRootValue, but the root is taken rather than copied.
+    if (coder.top_) {
+        if (const Dictionary* d = coder.top_->asDictionary(); !d || !d->contains("$class")) return std::move(*coder.top_);
+        coder.wrongType("$top", "plain value");
+    }
+    return makeUnexpected(coder.error_.value_or(corrupt("the root could not be decoded")));
 }
 
 void KeyedUnarchiver::recordError(Error error) {

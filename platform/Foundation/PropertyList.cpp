@@ -31,21 +31,42 @@ Error writeError(std::string reason) {
 
 // ---- UTF-8 / UTF-16 -------------------------------------------------------
 
-bool isASCII(std::string_view s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
-    return true;
+// The last n < 8 bytes at p in one word (loads may overlap; every byte is in it).
+std::uint64_t loadTail(const char* p, std::size_t n) {
+    if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return a | std::uint64_t{b} << 32;
+    }
+    if (n == 0) return 0;
+    const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    return byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
 }
 
-// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool utf8ToUTF16(std::string_view s, std::vector<std::uint16_t>& out) {
+bool isASCII(std::string_view s) {
+    std::size_t i = 0;
+    std::uint64_t bits = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        bits |= w;
+    }
+    bits |= loadTail(s.data() + i, s.size() - i);
+    return (bits & 0x8080808080808080ull) == 0;
+}
+
+// Counts the UTF-16 units of strict UTF-8 text (no overlong forms, no
+// surrogates, nothing above U+10FFFF), or returns false.
+bool utf16Length(std::string_view s, std::uint64_t& units) {
+    units = 0;
     std::size_t i = 0;
     while (i < s.size()) {
         auto c = static_cast<unsigned char>(s[i]);
         std::uint32_t cp;
         std::size_t extra;
-        if (c < 0x80) { cp = c; extra = 0; }
-        else if (c >= 0xC2 && c <= 0xDF) { cp = c & 0x1F; extra = 1; }
+        if (c < 0x80) { ++units; ++i; continue; }
+        if (c >= 0xC2 && c <= 0xDF) { cp = c & 0x1F; extra = 1; }
         else if (c >= 0xE0 && c <= 0xEF) { cp = c & 0x0F; extra = 2; }
         else if (c >= 0xF0 && c <= 0xF4) { cp = c & 0x07; extra = 3; }
         else return false;
@@ -57,22 +78,15 @@ bool utf8ToUTF16(std::string_view s, std::vector<std::uint16_t>& out) {
         }
         if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<std::uint16_t>(cp));
-        }
+        units += cp >= 0x10000 ? 2 : 1;
         i += extra + 1;
     }
     return true;
 }
 
 bool isValidUTF8(std::string_view s) {
-    std::vector<std::uint16_t> scratch;
-    scratch.reserve(s.size());
-    return utf8ToUTF16(s, scratch);
+    std::uint64_t units;
+    return utf16Length(s, units);
 }
 
 void appendUTF8(std::string& out, std::uint32_t cp) {
@@ -95,39 +109,79 @@ void appendUTF8(std::string& out, std::uint32_t cp) {
 
 // ---- binary encoder -------------------------------------------------------
 
+// Writes validated UTF-8 as big-endian UTF-16 and returns the end.
+std::uint8_t* putUTF16(std::string_view s, std::uint8_t* p) {
+    std::size_t i = 0;
+    auto put = [&p](std::uint32_t u) {
+        *p++ = static_cast<std::uint8_t>(u >> 8);
+        *p++ = static_cast<std::uint8_t>(u);
+    };
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::uint32_t cp;
+        std::size_t extra;
+        if (c < 0x80) { cp = c; extra = 0; }
+        else if (c < 0xE0) { cp = c & 0x1F; extra = 1; }
+        else if (c < 0xF0) { cp = c & 0x0F; extra = 2; }
+        else { cp = c & 0x07; extra = 3; }
+        for (std::size_t k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            put(0xD800 + (cp >> 10));
+            put(0xDC00 + (cp & 0x3FF));
+        } else {
+            put(cp);
+        }
+        i += extra + 1;
+    }
+    return p;
+}
+
+// Builds the object table in one walk (equal strings share one object), then
+// writes it straight into a buffer of the exact size.
 class BinaryWriter {
 public:
     Expected<Data> run(const Value& root) {
+        // Enough for a typical message, so the tables rarely grow.
+        nodes_.reserve(64);
+        refs_.reserve(128);
         if (auto e = collect(root, 0); !e) return makeUnexpected(e.error());
         const std::uint64_t count = nodes_.size();
         refSize_ = bytesFor(count - 1);
 
-        out_.reserve(64 + count * 16);
-        const char magic[] = "bplist00";
-        out_.insert(out_.end(), magic, magic + 8);
-        std::vector<std::uint64_t> offsets;
-        offsets.reserve(count);
-        for (const Node& node : nodes_) {
-            offsets.push_back(out_.size());
-            writeNode(node);
-        }
-        const std::uint64_t tableOffset = out_.size();
+        const std::uint64_t tableOffset = 8 + fixedBytes_ + refs_.size() * refSize_;
         const unsigned offsetSize = bytesFor(tableOffset);
-        for (std::uint64_t off : offsets) putBE(off, offsetSize);
-        for (int i = 0; i < 6; ++i) out_.push_back(0);
-        out_.push_back(static_cast<std::uint8_t>(offsetSize));
-        out_.push_back(static_cast<std::uint8_t>(refSize_));
-        putBE(count, 8);
-        putBE(0, 8);  // the top object is always the first
-        putBE(tableOffset, 8);
-        return std::move(out_);
+        Data out(tableOffset + count * offsetSize + 32);
+        std::uint8_t* const base = out.data();
+        std::memcpy(base, "bplist00", 8);
+        std::uint8_t* p = base + 8;
+        for (Node& node : nodes_) {
+            const std::uint64_t offset = static_cast<std::uint64_t>(p - base);
+            p = writeNode(node, p);
+            node.offset = offset;
+        }
+        for (const Node& node : nodes_) p = putBE(p, node.offset, offsetSize);
+        std::memset(p, 0, 6);
+        p += 6;
+        *p++ = static_cast<std::uint8_t>(offsetSize);
+        *p++ = static_cast<std::uint8_t>(refSize_);
+        p = putBE(p, count, 8);
+        p = putBE(p, 0, 8);  // the top object is always the first
+        p = putBE(p, tableOffset, 8);
+        if (static_cast<std::uint64_t>(p - base) != out.size()) return makeUnexpected(writeError("internal size mismatch"));
+        return out;
     }
 
 private:
+    enum class Kind : std::uint8_t { Scalar, ASCIIString, UnicodeString, Array, Dictionary };
+
     struct Node {
-        const Value* value = nullptr;       // scalars and containers
-        const std::string* key = nullptr;   // dictionary keys (strings)
-        std::vector<std::uint64_t> refs;    // array items, or dictionary keys then values
+        const Value* value = nullptr;  // scalars
+        std::string_view text;         // strings and dictionary keys
+        std::uint64_t begin = 0;       // containers: their references in refs_ (array items, or keys then values)
+        std::uint64_t count = 0;       // containers: items or pairs; Unicode strings: UTF-16 units
+        std::uint64_t offset = 0;      // filled while writing
+        Kind kind = Kind::Scalar;
     };
 
     static unsigned bytesFor(std::uint64_t v) {
@@ -136,127 +190,227 @@ private:
         if (v <= 0xFFFFFFFFu) return 4;
         return 8;
     }
+    static std::uint64_t integerBytes(std::int64_t v) { return v < 0 ? 9 : 1 + bytesFor(static_cast<std::uint64_t>(v)); }
+    static std::uint64_t markerBytes(std::uint64_t count) {
+        return count < 15 ? 1 : 1 + integerBytes(static_cast<std::int64_t>(count));
+    }
+    static std::uint64_t scalarBytes(const Value& v) {
+        switch (v.type()) {
+        case ValueType::Integer: return integerBytes(*v.asInteger());
+        case ValueType::Real:
+        case ValueType::Date: return 9;
+        case ValueType::Data: return markerBytes(v.asData()->size()) + v.asData()->size();
+        default: return 1;
+        }
+    }
 
-    Expected<std::uint64_t> addString(const std::string& s, const Value* asValue) {
-        if (auto it = strings_.find(s); it != strings_.end()) return it->second;
-        if (!isASCII(s) && !isValidUTF8(s)) return makeUnexpected(writeError("string is not valid UTF-8"));
-        const std::uint64_t index = nodes_.size();
+    // Open-addressed set of the strings seen so far, by node index.
+    static std::uint64_t hashOf(std::string_view s) {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+        std::size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        h = (h ^ loadTail(s.data() + i, s.size() - i)) * 0xC4CEB9FE1A85EC53ull;
+        return h ^ (h >> 29);
+    }
+
+    struct Slot {
+        std::uint32_t index = kEmpty;
+        std::uint32_t hash = 0;
+    };
+
+    void growSlots() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.index == kEmpty) continue;
+            std::size_t at = slot.hash & mask;
+            while (slots_[at].index != kEmpty) at = (at + 1) & mask;
+            slots_[at] = slot;
+        }
+    }
+
+    Expected<std::uint64_t> addString(std::string_view s) {
+        if (2 * (strings_ + 1) > slots_.size()) growSlots();
+        const std::size_t mask = slots_.size() - 1;
+        const auto hash = static_cast<std::uint32_t>(hashOf(s));
+        std::size_t at = hash & mask;
+        for (; slots_[at].index != kEmpty; at = (at + 1) & mask)
+            if (slots_[at].hash == hash && nodes_[slots_[at].index].text == s) return slots_[at].index;
         Node node;
-        node.value = asValue;
-        node.key = asValue ? nullptr : &s;
-        nodes_.push_back(std::move(node));
-        strings_.emplace(s, index);
+        node.text = s;
+        if (isASCII(s)) {
+            node.kind = Kind::ASCIIString;
+            fixedBytes_ += markerBytes(s.size()) + s.size();
+        } else {
+            if (!utf16Length(s, node.count)) return makeUnexpected(writeError("string is not valid UTF-8"));
+            node.kind = Kind::UnicodeString;
+            fixedBytes_ += markerBytes(node.count) + 2 * node.count;
+        }
+        const std::uint64_t index = nodes_.size();
+        if (index >= kEmpty) return makeUnexpected(writeError("too many objects"));
+        nodes_.push_back(node);
+        slots_[at] = Slot{static_cast<std::uint32_t>(index), hash};
+        ++strings_;
         return index;
     }
 
     Expected<std::uint64_t> collect(const Value& v, std::size_t depth) {
-        if (v.isString()) return addString(*v.asString(), &v);
+        if (const std::string* s = v.asString()) return addString(*s);
         const std::uint64_t index = nodes_.size();
-        nodes_.push_back(Node{&v, nullptr, {}});
+        Node node;
+        node.value = &v;
         if (const Array* a = v.asArray()) {
             if (depth >= PropertyListLimits{}.maxDepth) return makeUnexpected(writeError("nesting too deep"));
-            std::vector<std::uint64_t> refs;
-            refs.reserve(a->size());
+            node.kind = Kind::Array;
+            node.begin = refs_.size();
+            node.count = a->size();
+            fixedBytes_ += markerBytes(node.count);
+            nodes_.push_back(node);
+            refs_.resize(refs_.size() + a->size());
+            std::uint64_t slot = node.begin;
             for (const Value& item : *a) {
                 auto r = collect(item, depth + 1);
                 if (!r) return r;
-                refs.push_back(*r);
+                refs_[slot++] = *r;
             }
-            nodes_[index].refs = std::move(refs);
         } else if (const Dictionary* d = v.asDictionary()) {
             if (depth >= PropertyListLimits{}.maxDepth) return makeUnexpected(writeError("nesting too deep"));
-            std::vector<std::uint64_t> refs(d->size() * 2);
-            std::size_t i = 0;
+            node.kind = Kind::Dictionary;
+            node.begin = refs_.size();
+            node.count = d->size();
+            fixedBytes_ += markerBytes(node.count);
+            nodes_.push_back(node);
+            refs_.resize(refs_.size() + 2 * d->size());
+            std::uint64_t slot = node.begin;
             for (const auto& [key, item] : *d) {
-                auto k = addString(key, nullptr);
+                auto k = addString(key);
                 if (!k) return k;
-                refs[i] = *k;
+                refs_[slot] = *k;
                 auto r = collect(item, depth + 1);
                 if (!r) return r;
-                refs[d->size() + i] = *r;
-                ++i;
+                refs_[slot + node.count] = *r;
+                ++slot;
             }
-            nodes_[index].refs = std::move(refs);
+        } else {
+            fixedBytes_ += scalarBytes(v);
+            nodes_.push_back(node);
         }
         return index;
     }
 
-    void putBE(std::uint64_t v, unsigned size) {
-        for (unsigned i = size; i-- > 0;) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    static std::uint8_t* putBE(std::uint8_t* p, std::uint64_t v, unsigned size) {
+        switch (size) {
+        case 1: *p = static_cast<std::uint8_t>(v); return p + 1;
+        case 2:
+            p[0] = static_cast<std::uint8_t>(v >> 8);
+            p[1] = static_cast<std::uint8_t>(v);
+            return p + 2;
+        case 4: {
+            const std::uint32_t w = std::byteswap(static_cast<std::uint32_t>(v));
+            std::memcpy(p, &w, 4);
+            return p + 4;
+        }
+        default: {
+            const std::uint64_t w = std::byteswap(v);
+            std::memcpy(p, &w, 8);
+            return p + 8;
+        }
+        }
     }
 
-    void writeInteger(std::int64_t v) {
+    static std::uint8_t* putInteger(std::uint8_t* p, std::int64_t v) {
         if (v < 0) {
-            out_.push_back(0x13);
-            putBE(static_cast<std::uint64_t>(v), 8);
-            return;
+            *p++ = 0x13;
+            return putBE(p, static_cast<std::uint64_t>(v), 8);
         }
         const auto u = static_cast<std::uint64_t>(v);
         const unsigned size = bytesFor(u);
-        out_.push_back(static_cast<std::uint8_t>(0x10 | std::countr_zero(size)));
-        putBE(u, size);
+        *p++ = static_cast<std::uint8_t>(0x10 | std::countr_zero(size));
+        return putBE(p, u, size);
     }
 
-    void writeMarker(std::uint8_t type, std::uint64_t count) {
+    static std::uint8_t* putMarker(std::uint8_t* p, std::uint8_t type, std::uint64_t count) {
         if (count < 15) {
-            out_.push_back(static_cast<std::uint8_t>(type | count));
-        } else {
-            out_.push_back(static_cast<std::uint8_t>(type | 0x0F));
-            writeInteger(static_cast<std::int64_t>(count));
+            *p++ = static_cast<std::uint8_t>(type | count);
+            return p;
+        }
+        *p++ = static_cast<std::uint8_t>(type | 0x0F);
+        return putInteger(p, static_cast<std::int64_t>(count));
+    }
+
+    std::uint8_t* putRefs(std::uint8_t* p, std::uint64_t begin, std::uint64_t n) const {
+        const std::uint64_t* r = refs_.data() + begin;
+        switch (refSize_) {
+        case 1:
+            for (std::uint64_t i = 0; i < n; ++i) *p++ = static_cast<std::uint8_t>(r[i]);
+            return p;
+        case 2:
+            for (std::uint64_t i = 0; i < n; ++i) p = putBE(p, r[i], 2);
+            return p;
+        default:
+            for (std::uint64_t i = 0; i < n; ++i) p = putBE(p, r[i], refSize_);
+            return p;
         }
     }
 
-    void writeString(const std::string& s) {
-        if (isASCII(s)) {
-            writeMarker(0x50, s.size());
-            out_.insert(out_.end(), s.begin(), s.end());
-            return;
-        }
-        std::vector<std::uint16_t> units;
-        units.reserve(s.size());
-        utf8ToUTF16(s, units);  // validated when collected
-        writeMarker(0x60, units.size());
-        for (std::uint16_t u : units) putBE(u, 2);
-    }
-
-    void writeNode(const Node& node) {
-        if (node.key) {
-            writeString(*node.key);
-            return;
+    std::uint8_t* writeNode(const Node& node, std::uint8_t* p) const {
+        switch (node.kind) {
+        case Kind::ASCIIString:
+            p = putMarker(p, 0x50, node.text.size());
+            if (!node.text.empty()) std::memcpy(p, node.text.data(), node.text.size());
+            return p + node.text.size();
+        case Kind::UnicodeString:
+            p = putMarker(p, 0x60, node.count);
+            return putUTF16(node.text, p);
+        case Kind::Array:
+            p = putMarker(p, 0xA0, node.count);
+            return putRefs(p, node.begin, node.count);
+        case Kind::Dictionary:
+            p = putMarker(p, 0xD0, node.count);
+            return putRefs(p, node.begin, 2 * node.count);
+        case Kind::Scalar: break;
         }
         const Value& v = *node.value;
         switch (v.type()) {
-        case ValueType::Null: out_.push_back(0x00); break;
-        case ValueType::Boolean: out_.push_back(*v.asBool() ? 0x09 : 0x08); break;
-        case ValueType::Integer: writeInteger(*v.asInteger()); break;
+        case ValueType::Null: *p++ = 0x00; break;
+        case ValueType::Boolean: *p++ = *v.asBool() ? 0x09 : 0x08; break;
+        case ValueType::Integer: p = putInteger(p, *v.asInteger()); break;
         case ValueType::Real:
-            out_.push_back(0x23);
-            putBE(std::bit_cast<std::uint64_t>(*v.asReal()), 8);
+            *p++ = 0x23;
+            p = putBE(p, std::bit_cast<std::uint64_t>(*v.asReal()), 8);
             break;
         case ValueType::Date:
-            out_.push_back(0x33);
-            putBE(std::bit_cast<std::uint64_t>(v.asDate()->timeIntervalSinceReferenceDate()), 8);
+            *p++ = 0x33;
+            p = putBE(p, std::bit_cast<std::uint64_t>(v.asDate()->timeIntervalSinceReferenceDate()), 8);
             break;
-        case ValueType::Data:
-            writeMarker(0x40, v.asData()->size());
-            out_.insert(out_.end(), v.asData()->begin(), v.asData()->end());
-            break;
-        case ValueType::String: writeString(*v.asString()); break;
-        case ValueType::Array:
-            writeMarker(0xA0, node.refs.size());
-            for (std::uint64_t r : node.refs) putBE(r, refSize_);
-            break;
-        case ValueType::Dictionary:
-            writeMarker(0xD0, node.refs.size() / 2);
-            for (std::uint64_t r : node.refs) putBE(r, refSize_);
+        case ValueType::Data: {
+            const Data& data = *v.asData();
+            p = putMarker(p, 0x40, data.size());
+            if (!data.empty()) std::memcpy(p, data.data(), data.size());
+            p += data.size();
             break;
         }
+        case ValueType::String:
+        case ValueType::Array:
+        case ValueType::Dictionary: break;  // written above
+        }
+        return p;
     }
 
+    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+
     std::vector<Node> nodes_;
-    std::unordered_map<std::string_view, std::uint64_t> strings_;
+    std::vector<std::uint64_t> refs_;
+    std::vector<Slot> slots_;
+    std::uint64_t strings_ = 0;
+    std::uint64_t fixedBytes_ = 0;  // every object but its references
     unsigned refSize_ = 1;
-    Data out_;
 };
 
 // ---- binary decoder -------------------------------------------------------
@@ -290,9 +444,25 @@ public:
 
 private:
     static std::uint64_t be(const std::uint8_t* p, unsigned size) {
-        std::uint64_t v = 0;
-        for (unsigned i = 0; i < size; ++i) v = (v << 8) | p[i];
-        return v;
+        switch (size) {
+        case 1: return p[0];
+        case 2: return std::uint64_t{p[0]} << 8 | p[1];
+        case 4: {
+            std::uint32_t v;
+            std::memcpy(&v, p, 4);
+            return std::byteswap(v);
+        }
+        case 8: {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            return std::byteswap(v);
+        }
+        default: {
+            std::uint64_t v = 0;
+            for (unsigned i = 0; i < size; ++i) v = (v << 8) | p[i];
+            return v;
+        }
+        }
     }
 
     std::unexpected<Error> fail(std::string reason) { return makeUnexpected(PropertyList::corruptError(std::move(reason))); }
@@ -317,11 +487,64 @@ private:
         return true;
     }
 
-    bool parse(std::uint64_t index, std::size_t depth, Value& out) {
+    // The text of a string object (marker 0x5n single-byte, 0x6n UTF-16) at pos.
+    bool parseString(std::uint8_t marker, std::uint64_t pos, std::string& out) {
+        std::uint64_t n;
+        if (!readCount(marker, pos, n)) return false;
+        if ((marker >> 4) == 0x5) {
+            if (!has(pos, n)) return setError("truncated string");
+            std::string_view s(reinterpret_cast<const char*>(&b_[pos]), n);
+            if (isASCII(s) || isValidUTF8(s)) {
+                out = std::string(s);
+            } else {  // single-byte text from other writers: read as Latin-1
+                out.clear();
+                out.reserve(2 * n);
+                for (unsigned char c : s) appendUTF8(out, c);
+            }
+            return true;
+        }
+        if (n > tableOffset_ / 2 || !has(pos, n * 2)) return setError("truncated string");
+        out.clear();
+        out.reserve(n);
+        for (std::uint64_t i = 0; i < n; ++i) {
+            std::uint32_t u = static_cast<std::uint32_t>(be(&b_[pos + 2 * i], 2));
+            if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
+                const auto lo = static_cast<std::uint32_t>(be(&b_[pos + 2 * (i + 1)], 2));
+                if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                    u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+                    ++i;
+                }
+            }
+            if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;  // lone surrogate
+            appendUTF8(out, u);
+        }
+        return true;
+    }
+
+    // Where object index starts, after the checks every object gets.
+    bool locate(std::uint64_t index, std::uint64_t& pos) {
         if (index >= numObjects_) return setError("object reference out of range");
         if (budget_-- == 0) return setError("too many objects");
-        std::uint64_t pos = be(&b_[tableOffset_ + index * offsetSize_], offsetSize_);
+        pos = be(&b_[tableOffset_ + index * offsetSize_], offsetSize_);
         if (pos < 8 || pos >= tableOffset_) return setError("object offset out of range");
+        return true;
+    }
+
+    // A dictionary key, read straight into its string.
+    bool parseKey(std::uint64_t index, std::size_t depth, std::string& key) {
+        std::uint64_t pos;
+        if (!locate(index, pos)) return false;
+        const std::uint8_t marker = b_[pos];
+        if ((marker >> 4) == 0x5 || (marker >> 4) == 0x6) return parseString(marker, pos + 1, key);
+        ++budget_;  // counted again below
+        Value other;
+        if (!parse(index, depth, other)) return false;
+        return setError("dictionary key is not a string");
+    }
+
+    bool parse(std::uint64_t index, std::size_t depth, Value& out) {
+        std::uint64_t pos;
+        if (!locate(index, pos)) return false;
         const std::uint8_t marker = b_[pos++];
         const std::uint8_t low = marker & 0x0F;
         switch (marker >> 4) {
@@ -350,41 +573,14 @@ private:
             std::uint64_t n;
             if (!readCount(marker, pos, n)) return false;
             if (!has(pos, n)) return setError("truncated data");
-            out = Value(Data(b_.begin() + pos, b_.begin() + pos + n));
+            out = Value(Data(b_.data() + pos, b_.data() + pos + n));
             return true;
         }
-        case 0x5: {
-            std::uint64_t n;
-            if (!readCount(marker, pos, n)) return false;
-            if (!has(pos, n)) return setError("truncated string");
-            std::string s(reinterpret_cast<const char*>(&b_[pos]), n);
-            if (!isASCII(s) && !isValidUTF8(s)) {  // single-byte text from other writers: read as Latin-1
-                std::string converted;
-                for (unsigned char c : s) appendUTF8(converted, c);
-                s = std::move(converted);
-            }
-            out = Value(std::move(s));
-            return true;
-        }
+        case 0x5:
         case 0x6: {
-            std::uint64_t n;
-            if (!readCount(marker, pos, n)) return false;
-            if (n > tableOffset_ / 2 || !has(pos, n * 2)) return setError("truncated string");
-            std::string s;
-            s.reserve(n);
-            for (std::uint64_t i = 0; i < n; ++i) {
-                std::uint32_t u = static_cast<std::uint32_t>(be(&b_[pos + 2 * i], 2));
-                if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
-                    const auto lo = static_cast<std::uint32_t>(be(&b_[pos + 2 * (i + 1)], 2));
-                    if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                        u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-                        ++i;
-                    }
-                }
-                if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;  // lone surrogate
-                appendUTF8(s, u);
-            }
-            out = Value(std::move(s));
+            std::string text;
+            if (!parseString(marker, pos, text)) return false;
+            out = Value(std::move(text));
             return true;
         }
         case 0xA:
@@ -411,11 +607,8 @@ private:
     bool parseArray(std::uint64_t pos, std::uint64_t n, std::size_t depth, Value& out) {
         Array items;
         items.reserve(n);
-        for (std::uint64_t i = 0; i < n; ++i) {
-            Value item;
-            if (!parse(ref(pos, i), depth + 1, item)) return false;
-            items.push_back(std::move(item));
-        }
+        for (std::uint64_t i = 0; i < n; ++i)
+            if (!parse(ref(pos, i), depth + 1, items.emplace_back())) return false;
         out = Value(std::move(items));
         return true;
     }
@@ -423,11 +616,11 @@ private:
     bool parseDictionary(std::uint64_t pos, std::uint64_t n, std::size_t depth, Value& out) {
         Dictionary d;
         for (std::uint64_t i = 0; i < n; ++i) {
-            Value key, item;
-            if (!parse(ref(pos, i), depth + 1, key)) return false;
-            if (!key.isString()) return setError("dictionary key is not a string");
+            std::string key;
+            Value item;
+            if (!parseKey(ref(pos, i), depth + 1, key)) return false;
             if (!parse(ref(pos, n + i), depth + 1, item)) return false;
-            d.set(*key.asString(), std::move(item));
+            d.set(std::move(key), std::move(item));
         }
         out = Value(std::move(d));
         return true;

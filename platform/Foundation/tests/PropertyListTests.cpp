@@ -22,6 +22,19 @@ Dictionary manyKeys(int n) {
     return d;
 }
 
+// More than 255 objects: references and offsets need two bytes.
+Array manyObjects(int n) {
+    Array a;
+    for (int i = 0; i < n; ++i) a.push_back(i % 2 ? Value("item " + std::to_string(i)) : Value(Data(20, std::uint8_t(i))));
+    return a;
+}
+
+std::string repeated(std::string_view s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
 struct RoundTrip {
     const char* name;
     Value value;
@@ -47,6 +60,7 @@ const std::vector<RoundTrip>& roundTrips() {
         {"ascii string", "Room 4"},
         {"long string", std::string(300, 'x')},
         {"unicode string", "Gr\u00fc\u00dfe \u4e16\u754c \U0001F44B"},
+        {"long unicode string", repeated("\u00e9\U0001F44B", 20)},
         {"empty data", Data{}},
         {"data", Data{0, 1, 2, 0xFF, 0x80}},
         {"long data", Data(1000, 0xAB)},
@@ -60,6 +74,7 @@ const std::vector<RoundTrip>& roundTrips() {
         {"empty dictionary", Dictionary{}},
         {"dictionary", Dictionary{{"Name", "A"}, {"Nested", Dictionary{{"List", Array{1, 2}}, {"When", Date(10.0)}}}}},
         {"many keys", manyKeys(40)},
+        {"many objects", manyObjects(700)},
         {"shared strings", Array{"same", "same", Dictionary{{"same", "same"}}}},
     };
     return rows;
