@@ -620,7 +620,7 @@ private:
             Value item;
             if (!parseKey(ref(pos, i), depth + 1, key)) return false;
             if (!parse(ref(pos, n + i), depth + 1, item)) return false;
-            d.set(std::move(key), std::move(item));
+            d.setAppending(std::move(key), std::move(item));
         }
         out = Value(std::move(d));
         return true;

@@ -38,6 +38,13 @@ Value* Dictionary::find(std::string_view key) {
 
 void Dictionary::set(std::string key, Value value) { items_.insert_or_assign(std::move(key), std::move(value)); }
 
+void Dictionary::setAppending(std::string key, Value value) {
+    if (items_.empty() || items_.rbegin()->first < key)
+        items_.emplace_hint(items_.end(), std::move(key), std::move(value));
+    else
+        items_.insert_or_assign(std::move(key), std::move(value));
+}
+
 bool Dictionary::erase(std::string_view key) {
     auto it = items_.find(key);
     if (it == items_.end()) return false;

@@ -42,6 +42,9 @@ public:
     const Value* find(std::string_view key) const;  // nullptr when missing
     Value* find(std::string_view key);
     void set(std::string key, Value value);
+    // set() for keys that mostly arrive in ascending order (decoders of sorted
+    // files): one comparison per key instead of a search; any order is correct.
+    void setAppending(std::string key, Value value);
     bool erase(std::string_view key);
     void clear() { items_.clear(); }
     std::size_t size() const { return items_.size(); }

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace vorn;
 
@@ -54,4 +56,18 @@ TEST(Date, ReferenceDateAndDistantDates) {
     EXPECT_EQ(Date(0).description(), "2001-01-01T00:00:00Z");
     EXPECT_LT(Date::distantPast(), Date(0));
     EXPECT_GT(Date::distantFuture(), Date::now());
+}
+
+TEST(Dictionary, SetAppendingMatchesSetInAnyKeyOrder) {
+    const std::vector<std::vector<std::string>> orders = {{"a", "b", "c"}, {"c", "b", "a"}, {"b", "a", "c", "a"}, {"a", "a"}};
+    for (const auto& order : orders) {
+        Dictionary viaSet, viaAppending;
+        int n = 0;
+        for (const auto& key : order) {
+            viaSet.set(key, n);
+            viaAppending.setAppending(key, n);
+            ++n;
+        }
+        EXPECT_EQ(viaAppending, viaSet);  // the last value of a repeated key wins in both
+    }
 }
