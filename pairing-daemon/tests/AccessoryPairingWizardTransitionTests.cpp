@@ -20,6 +20,9 @@ struct Transition {
     const char* logLine;
     int method = AccessoryPairingWizard::Passkey;
     std::function<void(World&)> check = nullptr;
+
+    // Test listings show the row's name rather than its bytes.
+    friend void PrintTo(const Transition& t, std::ostream* os) { *os << t.name; }
 };
 
 void none(World&) {}
