@@ -233,7 +233,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-void encodeString(std::string& out, const std::string& s) {
+void encodeString(std::string& out, std::string_view s) {
     out += '"';
     for (unsigned char c : s) {
         switch (c) {
@@ -312,5 +312,7 @@ std::string JSON::encode(const Value& value) {
     encodeValue(out, value);
     return out;
 }
+
+void JSON::appendString(std::string& out, std::string_view text) { encodeString(out, text); }
 
 }  // namespace vorn

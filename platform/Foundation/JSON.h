@@ -22,6 +22,8 @@ public:
     // Dates are written as seconds since the reference date; data is not
     // representable and is written as null.
     static std::string encode(const Value& value);
+    // Appends `text` as a quoted JSON string, for writers with layouts of their own.
+    static void appendString(std::string& out, std::string_view text);
 };
 
 inline constexpr const char* kJSONErrorDomain = "com.quorvin.json";

@@ -1,4 +1,5 @@
 // kipctl: talk to KIP services and system-wide notifications from a shell.
+#include "Foundation/JSON.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/VornRoot.h"
 #include "KIP/KIPConnection.h"
@@ -66,28 +67,6 @@ std::optional<Dictionary> parseArguments(const std::vector<std::string>& pairs, 
     return d;
 }
 
-void appendJSONString(std::string& out, const std::string& s) {
-    out += '"';
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default:
-            if (c < 0x20) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                out += esc;
-            } else {
-                out += char(c);
-            }
-        }
-    }
-    out += '"';
-}
-
 // JSON, with data as {"data": "<hex>"} and dates as {"date": "<ISO 8601>"}.
 void appendJSON(std::string& out, const Value& value, int indent) {
     const std::string pad(std::size_t(indent) * 2, ' ');
@@ -102,7 +81,7 @@ void appendJSON(std::string& out, const Value& value, int indent) {
         out += text;
         break;
     }
-    case ValueType::String: appendJSONString(out, *value.asString()); break;
+    case ValueType::String: JSON::appendString(out, *value.asString()); break;
     case ValueType::Data: {
         static const char* hex = "0123456789abcdef";
         std::string h;
@@ -115,7 +94,7 @@ void appendJSON(std::string& out, const Value& value, int indent) {
     }
     case ValueType::Date:
         out += "{\"date\": ";
-        appendJSONString(out, value.asDate()->description());
+        JSON::appendString(out, value.asDate()->description());
         out += "}";
         break;
     case ValueType::Array: {
@@ -143,7 +122,7 @@ void appendJSON(std::string& out, const Value& value, int indent) {
         std::size_t i = 0;
         for (const auto& [key, v] : d) {
             out += inner;
-            appendJSONString(out, key);
+            JSON::appendString(out, key);
             out += ": ";
             appendJSON(out, v, indent + 1);
             out += ++i < d.size() ? ",\n" : "\n";
