@@ -1,32 +1,19 @@
 #include "OrvelleKit/OVKResultObject.h"
 
 #include "Foundation/Immortal.h"
-
-#include <mutex>
+#include "OrvelleKit/OVKClassRegistry.h"
 
 namespace {
 
-struct Registry {
-    std::mutex mutex;
-    vorn::CodingClasses classes;
-};
-
-Registry& registry() {
-    static vorn::Immortal<Registry> instance;  // registration may run during static init and exit
+OVKClassRegistry& registry() {
+    static vorn::Immortal<OVKClassRegistry> instance;  // registration may run during static init and exit
     return instance.value;
 }
 
 }  // namespace
 
-vorn::CodingClasses OVKResultObject::registeredClasses() {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    return r.classes;
-}
+vorn::CodingClasses OVKResultObject::registeredClasses() { return registry().classes(); }
 
 bool OVKResultObject::registerClass(std::string name, vorn::CodingFactory factory) {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.classes.add(std::move(name), std::move(factory));
-    return true;
+    return registry().add(std::move(name), std::move(factory));
 }
