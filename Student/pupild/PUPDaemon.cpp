@@ -219,7 +219,7 @@ void PUPDaemon::start() {
 
 void PUPDaemon::setupSignalHandler() {
     VORN_ASSERT(!sigtermSource_, "SIGTERM source should only be setup once.");
-    auto source = PUPSignalSource::make(SIGTERM, [] {
+    auto source = vorn::SignalSource::make({SIGTERM}, [](int) {
         generalLog().notice("SIGTERM received, cleaning up.");
         if (auto daemon = PUPDaemon::sharedDaemon()) daemon->invalidate();
         vorn::LogSystem::flush();

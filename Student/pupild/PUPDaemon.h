@@ -14,12 +14,12 @@
 #pragma once
 
 #include "OVKPupilDaemonKIPInterface.h"
+#include "Foundation/SignalSource.h"
 #include "PUPConfigurationManager.h"
 #include "PUPDateProviderProtocol.h"
 #include "PUPEventRecorder.h"
 #include "PUPEventStoreProtocol.h"
 #include "PUPPermanentTokenAuthenticator.h"
-#include "PUPSignalSource.h"
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
@@ -260,7 +260,7 @@ private:
     std::shared_ptr<vorn::UMUserSyncTask> userSwitchTask_;
     std::uint64_t invitationBrowseCount_ = 0;
     std::uint64_t activityAssertionCount_ = 0;
-    std::unique_ptr<PUPSignalSource> sigtermSource_;
+    std::unique_ptr<vorn::SignalSource> sigtermSource_;
     std::shared_ptr<OVKClassSessionBrowser> sessionBrowser_;
     std::vector<vorn::NotificationCenter::ObserverToken> observers_;
     std::uint64_t stateHandlerToken_ = 0;

@@ -1,6 +1,6 @@
 // pupild: the student-side class daemon.
 #include "PUPDaemon.h"
-#include "PUPSignalSource.h"
+#include "Foundation/SignalSource.h"
 
 #include "Foundation/UserDefaults.h"
 #include "Foundation/VornRoot.h"
@@ -32,7 +32,7 @@ void printUsage(FILE* out) {
 
 int main(int argc, char** argv) {
     // Before any thread starts, so that every thread leaves SIGTERM to the daemon's source.
-    PUPSignalSource::blockSignal(SIGTERM);
+    vorn::SignalSource::blockSignals({SIGTERM});
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {

@@ -1,3 +1,4 @@
+#include "Foundation/SignalSource.h"
 #include "InstructorTool.h"
 
 #include "OrvelleKit/OVKBeacon.h"
@@ -20,7 +21,6 @@
 #include "Quendle/QNDSocketListener.h"
 
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -268,21 +268,13 @@ private:
     }
 
     void installSignals() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, SIGTERM);
-        sigprocmask(SIG_BLOCK, &set, nullptr);
-        signalFd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-        if (signalFd_ < 0) return;
-        signalWatch_ = vorn::RunLoop::main().watch(signalFd_, vorn::WatchEvents::Readable, [weak = weak_from_this()](vorn::WatchEvents) {
+        auto source = vorn::SignalSource::make({SIGINT, SIGTERM}, [weak = weak_from_this()](int) {
             auto self = weak.lock();
             if (!self) return;
-            signalfd_siginfo info{};
-            while (::read(self->signalFd_, &info, sizeof info) == sizeof info) {}
             self->print({{"event", "stopped"}});
             self->finish(0);
         });
+        if (source) signals_ = std::move(*source);
     }
 
     void finish(int status) {
@@ -292,9 +284,7 @@ private:
         waitTimer_.cancel();
         if (announcer_) announcer_->stop();
         if (client_) client_->invalidate();
-        signalWatch_.cancel();
-        if (signalFd_ >= 0) ::close(signalFd_);
-        signalFd_ = -1;
+        signals_.reset();
         // One more turn lets the goodbye reach the student before the loop ends.
         vorn::RunLoop::main().after(0.2, [] { vorn::RunLoop::main().stop(); });
     }
@@ -308,8 +298,7 @@ private:
     std::shared_ptr<TapTransport> tap_;
     std::shared_ptr<QNDClientSession> client_;
     vorn::TimerHandle waitTimer_;
-    vorn::WatchHandle signalWatch_;
-    int signalFd_ = -1;
+    std::unique_ptr<vorn::SignalSource> signals_;
     std::size_t next_ = 0;
     bool connectedOnce_ = false;
     bool finishing_ = false;

@@ -2,6 +2,7 @@
 // BTZephrel across processes. It serves the accessories of a scenario file,
 // announces them with the pairing launch event, and runs until SIGTERM or
 // SIGINT.
+#include "Foundation/SignalSource.h"
 #include "Bluetooth/SimulatedAccessoryServer.h"
 #include "Bluetooth/SimulationScenario.h"
 #include "Foundation/RunLoop.h"
@@ -9,7 +10,6 @@
 #include "KIP/KIPLaunchEvents.h"
 
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,6 +28,8 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts, so that only the run loop sees them.
+    vorn::SignalSource::blockSignals({SIGTERM, SIGINT});
     std::string root, scenarioPath;
     bool launchEvent = true;
     for (int i = 1; i < argc; ++i) {
@@ -68,17 +70,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qap-accessory-sim: cannot post the launch event: %s\n", failed->localizedDescription().c_str());
         }
     }
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    sigprocmask(SIG_BLOCK, &signals, nullptr);
-    int fd = signalfd(-1, &signals, SFD_CLOEXEC);
-    auto watch = loop.watch(fd, vorn::WatchEvents::Readable, [&loop](vorn::WatchEvents) { loop.stop(); });
+    auto stopper = vorn::SignalSource::make({SIGTERM, SIGINT}, [&loop](int) { loop.stop(); });
     std::printf("qap-accessory-sim: serving %zu accessories\n", scenario->accessories->QAPAppConnectedAccessories().size());
     std::fflush(stdout);
     loop.run();
-    watch.cancel();
-    close(fd);
     return 0;
 }

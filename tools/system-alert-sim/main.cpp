@@ -1,13 +1,13 @@
 // system-alert-sim: a system alert service over KIP whose recorder answers
 // every alert automatically (or never), for trying BTZephrel across
 // processes. Runs until SIGTERM or SIGINT.
+#include "Foundation/SignalSource.h"
 #include "Bluetooth/RecordingAlertService.h"
 #include "Bluetooth/SystemAlertServer.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/VornRoot.h"
 
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +26,8 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts, so that only the run loop sees them.
+    vorn::SignalSource::blockSignals({SIGTERM, SIGINT});
     std::string root, respond = "approve";
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -55,13 +57,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "system-alert-sim: cannot listen: %s\n", failed->localizedDescription().c_str());
         return 1;
     }
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    sigprocmask(SIG_BLOCK, &signals, nullptr);
-    int fd = signalfd(-1, &signals, SFD_CLOEXEC);
-    auto watch = loop.watch(fd, vorn::WatchEvents::Readable, [&loop](vorn::WatchEvents) { loop.stop(); });
+    auto stopper = vorn::SignalSource::make({SIGTERM, SIGINT}, [&loop](int) { loop.stop(); });
     std::size_t shown = 0;
     auto report = loop.every(0.05, [&] {
         for (; shown < alerts->alerts().size(); ++shown) {
@@ -76,7 +72,5 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     loop.run();
     report.cancel();
-    watch.cancel();
-    close(fd);
     return 0;
 }
