@@ -1223,36 +1223,27 @@ void AccessoryPairingWizard::dismissUserAlert() {
 // Outside events
 
 void AccessoryPairingWizard::handleAccessoryDidUpdateStateNotification(const Dictionary& info) {
-    log().info("Received state update notification with data %@", loggable(info));
-    auto id = connectionIDOf(info);
-    if (id != connectionID_) {
-        log().info("Ignoring state update notification from unexpected accessory 0x%llx",
-                   static_cast<unsigned long long>(id.value_or(0)));
-        return;
-    }
-    dispatch({.event = Event::StateUpdateReceived, .info = info});
+    dispatchAccessoryNotification("state update", Event::StateUpdateReceived, info);
 }
 
 void AccessoryPairingWizard::handleAccessoryPairInfoNotification(const Dictionary& info) {
-    log().info("Received pair info notification with data %@", loggable(info));
-    auto id = connectionIDOf(info);
-    if (id != connectionID_) {
-        log().info("Ignoring pair info notification from unexpected accessory 0x%llx",
-                   static_cast<unsigned long long>(id.value_or(0)));
-        return;
-    }
-    dispatch({.event = Event::PairInfoReceived, .info = info});
+    dispatchAccessoryNotification("pair info", Event::PairInfoReceived, info);
 }
 
 void AccessoryPairingWizard::handleAccessoryPairDataNotification(const Dictionary& info) {
-    log().info("Received pair data notification with data %@", loggable(info));
+    dispatchAccessoryNotification("pair data", Event::PairDataReceived, info);
+}
+
+// Only the accessory this wizard pairs may move it.
+void AccessoryPairingWizard::dispatchAccessoryNotification(const char* kind, Event event, const Dictionary& info) {
+    log().info("Received %{public}s notification with data %@", kind, loggable(info));
     auto id = connectionIDOf(info);
     if (id != connectionID_) {
-        log().info("Ignoring pair data notification from unexpected accessory 0x%llx",
+        log().info("Ignoring %{public}s notification from unexpected accessory 0x%llx", kind,
                    static_cast<unsigned long long>(id.value_or(0)));
         return;
     }
-    dispatch({.event = Event::PairDataReceived, .info = info});
+    dispatch({.event = event, .info = info});
 }
 
 void AccessoryPairingWizard::centralManagerDidUpdateState(vorn::BluetoothCentralManager& central) {

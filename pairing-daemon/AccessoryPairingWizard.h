@@ -152,6 +152,7 @@ private:
 
     // One dispatch for every outside event; one handler per state.
     void dispatch(const Input& input);
+    void dispatchAccessoryNotification(const char* kind, Event event, const vorn::Dictionary& info);
     void handleInitialized(const Input& input);
     void handleEstablishLECommunication(const Input& input);
     void handleExchangeInitialState(const Input& input);

@@ -3,6 +3,8 @@
 #include "Foundation/FileUtilities.h"
 #include "Foundation/TestRunLoop.h"
 
+#include "ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -51,16 +53,7 @@ protected:
         return child;
     }
     std::optional<int> waitForExit(pid_t& child, double seconds = 20.0) {
-        int status = 0;
-        bool exited = false;
-        loop.runUntil([&] { return exited = exited || ::waitpid(child, &status, WNOHANG) == child; }, seconds);
-        if (!exited) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-        }
-        child = -1;
-        if (!exited) return std::nullopt;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return puptest::waitForChildExit(loop, child, seconds);
     }
     void startDaemon() {
         const std::string socket = root + "/run/com.quorvin.pupild";

@@ -10,6 +10,8 @@
 #include "Quendle/QNDClientSession.h"
 #include "Quendle/QNDKIPTransport.h"
 
+#include "ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -91,17 +93,7 @@ protected:
     }
 
     std::optional<int> waitForExit(pid_t& child, double seconds = 10.0) {
-        int status = 0;
-        bool exited = false;
-        loop.runUntil([&] { return exited = exited || ::waitpid(child, &status, WNOHANG) == child; }, seconds);
-        if (!exited) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-            child = -1;
-            return std::nullopt;
-        }
-        child = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return puptest::waitForChildExit(loop, child, seconds);
     }
     std::optional<int> waitForExit() { return waitForExit(pid); }
 
