@@ -14,6 +14,7 @@ const Logger& mcLog() {
 }
 constexpr const char* kSupervisedKey = "Supervised";
 constexpr const char* kSharedDeviceKey = "SharedDevice";
+constexpr const char* kTemporarySessionKey = "SharedDeviceTemporarySessionAllowed";
 }  // namespace
 
 MCProfileConnection& MCProfileConnection::sharedConnection() {
@@ -30,7 +31,7 @@ MCProfileConnection::MCProfileConnection(std::string stateFile) : stateFile_(std
 }
 
 void MCProfileConnection::readLocked() {
-    supervised_ = sharedDevice_ = false;
+    supervised_ = sharedDevice_ = temporarySessionAllowed_ = false;
     if (stateFile_.empty() || !fileExists(stateFile_)) return;
     auto value = readPropertyListFile(stateFile_);
     if (!value || !value->asDictionary()) {
@@ -39,6 +40,16 @@ void MCProfileConnection::readLocked() {
     }
     supervised_ = value->asDictionary()->boolValue(kSupervisedKey);
     sharedDevice_ = value->asDictionary()->boolValue(kSharedDeviceKey);
+    temporarySessionAllowed_ = value->asDictionary()->boolValue(kTemporarySessionKey);
+}
+
+bool MCProfileConnection::isSharedDeviceTemporarySessionAllowed() const {
+    std::lock_guard lock(mutex_);
+    return temporarySessionAllowed_;
+}
+
+Expected<void> MCProfileConnection::setSharedDeviceTemporarySessionAllowed(bool allowed) {
+    return setValue(kTemporarySessionKey, allowed);
 }
 
 bool MCProfileConnection::isSupervised() const {
@@ -58,8 +69,11 @@ Expected<void> MCProfileConnection::setValue(const char* key, bool value) {
     bool changed = false;
     {
         std::lock_guard lock(mutex_);
-        bool& field = std::string_view(key) == kSupervisedKey ? supervised_ : sharedDevice_;
-        Dictionary state{{kSupervisedKey, supervised_}, {kSharedDeviceKey, sharedDevice_}};
+        bool& field = std::string_view(key) == kSupervisedKey    ? supervised_
+                      : std::string_view(key) == kSharedDeviceKey ? sharedDevice_
+                                                                  : temporarySessionAllowed_;
+        Dictionary state{{kSupervisedKey, supervised_}, {kSharedDeviceKey, sharedDevice_},
+                         {kTemporarySessionKey, temporarySessionAllowed_}};
         state.set(key, value);
         if (stateFile_.empty()) return makeUnexpected(posixError(ENOENT, "DeviceState.plist"));
         auto folder = stateFile_.substr(0, stateFile_.rfind('/'));
@@ -68,7 +82,10 @@ Expected<void> MCProfileConnection::setValue(const char* key, bool value) {
         changed = field != value;
         field = value;
     }
-    if (changed) NotificationCenter::defaultCenter().post(MCCloudConfigurationDidChangeNotification, this);
+    if (changed) {
+        NotificationCenter::defaultCenter().post(MCCloudConfigurationDidChangeNotification, this);
+        NotificationCenter::defaultCenter().post(MCEffectiveSettingsChangedNotification, this);
+    }
     return {};
 }
 
@@ -76,11 +93,14 @@ void MCProfileConnection::reload() {
     bool changed = false;
     {
         std::lock_guard lock(mutex_);
-        const bool supervised = supervised_, shared = sharedDevice_;
+        const bool supervised = supervised_, shared = sharedDevice_, temporary = temporarySessionAllowed_;
         readLocked();
-        changed = supervised != supervised_ || shared != sharedDevice_;
+        changed = supervised != supervised_ || shared != sharedDevice_ || temporary != temporarySessionAllowed_;
     }
-    if (changed) NotificationCenter::defaultCenter().post(MCCloudConfigurationDidChangeNotification, this);
+    if (changed) {
+        NotificationCenter::defaultCenter().post(MCCloudConfigurationDidChangeNotification, this);
+        NotificationCenter::defaultCenter().post(MCEffectiveSettingsChangedNotification, this);
+    }
 }
 
 }  // namespace vorn

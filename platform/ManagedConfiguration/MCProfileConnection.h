@@ -20,6 +20,8 @@
 #include <string>
 
 inline constexpr const char* MCCloudConfigurationDidChangeNotification = "MCCloudConfigurationDidChangeNotification";
+// Posted (in-process) after any change of the state, including the shared-device settings.
+inline constexpr const char* MCEffectiveSettingsChangedNotification = "MCEffectiveSettingsChangedNotification";
 inline constexpr const char* KWFeatureOrvelleLockDeviceAllowed = "OrvelleLockDeviceAllowed";
 inline constexpr const char* KWFeatureOrvelleUnpromptedAppAndDeviceLockForced = "OrvelleUnpromptedAppAndDeviceLockForced";
 inline constexpr const char* KWFeatureOrvelleScreenObservationAllowed = "OrvelleScreenObservationAllowed";
@@ -38,6 +40,10 @@ public:
     bool isSharedDevice() const;
     Expected<void> setSupervised(bool supervised);
     Expected<void> setSharedDevice(bool shared);
+    // Whether a shared device offers a guest (temporary) session:
+    // "SharedDeviceTemporarySessionAllowed" of the state file.
+    bool isSharedDeviceTemporarySessionAllowed() const;
+    Expected<void> setSharedDeviceTemporarySessionAllowed(bool allowed);
     // Re-reads the file (another process may have changed it) and posts the
     // change notification when a value differs.
     void reload();
@@ -52,6 +58,7 @@ private:
     mutable std::mutex mutex_;
     bool supervised_ = false;
     bool sharedDevice_ = false;
+    bool temporarySessionAllowed_ = false;
 };
 
 }  // namespace vorn
