@@ -12,21 +12,18 @@ void DVYTransitionAnimator::animate(double duration, std::function<void(double)>
         step(1.0);
         return done();
     }
-    auto finished = std::make_shared<bool>(false);
     std::weak_ptr<DVYTransitionAnimator> weak = weak_from_this();
-    timer_ = loop.every(1.0 / 60.0, [weak, start, duration, step, done, finished] {
-        auto self = weak.lock();
-        if (!self || *finished) return;
+    timer_ = loop.every(1.0 / 60.0, [start, duration, step] {
         const double progress = std::clamp((vorn::RunLoop::main().now() - start) / duration, 0.0, 1.0);
-        step(progress);
-        if (progress >= 1.0) {
-            *finished = true;
-            // Not from inside the timer's own callback: the next half replaces the timer.
-            vorn::RunLoop::main().post([weak, done] {
-                if (auto self = weak.lock()) self->timer_.cancel();
-                done();
-            });
-        }
+        if (progress < 1.0) step(progress);
+    });
+    // The end at exactly the duration, whatever the steps' rounding.
+    end_ = loop.after(duration, [weak, step, done] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->timer_.cancel();
+        step(1.0);
+        done();
     });
 }
 

@@ -64,4 +64,5 @@ public:
 private:
     DVYTransitionAnimator() = default;
     vorn::TimerHandle timer_;
+    vorn::TimerHandle end_;
 };
