@@ -7,6 +7,7 @@
 #include "DVYSetupController.h"
 #include "DVYUIUpdateSupport.h"
 #include "Foundation/DispatchQueue.h"
+#include "Foundation/FileUtilities.h"
 #include "Foundation/UserDefaults.h"
 #include "KIP/KIPConnection.h"
 #include "Lobby/LYError.h"
@@ -349,7 +350,7 @@ void AppDelegate::connectToLobbyD() {
         auto self = weak.lock();
         if (!self) return;
         DVYLog().notice("The connection to lobbyd was interrupted");
-        if (self->lobbydAcceptedOurConnection_) self->checkInWithLobbyD();
+        if (self->lobbydAcceptedOurConnection_) self->checkInWhenLobbyDIsBack(0);
     });
     connection->setInvalidationHandler([weak] {
         auto self = weak.lock();
@@ -360,6 +361,19 @@ void AppDelegate::connectToLobbyD() {
     });
     connection->resume();
     checkInWithLobbyD();
+}
+
+// There is no service manager to start lobbyd again on our message: wait
+// for its socket (bounded), so the check-in does not find the service missing.
+void AppDelegate::checkInWhenLobbyDIsBack(int attempt) {
+    constexpr int kAttempts = 240;
+    constexpr double kInterval = 0.25;
+    if (vorn::fileExists(vorn::KIPConnection::socketPath(LYLobbyDaemonDoorveyServiceName)) || attempt >= kAttempts)
+        return checkInWithLobbyD();
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    connectionQueue_->asyncAfter(kInterval, [weak, attempt] {
+        if (auto self = weak.lock()) self->checkInWhenLobbyDIsBack(attempt + 1);
+    });
 }
 
 void AppDelegate::checkInWithLobbyD() {

@@ -87,6 +87,7 @@ public:
 private:
     AppDelegate(std::shared_ptr<DVYPlatformServices> services, DVYNavigationHost* navigation, const DVYContainerSupport& container);
     void initializeLoginWindow();
+    void checkInWhenLobbyDIsBack(int attempt);
     void generateLoginUserView();
     void deleteAnyAccountsWeShould();
     void observeHomeButtonDoubleTapNotification();
