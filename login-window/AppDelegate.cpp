@@ -456,39 +456,34 @@ AppDelegate::TestIndicators AppDelegate::testIndicators() const {
     return testIndicators_;
 }
 
-void AppDelegate::presentUserSwitchTestDonePopup() {
+// The internal test calls: nothing on a customer build; the work on the main queue.
+void AppDelegate::onMainIfInternal(std::function<void(AppDelegate&)> work) {
     if (!services_->isInternalBuild()) return;
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    vorn::DispatchQueue::main().async([weak] {
+    vorn::DispatchQueue::main().async([weak, work] {
         auto self = weak.lock();
         if (!self) return;
         std::lock_guard lock(self->mutex_);
-        ++self->testIndicators_.donePopups;
+        work(*self);
+    });
+}
+
+void AppDelegate::presentUserSwitchTestDonePopup() {
+    onMainIfInternal([](AppDelegate& self) {
+        ++self.testIndicators_.donePopups;
         DVYLog().notice("Showing the user-switch test's done pop-up");
     });
 }
 
 void AppDelegate::presentUserSwitchTestOngoingIndicatorWithCancelAction(std::function<void()> cancel) {
-    if (!services_->isInternalBuild()) return;
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    vorn::DispatchQueue::main().async([weak, cancel] {
-        auto self = weak.lock();
-        if (!self) return;
-        std::lock_guard lock(self->mutex_);
-        if (!self->testOngoingIndicatorCancelAction_) ++self->testIndicators_.ongoingIndicatorsMade;
-        self->testOngoingIndicatorCancelAction_ = cancel;
-        self->testIndicators_.ongoingIndicatorShown = true;
+    onMainIfInternal([cancel](AppDelegate& self) {
+        if (!self.testOngoingIndicatorCancelAction_) ++self.testIndicators_.ongoingIndicatorsMade;
+        self.testOngoingIndicatorCancelAction_ = cancel;
+        self.testIndicators_.ongoingIndicatorShown = true;
         DVYLog().notice("Showing the user-switch test's ongoing indicator");
     });
 }
 
 void AppDelegate::hideUserSwitchTestOngoingIndicator() {
-    if (!services_->isInternalBuild()) return;
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    vorn::DispatchQueue::main().async([weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        std::lock_guard lock(self->mutex_);
-        self->testIndicators_.ongoingIndicatorShown = false;
-    });
+    onMainIfInternal([](AppDelegate& self) { self.testIndicators_.ongoingIndicatorShown = false; });
 }

@@ -88,6 +88,7 @@ private:
     AppDelegate(std::shared_ptr<DVYPlatformServices> services, DVYNavigationHost* navigation, const DVYContainerSupport& container);
     void initializeLoginWindow();
     void checkInWhenLobbyDIsBack(int attempt);
+    void onMainIfInternal(std::function<void(AppDelegate&)> work);
     void generateLoginUserView();
     void deleteAnyAccountsWeShould();
     void observeHomeButtonDoubleTapNotification();

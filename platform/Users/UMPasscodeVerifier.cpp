@@ -47,6 +47,15 @@ int conversation(int count, const struct pam_message** messages, struct pam_resp
     return PAM_SUCCESS;
 }
 
+// The password file's lines, without the given user's.
+std::string linesWithout(const std::string& text, const std::string& username) {
+    std::istringstream in(text);
+    std::string out, line;
+    while (std::getline(in, line))
+        if (!line.empty() && !line.starts_with(username + ":")) out += line + "\n";
+    return out;
+}
+
 }  // namespace
 
 UMPasscodeVerifier::UMPasscodeVerifier() : UMPasscodeVerifier(VornRoot::systemFolder() + "/etc") {}
@@ -94,12 +103,7 @@ Expected<void> UMPasscodeVerifier::setPasscode(const std::string& username, cons
     std::lock_guard lock(fileMutex());
     auto text = readFile();
     if (!text) return makeUnexpected(text.error());
-    std::istringstream in(*text);
-    std::string out, existing;
-    while (std::getline(in, existing))
-        if (!existing.starts_with(username + ":") && !existing.empty()) out += existing + "\n";
-    out += line;
-    if (auto written = writeFile(out); !written) return written;
+    if (auto written = writeFile(linesWithout(*text, username) + line); !written) return written;
     return ensureServiceFile();
 }
 
@@ -107,11 +111,7 @@ Expected<void> UMPasscodeVerifier::removePasscode(const std::string& username) {
     std::lock_guard lock(fileMutex());
     auto text = readFile();
     if (!text) return makeUnexpected(text.error());
-    std::istringstream in(*text);
-    std::string out, existing;
-    while (std::getline(in, existing))
-        if (!existing.starts_with(username + ":") && !existing.empty()) out += existing + "\n";
-    return writeFile(out);
+    return writeFile(linesWithout(*text, username));
 }
 
 bool UMPasscodeVerifier::hasPasscode(const std::string& username) const {
