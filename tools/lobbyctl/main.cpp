@@ -79,7 +79,8 @@ int callService(Waiter& waiter, const char* service, const std::string& operatio
     connection->resume();
     connection->call(operation, std::move(args), [&waiter, onReply](vorn::Expected<vorn::Dictionary> reply) {
         if (!reply) waiter.status = printError(reply.error());
-        else waiter.status = onReply ? onReply(*reply) : 0;
+        else if (onReply) waiter.status = onReply(*reply);
+        else waiter.status = (std::puts("ok"), 0);
     });
     int status = waiter.wait();
     connection->invalidate();
