@@ -275,6 +275,17 @@ TEST_F(DoorveyProcess, TheRosterFollowsARealPupild) {
     EXPECT_TRUE(eventually([&] { return !vorn::fileExists(rosterFile()); }, 20.0)) << log("Doorvey");
 }
 
+TEST_F(DoorveyProcess, ARosterIsTakenOnlyFromTheDaemon) {
+    entitleAll();
+    entitle({{"Doorvey", {LYDoorveyEntitlement, "com.quorvin.pupild.configuration"}}, {"pupild", {}}});
+    ASSERT_TRUE(vorn::createDirectory(root + "/system/Library"));
+    ASSERT_TRUE(vorn::writePropertyListFile(root + "/system/Library/StudentConfiguration.plist", vorn::Value(dvytest::rosterProfile())));
+    start("pupild", "com.quorvin.pupild");
+    start("Doorvey");
+    ASSERT_TRUE(eventually([&] { return log("Doorvey").find("Keeping the cached configuration") != std::string::npos; })) << log("Doorvey");
+    EXPECT_FALSE(vorn::fileExists(rosterFile()));
+}
+
 TEST_F(DoorveyProcess, TheManagerTakesChangesOnlyFromTheLoginWindow) {
     entitle({{"usermanagerd", {"com.quorvin.usermanager.manager"}}, {"lobbyctl", {}}});
     start("usermanagerd", "com.quorvin.usermanager");
