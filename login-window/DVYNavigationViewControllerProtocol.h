@@ -20,7 +20,8 @@ public:
     virtual std::optional<bool> shouldSetIdleTimerAsIfLocked() const { return std::nullopt; }  // default NO
     virtual std::optional<bool> shouldAllowUIUpdate() const { return std::nullopt; }          // default YES
     virtual std::optional<bool> suppressesWiFiPicker() const { return std::nullopt; }         // default NO
-    virtual std::optional<bool> shouldAutorotate() const { return std::nullopt; }             // default YES
+    // The platform's shouldAutorotate, read the same way.
+    virtual std::optional<bool> platformShouldAutorotate() const { return std::nullopt; }     // default YES
 
     virtual bool isGettingReadyViewController() const { return false; }
     virtual bool adoptsRecentUsersViewing() const { return false; }

@@ -35,4 +35,4 @@ DVYSetupController& DVYSetupController::sharedController() {
     return standIn;
 }
 
-void DVYSetupController::setSharedControllerForTesting(DVYSetupController* controller) { testingController() = controller; }
+void DVYSetupController::setSharedController(DVYSetupController* controller) { testingController() = controller; }

@@ -21,7 +21,8 @@ class DVYSetupController {
 public:
     virtual ~DVYSetupController() = default;
     static DVYSetupController& sharedController();
-    static void setSharedControllerForTesting(DVYSetupController* controller);
+    // Another choice (the window's screens, or a test's); nullptr: the stand-in again.
+    static void setSharedController(DVYSetupController* controller);
 
     virtual DVYScreenStack viewControllerStack() = 0;
     virtual DVYScreenStack viewControllerStackForAssignedUser(const std::shared_ptr<LYUser>& user,

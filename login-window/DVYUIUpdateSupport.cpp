@@ -132,7 +132,7 @@ void DVYUIUpdateSupport::willShowViewController(const DVYScreen& screen, bool) {
     std::optional<std::string> name;
     if (auto user = screen->userForStatusBarDisplay()) name = user->displayName();
     const bool locked = screen->shouldSetIdleTimerAsIfLocked().value_or(false);
-    const bool rotate = screen->shouldAutorotate().value_or(true);
+    const bool rotate = screen->platformShouldAutorotate().value_or(true);
 
     if (auto allow = screen->shouldAllowUIUpdate()) {
         ui().notice("shouldAllowUIUpdate: %@", *allow ? "YES" : "NO");

@@ -28,7 +28,7 @@ public:
     std::optional<bool> shouldSetIdleTimerAsIfLocked() const override { return locked; }
     std::optional<bool> shouldAllowUIUpdate() const override { return allowUpdate; }
     std::optional<bool> suppressesWiFiPicker() const override { return suppressWiFi; }
-    std::optional<bool> shouldAutorotate() const override { return rotate; }
+    std::optional<bool> platformShouldAutorotate() const override { return rotate; }
     bool isGettingReadyViewController() const override { return gettingReady; }
     bool adoptsRecentUsersViewing() const override { return recentUsers; }
 };

@@ -104,3 +104,27 @@ show "$lobbyctl" --root "$VORN_ROOT" recent-users
 
 say "what Doorvey logged of it"
 grep -E "Showing|Valid configuration|same configuration|accepted our check-in|Login failed" "$logs/Doorvey.log" | sed 's/^.*\] //' | sort | uniq -c
+
+# The screens as PNGs, where the program draws them.
+if "$b/login-window/Doorvey" --help | grep -q -- --snapshot; then
+  shots="$b/snapshots/doorvey"
+  mkdir -p "$shots"
+  kill -TERM "$doorvey" 2>/dev/null || true; wait "$doorvey" 2>/dev/null || true
+  printf 'wait 1.5\nsnap base\nquit\n' > "$VORN_ROOT/snap.script"
+  snap() {  # name size [environment...]
+    local name="$1" size="$2"; shift 2
+    local dir="$VORN_ROOT/shots-$name"
+    mkdir -p "$dir"
+    env "$@" "$b/login-window/Doorvey" --root "$VORN_ROOT" --size "$size" --snapshot "$dir" \
+      --script "$VORN_ROOT/snap.script" 2>>"$logs/Doorvey-snapshots.log"
+    cp "$dir/01-base.png" "$shots/$name.png"
+    echo "wrote $shots/$name.png"
+  }
+  say "the base screen as PNGs"
+  "$b/tools/deckhallctl/deckhallctl" --root "$VORN_ROOT" set-legibility 0 1
+  snap base-legibility-1 768x1024
+  snap base-rtl 768x1024 VORN_LANGUAGES=ar
+  snap base-xl 1024x1366
+  "$b/tools/deckhallctl/deckhallctl" --root "$VORN_ROOT" set-legibility 0 2
+  snap base-legibility-2 768x1024
+fi
