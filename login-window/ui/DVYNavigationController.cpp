@@ -17,25 +17,25 @@ namespace {
 // A transition of ours over the toolkit's context: the screens' views by alpha.
 class DVYUITransitionContext final : public DVYTransitionContext {
 public:
-    explicit DVYUITransitionContext(TransitionContext& context) : context_(context) {}
+    explicit DVYUITransitionContext(std::shared_ptr<TransitionContext> context) : context_(std::move(context)) {}
     void setFromViewAlpha(double alpha) override {
-        if (auto from = context_.fromViewController()) from->view()->setAlpha(alpha);
+        if (auto from = context_->fromViewController()) from->view()->setAlpha(alpha);
     }
     void addToViewToContainer(double alpha) override {
-        if (auto to = context_.toViewController()) {
+        if (auto to = context_->toViewController()) {
             to->view()->setFrame(Screen::main().bounds());
             to->view()->setAlpha(alpha);
-            context_.containerView().addSubview(to->view());
+            context_->containerView().addSubview(to->view());
         }
     }
     void setToViewAlpha(double alpha) override {
-        if (auto to = context_.toViewController()) to->view()->setAlpha(alpha);
+        if (auto to = context_->toViewController()) to->view()->setAlpha(alpha);
     }
     void addBlackView(double alpha) override {
         black_ = std::make_shared<View>(Screen::main().bounds());
         black_->setBackgroundColor(Color::black());
         black_->setAlpha(alpha);
-        context_.containerView().addSubview(black_);
+        context_->containerView().addSubview(black_);
     }
     void setBlackViewAlpha(double alpha) override {
         if (black_) black_->setAlpha(alpha);
@@ -45,18 +45,18 @@ public:
         black_.reset();
     }
     bool transitionWasCancelled() const override { return false; }
-    void completeTransition(bool finished) override { context_.completeTransition(finished); }
+    void completeTransition(bool finished) override { context_->completeTransition(finished); }
 
 private:
-    TransitionContext& context_;
+    std::shared_ptr<TransitionContext> context_;
     std::shared_ptr<View> black_;
 };
 
 class DVYUITransition final : public AnimatedTransitioning {
 public:
     explicit DVYUITransition(DVYTransitionChoice choice) : choice_(choice) {}
-    double transitionDuration(TransitionContext&) override { return 0.4; }
-    void animateTransition(TransitionContext& context) override {
+    double transitionDuration(const TransitionContext&) override { return 0.4; }
+    void animateTransition(const std::shared_ptr<TransitionContext>& context) override {
         auto adapter = std::make_shared<DVYUITransitionContext>(context);
         if (choice_.kind == DVYTransitionChoice::Kind::CrossFade) {
             cross_ = DVYCrossFadeAnimationTransition::make();
