@@ -58,6 +58,8 @@ public:
     double transitionDuration(const TransitionContext&) override { return 0.4; }
     void animateTransition(const std::shared_ptr<TransitionContext>& context) override {
         auto adapter = std::make_shared<DVYUITransitionContext>(context);
+        // The new screen shows only when the transition brings it in.
+        if (auto to = context->toViewController()) to->view()->setAlpha(0);
         if (choice_.kind == DVYTransitionChoice::Kind::CrossFade) {
             cross_ = DVYCrossFadeAnimationTransition::make();
             cross_->animateTransition(adapter);
