@@ -210,7 +210,8 @@ TEST_F(DoorveyProcess, ChooseUserAnswersAsTheRosterSays) {
     // Without a password: the assigned student's screen is set, then success.
     auto [status, out] = run("lobbyctl", {"choose-user", "--student", "s1"});
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(log("Doorvey").find("Showing DVYAssignedUserWelcomeViewController"), std::string::npos);
+    EXPECT_TRUE(eventually([&] { return log("Doorvey").find("Showing DVYAssignedUserWelcomeViewController") != std::string::npos; }))
+        << log("Doorvey");
 
     // With a password: a local login through the manager, checked by PAM.
     std::tie(status, out) = run("lobbyctl", {"choose-user", "--student", "s1", "--class", "1", "--password-stdin"}, "secret");

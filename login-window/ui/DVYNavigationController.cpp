@@ -1,6 +1,7 @@
 #include "DVYNavigationController.h"
 
 #include "DVYFadeOutFadeInTransition.h"
+#include "DVYLog.h"
 #include "DVYUIUpdateSupport.h"
 #include "DVYViewController.h"
 #include "Deckhall/DKHomeScreenServices.h"
@@ -109,7 +110,10 @@ public:
     std::map<const ViewController*, std::function<void()>> didAppear;
 
     void willShowViewController(NavigationController&, ViewController& controller, bool animated) override {
-        if (auto screen = screenOf(controller.shared_from_this())) DVYUIUpdateSupport::sharedInstance().willShowViewController(screen, animated);
+        auto screen = screenOf(controller.shared_from_this());
+        if (!screen) return;
+        DVYUIUpdateSupport::sharedInstance().willShowViewController(screen, animated);
+        DVYLog(DVYLogCategory::UIBehavior).notice("Showing %{public}s", screen->screenName().c_str());
     }
     void didShowViewController(NavigationController&, ViewController& controller, bool) override {
         auto it = didAppear.find(&controller);
