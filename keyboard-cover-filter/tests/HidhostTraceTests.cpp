@@ -43,8 +43,9 @@ struct HostRun {
     }
 };
 
-// Runs hidhost with the arguments, for at most 30 s, with its log on stderr discarded.
-HostRun hidhost(std::vector<std::string> args) {
+// Runs hidhost with the arguments, for at most 30 s, with its log on stderr
+// discarded (or read as further lines).
+HostRun hidhost(std::vector<std::string> args, bool readStderr = false) {
     HostRun run;
     std::vector<std::string> argv{FENDLET_HIDHOST_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -53,8 +54,12 @@ HostRun hidhost(std::vector<std::string> args) {
     pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(out[1], 1);
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
+        if (readStderr) {
+            ::dup2(out[1], 2);
+        } else {
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+        }
         ::close(out[0]);
         std::vector<char*> cargs;
         for (auto& a : argv) cargs.push_back(a.data());
@@ -173,6 +178,18 @@ TEST(HidhostTraces, TheSurfaceButtonPressesAndReleases) {
     ASSERT_EQ(buttons.size(), 2u);
     EXPECT_TRUE(std::regex_search(buttons[0], std::regex("buttons=1\\) \\[Button\\([^)]*mask=1 number=1 state=1")));
     EXPECT_TRUE(std::regex_search(buttons[1], std::regex("buttons=0\\) \\[Button\\([^)]*mask=0 number=1 state=0")));
+}
+
+TEST(HidhostTraces, QuietSilencesThePluginsOwnLogToo) {
+    // The plug-in carries its own copy of the platform log; --quiet reaches it.
+    const std::string logLine = "\\[com\\.quorvin\\.Fendlet:ServiceFilter\\]";
+    HostRun loud = hidhost({"--filter", plugin(), trace("tap-click")}, true);
+    ASSERT_EQ(loud.status, 0);
+    EXPECT_FALSE(loud.matching(logLine).empty());
+    HostRun quiet = hidhost({"--filter", plugin(), "--quiet", trace("tap-click")}, true);
+    ASSERT_EQ(quiet.status, 0);
+    EXPECT_TRUE(quiet.matching(logLine).empty());
+    EXPECT_FALSE(quiet.matching("^out ").empty());
 }
 
 TEST(HidhostTraces, UnreadableLinesAndBadContactsAreSkippedAndTheReplayGoesOn) {

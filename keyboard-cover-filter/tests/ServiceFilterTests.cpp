@@ -324,4 +324,25 @@ TEST(FendletServiceFilter, ThePluginIsLoadedThroughItsFactory) {
     auto wrong = (*plugin)->serviceFilterClass("SomeOtherFilter");
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error().code, vorn::HIDPlugin::MissingSymbol);
+    // The C entry points, called as a host would.
+    using LogHandle = const vorn::Logger* (*)();
+    auto general = reinterpret_cast<LogHandle>((*plugin)->symbol("LoggingServiceFilter"));
+    auto verbose = reinterpret_cast<LogHandle>((*plugin)->symbol("LoggingServiceFilterVerbose"));
+    ASSERT_TRUE(general && verbose);
+    EXPECT_EQ(general(), general()) << "one handle, made once";
+    EXPECT_NE(general(), verbose());
+    auto internal = reinterpret_cast<bool (*)()>((*plugin)->symbol("_isInternalBuild"));
+    ASSERT_TRUE(internal);
+    EXPECT_FALSE(internal()) << "no device-capability query in this process";
+    using Cosines = std::size_t (*)(const HIDPoint*, std::size_t, float*, std::size_t);
+    auto cosines = reinterpret_cast<Cosines>((*plugin)->symbol("getCosineThetas"));
+    ASSERT_TRUE(cosines);
+    const HIDPoint velocities[3] = {{1, 0}, {0, 2}, {-3, 0}};
+    float out[3] = {};
+    ASSERT_EQ(cosines(velocities, 3, out, 3), 3u);
+    EXPECT_FLOAT_EQ(out[0], 0);
+    EXPECT_FLOAT_EQ(out[1], -1);
+    EXPECT_FLOAT_EQ(out[2], 0);
+    EXPECT_EQ(cosines(velocities, 3, out, 1), 1u) << "never past the caller's array";
+    EXPECT_EQ((*plugin)->symbol("_ZN7fendlet20FendletServiceFilter4makeERKSt10shared_ptrIN4vorn15HIDEventServiceEE"), nullptr);
 }
