@@ -59,6 +59,8 @@ private:
     explicit PVUserSyncStakeholder(Configuration configuration);
     void setUp();
     void observeProcessing();
+    void createAndStartTaskLocked();  // with mutex_ held
+    void finishRunAndExit(PVDeliveryQueue& queue);
     void _processingDidStart();
     void _processingDidFinish();
     void _networkConfigurationChanged();
