@@ -424,7 +424,9 @@ void AccessoryPairingWizard::failOnLinkLoss(const Input& in) {
 }
 
 // ---------------------------------------------------------------------------
-// One handler per state
+// One handler per state: each names the events its state takes; every other
+// event goes to ignore(), the one place that logs or refuses what a state
+// does not wait for.
 
 void AccessoryPairingWizard::handleInitialized(const Input& in) {
     switch (in.event) {
@@ -540,6 +542,7 @@ void AccessoryPairingWizard::handleEraseExistingKeys(const Input& in) {
     }
 }
 
+// Waits only for its timer: out-of-band pair data is not taken in.
 void AccessoryPairingWizard::handleExchangeOOBData(const Input& in) {
     switch (in.event) {
     case Event::TimerExpired:
