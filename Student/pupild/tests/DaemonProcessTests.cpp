@@ -64,7 +64,12 @@ protected:
     void startDaemon() {
         pid = spawn({buildFolder + "/Student/pupild/pupild", "--root", root}, "", root + "/pupild.log");
         std::string socket = root + "/run/com.quorvin.pupild";
-        ASSERT_TRUE(loop.runUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }, 10.0));
+        bool ended = false;
+        loop.runUntil([&] { return (ended = ::waitpid(pid, nullptr, WNOHANG) == pid) || ::access(socket.c_str(), F_OK) == 0; },
+                      10.0);
+        if (ended) pid = -1;
+        ASSERT_FALSE(ended) << "pupild ended at start: " << log();
+        ASSERT_EQ(::access(socket.c_str(), F_OK), 0) << log();
     }
 
     void TearDown() override {
@@ -126,6 +131,32 @@ TEST_F(DaemonProcess, AnswersAPeerHoldingTheAccessEntitlementAndEndsOnSigterm) {
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(waitForExit(), 15);
     EXPECT_NE(log().find("SIGTERM received, cleaning up."), std::string::npos);
+}
+
+// Stored state never stops a start: a profile without an organization (type 0)
+// and auxiliary users without a profile both take the managed branch.
+TEST_F(DaemonProcess, StartsOnAProfileWithoutOrganizationAndOnAuxiliaryUsersAlone) {
+    const vorn::Dictionary ada{{"kOVKEDUUserIdentifierKey", "ada"}, {"kOVKEDUUserNameKey", "Ada"}};
+    const struct {
+        const char* file;
+        vorn::Dictionary content;
+    } cases[] = {{"StudentConfiguration.plist", {{"kOVKEDUUsersKey", vorn::Array{ada}}}},
+                 {"AuxiliaryUsers.plist", {{"ada", ada}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(root + "/system/Library");
+        std::filesystem::remove_all(root + "/run");
+        writePlist(root + "/system/Library/" + c.file, c.content);
+        startDaemon();
+        grant(true);
+        auto operation = sendEmptyRequest();
+        ASSERT_TRUE(operation);
+        EXPECT_FALSE(operation->error());
+        client->invalidate();
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(waitForExit(), 15) << log();
+        EXPECT_EQ(log().find("must be called from the main thread"), std::string::npos) << log();
+    }
 }
 
 TEST_F(DaemonProcess, RefusesAPeerWithoutTheAccessEntitlement) {
