@@ -208,7 +208,7 @@ void PUPDaemon::start() {
         vorn::DispatchQueue::global().async([] { (void)OVKOrvelleLockScreenMonitor_Vorn::sharedMonitor().dismissOrvelleLockScreen(); });
     }
     if (options_.exitOnLocaleChange)
-        observers_.push_back(center.addObserver(kPUPCurrentLocaleDidChangeNotificationName, nullptr,
+        observers_.push_back(center.addObserver(vorn::kCurrentLocaleDidChangeNotification, nullptr,
                                                 [](const vorn::Notification&) { std::exit(0); }));
     updateSessionBrowser();
     stateHandlerToken_ = OVKLogAddStateHandler("pupild State", [weak] {

@@ -51,8 +51,6 @@ inline constexpr const char* kPUPAccessEntitlement = "com.quorvin.pupild-access"
 inline constexpr const char* kPUPConfigurationEntitlement = "com.quorvin.pupild.configuration";
 inline constexpr const char* kPUPConfigurationDidChangeNotificationName = "com.quorvin.pupild.configuration.didchange";
 inline constexpr const char* kPUPDisconnectedSessionTimeoutKey = "DisconnectedSessionTimeout";
-// The platform's in-process notice that the user's locale changed.
-inline constexpr const char* kPUPCurrentLocaleDidChangeNotificationName = "NSCurrentLocaleDidChangeNotification";
 
 namespace vorn {
 class KIPConnection;

@@ -63,7 +63,7 @@ TEST_F(DaemonFixture, LocaleChangeEndsTheProcessWithStatusZero) {
             options.exitOnLocaleChange = true;
             options.postSystemNotification = [](const std::string&) {};
             auto exiting = PUPDaemon::make(std::move(options));
-            vorn::NotificationCenter::defaultCenter().post(kPUPCurrentLocaleDidChangeNotificationName);
+            vorn::NotificationCenter::defaultCenter().post(vorn::kCurrentLocaleDidChangeNotification);
             std::_Exit(3);
         },
         ::testing::ExitedWithCode(0), "");
