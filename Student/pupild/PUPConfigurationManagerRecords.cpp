@@ -29,7 +29,7 @@ const vorn::Logger& log() {
 std::shared_ptr<OVKKeychain> keychain() { return OVKKeychainProvider::sharedProvider().keychain(); }
 
 vorn::Error saveFailure() {
-    return OVKErrorWithCodeAndUserInfo(OVKErrorCodeNotFound,
+    return OVKErrorWithCodeAndUserInfo(OVKErrorCodeConfigurationNotWritten,
                                        {{vorn::kLocalizedDescriptionKey, "The ad-hoc enrollment records could not be saved"}});
 }
 
@@ -96,7 +96,7 @@ vorn::Expected<void> PUPConfigurationManager::removeEnrollmentRecordsWithIdentif
 vorn::Expected<void> PUPConfigurationManager::removeEnrollmentRecordWithIdentifier(const RKMControlGroupIdentifier& identifier,
                                                                                    bool updateEffectiveConfiguration_) {
     auto removed = removeEnrollmentRecordsWithIdentifiers({identifier}, updateEffectiveConfiguration_);
-    if (removed || !removed.error().is(OVKErrorDomain, PUPPartialFailureErrorCode)) return removed;
+    if (removed || !removed.error().is(OVKErrorDomain, OVKErrorCodePartialFailure)) return removed;
     if (const auto* partial = removed.error().userInfo.dictionary(PUPPartialErrorsByItemIdentifierKey))
         if (const auto* own = partial->dictionary(identifier.stringValue()))
             if (auto error = vorn::Error::fromDictionary(*own)) return vorn::makeUnexpected(*error);
@@ -110,7 +110,7 @@ void PUPConfigurationManager::setRequestUnenroll(bool requesting, const RKMContr
     };
     auto current = enrollmentRecordWithIdentifier(course);
     if (!current) {
-        finish(OVKErrorWithCodeAndUserInfo(PUPUnknownEnrollmentRecordErrorCode));
+        finish(OVKErrorWithCodeAndUserInfo(OVKErrorCodeUnrecognized));
         return;
     }
     if (current->isRequestingUnenroll() == requesting) {

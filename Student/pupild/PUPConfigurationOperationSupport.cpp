@@ -31,7 +31,7 @@ public:
     }
     void studentDidAuthenticate(vorn::Dictionary, Completion completion) override { completion(std::nullopt); }
     void fetchResourceFromURL(std::string, std::function<void(std::optional<vorn::Data>, std::optional<vorn::Error>)> reply) override {
-        reply(std::nullopt, OVKErrorWithCodeAndUserInfo(8));
+        reply(std::nullopt, OVKErrorWithCodeAndUserInfo(OVKErrorCodeNoClientCredential));
     }
     void fetchSetOfActiveRestrictionUUIDsForClientType(
         std::int64_t, std::function<void(std::set<std::string>, std::optional<vorn::Error>)> reply) override {

@@ -766,7 +766,7 @@ void PUPDaemon::clientSessionDidInterrupt(QNDTaskServer&, QNDTaskSession& sessio
         if (identifier) {
             const auto* underlying = error.userInfo.dictionary(vorn::kUnderlyingErrorKey);
             auto cause = underlying ? vorn::Error::fromDictionary(*underlying) : std::nullopt;
-            bool rejected = cause && cause->is(OVKErrorDomain, OVKErrorCodeUntrustedClassSession);
+            bool rejected = cause && cause->is(OVKErrorDomain, OVKErrorCodeUnrecognized);
             if (rejected) sessionBrowser_->classSessionRejected(*identifier);
             else sessionBrowser_->classSessionInvalidated(*identifier);
         }

@@ -17,6 +17,8 @@
 // that come back later check isExecuting() first, then isCancelled().
 #pragma once
 
+#include "OrvelleKit/OVKError.h"
+
 #include "PUPCancellableBlockOperation.h"
 #include "PUPTaskOperationContext.h"
 #include "PUPTaskOperationDelegate.h"
@@ -29,7 +31,6 @@
 #include <optional>
 #include <vector>
 
-inline constexpr std::int64_t OVKErrorCodeNoLoggedInUser = 106;
 
 class PUPTaskOperation : public QNDTaskOperation,
                          public PUPTaskOperationDelegate,

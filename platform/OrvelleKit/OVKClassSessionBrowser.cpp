@@ -260,7 +260,7 @@ void OVKClassSessionBrowser::connectToClassSessionWithIdentifier(const RKMContro
     if (!identity || anchors.empty()) {
         log().error("Not connecting to %{public}@: the course has no %{public}s", identifier.stringValue(),
                     identity ? "trusted anchors" : "client identity");
-        fail(OVKErrorWithCodeAndUserInfo(17, {{kOVKItemNameErrorKey, identifier.stringValue()}}));
+        fail(OVKErrorWithCodeAndUserInfo(OVKErrorCodeNoIdentity, {{kOVKItemNameErrorKey, identifier.stringValue()}}));
         return;
     }
     auto configuration = tlsConfiguration(*identity);

@@ -258,7 +258,9 @@ TEST_F(RegimeFixture, RecordServicesStoreOnlyAdHocRecordsAndReportFailures) {
     const auto before = updates;
     vorn::setAtomicWriteFaultHookForTesting([](const std::string&) { return vorn::posixError(EIO); });
     auto c = PUPControlGroupEnrollmentRecord::initWithDictionary(adHocRecord(3, "C"), 1, false);
-    EXPECT_FALSE(manager->upsertEnrollmentRecord(c));
+    auto unsaved = manager->upsertEnrollmentRecord(c);
+    ASSERT_FALSE(unsaved);
+    EXPECT_TRUE(unsaved.error().is(OVKErrorDomain, 7)) << unsaved.error().description();  // not written, not "not found"
     EXPECT_FALSE(manager->removeEnrollmentRecordWithIdentifier(a->groupIdentifier()));
     vorn::setAtomicWriteFaultHookForTesting({});
     EXPECT_EQ(updates, before);
