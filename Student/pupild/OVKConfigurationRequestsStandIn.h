@@ -9,7 +9,7 @@
 #include "OrvelleKit/OVKResultObject.h"
 #include "OrvelleKit/RKMControlGroupIdentifier.h"
 
-#include "ManagedConfiguration/MCProfileConnection.h"
+#include "OrvelleKit/OVKFeatures.h"
 
 #include <map>
 #include <string>
@@ -93,13 +93,3 @@ public:
 };
 OVK_REGISTER_RESULT(OVKFetchRestrictionsResultObject)
 
-// The class features and the top-level restrictions, in the order settings show them.
-struct OVKFeatures {
-    static const std::vector<std::string>& allOrvelleOVKFeatures() {
-        static const std::vector<std::string> features = {KWFeatureOrvelleOpenAppAllowed, KWFeatureOrvelleOpenURLAllowed,
-                                                          KWFeatureOrvelleLockDeviceAllowed,
-                                                          KWFeatureOrvelleScreenObservationAllowed};
-        return features;
-    }
-    static const std::vector<std::string>& allOrvelleTopLevelRestrictions() { return allOrvelleOVKFeatures(); }
-};

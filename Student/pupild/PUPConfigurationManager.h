@@ -88,10 +88,6 @@ public:
     // Start of the day that lies the cleanup span after the base date (local calendar).
     static vorn::Date removalDateFromBaseDate(vorn::Date base);
 
-    // Replaces the effective records outright (tests of the daemon core and
-    // of the configuration interface) and posts the update. From then on the
-    // records and type stay; a re-evaluation only posts its notification.
-    void setEnrollmentRecords(std::vector<std::shared_ptr<PUPControlGroupEnrollmentRecord>> records);
     // Installs the profile of <root>/system/Library/PupildStandInConfiguration.plist,
     // when there is one, as the managed profile: its anchor certificates and a
     // student identity go into the keychain.
@@ -213,7 +209,6 @@ private:
     bool hasIdentities_ = false;
     bool isInstructorOnEDU_ = false;
     bool supervised_ = false;
-    bool pinnedRecords_ = false;
     std::optional<std::string> adHocBaseUserIdentifier_;
     std::optional<vorn::UUID> managedOrganizationUUID_;
     std::optional<vorn::Data> resourcePersistentID_;

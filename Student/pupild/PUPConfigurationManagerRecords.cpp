@@ -254,22 +254,6 @@ vorn::Expected<void> PUPConfigurationManager::deleteUserImageDataWithIdentifier(
 
 // MARK: - Direct records and the installed profile file
 
-void PUPConfigurationManager::setEnrollmentRecords(std::vector<std::shared_ptr<PUPControlGroupEnrollmentRecord>> records) {
-    RecordTable table;
-    table[RKMControlGroupIdentifier::ovk_managedKIPGroupIdentifier()] = PUPControlGroupEnrollmentRecord::managedKIPEnrollmentRecord();
-    std::uint64_t type = 0;
-    for (const auto& record : records) {
-        table[record->groupIdentifier()] = record;
-        if (record->isHidden()) continue;
-        type |= record->isManaged() ? 1 : record->isRSV() ? 4 : 2;
-    }
-    table_ = std::move(table);
-    configurationType_ = type;
-    hasIdentities_ = type == 1 ? bool(managedIdentity_) : true;
-    pinnedRecords_ = true;
-    vorn::NotificationCenter::defaultCenter().post(PUPConfigurationManagerDidUpdateConfigurationNotificationName, this);
-}
-
 void PUPConfigurationManager::loadManagedConfiguration() {
     auto path = vorn::VornRoot::systemPath("/Library/PupildStandInConfiguration.plist");
     if (!path) return;

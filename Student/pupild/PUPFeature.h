@@ -52,6 +52,8 @@ public:
     bool isForcedByRestriction() const;
 
     std::uint64_t permissionForConfigurationUUID(const std::optional<std::string>& configurationUUID) const;
+    // Whether a yes or no is stored where a read of this course's permission looks.
+    bool hasStoredPermission() const;
     void setPermission(std::uint64_t permission, const std::optional<std::string>& configurationUUID);
     static std::uint64_t featurePermissionFromFeatureBoolType(std::int64_t boolType, bool ask);
 

@@ -39,8 +39,7 @@ TEST_F(UserSwitch, WithoutRemoteSessionsTheTaskEndsAtOnce) {
 }
 
 TEST_F(UserSwitch, RemoteSessionsAreToldTheNextLoginStateBeforeTheTaskEnds) {
-    configuration->setEnrollmentRecords({std::make_shared<PUPControlGroupEnrollmentRecord>(
-        RKMControlGroupIdentifier(vorn::UUID::random(), 7), PUPControlGroupEnrollmentRecord::Managed)});
+    storeManagedCourses({RKMControlGroupIdentifier(vorn::UUID::random(), 7)});
     auto remote = connectRemote();
     daemon->willSwitchUser();
     EXPECT_TRUE(daemon->hasUserSwitchTask());

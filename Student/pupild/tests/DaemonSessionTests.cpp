@@ -92,7 +92,7 @@ TEST_F(DaemonFixture, ConfigurationNotice_BurstGivesEveryLocalSessionEachNoticeA
     auto remote = connectRemote();
     for (int i = 0; i < 3; ++i) {
         if (i) loop.advanceBy(0.3);
-        configuration->setEnrollmentRecords({});
+        configuration->updateEffectiveConfiguration();
     }
     ASSERT_TRUE(pumpUntil([&] {
         return first->recorder->count(kPUPConfigurationDidChangeNotificationName) == 3 &&
@@ -218,8 +218,7 @@ TEST(SessionBrowserRule, RunsOnlyWithIdentitiesAndSomethingToJoin) {
 }
 
 TEST_F(DaemonFixture, RemoteSessionIsRefusedLocalOnlyRequestsAndOtherCourses) {
-    auto course = std::make_shared<PUPControlGroupEnrollmentRecord>(kCourse, PUPControlGroupEnrollmentRecord::Managed);
-    configuration->setEnrollmentRecords({course});
+    storeManagedCourses({kCourse});
     auto local = connectLocal();
     auto remote = std::make_shared<puptest::Client>();
     {
@@ -319,11 +318,7 @@ TEST(LocalOnlyRequests, TableNamesTheDevicesOwnRequests) {
 }
 
 TEST_F(DaemonFixture, SessionTokenIsWithdrawnWithItsFeatureTokensWhenTheSessionEnds) {
-    auto record = std::make_shared<PUPControlGroupEnrollmentRecord>(kCourse, PUPControlGroupEnrollmentRecord::Managed);
-    OVKUser smith;
-    smith.setDisplayName("Ms Smith");
-    record->setInstructorsByIdentifier({{"Ms Smith", smith}});
-    configuration->setEnrollmentRecords({record});
+    storeManagedCourses({kCourse}, {"Ms Smith"});
     auto& tokens = *daemon->tokenAuthenticator();
 
     struct Case {
@@ -372,8 +367,7 @@ TEST_F(DaemonFixture, SessionTokenIsWithdrawnWithItsFeatureTokensWhenTheSessionE
 }
 
 TEST_F(DaemonFixture, StateDumpOfAManagedDaemonThatDoesNotBrowse) {
-    configuration->setEnrollmentRecords(
-        {std::make_shared<PUPControlGroupEnrollmentRecord>(kCourse, PUPControlGroupEnrollmentRecord::Managed)});
+    storeManagedCourses({kCourse});
     auto state = daemon->stateDictionary();
     EXPECT_EQ(state.string("Configuration"), "MANAGED");
     EXPECT_EQ(state.string("Browser"), "OFF");
