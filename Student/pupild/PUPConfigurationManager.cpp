@@ -313,7 +313,7 @@ PUPConfigurationManager::RecordTable PUPConfigurationManager::evaluateAdHoc(std:
         configuration = *stored->asDictionary();
     if (!configuration) {
         vorn::Dictionary defaults{{kOVKAdHocConfigurationAutoAssistEnabledKey, true}};
-        if (writeAdHocConfiguration(defaults)) configuration = storedAdHocConfiguration();
+        if (storeAdHocConfiguration(defaults)) configuration = storedAdHocConfiguration();
     }
     std::optional<vorn::Dictionary> edited;
     auto editable = [&]() -> vorn::Dictionary& {
@@ -384,7 +384,7 @@ PUPConfigurationManager::RecordTable PUPConfigurationManager::evaluateAdHoc(std:
             editable().erase(kOVKAdHocConfigurationCloudSyncingEnabledKey);
             editable().erase(kOVKAdHocConfigurationCloudSyncingModifiableKey);
         }
-        if (edited && !writeAdHocConfiguration(*edited)) log().error("Failed to write the ad-hoc configuration");
+        if (edited && !storeAdHocConfiguration(*edited)) log().error("Failed to write the ad-hoc configuration");
     }
 
     std::weak_ptr<int> alive = alive_;

@@ -169,6 +169,8 @@ public:
     // for the regime's empty one never replace what is stored.
     vorn::Dictionary storedAdHocConfiguration() const;
     bool writeAdHocConfiguration(const vorn::Dictionary& configuration);
+    // The file written as given: the re-evaluation's own writes, which are no client's report.
+    bool storeAdHocConfiguration(const vorn::Dictionary& configuration);
     // The ad-hoc configuration as clients see it, with its three computed keys.
     vorn::Dictionary adHocConfiguration() const;
     bool setAdHocConfiguration(const vorn::Dictionary& configuration);

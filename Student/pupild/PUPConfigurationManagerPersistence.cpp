@@ -248,6 +248,10 @@ vorn::Dictionary PUPConfigurationManager::storedAdHocConfiguration() const {
     return dictionaryOrEmpty(userStore()->pup_plistObjectForKey(kAdHocConfigurationKey));
 }
 
+bool PUPConfigurationManager::storeAdHocConfiguration(const vorn::Dictionary& configuration) {
+    return userStore()->pup_setPlistObject(vorn::Value(configuration), kAdHocConfigurationKey);
+}
+
 bool PUPConfigurationManager::writeAdHocConfiguration(const vorn::Dictionary& configuration) {
     const vorn::Dictionary stored = storedAdHocConfiguration();
     vorn::Dictionary written = configuration;
@@ -267,7 +271,7 @@ bool PUPConfigurationManager::writeAdHocConfiguration(const vorn::Dictionary& co
         const auto* given = written.dictionary(kOVKAdHocConfigurationDefaultStudentInformationKey);
         if (!given || given->empty()) keepStored(kOVKAdHocConfigurationDefaultStudentInformationKey);
     }
-    return userStore()->pup_setPlistObject(vorn::Value(written), kAdHocConfigurationKey);
+    return storeAdHocConfiguration(written);
 }
 
 vorn::Dictionary PUPConfigurationManager::adHocDefaultStudentInformation() const {
