@@ -675,11 +675,15 @@ vorn::Dictionary PUPDaemon::stateDictionary() const {
     add(configurationManager_->isDisabled(), "NONE");
     bool browsing = sessionBrowser_->isBrowsing();
     vorn::Dictionary state{{"Configuration", configuration}, {"Browser", browsing ? "ON" : "OFF"}};
-    if (!browsing) {
+    if (browsing) {
+        for (const auto& [key, value] : sessionBrowser_->browserStateDictionary()) state.set(key, value);
+        for (const auto& [key, value] : sessionBrowser_->stateDictionariesByClassSessionIdentifierString()) state.set(key, value);
+    } else {
         const char* reason = "NOT SUPERVISED";
         if (configurationManager_->organizationUUIDs().empty()) reason = "NOT CONFIGURED";
         else if (configurationManager_->isInstructorOnEDU()) reason = "INSTRUCTOR IDENTITY ON SHARED DEVICE";
         else if (!configurationManager_->hasIdentities()) reason = "NO SSL IDENTITY";
+        else if (configurationManager_->isSupervised()) reason = "UNKNOWN";
         state.set("Reason", reason);
     }
     state.set("OVKIdleStateKey", false);

@@ -546,3 +546,23 @@ void OVKClassSessionBrowser::connectAsync(const OVKRemoteEndpoint& endpoint, std
         complete(vorn::makeUnexpected(vorn::posixError(ETIMEDOUT, text)));
     });
 }
+
+vorn::Dictionary OVKClassSessionBrowser::browserStateDictionary() const {
+    return {{"BrowserBeaconPort", std::int64_t(boundPort_)},
+            {"BrowserOrganizationCount", std::int64_t(organizations_.size())},
+            {"BrowserEnrolledGroupCount", std::int64_t(groups_.size())},
+            {"BrowserAllowsUnenrolledSessions", allowUnenrolled_},
+            {"BrowserAllowsInvitationSessions", allowInvitations_},
+            {"BrowserKnownSessionCount", std::int64_t(sessions_.size())}};
+}
+
+vorn::Dictionary OVKClassSessionBrowser::stateDictionariesByClassSessionIdentifierString() const {
+    static const char* const kStateNames[] = {"IDLE", "CONNECTING", "CONNECTED", "UNTRUSTED", "REJECTED", "CLOSED"};
+    vorn::Dictionary states;
+    for (const auto& [identifier, session] : sessions_)
+        states.set("Session " + identifier.stringValue(),
+                   vorn::Dictionary{{"State", kStateNames[static_cast<int>(session.state)]},
+                                    {"Flags", std::int64_t(session.flags)},
+                                    {"ConnectWithoutBeaconAssertions", std::int64_t(session.assertions)}});
+    return states;
+}

@@ -374,6 +374,27 @@ TEST_F(DaemonFixture, StateDumpOfAManagedDaemonThatDoesNotBrowse) {
     EXPECT_EQ(state.string("Reason"), "NO SSL IDENTITY");
 }
 
+TEST_F(DaemonFixture, StateDumpGivesUnknownUntilTheBrowserRunsAndThenCopiesItsState) {
+    const RKMControlGroupIdentifier course(vorn::UUID::random(), 5);
+    ASSERT_TRUE(configuration->setAdHocEnrollmentRecordDictionariesByGroupIdentifier(
+        {{course.stringValue(), vorn::Value(vorn::Dictionary{{"GroupIdentifier", course.stringValue()},
+                                                             {"GroupDisplayName", "Art"},
+                                                             {"AnchorCertificatePersistentIDs", vorn::Array{}}})}}));
+    cloud->setSupervised(true);
+    ASSERT_TRUE(configuration->setAdHocConfiguration({{kOVKAdHocConfigurationEnabledKey, true}}));
+    ASSERT_TRUE(configuration->isAdHoc());
+    auto state = daemon->stateDictionary();  // the browser follows 1.0 s later
+    EXPECT_EQ(state.string("Browser"), "OFF");
+    EXPECT_EQ(state.string("Reason"), "UNKNOWN");
+
+    loop.advanceBy(1.1);
+    state = daemon->stateDictionary();
+    EXPECT_EQ(state.string("Browser"), "ON");
+    EXPECT_FALSE(state.contains("Reason"));
+    EXPECT_GT(state.integer("BrowserBeaconPort"), 0);
+    EXPECT_EQ(state.integer("BrowserOrganizationCount"), 1);
+}
+
 TEST_F(DaemonFixture, NextLoginStateFollowsTheDevicesLoginState) {
     const std::pair<std::uint64_t, std::uint64_t> cases[] = {{0, 2}, {1, 0}, {2, 3}, {3, 1}, {7, 1}};
     for (auto [now, next] : cases) {

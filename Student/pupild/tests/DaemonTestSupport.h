@@ -54,6 +54,7 @@ protected:
     std::string root;
     std::vector<std::string> systemPosts;
     std::shared_ptr<OVKFeatureDataStore_Vorn> features;
+    std::shared_ptr<PUPCloudConfiguration> cloud = std::make_shared<PUPCloudConfiguration>();
     std::shared_ptr<PUPConfigurationManager> configuration;
     std::shared_ptr<PUPDaemon> daemon;
 
@@ -65,8 +66,11 @@ protected:
         features = std::make_shared<OVKFeatureDataStore_Vorn>(root + "/features");
         PUPConfigurationManager::Stores stores;
         stores.featureDataStore = features;
-        stores.cloudConfiguration = std::make_shared<PUPCloudConfiguration>();
+        stores.cloudConfiguration = cloud;
         configuration = std::make_shared<PUPConfigurationManager>(std::move(stores));
+        // A browser the daemon starts reads beacons on loopback only, on a port of its own.
+        writePlist(root + "/system/Library/Preferences/com.quorvin.OrvelleKit.plist",
+                   {{"ClassSessionBeaconAddress", "127.0.0.1"}, {"ClassSessionBeaconPort", std::int64_t(0)}});
         PUPDaemon::Options options;
         options.configurationManager = configuration;
         options.defaults = *vorn::UserDefaults::make("com.quorvin.pupild", root + "/prefs");
@@ -76,16 +80,17 @@ protected:
         grantAccessToThisProcess();
         ASSERT_EQ(daemon->resumeListener(), std::nullopt);
     }
+    static void writePlist(const std::string& path, const vorn::Dictionary& dictionary) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        auto bytes = vorn::PropertyList::encode(dictionary, vorn::PropertyListFormat::XML);
+        ASSERT_TRUE(bytes);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    }
     // The entitlements registry of the root: this test program holds the access entitlement.
     void grantAccessToThisProcess(vorn::Dictionary rights = {{kPUPAccessEntitlement, true}}) {
         char self[PATH_MAX];
         ASSERT_TRUE(::realpath("/proc/self/exe", self));
-        std::filesystem::create_directories(root + "/system/entitlements");
-        vorn::Dictionary registry{{self, rights}};
-        auto bytes = vorn::PropertyList::encode(registry, vorn::PropertyListFormat::XML);
-        ASSERT_TRUE(bytes);
-        std::ofstream(root + "/system/entitlements/tests.plist", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+        writePlist(root + "/system/entitlements/tests.plist", vorn::Dictionary{{self, rights}});
     }
     void TearDown() override {
         for (auto& client : clients_) client->session->invalidate();
