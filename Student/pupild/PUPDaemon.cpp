@@ -9,6 +9,7 @@
 #include "PUPOldEventPruningStore.h"
 #include "StudentAdditions.h"
 #include "PUPPerformRequestOperation.h"
+#include "PUPRemoteRequestPolicy.h"
 #include "PUPTaskOperation.h"
 
 #include "Foundation/Assert.h"
@@ -56,59 +57,6 @@ std::shared_ptr<PUPDaemon>& sharedDaemonStorage() {
     return daemon;
 }
 
-// Requests that only the student's own device makes: the settings pane, the
-// login window and local tools. A remote session asking for one is answered as
-// for a request nobody serves.
-constexpr std::string_view kLocalOnlyRequestClassNames[] = {
-    // configuration and ad-hoc settings
-    "OVKFetchAdHocConfigurationRequest",
-    "OVKSetAdHocConfigurationRequest",
-    "OVKFetchOrvelleConfigurationRequest",
-    "OVKFetchConfigurationTypeRequest",
-    "OVKFetchRestrictionsRequest",
-    "OVKFetchSettingsUIVisibilityRequest",
-    "OVKSettingsUIVisibilitySubscriptionRequest",
-    // permissions
-    "OVKFetchCoursePermissionsRequest",
-    "OVKSetCoursePermissionRequest",
-    // state dumps
-    "OVKFetchPupilDaemonStateRequest",
-    // identities and credentials
-    "OVKFetchIdentitiesRequest",
-    "OVKGenerateIdentityRequest",
-    "OVKFetchMDMIdentityRequest",
-    "OVKFetchStagedAdHocIdentityCertificateRequest",
-    "OVKDumpRSVCredentialsRequest",
-    // invitations the student accepts on the device
-    "OVKAcceptCourseInvitationRequest",
-    "OVKBrowseForCourseInvitationsRequest",
-    "OVKFetchCourseInvitationsRequest",
-    // messaging
-    "OVKSendQMXMessageRequest",
-    "OVKListenForQMXMessagesRequest",
-    "OVKFetchInstructorEndpointRequest",
-    // the student's own card and enrollment choices
-    "OVKFetchMeCardRequest",
-    "OVKLeaveControlGroupsRequest",
-    "OVKJoinControlGroupRequest",
-    "OVKRefreshRSVCoursesRequest",
-    "OVKPupilDaemonActivityAssertionRequest",
-    "OVKConnectWithoutBeaconAssertionRequest",
-};
-
-void collectCourses(const vorn::Value& value, std::set<RKMControlGroupIdentifier>& courses) {
-    if (const auto* text = value.asString()) {
-        if (auto group = RKMControlGroupIdentifier::initWithString(*text)) courses.insert(*group);
-        if (auto session = RKMControlSessionIdentifier::initWithString(*text)) courses.insert(session->groupIdentifier());
-    } else if (const auto* array = value.asArray()) {
-        for (const auto& item : *array) collectCourses(item, courses);
-    } else if (const auto* dictionary = value.asDictionary()) {
-        for (const auto& [key, item] : *dictionary) {
-            if (auto group = RKMControlGroupIdentifier::initWithString(key)) courses.insert(*group);
-            collectCourses(item, courses);
-        }
-    }
-}
 
 std::string joinedUUIDs(const std::vector<std::shared_ptr<QNDTaskSession>>& sessions) {
     std::string text = "(";
@@ -810,19 +758,6 @@ void PUPDaemon::clientSessionDidInvalidate(QNDTaskServer&, QNDTaskSession& sessi
 
 // MARK: - Task-server delegate: requests
 
-bool PUPDaemon::isLocalOnlyRequestClassName(std::string_view requestClassName) {
-    return std::find(std::begin(kLocalOnlyRequestClassNames), std::end(kLocalOnlyRequestClassNames), requestClassName) !=
-           std::end(kLocalOnlyRequestClassNames);
-}
-
-std::set<RKMControlGroupIdentifier> PUPDaemon::coursesNamedByRequest(const vorn::Coding& request) {
-    std::set<RKMControlGroupIdentifier> courses;
-    auto archive = vorn::KeyedArchiver::archivedData(request);
-    if (!archive) return courses;
-    if (auto value = vorn::PropertyList::decode(*archive)) collectCourses(*value, courses);
-    return courses;
-}
-
 std::string PUPDaemon::sessionTokenForSession(const QNDTaskSession& session,
                                               const std::optional<RKMControlSessionIdentifier>& identifier) {
     const auto* client = session.clientUserInfo().find(OVKTaskClientSessionTokenUserInfoKey);
@@ -834,14 +769,15 @@ std::string PUPDaemon::sessionTokenForSession(const QNDTaskSession& session,
 }
 
 std::optional<std::string> PUPDaemon::instructorIdentifierForSession(const QNDTaskSession& session) const {
+    std::optional<std::string> reported;
+    if (const auto* value = session.clientUserInfo().find(OVKTaskClientInstructorIdentifierUserInfoKey); value && value->asString())
+        reported = *value->asString();
     if (auto* remote = dynamic_cast<QNDRemoteTransport*>(session.transport().get())) {
-        // A remote teacher is the one its certificate names, whatever it reports.
-        if (remote->peerCertificate()) return remote->peerCertificate()->commonName;
-        return std::nullopt;
+        std::optional<std::string> commonName;
+        if (remote->peerCertificate()) commonName = remote->peerCertificate()->commonName;
+        return PUPRemoteRequestPolicy::instructorIdentifier(reported, commonName);
     }
-    const auto* reported = session.clientUserInfo().find(OVKTaskClientInstructorIdentifierUserInfoKey);
-    if (reported && reported->asString()) return *reported->asString();
-    return std::nullopt;
+    return reported;
 }
 
 std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&, QNDTaskSession& session,
@@ -850,17 +786,9 @@ std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&,
     auto identifier = identifierForSession(session);
     // Checked before validation, so a remote session learns nothing of what the device serves locally.
     if (request && !isSessionLocal(session)) {
-        if (isLocalOnlyRequestClassName(request->className())) {
-            generalLog().error("Refusing %{public}@ from remote session %{public}@", request->className(),
-                               session.description());
+        if (auto refusal = PUPRemoteRequestPolicy::refusalForRemoteRequest(*request, identifier)) {
+            generalLog().error("Refusing %{public}@ from remote session %{public}@", *refusal, session.description());
             return nullptr;
-        }
-        for (const auto& course : coursesNamedByRequest(*request)) {
-            if (!identifier || course != identifier->groupIdentifier()) {
-                generalLog().error("Refusing %{public}@ naming course %{public}@ from session %{public}@",
-                                   request->className(), course.stringValue(), session.description());
-                return nullptr;
-            }
         }
     }
     if (!PUPPerformRequestOperation::validateRequest(request, error)) return nullptr;
@@ -879,7 +807,9 @@ std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&,
     p.instructorIdentifier = instructorIdentifierForSession(session);
     p.tokenAuthenticator = tokenAuthenticator_;
     p.sessionToken = token;
-    p.courseFirstSeenDate = dateProvider_->distantPast();  // presence tracking comes with the presence tracker
+    // Until presence is tracked no first-seen date is known: a fetch then starts from now, never from the
+    // whole stored log, which may hold what the student did in another course.
+    p.courseFirstSeenDate = std::nullopt;
     p.dateProvider = dateProvider_;
     const auto& info = session.clientUserInfo();
     p.instructorPlatform = std::uint64_t(std::max<std::int64_t>(0, info.integer(OVKTaskClientInstructorPlatformUserInfoKey)));

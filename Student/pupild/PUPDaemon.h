@@ -207,10 +207,6 @@ public:
                                                           std::optional<vorn::Error>& error) override;
     void enqueueOperation(QNDTaskServer&, QNDTaskSession&, const std::shared_ptr<QNDOperation>& operation) override;
 
-    // Requests only the student's own device may make (refused on remote sessions).
-    static bool isLocalOnlyRequestClassName(std::string_view requestClassName);
-    // The courses a request names (every string that is a group identifier, anywhere in it).
-    static std::set<RKMControlGroupIdentifier> coursesNamedByRequest(const vorn::Coding& request);
     // The session token a session's requests carry.
     static std::string sessionTokenForSession(const QNDTaskSession& session,
                                               const std::optional<RKMControlSessionIdentifier>& identifier);

@@ -145,6 +145,35 @@ TEST_F(ConfigurationOperationTest, FetchesAnswerTypeAdHocManagedConfigurationCou
     EXPECT_EQ(values.size(), OVKFeatures::allOrvelleTopLevelRestrictions().size());
 }
 
+TEST_F(ConfigurationOperationTest, FetchedCoursesAreTheRecordsCourses) {
+    const vorn::Data anchor{0x30, 0x82, 0x01};
+    auto user = [](const char* identifier, const char* name) {
+        return Value(Dictionary{{kOVKEDUUserIdentifierKey, identifier}, {kOVKEDUUserNameKey, name}});
+    };
+    ASSERT_TRUE(manager->setProfileConfiguration(Dictionary{
+        {kOVKEDUOrganizationUUIDKey, "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"},
+        {kOVKEDUSingleUserIdentifierKey, "student1"},
+        {kOVKEDUUsersKey, vorn::Array{user("student1", "Ada Student"), user("Ms Smith", "Ms Smith")}},
+        {kOVKEDUPayloadLeaderCertificateAnchorPersistentIDKey, vorn::Array{Value(anchor)}},
+        {kOVKEDUGroupsKey, vorn::Array{Value(Dictionary{{kOVKEDUGroupNameKey, "Physics 4B"},
+                                                        {kOVKEDUGroupDescriptionKey, "Waves and optics"},
+                                                        {kOVKEDUGroupBeaconIDKey, 42},
+                                                        {kOVKEDUGroupLeaderIdentifiersKey, vorn::Array{Value("Ms Smith")}},
+                                                        {kOVKEDUGroupMemberIdentifiersKey, vorn::Array{Value("student1")}}})}}}));
+    auto fetched = run<PUPFetchCoursesOperation>(std::make_shared<OVKFetchCoursesRequest>());
+    auto result = std::dynamic_pointer_cast<OVKFetchCoursesResultObject>(fetched->resultObject());
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->courses().size(), 1u);
+    const auto& course = *result->courses().front();
+    EXPECT_EQ(course.courseName(), "Physics 4B");
+    EXPECT_EQ(course.courseDescription(), "Waves and optics");
+    ASSERT_TRUE(course.courseUser());
+    EXPECT_EQ(course.courseUser()->userIdentifier(), "student1");
+    EXPECT_TRUE(course.instructorsByIdentifier().contains("Ms Smith"));
+    EXPECT_EQ(course.trustedCertificatePersistentIDs(), std::vector<vorn::Data>{anchor});
+    EXPECT_FALSE(course.mustRequestUnenroll());
+}
+
 TEST_F(ConfigurationOperationTest, RequestsOfAnotherClassAreRefusedInEachOperationsDomain) {
     auto wrong = std::make_shared<OVKEmptyRequest>();
     std::optional<vorn::Error> error;

@@ -1,6 +1,8 @@
 // The daemon as task-server delegate: configuration notices, disconnect
 // timeouts, interruptions, the browser rule, and what remote sessions may ask.
 #include "DaemonTestSupport.h"
+#include "OVKConfigurationRequestsStandIn.h"
+#include "PUPRemoteRequestPolicy.h"
 
 #include "OrvelleKit/OVKEmptyRequest.h"
 #include "PUPFeatureToken.h"
@@ -244,6 +246,10 @@ TEST_F(DaemonFixture, RemoteSessionIsRefusedLocalOnlyRequestsAndOtherCourses) {
         return op->error() && op->error()->is(QNDErrorDomain, QNDErrorCodeNoOperation);
     };
     EXPECT_TRUE(unserved(send(*remote, std::make_shared<OVKDumpRSVCredentialsRequestProbe>())));
+    EXPECT_TRUE(unserved(send(*remote, std::make_shared<OVKFetchCoursesRequest>())));  // the other courses are not its business
+    local->session->setResultClasses(vorn::CodingClasses().add<OVKFetchCoursesResultObject>().add<OVKCourse>().add<OVKUser>());
+    auto listed = send(*local, std::make_shared<OVKFetchCoursesRequest>());
+    EXPECT_FALSE(listed->error()) << listed->error()->description();
     EXPECT_FALSE(send(*local, std::make_shared<OVKDumpRSVCredentialsRequestProbe>())->error());
     EXPECT_TRUE(unserved(send(*remote, courseRequest(kOtherCourse))));
     EXPECT_FALSE(send(*remote, courseRequest(kCourse))->error());
@@ -310,33 +316,38 @@ TEST_F(DaemonFixture, ConfigurationClientGetsTheInterfaceAndOthersAreRefused) {
 }
 
 TEST(LocalOnlyRequests, TableNamesTheDevicesOwnRequests) {
-    EXPECT_TRUE(PUPDaemon::isLocalOnlyRequestClassName("OVKSetAdHocConfigurationRequest"));
-    EXPECT_TRUE(PUPDaemon::isLocalOnlyRequestClassName("OVKFetchPupilDaemonStateRequest"));
-    EXPECT_TRUE(PUPDaemon::isLocalOnlyRequestClassName("OVKSendQMXMessageRequest"));
-    EXPECT_FALSE(PUPDaemon::isLocalOnlyRequestClassName("RKMOpenURLRequest"));
-    EXPECT_FALSE(PUPDaemon::isLocalOnlyRequestClassName("OVKEmptyRequest"));
+    EXPECT_TRUE(PUPRemoteRequestPolicy::isLocalOnlyRequestClassName("OVKSetAdHocConfigurationRequest"));
+    EXPECT_TRUE(PUPRemoteRequestPolicy::isLocalOnlyRequestClassName("OVKFetchPupilDaemonStateRequest"));
+    EXPECT_TRUE(PUPRemoteRequestPolicy::isLocalOnlyRequestClassName("OVKSendQMXMessageRequest"));
+    EXPECT_TRUE(PUPRemoteRequestPolicy::isLocalOnlyRequestClassName("OVKFetchCoursesRequest"));
+    EXPECT_FALSE(PUPRemoteRequestPolicy::isLocalOnlyRequestClassName("RKMOpenURLRequest"));
+    EXPECT_FALSE(PUPRemoteRequestPolicy::isLocalOnlyRequestClassName("OVKEmptyRequest"));
 }
 
 TEST_F(DaemonFixture, SessionTokenIsWithdrawnWithItsFeatureTokensWhenTheSessionEnds) {
-    storeManagedCourses({kCourse}, {"Ms Smith"});
+    storeManagedCourses({kCourse}, {"t1", "t2"});
     auto& tokens = *daemon->tokenAuthenticator();
 
     struct Case {
         const char* name;
         const char* clientToken;
         bool groupToken;  // else the session UUID
+        const char* claimedInstructor;
+        bool believed;  // the certificate names the claimed instructor
     };
     const Case cases[] = {
-        {"client token", "abc", true},
-        {"no client token", "", false},
-        {"client token with the separator", "x-Screen", false},
+        {"client token", "abc", true, "t1", true},
+        {"no client token", "", false, "t1", true},
+        {"client token with the separator", "x-Screen", false, "t1", true},
+        {"another course teacher's identifier", "abc", true, "t2", false},
+        {"an identifier the certificate only begins with", "abc", true, "t", false},
     };
     for (const auto& c : cases) {
-        vorn::Dictionary info{{OVKTaskClientInstructorIdentifierUserInfoKey, "Mr Impostor"}};
+        vorn::Dictionary info{{OVKTaskClientInstructorIdentifierUserInfoKey, c.claimedInstructor}};
         if (*c.clientToken) info.set(OVKTaskClientSessionTokenUserInfoKey, c.clientToken);
         auto remote = std::make_shared<puptest::Client>();
         auto student = qndtest::makeTestIdentity("student");
-        auto teacher = qndtest::makeTestIdentity("Ms Smith");
+        auto teacher = qndtest::makeTestIdentity("leader: t1 " + vorn::UUID::random().uuidString());
         auto trustAll = [](const QNDRemoteTransport::Certificate&) { return true; };
         auto [cfd, sfd] = socketPair();
         auto serverEnd = QNDRemoteTransport::makeServer(sfd, {student.certificatePEM, student.privateKeyPEM, {}, trustAll});
@@ -352,8 +363,12 @@ TEST_F(DaemonFixture, SessionTokenIsWithdrawnWithItsFeatureTokensWhenTheSessionE
         ASSERT_TRUE(lastContext) << c.name;
         auto expected = c.groupToken ? kCourse.stringValue() + "-" + c.clientToken : remote->session->sessionUUID()->uuidString();
         EXPECT_EQ(lastContext->sessionToken(), expected) << c.name;
-        ASSERT_TRUE(lastContext->instructor()) << c.name;
-        EXPECT_EQ(lastContext->instructor()->displayName(), "Ms Smith") << c.name;  // the certificate's, not the claim
+        if (c.believed) {
+            ASSERT_TRUE(lastContext->instructor()) << c.name;
+            EXPECT_EQ(lastContext->instructor()->userIdentifier(), c.claimedInstructor) << c.name;
+        } else {
+            EXPECT_FALSE(lastContext->instructor()) << c.name;
+        }
         EXPECT_TRUE(tokens.isTokenAuthenticated(expected)) << c.name;
         auto feature = PUPFeatureToken(expected, "ScreenObservation").stringValue();
         tokens.authenticateToken(feature);
