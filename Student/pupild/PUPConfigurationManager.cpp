@@ -163,6 +163,10 @@ void PUPConfigurationManager::updateEffectiveConfiguration() {
         managedIdentity_.reset();
         managedRollingDeviceIdentitySet_.reset();
         isInstructorOnEDU_ = false;
+        // The removed profile's teachers are trusted no more, not even from a cache.
+        managedAnchorPersistentIDs_.clear();
+        identityCache_.clear();
+        certificateCache_.clear();
         if (!libraryRecords.empty()) {
             adHocBaseUserIdentifier_.reset();
             for (const auto& record : libraryRecords) records[record->groupIdentifier()] = record;
