@@ -10,6 +10,8 @@
 #include "OrvelleKit/RKMControlGroupIdentifier.h"
 
 #include "OrvelleKit/OVKFeatures.h"
+#include "OrvelleKit/OVKFetchCoursesRequest.h"
+#include "OrvelleKit/OVKFetchCoursesResultObject.h"
 
 #include <map>
 #include <string>
@@ -70,17 +72,6 @@ public:
         (std::optional<vorn::Dictionary>, configuration, setConfiguration))
 };
 OVK_REGISTER_RESULT(OVKFetchOrvelleConfigurationResultObject)
-
-class OVKFetchCoursesRequest final : public OVKRequest {
-    OVK_CODING_NO_FIELDS(OVKFetchCoursesRequest)
-};
-OVK_REGISTER_REQUEST(OVKFetchCoursesRequest)
-
-class OVKFetchCoursesResultObject final : public OVKResultObject {
-public:
-    OVK_CODING_FIELDS(OVKFetchCoursesResultObject, (std::vector<std::shared_ptr<OVKCourse>>, courses, setCourses))
-};
-OVK_REGISTER_RESULT(OVKFetchCoursesResultObject)
 
 class OVKFetchRestrictionsRequest final : public OVKRequest {
     OVK_CODING_NO_FIELDS(OVKFetchRestrictionsRequest)

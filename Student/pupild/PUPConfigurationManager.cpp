@@ -97,7 +97,7 @@ void PUPConfigurationManager::runOnMain(std::function<void()> work) {
 
 void PUPConfigurationManager::waitForProfiledUpdates() { profiledUpdateQueue_->drain(); }
 
-bool PUPConfigurationManager::isSupervised() const { return supervised_ || cloudConfiguration().isSupervised(); }
+bool PUPConfigurationManager::isSupervised() const { return cloudConfiguration().isSupervised(); }
 
 bool PUPConfigurationManager::isMultiUserDevice() const { return cloudConfiguration().isEphemeralMultiUser(); }
 

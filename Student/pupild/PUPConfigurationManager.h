@@ -88,10 +88,6 @@ public:
     // Start of the day that lies the cleanup span after the base date (local calendar).
     static vorn::Date removalDateFromBaseDate(vorn::Date base);
 
-    // Installs the profile of <root>/system/Library/PupildStandInConfiguration.plist,
-    // when there is one, as the managed profile: its anchor certificates and a
-    // student identity go into the keychain.
-    void loadManagedConfiguration();
 
     // MARK: Records, identities and images
     std::shared_ptr<PUPControlGroupEnrollmentRecord> enrollmentRecordWithIdentifier(
@@ -210,7 +206,6 @@ private:
     std::uint64_t configurationType_ = 0;
     bool hasIdentities_ = false;
     bool isInstructorOnEDU_ = false;
-    bool supervised_ = false;
     std::optional<std::string> adHocBaseUserIdentifier_;
     std::optional<vorn::UUID> managedOrganizationUUID_;
     std::optional<vorn::Data> resourcePersistentID_;

@@ -252,38 +252,3 @@ vorn::Expected<void> PUPConfigurationManager::deleteUserImageDataWithIdentifier(
     return imageStore()->removeDataForKey(identifier);
 }
 
-// MARK: - Direct records and the installed profile file
-
-void PUPConfigurationManager::loadManagedConfiguration() {
-    auto path = vorn::VornRoot::systemPath("/Library/PupildStandInConfiguration.plist");
-    if (!path) return;
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) return;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto plist = vorn::PropertyList::decode(bytes);
-    const auto* root = plist ? plist->asDictionary() : nullptr;
-    const auto* given = root ? root->dictionary("Profile") : nullptr;
-    if (!given) {
-        log().error("Ignoring the managed configuration %{public}@: no profile", *path);
-        return;
-    }
-    supervised_ = root->boolValue("Supervised");
-    auto chain = keychain();
-    if (!chain) return;
-    vorn::Dictionary profile = *given;
-    vorn::Array anchors;
-    if (const auto* pems = root->array("AnchorCertificates"))
-        for (const auto& pem : *pems)
-            if (pem.asString())
-                if (auto certificate = OVKCertificate::makeWithPEM(*pem.asString()))
-                    if (auto reference = chain->addCertificate(*certificate, OVKPupilDaemonKeychainGroupIdentifier))
-                        anchors.push_back(*reference);
-    profile.set(kOVKEDUPayloadLeaderCertificateAnchorPersistentIDKey, std::move(anchors));
-    if (!profile.data(kOVKEDUPayloadCertificatePersistentIDKey)) {
-        auto student = profile.string(kOVKEDUSingleUserIdentifierKey).value_or("student");
-        if (auto identity = chain->makeIdentityWithConfiguration(OVKIdentityConfiguration(student)))
-            if (auto reference = chain->addIdentity(**identity, OVKOrvelleKeychainGroupIdentifier))
-                profile.set(kOVKEDUPayloadCertificatePersistentIDKey, *reference);
-    }
-    setProfileConfiguration(profile);
-}

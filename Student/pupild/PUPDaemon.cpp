@@ -117,6 +117,10 @@ void PUPDaemon::start() {
     configurationManager_ = options_.configurationManager ? options_.configurationManager
                                                           : std::make_shared<PUPConfigurationManager>();
     tokenAuthenticator_ = PUPPermanentTokenAuthenticator::sharedInstance();
+    // Made here, in start-up order; it binds its socket only when run() resumes it.
+    listener_ = vorn::KIPListener::make(kPUPDaemonServiceName);
+    listener_->setDelegate(std::weak_ptr<vorn::KIPListenerDelegate>(
+        std::shared_ptr<vorn::KIPListenerDelegate>(shared_from_this(), this)));
     sessionBrowser_ = OVKClassSessionBrowser::make();
     sessionBrowser_->setDelegate(std::weak_ptr<OVKClassSessionBrowserDelegate>(
         std::shared_ptr<OVKClassSessionBrowserDelegate>(shared_from_this(), this)));
@@ -189,14 +193,7 @@ void PUPDaemon::setUserTemporaryDirectorySuffix() {
     }
 }
 
-std::optional<vorn::Error> PUPDaemon::resumeListener() {
-    if (!listener_) {
-        listener_ = vorn::KIPListener::make(kPUPDaemonServiceName);
-        listener_->setDelegate(std::weak_ptr<vorn::KIPListenerDelegate>(
-            std::shared_ptr<vorn::KIPListenerDelegate>(shared_from_this(), this)));
-    }
-    return listener_->resume();
-}
+std::optional<vorn::Error> PUPDaemon::resumeListener() { return listener_->resume(); }
 
 void PUPDaemon::run() {
     if (auto error = resumeListener())
