@@ -9,6 +9,7 @@
 #include "PUPOldEventPruningStore.h"
 #include "StudentAdditions.h"
 #include "PUPPerformRequestOperation.h"
+#include "PUPSQLiteEventStore.h"
 #include "PUPRemoteRequestPolicy.h"
 #include "PUPTaskOperation.h"
 
@@ -31,6 +32,8 @@
 #include "Quendle/QNDError.h"
 #include "Quendle/QNDQueueFunctions.h"
 #include "Quendle/QNDRemoteTransport.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -138,10 +141,6 @@ void PUPDaemon::start() {
         eventRecorder_->setDelegate(std::weak_ptr<PUPEventRecorderDelegate>(
             std::shared_ptr<PUPEventRecorderDelegate>(shared_from_this(), this)));
     }
-    PUPFetchLogEventsOperation::eventLogSource() = [weak = weak_from_this()](vorn::Date since) -> vorn::Expected<OVKEventLog> {
-        if (auto self = weak.lock()) return self->eventLogSinceDate(since);
-        return std::unexpected(PUPFetchLogEventsOperation::noEventStoreError());
-    };
 
     auto& center = vorn::NotificationCenter::defaultCenter();
     auto weak = weak_from_this();
@@ -557,8 +556,10 @@ void PUPDaemon::postSystemNotification(const std::string& name) {
 
 // MARK: - User switch
 
-std::uint64_t PUPDaemon::nextLoginState() {
-    switch (PUPTaskOperation::loginStateSource()()) {
+std::uint64_t PUPDaemon::loginState() const { return options_.loginStateSource ? options_.loginStateSource() : 0; }
+
+std::uint64_t PUPDaemon::nextLoginState() const {
+    switch (loginState()) {
     case 0: return 2;
     case 1: return 0;
     case 2: return 3;
@@ -583,7 +584,7 @@ void PUPDaemon::willSwitchUser() {
             generalLog().info("Attempting to notify connected sessions %{public}@",
                               joinedUUIDs(self->taskServer_->clientSessions()));
             self->taskServer_->postNotification(RKMDevicePropertiesDidChangeNotificationName,
-                                                {{"OVKDeviceLoginStateKey", std::int64_t(nextLoginState())}});
+                                                {{"OVKDeviceLoginStateKey", std::int64_t(self->nextLoginState())}});
             self->userSwitchTimer_.cancel();
             self->userSwitchTimer_ = vorn::RunLoop::main().after(1.0, [weak] {
                 if (auto s = weak.lock()) s->endUserSwitchTask();
@@ -813,6 +814,12 @@ std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&,
     p.instructorOSVersion = info.string(OVKTaskClientInstructorOSVersionUserInfoKey).value_or("");
     p.instructorOrvelleAppVersion = info.string(OVKTaskClientInstructorOrvelleAppVersionUserInfoKey).value_or("");
     p.operationQueue = operationQueue_;
+    p.loginStateSource = options_.loginStateSource;
+    p.eventLogSource = [weak = weak_from_this()](vorn::Date since) -> vorn::Expected<OVKEventLog> {
+        if (auto self = weak.lock()) return self->eventLogSinceDate(since);
+        return std::unexpected(PUPSQLiteEventStore::sqliteErrorWithCode(SQLITE_MISUSE, "No event store"));
+    };
+    p.configurationInterface = std::weak_ptr<OVKPupilDaemonKIPInterface>(std::shared_ptr<OVKPupilDaemonKIPInterface>(shared_from_this(), this));
     auto context = std::make_shared<PUPTaskOperationContext>(std::move(p));
     return std::make_shared<PUPPerformRequestOperation>(request, session.shared_from_this(), std::move(context));
 }

@@ -71,6 +71,7 @@ public:
         std::shared_ptr<PUPDateProviderProtocol> dateProvider;           // none: the monotonic provider
         std::shared_ptr<vorn::UMUserManager> userManager;                // none: no stakeholder registration
         std::shared_ptr<PUPEventRecorderDevice> device;                  // none: no event recording
+        std::function<std::uint64_t()> loginStateSource;                  // the device's; none: a user is logged in
         std::function<void(const std::string&)> postSystemNotification;  // none: the platform's
         bool installSignalHandler = false;
         bool exitOnLocaleChange = false;  // the service manager starts it again with the new locale
@@ -155,7 +156,9 @@ public:
 
     // User switch.
     void willSwitchUser() override;
-    static std::uint64_t nextLoginState();
+    // The device's login state (0: a user is logged in) and the one after a user switch.
+    std::uint64_t loginState() const;
+    std::uint64_t nextLoginState() const;
     bool hasUserSwitchTask() const { return userSwitchTask_ != nullptr; }
 
     vorn::Dictionary stateDictionary() const;

@@ -51,9 +51,6 @@ public:
     std::string instructorName() const;
     std::string operationDescription() const;
 
-    // The device's login state (0: a user is logged in); the device provides it.
-    static std::function<std::uint64_t()>& loginStateSource();
-
     void taskOperationNeedsToEnqueueOperation(PUPTaskOperation& operation,
                                               const std::shared_ptr<QNDOperation>& subOperation) override;
     void taskOperationDidPostNotification(QNDTaskOperation& operation, const std::string& name,

@@ -1,6 +1,7 @@
 #include "ConfigurationTestSupport.h"
 
 #include "OVKConfigurationRequestsStandIn.h"
+#include "PUPDaemon.h"
 #include "PUPFetchAdHocConfigurationOperation.h"
 #include "PUPFetchConfigurationTypeOperation.h"
 #include "PUPFetchCoursesOperation.h"
@@ -10,6 +11,7 @@
 
 #include "Foundation/FileUtilities.h"
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/UserDefaults.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKEmptyRequest.h"
 #include "OrvelleKit/OVKError.h"
@@ -32,10 +34,26 @@ class ConfigurationOperationTest : public puptest::ConfigurationFixture {
 protected:
     std::shared_ptr<NullDelegate> delegate = std::make_shared<NullDelegate>();
     QNDOperationQueue queue{"configuration"};
+    std::shared_ptr<PUPDaemon> daemon;  // whose configuration interface the operations use
+
+    void SetUp() override {
+        ConfigurationFixture::SetUp();
+        PUPDaemon::Options options;
+        options.configurationManager = manager;
+        options.defaults = *vorn::UserDefaults::make("com.quorvin.pupild", root + "/prefs");
+        options.postSystemNotification = [](const std::string&) {};
+        daemon = PUPDaemon::make(std::move(options));
+    }
+    void TearDown() override {
+        loop.runUntilIdle();
+        daemon.reset();
+        ConfigurationFixture::TearDown();
+    }
 
     template <class Operation> std::shared_ptr<Operation> make(std::shared_ptr<vorn::Coding> request) {
         PUPTaskOperationContext::Parameters parameters;
         parameters.configurationManager = manager;
+        parameters.configurationInterface = std::shared_ptr<OVKPupilDaemonKIPInterface>(daemon, daemon.get());
         return std::make_shared<Operation>(std::move(request), std::make_shared<PUPTaskOperationContext>(std::move(parameters)),
                                            delegate);
     }
@@ -143,6 +161,24 @@ TEST_F(ConfigurationOperationTest, FetchesAnswerTypeAdHocManagedConfigurationCou
     EXPECT_EQ(values.integer(KWFeatureOrvelleOpenURLAllowed), 2);
     EXPECT_EQ(values.integer(KWFeatureOrvelleOpenAppAllowed), 0);
     EXPECT_EQ(values.size(), OVKFeatures::allOrvelleTopLevelRestrictions().size());
+}
+
+// There is one configuration interface, the daemon's: without it nothing answers in its place.
+TEST_F(ConfigurationOperationTest, WithoutTheDaemonsInterfaceAdHocOperationsFailAndWriteNothing) {
+    const auto before = manager->storedAdHocConfiguration();
+    PUPTaskOperationContext::Parameters parameters;
+    parameters.configurationManager = manager;
+    auto context = std::make_shared<PUPTaskOperationContext>(std::move(parameters));
+    auto set = std::make_shared<PUPSetAdHocConfigurationOperation>(setRequest({{kOVKAdHocConfigurationEnabledKey, true}}, false),
+                                                                   context, delegate);
+    auto fetch = std::make_shared<PUPFetchAdHocConfigurationOperation>(std::make_shared<OVKFetchAdHocConfigurationRequest>(),
+                                                                       context, delegate);
+    for (const std::shared_ptr<PUPTaskOperation>& operation : {std::shared_ptr<PUPTaskOperation>(set), std::shared_ptr<PUPTaskOperation>(fetch)}) {
+        queue.addOperation(operation);
+        loop.runUntilIdle();
+        EXPECT_EQ(operation->error(), OVKErrorWithCodeAndUserInfo(OVKErrorCodeUnsupported)) << operation->name();
+    }
+    EXPECT_EQ(manager->storedAdHocConfiguration(), before);
 }
 
 TEST_F(ConfigurationOperationTest, FetchedCoursesAreTheRecordsCourses) {

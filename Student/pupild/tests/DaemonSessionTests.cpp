@@ -413,10 +413,13 @@ TEST_F(DaemonFixture, StateDumpGivesUnknownUntilTheBrowserRunsAndThenCopiesItsSt
 TEST_F(DaemonFixture, NextLoginStateFollowsTheDevicesLoginState) {
     const std::pair<std::uint64_t, std::uint64_t> cases[] = {{0, 2}, {1, 0}, {2, 3}, {3, 1}, {7, 1}};
     for (auto [now, next] : cases) {
-        PUPTaskOperation::loginStateSource() = [now] { return now; };
-        EXPECT_EQ(PUPDaemon::nextLoginState(), next) << now;
+        PUPDaemon::Options options;
+        options.configurationManager = configuration;
+        options.defaults = *vorn::UserDefaults::make("com.quorvin.pupild", root + "/prefs");
+        options.postSystemNotification = [](const std::string&) {};
+        options.loginStateSource = [now] { return now; };
+        EXPECT_EQ(PUPDaemon::make(std::move(options))->nextLoginState(), next) << now;
     }
-    PUPTaskOperation::loginStateSource() = [] { return std::uint64_t(0); };
 }
 
 }  // namespace
