@@ -38,11 +38,7 @@ protected:
 
     void SetUp() override {
         ConfigurationFixture::SetUp();
-        PUPDaemon::Options options;
-        options.configurationManager = manager;
-        options.defaults = *vorn::UserDefaults::make("com.quorvin.pupild", root + "/prefs");
-        options.postSystemNotification = [](const std::string&) {};
-        daemon = PUPDaemon::make(std::move(options));
+        daemon = makeDaemon();
     }
     void TearDown() override {
         loop.runUntilIdle();

@@ -4,9 +4,11 @@
 
 #include "PUPCloudConfiguration.h"
 #include "PUPConfigurationManager.h"
+#include "PUPDaemon.h"
 #include "StudentAdditions.h"
 
 #include "Foundation/TestRunLoop.h"
+#include "Foundation/UserDefaults.h"
 #include "Foundation/VornRoot.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKFeatureDataStore_Vorn.h"
@@ -73,6 +75,14 @@ protected:
         stores.cloudConfiguration = cloud;
         if (recordImages) stores.imageStore = images;
         return std::make_shared<PUPConfigurationManager>(std::move(stores), roster);
+    }
+    // A daemon over the fixture's manager that posts nothing system-wide.
+    std::shared_ptr<PUPDaemon> makeDaemon() {
+        PUPDaemon::Options options;
+        options.configurationManager = manager;
+        options.defaults = *vorn::UserDefaults::make("com.quorvin.pupild", root + "/prefs");
+        options.postSystemNotification = [](const std::string&) {};
+        return PUPDaemon::make(std::move(options));
     }
     std::string systemFile(const std::string& name) const { return root + "/system/Library/" + name; }
     std::string userFile(const std::string& name) const { return root + "/users/student/Library/pupild/" + name; }
