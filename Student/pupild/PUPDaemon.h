@@ -51,8 +51,6 @@ inline constexpr const char* kPUPAccessEntitlement = "com.quorvin.pupild-access"
 inline constexpr const char* kPUPConfigurationEntitlement = "com.quorvin.pupild.configuration";
 inline constexpr const char* kPUPConfigurationDidChangeNotificationName = "com.quorvin.pupild.configuration.didchange";
 inline constexpr const char* kPUPDisconnectedSessionTimeoutKey = "DisconnectedSessionTimeout";
-// The platform's in-process notice that the user's locale changed.
-inline constexpr const char* kPUPCurrentLocaleDidChangeNotificationName = "NSCurrentLocaleDidChangeNotification";
 
 namespace vorn {
 class KIPConnection;
@@ -73,6 +71,7 @@ public:
         std::shared_ptr<PUPDateProviderProtocol> dateProvider;           // none: the monotonic provider
         std::shared_ptr<vorn::UMUserManager> userManager;                // none: no stakeholder registration
         std::shared_ptr<PUPEventRecorderDevice> device;                  // none: no event recording
+        std::function<std::uint64_t()> loginStateSource;                  // the device's; none: a user is logged in
         std::function<void(const std::string&)> postSystemNotification;  // none: the platform's
         bool installSignalHandler = false;
         bool exitOnLocaleChange = false;  // the service manager starts it again with the new locale
@@ -157,7 +156,9 @@ public:
 
     // User switch.
     void willSwitchUser() override;
-    static std::uint64_t nextLoginState();
+    // The device's login state (0: a user is logged in) and the one after a user switch.
+    std::uint64_t loginState() const;
+    std::uint64_t nextLoginState() const;
     bool hasUserSwitchTask() const { return userSwitchTask_ != nullptr; }
 
     vorn::Dictionary stateDictionary() const;
@@ -209,10 +210,6 @@ public:
                                                           std::optional<vorn::Error>& error) override;
     void enqueueOperation(QNDTaskServer&, QNDTaskSession&, const std::shared_ptr<QNDOperation>& operation) override;
 
-    // Requests only the student's own device may make (refused on remote sessions).
-    static bool isLocalOnlyRequestClassName(std::string_view requestClassName);
-    // The courses a request names (every string that is a group identifier, anywhere in it).
-    static std::set<RKMControlGroupIdentifier> coursesNamedByRequest(const vorn::Coding& request);
     // The session token a session's requests carry.
     static std::string sessionTokenForSession(const QNDTaskSession& session,
                                               const std::optional<RKMControlSessionIdentifier>& identifier);

@@ -56,10 +56,7 @@ int main(int argc, char** argv) {
     else
         log.error("Failed to open the preferences: %{public}@", defaults.error().description());
 
-    auto configuration = std::make_shared<PUPConfigurationManager>();
-    configuration->loadManagedConfiguration();
     PUPDaemon::Options options;
-    options.configurationManager = configuration;
     options.installSignalHandler = true;
     options.exitOnLocaleChange = true;
     options.clearStaleLocks = true;

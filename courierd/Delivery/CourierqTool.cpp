@@ -146,9 +146,10 @@ int CourierqTool::main(int argc, char** argv) {
 
     manager_ = UMUserManager::sharedManager();
     auto current = manager_->currentUser();
-    if (!current) fatal("cannot read the current user from the user manager");
+    // Without a user manager the tool is not the current user's: --help and --print still work.
+    if (!current) generalLog().error("cannot read the current user from the user manager; running as not the current user");
     if (auto me = manager_->userWithUID(::getuid()); me && *me) processUser_ = **me;
-    runsAsCurrentUser_ = current->uid == ::getuid();
+    runsAsCurrentUser_ = current && current->uid == ::getuid();
     if (runsAsCurrentUser_ && isPostvaneRunning()) fatal("process Postvane is running");
 
     PVSetUserAgent(std::make_shared<CourierqUserAgent>());

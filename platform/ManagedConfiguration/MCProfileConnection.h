@@ -10,7 +10,7 @@
 //   if (connection.isSupervised()) ...
 //   connection.setSupervised(true);     // observers hear of the change
 //
-// The names of the managed settings that course features use are here too.
+// The names of the managed settings of course features are OrvelleKit's (OVKFeatures.h).
 // Thread-safe.
 #pragma once
 
@@ -20,11 +20,6 @@
 #include <string>
 
 inline constexpr const char* MCCloudConfigurationDidChangeNotification = "MCCloudConfigurationDidChangeNotification";
-inline constexpr const char* KWFeatureOrvelleLockDeviceAllowed = "OrvelleLockDeviceAllowed";
-inline constexpr const char* KWFeatureOrvelleUnpromptedAppAndDeviceLockForced = "OrvelleUnpromptedAppAndDeviceLockForced";
-inline constexpr const char* KWFeatureOrvelleScreenObservationAllowed = "OrvelleScreenObservationAllowed";
-inline constexpr const char* KWFeatureOrvelleOpenAppAllowed = "OrvelleOpenAppAllowed";
-inline constexpr const char* KWFeatureOrvelleOpenURLAllowed = "OrvelleOpenURLAllowed";
 
 namespace vorn {
 

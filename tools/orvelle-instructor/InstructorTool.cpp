@@ -223,8 +223,9 @@ private:
         }
         tap_ = std::make_shared<TapTransport>(*transport);
         tap_->attach();
+        // The instructor it reports is the one its certificate names.
         client_ = QNDClientSession::make({
-            {OVKTaskClientInstructorIdentifierUserInfoKey, identity_->certificate()->fingerprint()},
+            {OVKTaskClientInstructorIdentifierUserInfoKey, options_.name},
             {OVKTaskClientInstructorPlatformUserInfoKey, 1},
             {OVKTaskClientInstructorOSVersionUserInfoKey, "1.0"},
             {OVKTaskClientInstructorOrvelleAppVersionUserInfoKey, "orvelle-instructor 1.0"},

@@ -3,6 +3,8 @@
 // outcome as one JSON line; exit status 0 on a result, 1 on an error (a daemon
 // that cannot be reached or refuses the connection included).
 #include "OrvelleKit/OVKEmptyRequest.h"
+#include "OrvelleKit/OVKFetchCoursesRequest.h"
+#include "OrvelleKit/OVKFetchCoursesResultObject.h"
 
 #include "Foundation/RunLoop.h"
 #include "Foundation/VornRoot.h"
@@ -20,8 +22,9 @@ namespace {
 void printUsage(FILE* out) {
     std::fputs("usage: pupild-request [--root DIR] [--session-identifier ID] [--timeout SECONDS] [REQUEST]\n"
                "\n"
-               "Sends REQUEST (default OVKEmptyRequest) to pupild over its local KIP service and\n"
-               "prints {\"request\":...,\"result\":...} or {\"request\":...,\"error\":{...}}.\n",
+               "Sends REQUEST (OVKEmptyRequest, the default, or OVKFetchCoursesRequest) to pupild over\n"
+               "its local KIP service and prints {\"request\":...,\"result\":...} (with the courses\n"
+               "of a course fetch) or {\"request\":...,\"error\":{...}}.\n",
                out);
 }
 
@@ -74,6 +77,10 @@ int main(int argc, char** argv) {
 
     std::shared_ptr<vorn::Coding> request;
     if (requestName == "OVKEmptyRequest") request = std::make_shared<OVKEmptyRequest>();
+    if (requestName == "OVKFetchCoursesRequest") {
+        request = std::make_shared<OVKFetchCoursesRequest>();
+        client->setResultClasses(vorn::CodingClasses().add<OVKFetchCoursesResultObject>().add<OVKCourse>().add<OVKUser>());
+    }
     if (!request) {
         std::fprintf(stderr, "pupild-request: unknown request %s\n", requestName.c_str());
         return 64;
@@ -89,8 +96,22 @@ int main(int argc, char** argv) {
                     quoted(error->description()).c_str());
     } else {
         auto result = operation->resultObject();
-        std::printf("{\"request\":%s,\"result\":%s}\n", quoted(requestName).c_str(),
-                    result ? quoted(result->className()).c_str() : "null");
+        std::string courses;
+        if (auto fetched = std::dynamic_pointer_cast<OVKFetchCoursesResultObject>(result)) {
+            for (const auto& course : fetched->courses()) {
+                std::string instructors;
+                for (const auto& [identifier, user] : course->instructorsByIdentifier())
+                    instructors += (instructors.empty() ? "" : ",") + quoted(identifier);
+                courses += std::string(courses.empty() ? "" : ",") + "{\"identifier\":" + quoted(course->identifier().stringValue()) +
+                           ",\"name\":" + quoted(course->courseName()) + ",\"description\":" + quoted(course->courseDescription()) +
+                           ",\"user\":" + quoted(course->courseUser() ? course->courseUser()->userIdentifier() : "") +
+                           ",\"instructors\":[" + instructors + "],\"anchors\":" +
+                           std::to_string(course->trustedCertificatePersistentIDs().size()) + "}";
+            }
+            courses = ",\"courses\":[" + courses + "]";
+        }
+        std::printf("{\"request\":%s,\"result\":%s%s}\n", quoted(requestName).c_str(),
+                    result ? quoted(result->className()).c_str() : "null", courses.c_str());
         status = 0;
     }
     client->invalidate();

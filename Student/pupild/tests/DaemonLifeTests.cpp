@@ -39,8 +39,7 @@ TEST_F(UserSwitch, WithoutRemoteSessionsTheTaskEndsAtOnce) {
 }
 
 TEST_F(UserSwitch, RemoteSessionsAreToldTheNextLoginStateBeforeTheTaskEnds) {
-    configuration->setEnrollmentRecords({std::make_shared<PUPControlGroupEnrollmentRecord>(
-        RKMControlGroupIdentifier(vorn::UUID::random(), 7), PUPControlGroupEnrollmentRecord::Managed)});
+    storeManagedCourses({RKMControlGroupIdentifier(vorn::UUID::random(), 7)});
     auto remote = connectRemote();
     daemon->willSwitchUser();
     EXPECT_TRUE(daemon->hasUserSwitchTask());
@@ -63,7 +62,7 @@ TEST_F(DaemonFixture, LocaleChangeEndsTheProcessWithStatusZero) {
             options.exitOnLocaleChange = true;
             options.postSystemNotification = [](const std::string&) {};
             auto exiting = PUPDaemon::make(std::move(options));
-            vorn::NotificationCenter::defaultCenter().post(kPUPCurrentLocaleDidChangeNotificationName);
+            vorn::NotificationCenter::defaultCenter().post(vorn::kCurrentLocaleDidChangeNotification);
             std::_Exit(3);
         },
         ::testing::ExitedWithCode(0), "");

@@ -2,10 +2,12 @@
 // session, a peer without it is refused, SIGTERM ends it with status 15.
 #include "OrvelleKit/OVKEmptyRequest.h"
 
+#include "Foundation/FileUtilities.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/VornRoot.h"
+#include "KIP/KIPConnection.h"
 #include "Quendle/QNDClientRequestOperation.h"
 #include "Quendle/QNDClientSession.h"
 #include "Quendle/QNDKIPTransport.h"
@@ -22,11 +24,29 @@
 #include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace {
+
+// A loopback UDP port nobody holds right now, for the beacons.
+std::int64_t freeUDPPort() {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    std::int64_t port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
 
 std::string ownExecutable() {
     char path[PATH_MAX];
@@ -64,7 +84,12 @@ protected:
     void startDaemon() {
         pid = spawn({buildFolder + "/Student/pupild/pupild", "--root", root}, "", root + "/pupild.log");
         std::string socket = root + "/run/com.quorvin.pupild";
-        ASSERT_TRUE(loop.runUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }, 10.0));
+        bool ended = false;
+        loop.runUntil([&] { return (ended = ::waitpid(pid, nullptr, WNOHANG) == pid) || ::access(socket.c_str(), F_OK) == 0; },
+                      10.0);
+        if (ended) pid = -1;
+        ASSERT_FALSE(ended) << "pupild ended at start: " << log();
+        ASSERT_EQ(::access(socket.c_str(), F_OK), 0) << log();
     }
 
     void TearDown() override {
@@ -128,6 +153,49 @@ TEST_F(DaemonProcess, AnswersAPeerHoldingTheAccessEntitlementAndEndsOnSigterm) {
     EXPECT_NE(log().find("SIGTERM received, cleaning up."), std::string::npos);
 }
 
+// Stored state never stops a start: a profile without an organization (type 0)
+// and auxiliary users without a profile both take the managed branch.
+TEST_F(DaemonProcess, StartsOnAProfileWithoutOrganizationAndOnAuxiliaryUsersAlone) {
+    const vorn::Dictionary ada{{"kOVKEDUUserIdentifierKey", "ada"}, {"kOVKEDUUserNameKey", "Ada"}};
+    const struct {
+        const char* file;
+        vorn::Dictionary content;
+    } cases[] = {{"StudentConfiguration.plist", {{"kOVKEDUUsersKey", vorn::Array{ada}}}},
+                 {"AuxiliaryUsers.plist", {{"ada", ada}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(root + "/system/Library");
+        std::filesystem::remove_all(root + "/run");
+        writePlist(root + "/system/Library/" + c.file, c.content);
+        startDaemon();
+        grant(true);
+        auto operation = sendEmptyRequest();
+        ASSERT_TRUE(operation);
+        EXPECT_FALSE(operation->error());
+        client->invalidate();
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(waitForExit(), 15) << log();
+        EXPECT_EQ(log().find("must be called from the main thread"), std::string::npos) << log();
+    }
+}
+
+// A start takes the stored state as it is: it installs no profile of its own
+// and keeps the users the login window added.
+TEST_F(DaemonProcess, AStartChangesNoStoredConfiguration) {
+    const vorn::Dictionary ada{{"kOVKEDUUserIdentifierKey", "ada"}};
+    writePlist(root + "/system/Library/AuxiliaryUsers.plist", {{"ada", ada}});
+    writePlist(root + "/system/Library/PupildStandInConfiguration.plist",
+               {{"Supervised", true}, {"Profile", vorn::Dictionary{{"kOVKEDUOrganizationUUIDKey", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}}}});
+    startDaemon();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(waitForExit(), 15);
+    EXPECT_FALSE(std::filesystem::exists(root + "/system/Library/StudentConfiguration.plist"));
+    EXPECT_FALSE(std::filesystem::exists(root + "/system/Library/ManagedConfiguration/DeviceState.plist"));
+    auto users = vorn::readPropertyListFile(root + "/system/Library/AuxiliaryUsers.plist");
+    ASSERT_TRUE(users && users->asDictionary());
+    EXPECT_TRUE(users->asDictionary()->contains("ada"));
+}
+
 TEST_F(DaemonProcess, RefusesAPeerWithoutTheAccessEntitlement) {
     startDaemon();
     grant(false);
@@ -141,7 +209,7 @@ TEST_F(DaemonProcess, JoinsTheInstructorsClassAndRefusesItsLocalOnlyRequest) {
     const std::string organization = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
     const std::string course = organization + ":002A";
     const std::string tool = buildFolder + "/tools/orvelle-instructor/orvelle-instructor";
-    const std::int64_t port = 40000 + ::getpid() % 20000;
+    const std::int64_t port = freeUDPPort();
     writePlist(root + "/system/Library/Preferences/com.quorvin.OrvelleKit.plist",
                {{"ClassSessionBeaconAddress", "127.0.0.1"}, {"ClassSessionBeaconPort", port},
                 {"ClassSessionBeaconInterval", 0.2}});
@@ -160,9 +228,28 @@ TEST_F(DaemonProcess, JoinsTheInstructorsClassAndRefusesItsLocalOnlyRequest) {
                              {"kOVKEDUSingleUserIdentifierKey", "student1"},
                              {"kOVKEDUUsersKey", vorn::Array{user("student1"), user("Ms Smith")}},
                              {"kOVKEDUGroupsKey", vorn::Array{group}}};
-    writePlist(root + "/system/Library/PupildStandInConfiguration.plist",
-               {{"Supervised", true}, {"AnchorCertificates", vorn::Array{certificate}}, {"Profile", profile}});
+    // Device management's part: the supervised device, the teacher's anchor and the student's identity.
+    writePlist(root + "/system/Library/ManagedConfiguration/DeviceState.plist", {{"Supervised", true}});
+    writePlist(root + "/class.plist", profile);
+    auto installer = spawn({buildFolder + "/tools/orvelle-profile/orvelle-profile", "--root", root, "--class",
+                            root + "/class.plist", "--anchor", root + "/teacher.pem", "--out", root + "/profile.plist"},
+                           root + "/profile.out", root + "/profile.err");
+    ASSERT_EQ(waitForExit(installer), 0) << read(root + "/profile.err");
     startDaemon();
+    // The profile goes in through the configuration interface, as the login window's would.
+    vorn::VornRoot::setPath(root);
+    writePlist(root + "/system/entitlements/tests.plist",
+               vorn::Dictionary{{ownExecutable(), vorn::Dictionary{{"com.quorvin.pupild.configuration", true}}}});
+    auto installed = vorn::readPropertyListFile(root + "/profile.plist");
+    ASSERT_TRUE(installed && installed->asDictionary());
+    auto connection = vorn::KIPConnection::make("com.quorvin.pupild");
+    connection->resume();
+    std::optional<vorn::Expected<vorn::Dictionary>> reply;
+    connection->call("setConfiguration", {{"configuration", *installed}},
+                     [&](vorn::Expected<vorn::Dictionary> r) { reply = std::move(r); });
+    ASSERT_TRUE(loop.runUntil([&] { return reply.has_value(); }, 10.0));
+    ASSERT_TRUE(*reply) << reply->error().description();
+    connection->invalidate();
 
     auto teacher = spawn({tool, "--root", root, "--name", "Ms Smith", "--course", course, "--accept-any-student",
                           "--wait", "20", "OVKEmptyRequest", "OVKFetchConfigurationTypeRequest"},

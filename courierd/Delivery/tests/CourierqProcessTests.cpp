@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -177,6 +179,13 @@ TEST_F(CourierqProcessTest, HelpAndUnknownOptions) {
     Outcome bad = run({"--bogus"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.output, "usage: courierq [--print] [--run] [--help]\n");
+}
+
+TEST_F(CourierqProcessTest, HelpWorksWithoutAUserManager) {
+    std::filesystem::remove_all(root.path() + "/system/Library/UserManagement");
+    Outcome help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output, "usage: courierq [--print] [--run] [--help]\n");
 }
 
 TEST_F(CourierqProcessTest, PrintListsTheOutboxLargestFirst) {
