@@ -165,6 +165,7 @@ void PUPDaemon::start() {
     taskServer_ = QNDTaskServer::make();
     taskServer_->setDelegate(std::weak_ptr<QNDTaskServerDelegate>(std::shared_ptr<QNDTaskServerDelegate>(shared_from_this(), this)));
     taskServer_->setRequestClasses(OVKRequest::registeredClasses());
+    startSessionNotifications();
     operationQueue_ = std::make_shared<QNDOperationQueue>("com.quorvin.pupild.operations");
     configurationManager_ = options_.configurationManager ? options_.configurationManager
                                                           : std::make_shared<PUPConfigurationManager>();
@@ -637,8 +638,7 @@ void PUPDaemon::willSwitchUser() {
             self->configurationManager_->hasNonSynthesizedEnrollmentRecords()) {
             generalLog().info("Attempting to notify connected sessions %{public}@",
                               joinedUUIDs(self->taskServer_->clientSessions()));
-            self->taskServer_->postNotification(RKMDevicePropertiesDidChangeNotificationName,
-                                                {{"OVKDeviceLoginStateKey", std::int64_t(nextLoginState())}});
+            self->postDevicePropertyChangedNotification({{OVKDeviceLoginStateKey, std::int64_t(nextLoginState())}}, std::nullopt);
             self->userSwitchTimer_.cancel();
             self->userSwitchTimer_ = vorn::RunLoop::main().after(1.0, [weak] {
                 if (auto s = weak.lock()) s->endUserSwitchTask();
@@ -725,6 +725,7 @@ void PUPDaemon::clientSessionDidConnect(QNDTaskServer&, QNDTaskSession& session)
     }
     generalLog().info("TASK SESSION CONNECTED %{public}@", session.description());
     cancelPendingInvalidation(session);
+    sessionNotificationsSessionDidConnect(session);
 }
 
 void PUPDaemon::clientSessionDidDisconnect(QNDTaskServer&, QNDTaskSession& session) {
@@ -733,6 +734,7 @@ void PUPDaemon::clientSessionDidDisconnect(QNDTaskServer&, QNDTaskSession& sessi
         generalLog().info("TASK SESSION REMOTE DISCONNECTED %{public}@ %{public}@", session.description(),
                           joinedUUIDs(taskServer_->connectedClientSessions()));
     cancelPendingInvalidation(session);
+    activeCoursesDidChange();
     invalidationTimers_[session.sessionUUID()] = vorn::RunLoop::main().after(
         disconnectedSessionTimeout(),
         [weak = weak_from_this(), target = std::weak_ptr<QNDTaskSession>(session.shared_from_this())] {
@@ -802,6 +804,7 @@ void PUPDaemon::clientSessionDidInvalidate(QNDTaskServer&, QNDTaskSession& sessi
     withdrawSessionToken(session);
     cancelPendingInvalidation(session);
     if (sessionsHoldingTransaction_.erase(session.sessionUUID())) PUPKIPTransaction::sharedTransaction().endTransaction();
+    sessionNotificationsSessionDidInvalidate(session);
 }
 
 // MARK: - Task-server delegate: requests
@@ -859,6 +862,10 @@ std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&,
             }
         }
     }
+    if (request && isRefusedDevicePropertyRequest(session, *request)) {
+        generalLog().error("Refusing %{public}@ from a session without device property access", request->className());
+        return nullptr;
+    }
     if (!PUPPerformRequestOperation::validateRequest(request, error)) return nullptr;
     std::shared_ptr<PUPControlGroupEnrollmentRecord> record;
     if (identifier) record = configurationManager_->enrollmentRecordWithIdentifier(identifier->groupIdentifier());
@@ -894,5 +901,6 @@ void PUPDaemon::enqueueOperation(QNDTaskServer&, QNDTaskSession& session, const 
         }, QNDOperationEventFailed);
         generalLog().info("TASK SESSION %{public}@ enqueued operation: %{public}@", session.description(), className);
     }
+    subscriptionOperationWasEnqueued(session, operation);
     operationQueue_->addOperation(operation);
 }
