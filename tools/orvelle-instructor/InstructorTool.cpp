@@ -235,6 +235,9 @@ private:
 
     void sendNext() {
         if (next_ >= options_.requests.size()) {
+            // Async requests still on their way (a cancel's answer) end before the session does.
+            draining_ = !running_.empty();
+            if (draining_) return;
             print({{"event", "done"}, {"requests", options_.requests.size()}});
             if (!options_.stay) finish(0);
             return;
@@ -284,7 +287,7 @@ private:
         } else {
             print({{"event", "result"}, {"request", name}, {"index", index}, {"result", nullptr}});
         }
-        if (sendNextRequest) sendNext();
+        if (sendNextRequest || (draining_ && running_.empty())) sendNext();
     }
 
     void installSignals() {
@@ -321,6 +324,7 @@ private:
     std::unique_ptr<vorn::SignalSource> signals_;
     std::size_t next_ = 0;
     std::map<std::size_t, std::shared_ptr<QNDClientRequestOperation>> running_;  // async steps not ended yet
+    bool draining_ = false;
     bool connectedOnce_ = false;
     bool finishing_ = false;
     int status_ = 0;
