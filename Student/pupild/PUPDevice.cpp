@@ -23,6 +23,8 @@ PUPDevice::PUPDevice(std::string identifier, ProviderList providers)
         VORN_PARAMETER_ASSERT_NAMED(provider && OVKDevice::isPropertyKey(provider->key()), "provider");
         providersByKey_[provider->key()] = provider;
     }
+    // The identifier has no provider: it is the device's own, given at creation.
+    setValueForKey(OVKDeviceIdentifierKey, this->identifier());
 }
 
 PUPDevice::~PUPDevice() {

@@ -256,6 +256,32 @@ TEST_F(DevicePropertyProcess, ALocalClientNeedsTheEntitlementAndASubscriptionSee
     waitForExit(subscriber);
 }
 
+TEST_F(DevicePropertyProcess, WithoutASerialNumberTheIdentifierStaysAndTheTrustedExchangeIdentifierIsNewInEveryRun) {
+    grantRequestTool(true);
+    const std::string keys = R"({"propertyKeys": ["OVKDeviceIdentifierKey", "OVKDeviceTrustedExchangeIdentifierKey", "OVKDeviceSerialNumberKey"]})";
+    auto field = [](const std::string& out, const std::string& key) {
+        auto at = out.find("\"" + key + "\":\"");
+        if (at == std::string::npos) return std::string();
+        at += key.size() + 4;
+        return out.substr(at, out.find('"', at) - at);
+    };
+    std::vector<std::string> identifiers, exchanges;
+    for (int run = 0; run < 2; ++run) {
+        startDaemon();
+        auto out = request({"RKMFetchDevicePropertiesRequest", keys});
+        EXPECT_EQ(field(out, "OVKDeviceSerialNumberKey"), "Unknown") << out;
+        identifiers.push_back(field(out, "OVKDeviceIdentifierKey"));
+        exchanges.push_back(field(out, "OVKDeviceTrustedExchangeIdentifierKey"));
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(waitForExit(), 15);
+        std::filesystem::remove(root + "/run/com.quorvin.pupild");
+    }
+    EXPECT_FALSE(identifiers[0].empty());
+    EXPECT_EQ(identifiers[0], identifiers[1]);
+    EXPECT_FALSE(exchanges[0].empty());
+    EXPECT_NE(exchanges[0], exchanges[1]);
+}
+
 TEST_F(DevicePropertyProcess, TheInstructorFetchesTheFixturesAndFindsALayoutChangeInTheLog) {
     setUpClassWithInstructor();
     startDaemon();

@@ -22,6 +22,10 @@
 #include "OrvelleKit/RKMFetchDevicePropertiesRequest.h"
 #include "OrvelleKit/RKMFetchDevicePropertiesResultObject.h"
 #include "Quendle/QNDError.h"
+#include "OrvelleKit/OVKKeychain.h"
+#include "OrvelleKit/OVKKeychainProvider.h"
+#include "OrvelleKit/OVKIdentityConfiguration.h"
+#include "PUPRollingCourseIdentitySet.h"
 
 namespace {
 
@@ -103,6 +107,42 @@ TEST_F(DeviceFixture, ThePlatformListHasThirtyThreeKeysEachOnce) {
     auto trusted = PUPDevice::trustedExchangeIdentifierProvider()->value();
     ASSERT_TRUE(trusted.asString());
     EXPECT_TRUE(vorn::UUID::fromString(*trusted.asString()));
+}
+
+struct NoDelegate : PUPTaskOperationDelegate {
+    void taskOperationNeedsToEnqueueOperation(PUPTaskOperation&, const std::shared_ptr<QNDOperation>&) override {}
+};
+
+TEST_F(DeviceFixture, TheStagedIdentitysFingerprintIsReadOnceAndThenComesFromTheCache) {
+    OVKKeychainProvider::sharedProvider().reset();
+    auto keychain = OVKKeychainProvider::sharedProvider().keychain();
+    ASSERT_TRUE(keychain);
+    auto identity = keychain->makeIdentityWithConfiguration(OVKIdentityConfiguration("member: staged"));
+    ASSERT_TRUE(identity);
+    auto reference = keychain->addIdentity(**identity, OVKOrvelleKeychainGroupIdentifier);
+    ASSERT_TRUE(reference);
+    auto course = RKMControlGroupIdentifier(vorn::UUID::random(), 3);
+    auto record = std::make_shared<PUPControlGroupEnrollmentRecord>(course, PUPControlGroupEnrollmentRecord::AdHoc);
+    record->setRollingCourseIdentitySet(std::make_shared<PUPRollingCourseIdentitySet>(std::nullopt, *reference, std::nullopt, course));
+    PUPTaskOperationContext::Parameters p;
+    p.enrollmentRecord = record;
+    p.keychain = keychain;
+    auto delegate = std::make_shared<NoDelegate>();
+    auto operation = std::make_shared<PUPFetchDevicePropertiesOperation>(std::make_shared<RKMFetchDevicePropertiesRequest>(),
+                                                                         std::make_shared<PUPTaskOperationContext>(std::move(p)), delegate);
+    auto& cache = PUPFetchDevicePropertiesOperation::fingerprintsByPersistentIDCache();
+    cache.entries.clear();
+    auto misses = cache.misses, hits = cache.hits;
+    auto fingerprint = operation->valueForUserPropertyKey(OVKDeviceStagedAdHocIdentityFingerprintKey);
+    EXPECT_EQ(fingerprint, vorn::Value((*identity)->certificate()->fingerprint()));
+    ASSERT_TRUE(keychain->removeItemWithPersistentID(*reference));
+    EXPECT_EQ(operation->valueForUserPropertyKey(OVKDeviceStagedAdHocIdentityFingerprintKey), fingerprint);  // no keychain read
+    EXPECT_EQ(cache.misses - misses, 1u);
+    EXPECT_EQ(cache.hits - hits, 1u);
+    cache.entries.clear();
+    EXPECT_TRUE(operation->valueForUserPropertyKey(OVKDeviceStagedAdHocIdentityFingerprintKey).isNull());  // gone: null, nothing cached
+    EXPECT_TRUE(cache.entries.empty());
+    OVKKeychainProvider::sharedProvider().reset();
 }
 
 // MARK: - Operations and pushes
