@@ -10,6 +10,7 @@
 #include "PUPSupervisedPropertyProvider.h"
 
 #include "Foundation/Assert.h"
+#include "Foundation/Immortal.h"
 #include "Foundation/UUID.h"
 #include "OrvelleKit/OVKConstants.h"
 
@@ -57,17 +58,17 @@ const PUPDevice::ProviderList& PUPDevice::providers() {
 }
 
 const std::shared_ptr<PUPDevice_Vorn>& PUPDevice::currentDevice() {
-    static const std::shared_ptr<PUPDevice_Vorn>* device = [] {
+    static const vorn::Immortal<std::shared_ptr<PUPDevice_Vorn>> device([] {
         const auto& identifier = deviceIdentifierProvider()->deviceIdentifierProvider();
         VORN_ASSERT(identifier->key() == OVKDeviceIdentifierKey, "The device identifier provider vends the wrong key. Expected %@, found %@",
                     OVKDeviceIdentifierKey, identifier->key());
         auto value = identifier->value();
         const auto* text = value.asString();
         VORN_ASSERT(text != nullptr, "The device identifier is not a string");
-        // Lives for the process: observers of other processes' sessions may still hold it at exit.
-        return new std::shared_ptr<PUPDevice_Vorn>(std::make_shared<PUPDevice_Vorn>(*text));
-    }();
-    return *device;
+        return std::make_shared<PUPDevice_Vorn>(*text);
+    }());
+    // Never destroyed: sessions and tokens may still use it while the process exits.
+    return device.value;
 }
 
 bool PUPDevice::isUnreportedPropertyKey(const std::string& key) { return key == OVKDeviceManagementLockPasscodeKey; }

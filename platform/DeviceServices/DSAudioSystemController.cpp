@@ -2,14 +2,15 @@
 
 #include "DeviceServices/DSConstants.h"
 #include "DeviceServices/DSDeviceState.h"
+#include "Foundation/Immortal.h"
 #include "Foundation/NotificationCenter.h"
 #include "KIP/SystemNotificationCenter.h"
 
 namespace vorn {
 
 DSAudioSystemController& DSAudioSystemController::shared() {
-    static DSAudioSystemController* controller = new DSAudioSystemController();  // lives for the process
-    return *controller;
+    static Immortal<DSAudioSystemController> controller;  // lives for the process
+    return controller.value;
 }
 
 std::optional<Dictionary> DSAudioSystemController::pickedRoute() const {

@@ -4,6 +4,7 @@
 #include "DeviceServices/DSDeviceSettings.h"
 #include "DeviceServices/DSDeviceState.h"
 #include "Foundation/FileUtilities.h"
+#include "Foundation/Immortal.h"
 #include "Foundation/NotificationCenter.h"
 #include "Log/Log.h"
 
@@ -45,8 +46,8 @@ std::optional<std::string> batteryFolder() {
 }  // namespace
 
 DSDeviceHardware& DSDeviceHardware::current() {
-    static DSDeviceHardware* device = new DSDeviceHardware();  // lives for the process
-    return *device;
+    static Immortal<DSDeviceHardware> device;  // lives for the process
+    return device.value;
 }
 
 std::string DSDeviceHardware::model() const {

@@ -238,6 +238,9 @@ TEST_F(DevicePropertyProcess, ALocalClientNeedsTheEntitlementAndASubscriptionSee
     EXPECT_NE(refused.find(R"("code":403)"), std::string::npos) << refused;
 
     grantRequestTool(true);
+    auto wrongType = request({"RKMFetchDevicePropertiesRequest", R"({"propertyKeys": ["OVKDeviceNameKey", 3]})"});
+    EXPECT_NE(wrongType.find(R"("code":2)"), std::string::npos) << wrongType;
+    EXPECT_NE(wrongType.find("request.propertyKeys"), std::string::npos) << wrongType;
     auto answered = request({"RKMFetchDevicePropertiesRequest", fetchFields});
     EXPECT_NE(answered.find(R"("OVKDeviceBatteryLevelKey":0.5)"), std::string::npos) << answered;
     EXPECT_NE(answered.find(R"("OVKDeviceChargingStateKey":2)"), std::string::npos) << answered;
