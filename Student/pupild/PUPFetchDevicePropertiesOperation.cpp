@@ -74,6 +74,9 @@ void PUPFetchDevicePropertiesOperation::runWithRequest(const std::shared_ptr<vor
             value = valueForUserPropertyKey(key);
         } else if (PUPDevice::isUnreportedPropertyKey(key)) {
             value = vorn::Value();
+        } else if (auto provider = device->providersByKey().find(key); provider != device->providersByKey().end()) {
+            // From the provider itself: a computed value (free space) is current at the read.
+            value = provider->second->value();
         } else {
             auto read = device->checkedValueForKeyPath(key);
             if (!read) {

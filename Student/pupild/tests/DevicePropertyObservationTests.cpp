@@ -212,6 +212,21 @@ TEST_F(PropertyDaemon, FetchAnswersValuesAndAnErrorForAnUnknownKey) {
     loop.runUntilIdle();
 }
 
+TEST_F(PropertyDaemon, FreeSpaceIsComputedAtTheFetchNotAtTheStartOfObservation) {
+    auto client = connectClient();  // its session keeps the device observing: the device's copy is taken now
+    auto keys = std::vector<std::string>{OVKDeviceAvailableBytesKey};
+    auto before = std::dynamic_pointer_cast<RKMFetchDevicePropertiesResultObject>(send(*client, fetchRequest(keys))->resultObject());
+    ASSERT_TRUE(before);
+    EXPECT_GT(before->valuesByPropertyKey().integer(OVKDeviceAvailableBytesKey), 0);
+    // A volume without free space (statvfs of /proc has none).
+    auto settings = vorn::UserDefaults::makeForSystem(vorn::kDSPreferencesDomain);
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE((*settings)->setObject(vorn::Value("/proc"), vorn::kDSDataVolumePathKey));
+    auto after = std::dynamic_pointer_cast<RKMFetchDevicePropertiesResultObject>(send(*client, fetchRequest(keys))->resultObject());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->valuesByPropertyKey().integer(OVKDeviceAvailableBytesKey), 0);
+}
+
 TEST_F(PropertyDaemon, AnEmptyKeyListIsValidAndAnAbsentOneIsRefused) {
     auto client = connectClient();
     auto empty = std::dynamic_pointer_cast<RKMFetchDevicePropertiesResultObject>(
