@@ -293,6 +293,40 @@ TEST_F(PropertyDaemon, PushesFollowSubscriptionsAndCourses) {
     EXPECT_TRUE(c->properties.back().find(OVKDeviceStudentImageIdentifierKey)->isNull());  // none is sent as null
 }
 
+TEST_F(PropertyDaemon, UserPropertiesReachTheirCourseAndAnInstructorsOnlyByImage) {
+    auto a = std::make_shared<Pushes>(), b = std::make_shared<Pushes>();
+    auto inA = connectWithPushes(courseC, a);
+    auto inB = connectWithPushes(courseD, b);
+    std::vector<std::string> keys{OVKDeviceStudentImageIdentifierKey, OVKDeviceInstructorImageIdentifierKey, "givenName"};
+    subscribe(*inA, keys);
+    subscribe(*inB, keys);
+    auto course = RKMControlGroupIdentifier::initWithString(courseC)->stringValue();
+    auto post = [&](bool student, vorn::Dictionary properties) {
+        vorn::NotificationCenter::defaultCenter().post(kPUPUserPropertiesDidChangeNotificationName, nullptr,
+                                                       {{"CourseIdentifier", course}, {"UserIsStudent", student},
+                                                        {"PropertiesByKey", std::move(properties)}});
+    };
+    post(true, {{"imageIdentifier", "IMG-1"}});
+    post(false, {{"givenName", "Grace"}, {"imageIdentifier", "IMG-2"}});
+    ASSERT_TRUE(pumpUntil([&] { return a->properties.size() == 2; }));
+    loop.runUntil([] { return false; }, 0.2);
+    ASSERT_EQ(a->properties.size(), 2u);
+    EXPECT_EQ(a->properties[0].string(OVKDeviceStudentImageIdentifierKey), "IMG-1");
+    EXPECT_EQ(a->properties[1].string(OVKDeviceInstructorImageIdentifierKey), "IMG-2");
+    EXPECT_TRUE(b->properties.empty());
+}
+
+TEST_F(PropertyDaemon, ActiveCoursesArePostedWithTheValuesOfWhenThePostRuns) {
+    std::vector<vorn::Dictionary> posts;
+    auto token = vorn::NotificationCenter::defaultCenter().addObserver(
+        OVKActiveStudentCoursesDidChangeNotificationName, nullptr, [&](const vorn::Notification& n) { posts.push_back(n.userInfo); });
+    auto client = connectLocal();
+    ASSERT_TRUE(pumpUntil([&] { return !posts.empty(); }));
+    EXPECT_TRUE(posts.back().array(OVKActiveStudentCourseIdentifierStringsUserInfoKey));
+    EXPECT_TRUE(posts.back().array(OVKActiveInstructorIdentifiersUserInfoKey));
+    vorn::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
 TEST_F(PropertyDaemon, TwoSubscriptionsOfOneSessionOneCancelledKeepTheKeyAndACancelEndsWith404Once) {
     auto pushes = std::make_shared<Pushes>();
     auto client = connectWithPushes(courseC, pushes);

@@ -5,6 +5,8 @@
 #include "PUPChargingStatePropertyProvider_Vorn.h"
 #include "PUPDeviceLockProvider.h"
 #include "PUPDeviceOrientationPropertyProvider_Vorn.h"
+#include "PUPDisplaysPropertyProvider_Vorn.h"
+#include "PUPInterfaceOrientationProvider_Vorn.h"
 #include "PUPInstalledApplicationsProvider_Vorn.h"
 #include "PUPMutePropertyProvider.h"
 #include "PUPNamePropertyProvider.h"
@@ -171,6 +173,24 @@ TEST_F(ProviderFixture, DeviceOrientationFollowsItsStateAndReturnsToZeroAfterThe
     EXPECT_EQ(orientation->value(), vorn::Value(3));
     orientation->endUpdating();
     EXPECT_EQ(orientation->value(), vorn::Value(0));
+}
+
+TEST_F(ProviderFixture, DisplaysChangeOnlyWithTheOrientationOrTheScreen) {
+    ASSERT_TRUE(vorn::DSDeviceState::update({{vorn::kDSMainScreenScaleKey, 2.0}, {vorn::kDSMainScreenWidthKey, 2000},
+                                              {vorn::kDSMainScreenHeightKey, 1500}, {vorn::kDSInterfaceOrientationKey, 3}}, false));
+    auto displays = std::make_shared<PUPDisplaysPropertyProvider_Vorn>(std::make_shared<PUPInterfaceOrientationProvider_Vorn>());
+    int changes = 0;
+    displays->addValueObserver(false, [&] { ++changes; });
+    displays->beginUpdating();
+    ASSERT_EQ(displays->displays().size(), 1u);
+    EXPECT_EQ(displays->displays().front(), OVKDeviceDisplay(2.0, 2000, 1500, 3));
+    EXPECT_DOUBLE_EQ(displays->displays().front().frameWidth(), 1000.0);
+    EXPECT_EQ(changes, 1);
+    displays->updateDisplays();  // the same size and orientation again
+    EXPECT_EQ(changes, 1);
+    displays->endUpdating();  // not observing: orientation 0
+    EXPECT_EQ(displays->displays().front().orientation(), 0u);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(ProviderFixture, InstalledApplicationsAreSortedAndOnlyUserFacing) {
