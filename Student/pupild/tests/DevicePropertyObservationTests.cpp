@@ -11,6 +11,9 @@
 #include "PUPFetchDevicePropertiesOperation.h"
 #include "PUPStaticPropertyProvider.h"
 #include "PUPActivityUI.h"
+#include "PUPEventRecorder.h"
+#include "PUPInMemoryEventStore.h"
+#include "PUPSystemClockDateProvider.h"
 
 #include "DeviceServices/DSConstants.h"
 #include "DeviceServices/DSDeviceState.h"
@@ -400,6 +403,37 @@ TEST_F(PropertyDaemon, TheLastTokenGoneClearsTheDeviceAndTheObserverSeesIt) {
     EXPECT_EQ(device->valueForKey(OVKDevicePlatformKey), vorn::Value(0));
     EXPECT_EQ(seen, (std::vector<vorn::Value>{vorn::Value(1), vorn::Value(0)}));
     device->property(OVKDevicePlatformKey).removeObserver(token);
+}
+
+struct RecordedEvents : PUPEventRecorderDelegate {
+    std::vector<std::vector<std::string>> openApps;
+    void eventRecorder(PUPEventRecorder&, const std::shared_ptr<OVKLogEvent>& event) override {
+        std::vector<std::string> apps;
+        if (const auto* list = event->userInfo().find(OVKOpenAppsDidChangeEventBundleIdentifiersUserInfoKey))
+            for (const auto& app : *list->asArray()) apps.push_back(*app.asString());
+        openApps.push_back(apps);
+    }
+};
+
+TEST_F(PropertyDaemon, TheEventRecorderSeesTheDeviceClearedWhenTheLastObserverGoes) {
+    ASSERT_TRUE(vorn::DSDeviceState::update({{vorn::kDSSceneLayoutKey, vorn::Array{vorn::Dictionary{
+                                                  {vorn::kDSLayoutElementIdentifierKey, "com.quorvin.notes"},
+                                                  {vorn::kDSLayoutElementRoleKey, 1}}}}},
+                                            false));
+    auto recorder = PUPEventRecorder::make(PUPDevice::currentDevice(), std::make_shared<PUPInMemoryEventStore>(),
+                                           std::make_shared<PUPSystemClockDateProvider>());
+    auto events = std::make_shared<RecordedEvents>();
+    recorder->setDelegate(events);
+    recorder->startRecording();
+    auto holder = PUPDevicePropertyObservationToken::make("test", true);
+    holder.reset();
+    loop.runUntilIdle();
+    ASSERT_FALSE(PUPDevice::currentDevice()->isObserving());
+    ASSERT_GE(events->openApps.size(), 2u);
+    EXPECT_NE(std::find(events->openApps.begin(), events->openApps.end(), std::vector<std::string>{"com.quorvin.notes"}),
+              events->openApps.end());
+    EXPECT_TRUE(events->openApps.back().empty());  // the stop's none: no app open
+    recorder->stopRecording();
 }
 
 }  // namespace
