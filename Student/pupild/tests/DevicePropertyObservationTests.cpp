@@ -166,6 +166,11 @@ protected:
         DaemonFixture::SetUp();
         grantAccessToThisProcess({{kPUPAccessEntitlement, true}, {kPUPDevicePropertyAccessEntitlement, true}});
     }
+    void TearDown() override {
+        DaemonFixture::TearDown();
+        loop.runUntilIdle();  // the stops of the sessions' tokens
+        EXPECT_FALSE(PUPDevice::currentDevice()->isObserving()) << "every start has its stop";
+    }
     std::shared_ptr<puptest::Client> connectWithPushes(const std::string& session, std::shared_ptr<Pushes> pushes) {
         auto client = connectLocal({{OVKTaskClientSessionIdentifierUserInfoKey, session}});
         client->session->setDelegate(pushes);
