@@ -116,6 +116,7 @@ void PUPDaemon::start() {
     taskServer_ = QNDTaskServer::make();
     taskServer_->setDelegate(std::weak_ptr<QNDTaskServerDelegate>(std::shared_ptr<QNDTaskServerDelegate>(shared_from_this(), this)));
     taskServer_->setRequestClasses(OVKRequest::registeredClasses());
+    startSessionNotifications();
     operationQueue_ = std::make_shared<QNDOperationQueue>("com.quorvin.pupild.operations");
     configurationManager_ = options_.configurationManager ? options_.configurationManager
                                                           : std::make_shared<PUPConfigurationManager>();
@@ -583,8 +584,7 @@ void PUPDaemon::willSwitchUser() {
             self->configurationManager_->hasNonSynthesizedEnrollmentRecords()) {
             generalLog().info("Attempting to notify connected sessions %{public}@",
                               joinedUUIDs(self->taskServer_->clientSessions()));
-            self->taskServer_->postNotification(RKMDevicePropertiesDidChangeNotificationName,
-                                                {{"OVKDeviceLoginStateKey", std::int64_t(self->nextLoginState())}});
+            self->postDevicePropertyChangedNotification({{OVKDeviceLoginStateKey, std::int64_t(self->nextLoginState())}}, std::nullopt);
             self->userSwitchTimer_.cancel();
             self->userSwitchTimer_ = vorn::RunLoop::main().after(1.0, [weak] {
                 if (auto s = weak.lock()) s->endUserSwitchTask();
@@ -675,6 +675,7 @@ void PUPDaemon::clientSessionDidConnect(QNDTaskServer&, QNDTaskSession& session)
     }
     generalLog().info("TASK SESSION CONNECTED %{public}@", session.description());
     cancelPendingInvalidation(session);
+    sessionNotificationsSessionDidConnect(session);
 }
 
 void PUPDaemon::clientSessionDidDisconnect(QNDTaskServer&, QNDTaskSession& session) {
@@ -683,6 +684,7 @@ void PUPDaemon::clientSessionDidDisconnect(QNDTaskServer&, QNDTaskSession& sessi
         generalLog().info("TASK SESSION REMOTE DISCONNECTED %{public}@ %{public}@", session.description(),
                           joinedUUIDs(taskServer_->connectedClientSessions()));
     cancelPendingInvalidation(session);
+    activeCoursesDidChange();
     invalidationTimers_[session.sessionUUID()] = vorn::RunLoop::main().after(
         disconnectedSessionTimeout(),
         [weak = weak_from_this(), target = std::weak_ptr<QNDTaskSession>(session.shared_from_this())] {
@@ -752,6 +754,7 @@ void PUPDaemon::clientSessionDidInvalidate(QNDTaskServer&, QNDTaskSession& sessi
     withdrawSessionToken(session);
     cancelPendingInvalidation(session);
     if (sessionsHoldingTransaction_.erase(session.sessionUUID())) PUPKIPTransaction::sharedTransaction().endTransaction();
+    sessionNotificationsSessionDidInvalidate(session);
 }
 
 // MARK: - Task-server delegate: requests
@@ -788,6 +791,10 @@ std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&,
             generalLog().error("Refusing %{public}@ from remote session %{public}@", *refusal, session.description());
             return nullptr;
         }
+    }
+    if (request && isRefusedDevicePropertyRequest(session, *request)) {
+        generalLog().error("Refusing %{public}@ from a session without device property access", request->className());
+        return nullptr;
     }
     if (!PUPPerformRequestOperation::validateRequest(request, error)) return nullptr;
     std::shared_ptr<PUPControlGroupEnrollmentRecord> record;
@@ -832,5 +839,6 @@ void PUPDaemon::enqueueOperation(QNDTaskServer&, QNDTaskSession& session, const 
         }, QNDOperationEventFailed);
         generalLog().info("TASK SESSION %{public}@ enqueued operation: %{public}@", session.description(), className);
     }
+    subscriptionOperationWasEnqueued(session, operation);
     operationQueue_->addOperation(operation);
 }

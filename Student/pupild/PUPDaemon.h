@@ -20,6 +20,9 @@
 #include "PUPEventRecorder.h"
 #include "PUPEventStoreProtocol.h"
 #include "PUPPermanentTokenAuthenticator.h"
+#include "PUPDevicePropertyObservationGatekeeper.h"
+#include "PUPDevicePropertyObserver.h"
+#include "PUPDevicePropertySubscriptionContext.h"
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
@@ -63,7 +66,8 @@ class PUPDaemon : public std::enable_shared_from_this<PUPDaemon>,
                   public OVKRestrictionsObserver,
                   public vorn::UMUserSwitchStakeholder,
                   public PUPEventRecorderDelegate,
-                  public OVKPupilDaemonKIPInterface {
+                  public OVKPupilDaemonKIPInterface,
+                  public PUPDevicePropertyObserverDelegate {
 public:
     struct Options {
         std::shared_ptr<PUPConfigurationManager> configurationManager;  // none: a new one
@@ -214,6 +218,28 @@ public:
     static std::string sessionTokenForSession(const QNDTaskSession& session,
                                               const std::optional<RKMControlSessionIdentifier>& identifier);
 
+    // Session notifications (PUPDaemonSessionNotifications.cpp): property pushes to
+    // subscribed sessions, screen observers, active courses.
+    const std::shared_ptr<PUPDevicePropertyObservationGatekeeper>& propertyObservationGatekeeper() const {
+        return propertyObservationGatekeeper_;
+    }
+    void postDevicePropertyChangedNotification(const vorn::Dictionary& userInfo, const std::optional<std::string>& course);
+    void devicePropertyObserver(PUPDevicePropertyObserver& observer, const std::string& key, const vorn::Value& value,
+                                const std::optional<std::string>& course) override;
+    void subscriptionOperationWasEnqueued(QNDTaskSession& session, const std::shared_ptr<QNDOperation>& operation);
+    void subscriptionOperationDidFinish(QNDOperation& operation, const std::shared_ptr<PUPDevicePropertySubscriptionContext>& context);
+    std::shared_ptr<PUPDevicePropertySubscriptionContext> subscriptionContextForSession(const vorn::UUID& sessionUUID) const;
+    // A screenshot operation of a session ended (error: none on success).
+    void fetchScreenshotOperationDidFinish(const std::optional<RKMControlSessionIdentifier>& sessionIdentifier,
+                                           const std::optional<std::string>& instructorIdentifier,
+                                           const std::optional<vorn::Error>& error);
+    void screenObserveIndicatorDismissTimerDidFire(const RKMControlSessionIdentifier& sessionIdentifier);
+    void screenObserversDidChange();
+    vorn::Dictionary observingInstructorIdentifiersByCourseCourseIdentifiers() const;
+    void activeCoursesDidChange();
+    // A local peer without the device-property entitlement is not served the property requests.
+    static bool isRefusedDevicePropertyRequest(const QNDTaskSession& session, const vorn::Coding& request);
+
     explicit PUPDaemon(Options options);  // use make()
 
 private:
@@ -261,4 +287,15 @@ private:
     std::shared_ptr<OVKClassSessionBrowser> sessionBrowser_;
     std::vector<vorn::NotificationCenter::ObserverToken> observers_;
     std::uint64_t stateHandlerToken_ = 0;
+    void startSessionNotifications();
+    void sessionNotificationsSessionDidConnect(QNDTaskSession& session);
+    void sessionNotificationsSessionDidInvalidate(QNDTaskSession& session);
+    std::shared_ptr<PUPDevicePropertyObservationGatekeeper> propertyObservationGatekeeper_;
+    std::shared_ptr<PUPDevicePropertyObserver> propertyObserver_;
+    std::map<vorn::UUID, std::shared_ptr<PUPDevicePropertySubscriptionContext>> subscriptionContexts_;
+    struct ScreenObservation {
+        vorn::TimerHandle timer;
+        vorn::Dictionary userInfo;
+    };
+    std::map<RKMControlSessionIdentifier, ScreenObservation> screenObservationTimers_;
 };

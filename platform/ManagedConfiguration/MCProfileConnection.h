@@ -20,6 +20,8 @@
 #include <string>
 
 inline constexpr const char* MCCloudConfigurationDidChangeNotification = "MCCloudConfigurationDidChangeNotification";
+// Posted system-wide by whoever changes the device passcode (tools/device-state).
+inline constexpr const char* MCPasscodeChangedNotificationName = "com.quorvin.managedconfiguration.passcodechanged";
 
 namespace vorn {
 
@@ -33,6 +35,9 @@ public:
     bool isSharedDevice() const;
     Expected<void> setSupervised(bool supervised);
     Expected<void> setSharedDevice(bool shared);
+    // Whether the device has a passcode ("PasscodeSet" of the state file, read on every call).
+    bool isPasscodeSet() const;
+    Expected<void> setPasscodeSet(bool set);
     // Re-reads the file (another process may have changed it) and posts the
     // change notification when a value differs.
     void reload();

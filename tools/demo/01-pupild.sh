@@ -3,7 +3,8 @@
 # certificate the demo creates), installed through pupild's configuration
 # interface with kipctl, as the login window does: the instructor tool announces the class on
 # loopback, the student's daemon joins it and answers the teacher's requests
-# (one only the device itself may make is refused); a local client with the access entitlement is
+# (one only the device itself may make is refused), reports the device's properties and pushes a
+# lock change to her subscription; a local client with the access entitlement is
 # answered and one without it refused; SIGTERM ends pupild with status 15.
 set -euo pipefail
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
@@ -92,9 +93,22 @@ grep "Student configuration did change" "$log" | tail -1 | tr '<' '\n' | grep "i
 echo "-- the settings pane's view of the courses (a local client):"
 "$client" --root "$VORN_ROOT" OVKFetchCoursesRequest | sed 's/^/  /'
 
-echo "-- Ms Smith's class session; the student's daemon joins and answers:"
+echo "-- Ms Smith's class session; the student's daemon joins and answers, reports its device and"
+echo "   pushes the screen lock (device-state locks the home screen while she is subscribed):"
+cat > "$VORN_ROOT/teacher.script" <<'SCRIPT'
+OVKEmptyRequest
+OVKFetchConfigurationTypeRequest
+OVKFetchSupportedDevicePropertiesRequest
+RKMFetchDevicePropertiesRequest {"propertyKeys": ["OVKDeviceNameKey", "OVKDeviceBatteryLevelKey", "OVKDeviceLockStateKey", "OVKDeviceUserLocaleIdentifierKey", "bogus"]}
+async RKMDevicePropertyNotificationSubscriptionRequest {"propertyKeys": ["OVKDeviceLockStateKey"]}
+sleep 2
+cancel 4
+SCRIPT
+( sleep 1.5; "$VORN_BUILD/tools/device-state/device-state" --root "$VORN_ROOT" set HomeScreenLocked=true ) &
+locker=$!
 "$instructor" --root "$VORN_ROOT" --name "Ms Smith" --course "$course" --accept-any-student --wait 15 \
-  'OVKEmptyRequest' 'OVKFetchConfigurationTypeRequest' || echo "(instructor status $?)"
+  --script "$VORN_ROOT/teacher.script" | cut -c1-400 || echo "(instructor status $?)"
+wait "$locker"
 
 echo "-- a local client holding com.quorvin.pupild-access:"
 "$client" --root "$VORN_ROOT"

@@ -1,6 +1,8 @@
 // The daemon's user-switch stakeholder and its exit on a locale change.
 #include "DaemonTestSupport.h"
 
+#include "OrvelleKit/RKMDevicePropertyNotificationSubscriptionRequest.h"
+
 #include "Foundation/NotificationCenter.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "Users/UMUserManagerState.h"
@@ -41,6 +43,11 @@ TEST_F(UserSwitch, WithoutRemoteSessionsTheTaskEndsAtOnce) {
 TEST_F(UserSwitch, RemoteSessionsAreToldTheNextLoginStateBeforeTheTaskEnds) {
     storeManagedCourses({RKMControlGroupIdentifier(vorn::UUID::random(), 7)});
     auto remote = connectRemote();
+    // The coming login state reaches the sessions that subscribed to it.
+    auto subscription = std::make_shared<RKMDevicePropertyNotificationSubscriptionRequest>();
+    subscription->setPropertyKeys(std::vector<std::string>{OVKDeviceLoginStateKey});
+    auto running = remote->session->enqueuedOperationForRequest(subscription);
+    ASSERT_TRUE(pumpUntil([&] { return daemon->subscriptionContextForSession(serverSessionOf(*remote)->sessionUUID()) != nullptr; }));
     daemon->willSwitchUser();
     EXPECT_TRUE(daemon->hasUserSwitchTask());
     EXPECT_EQ(openTasks(), 1u);

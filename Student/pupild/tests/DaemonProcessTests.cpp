@@ -135,6 +135,57 @@ protected:
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
     }
 
+    // A managed class whose instructor ("Ms Smith") the student's daemon trusts; beacons on loopback. Device
+    // management's part is played by orvelle-profile: the supervised device, the teacher's anchor and the
+    // student's identity; the profile itself goes in through the configuration interface once the daemon runs.
+    void setUpClassWithInstructor() {
+        const std::int64_t port = freeUDPPort();
+        writePlist(root + "/system/Library/Preferences/com.quorvin.OrvelleKit.plist",
+                   {{"ClassSessionBeaconAddress", "127.0.0.1"}, {"ClassSessionBeaconPort", port},
+                    {"ClassSessionBeaconInterval", 0.2}});
+        auto exporter = spawn({instructorTool(), "--root", root, "--name", "Ms Smith", "--course", course, "--accept-any-student",
+                               "--export-certificate", root + "/teacher.pem", "--wait", "0.1"},
+                              root + "/export.out", root + "/export.err");
+        waitForExit(exporter);
+        auto certificate = read(root + "/teacher.pem");
+        ASSERT_NE(certificate.find("BEGIN CERTIFICATE"), std::string::npos);
+        auto user = [](const char* id) { return vorn::Dictionary{{"kOVKEDUUserIdentifierKey", id}, {"kOVKEDUUserNameKey", id}}; };
+        vorn::Dictionary group{{"kOVKEDUGroupNameKey", "Physics"},
+                               {"kOVKEDUGroupBeaconIDKey", std::int64_t(42)},
+                               {"kOVKEDUGroupLeaderIdentifiersKey", vorn::Array{"Ms Smith"}},
+                               {"kOVKEDUGroupMemberIdentifiersKey", vorn::Array{"student1"}}};
+        vorn::Dictionary profile{{"kOVKEDUOrganizationUUIDKey", organization},
+                                 {"kOVKEDUSingleUserIdentifierKey", "student1"},
+                                 {"kOVKEDUUsersKey", vorn::Array{user("student1"), user("Ms Smith")}},
+                                 {"kOVKEDUGroupsKey", vorn::Array{group}}};
+        writePlist(root + "/system/Library/ManagedConfiguration/DeviceState.plist", {{"Supervised", true}});
+        writePlist(root + "/class.plist", profile);
+        auto installer = spawn({buildFolder + "/tools/orvelle-profile/orvelle-profile", "--root", root, "--class",
+                                root + "/class.plist", "--anchor", root + "/teacher.pem", "--out", root + "/profile.plist"},
+                               root + "/profile.out", root + "/profile.err");
+        ASSERT_EQ(waitForExit(installer), 0) << read(root + "/profile.err");
+    }
+
+    // The profile goes in through the configuration interface, as the login window's would.
+    void installClassProfile() {
+        vorn::VornRoot::setPath(root);
+        writePlist(root + "/system/entitlements/tests.plist",
+                   vorn::Dictionary{{ownExecutable(), vorn::Dictionary{{"com.quorvin.pupild.configuration", true}}}});
+        auto installed = vorn::readPropertyListFile(root + "/profile.plist");
+        ASSERT_TRUE(installed && installed->asDictionary());
+        auto connection = vorn::KIPConnection::make("com.quorvin.pupild");
+        connection->resume();
+        std::optional<vorn::Expected<vorn::Dictionary>> reply;
+        connection->call("setConfiguration", {{"configuration", *installed}},
+                         [&](vorn::Expected<vorn::Dictionary> r) { reply = std::move(r); });
+        ASSERT_TRUE(loop.runUntil([&] { return reply.has_value(); }, 10.0));
+        ASSERT_TRUE(*reply) << reply->error().description();
+        connection->invalidate();
+    }
+    std::string instructorTool() const { return buildFolder + "/tools/orvelle-instructor/orvelle-instructor"; }
+    const std::string organization = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+    const std::string course = organization + ":002A";
+
     std::string buildFolder;
 
     vorn::TestRunLoop loop;
@@ -206,50 +257,10 @@ TEST_F(DaemonProcess, RefusesAPeerWithoutTheAccessEntitlement) {
 }
 
 TEST_F(DaemonProcess, JoinsTheInstructorsClassAndRefusesItsLocalOnlyRequest) {
-    const std::string organization = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
-    const std::string course = organization + ":002A";
-    const std::string tool = buildFolder + "/tools/orvelle-instructor/orvelle-instructor";
-    const std::int64_t port = freeUDPPort();
-    writePlist(root + "/system/Library/Preferences/com.quorvin.OrvelleKit.plist",
-               {{"ClassSessionBeaconAddress", "127.0.0.1"}, {"ClassSessionBeaconPort", port},
-                {"ClassSessionBeaconInterval", 0.2}});
-    auto exporter = spawn({tool, "--root", root, "--name", "Ms Smith", "--course", course, "--accept-any-student",
-                           "--export-certificate", root + "/teacher.pem", "--wait", "0.1"},
-                          root + "/export.out", root + "/export.err");
-    waitForExit(exporter);
-    auto certificate = read(root + "/teacher.pem");
-    ASSERT_NE(certificate.find("BEGIN CERTIFICATE"), std::string::npos);
-    auto user = [](const char* id) { return vorn::Dictionary{{"kOVKEDUUserIdentifierKey", id}, {"kOVKEDUUserNameKey", id}}; };
-    vorn::Dictionary group{{"kOVKEDUGroupNameKey", "Physics"},
-                           {"kOVKEDUGroupBeaconIDKey", std::int64_t(42)},
-                           {"kOVKEDUGroupLeaderIdentifiersKey", vorn::Array{"Ms Smith"}},
-                           {"kOVKEDUGroupMemberIdentifiersKey", vorn::Array{"student1"}}};
-    vorn::Dictionary profile{{"kOVKEDUOrganizationUUIDKey", organization},
-                             {"kOVKEDUSingleUserIdentifierKey", "student1"},
-                             {"kOVKEDUUsersKey", vorn::Array{user("student1"), user("Ms Smith")}},
-                             {"kOVKEDUGroupsKey", vorn::Array{group}}};
-    // Device management's part: the supervised device, the teacher's anchor and the student's identity.
-    writePlist(root + "/system/Library/ManagedConfiguration/DeviceState.plist", {{"Supervised", true}});
-    writePlist(root + "/class.plist", profile);
-    auto installer = spawn({buildFolder + "/tools/orvelle-profile/orvelle-profile", "--root", root, "--class",
-                            root + "/class.plist", "--anchor", root + "/teacher.pem", "--out", root + "/profile.plist"},
-                           root + "/profile.out", root + "/profile.err");
-    ASSERT_EQ(waitForExit(installer), 0) << read(root + "/profile.err");
+    const std::string tool = instructorTool();
+    setUpClassWithInstructor();
     startDaemon();
-    // The profile goes in through the configuration interface, as the login window's would.
-    vorn::VornRoot::setPath(root);
-    writePlist(root + "/system/entitlements/tests.plist",
-               vorn::Dictionary{{ownExecutable(), vorn::Dictionary{{"com.quorvin.pupild.configuration", true}}}});
-    auto installed = vorn::readPropertyListFile(root + "/profile.plist");
-    ASSERT_TRUE(installed && installed->asDictionary());
-    auto connection = vorn::KIPConnection::make("com.quorvin.pupild");
-    connection->resume();
-    std::optional<vorn::Expected<vorn::Dictionary>> reply;
-    connection->call("setConfiguration", {{"configuration", *installed}},
-                     [&](vorn::Expected<vorn::Dictionary> r) { reply = std::move(r); });
-    ASSERT_TRUE(loop.runUntil([&] { return reply.has_value(); }, 10.0));
-    ASSERT_TRUE(*reply) << reply->error().description();
-    connection->invalidate();
+    installClassProfile();
 
     auto teacher = spawn({tool, "--root", root, "--name", "Ms Smith", "--course", course, "--accept-any-student",
                           "--wait", "20", "OVKEmptyRequest", "OVKFetchConfigurationTypeRequest"},
@@ -259,6 +270,141 @@ TEST_F(DaemonProcess, JoinsTheInstructorsClassAndRefusesItsLocalOnlyRequest) {
     EXPECT_NE(out.find(R"("event":"result","index":0,"request":"OVKEmptyRequest")"), std::string::npos) << out;
     EXPECT_NE(out.find(R"("code":403)"), std::string::npos) << out;
     EXPECT_NE(log().find("Refusing OVKFetchConfigurationTypeRequest from remote session"), std::string::npos) << log();
+}
+
+std::string decodedBase64(const std::string& text) {
+    std::string out;
+    unsigned buffer = 0;
+    int bits = 0;
+    for (char c : text) {
+        int v = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26 : c >= '0' && c <= '9' ? c - '0' + 52
+              : c == '+' ? 62 : c == '/' ? 63 : -1;
+        if (v < 0) continue;
+        buffer = (buffer << 6) | unsigned(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += char((buffer >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+// The device's facts from fixtures the device-services preferences name.
+class DevicePropertyProcess : public DaemonProcess {
+protected:
+    void SetUp() override {
+        DaemonProcess::SetUp();
+        std::filesystem::create_directories(root + "/fixtures/power/BAT0");
+        std::ofstream(root + "/fixtures/power/BAT0/type") << "Battery\n";
+        std::ofstream(root + "/fixtures/power/BAT0/capacity") << "50\n";
+        std::ofstream(root + "/fixtures/power/BAT0/status") << "Charging\n";
+        std::ofstream(root + "/fixtures/hostname") << "vessa-room4\n";
+        writePlist(root + "/system/Library/Preferences/com.quorvin.deviceservices.plist",
+                   {{"PowerSupplyPath", root + "/fixtures/power"},
+                    {"HostnameFile", root + "/fixtures/hostname"},
+                    {"MachineInfoFile", root + "/fixtures/machine-info"}});
+    }
+    std::string requestTool() const { return buildFolder + "/tools/pupild-request/pupild-request"; }
+    std::string stateTool() const { return buildFolder + "/tools/device-state/device-state"; }
+    void grantRequestTool(bool deviceProperties) {
+        vorn::Dictionary rights{{"com.quorvin.pupild-access", true}};
+        if (deviceProperties) rights.set("com.quorvin.pupild.device-property-access", true);
+        writePlist(root + "/system/entitlements/tests.plist", vorn::Dictionary{{requestTool(), rights}});
+    }
+    // Runs pupild-request to its end and answers its output.
+    std::string request(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{requestTool(), "--root", root};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        auto child = spawn(command, root + "/request.out", root + "/request.err");
+        EXPECT_TRUE(waitForExit(child, 20.0).has_value());
+        return read(root + "/request.out");
+    }
+    const std::string fetchFields = R"({"propertyKeys": ["OVKDeviceBatteryLevelKey", "OVKDeviceChargingStateKey", "OVKDeviceNameKey"]})";
+};
+
+TEST_F(DevicePropertyProcess, ALocalClientNeedsTheEntitlementAndASubscriptionSeesTheScreenLock) {
+    startDaemon();
+    grantRequestTool(false);
+    auto refused = request({"RKMFetchDevicePropertiesRequest", fetchFields});
+    EXPECT_NE(refused.find(R"("code":403)"), std::string::npos) << refused;
+
+    grantRequestTool(true);
+    auto wrongType = request({"RKMFetchDevicePropertiesRequest", R"({"propertyKeys": ["OVKDeviceNameKey", 3]})"});
+    EXPECT_NE(wrongType.find(R"("code":2)"), std::string::npos) << wrongType;
+    EXPECT_NE(wrongType.find("request.propertyKeys"), std::string::npos) << wrongType;
+    auto answered = request({"RKMFetchDevicePropertiesRequest", fetchFields});
+    EXPECT_NE(answered.find(R"("OVKDeviceBatteryLevelKey":0.5)"), std::string::npos) << answered;
+    EXPECT_NE(answered.find(R"("OVKDeviceChargingStateKey":2)"), std::string::npos) << answered;
+    EXPECT_NE(answered.find(R"("OVKDeviceNameKey":"vessa-room4")"), std::string::npos) << answered;
+
+    auto subscriber = spawn({requestTool(), "--root", root, "--stay", "--timeout", "6", "RKMDevicePropertyNotificationSubscriptionRequest",
+                             R"({"propertyKeys": ["OVKDeviceLockStateKey"]})"},
+                            root + "/push.out", root + "/push.err");
+    ASSERT_TRUE(loop.runUntil([&] { return log().find("ENQUEUED OPERATION <PUPDevicePropertyNotificationSubscriptionOperation") != std::string::npos; }, 10.0));
+    auto setter = spawn({stateTool(), "--root", root, "set", "HomeScreenLocked=true"}, root + "/set.out", root + "/set.err");
+    EXPECT_EQ(waitForExit(setter), 0) << read(root + "/set.err");
+    ASSERT_TRUE(loop.runUntil([&] { return read(root + "/push.out").find("OVKDeviceLockStateKey") != std::string::npos; }, 10.0));
+    EXPECT_NE(read(root + "/push.out").find(R"({"notification":"RKMDevicePropertiesDidChangeNotificationName","userInfo":{"OVKDeviceLockStateKey":2}})"),
+              std::string::npos) << read(root + "/push.out");
+    ::kill(subscriber, SIGTERM);
+    waitForExit(subscriber);
+}
+
+TEST_F(DevicePropertyProcess, WithoutASerialNumberTheIdentifierStaysAndTheTrustedExchangeIdentifierIsNewInEveryRun) {
+    grantRequestTool(true);
+    const std::string keys = R"({"propertyKeys": ["OVKDeviceIdentifierKey", "OVKDeviceTrustedExchangeIdentifierKey", "OVKDeviceSerialNumberKey"]})";
+    auto field = [](const std::string& out, const std::string& key) {
+        auto at = out.find("\"" + key + "\":\"");
+        if (at == std::string::npos) return std::string();
+        at += key.size() + 4;
+        return out.substr(at, out.find('"', at) - at);
+    };
+    std::vector<std::string> identifiers, exchanges;
+    for (int run = 0; run < 2; ++run) {
+        startDaemon();
+        auto out = request({"RKMFetchDevicePropertiesRequest", keys});
+        EXPECT_EQ(field(out, "OVKDeviceSerialNumberKey"), "Unknown") << out;
+        identifiers.push_back(field(out, "OVKDeviceIdentifierKey"));
+        exchanges.push_back(field(out, "OVKDeviceTrustedExchangeIdentifierKey"));
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(waitForExit(), 15);
+        std::filesystem::remove(root + "/run/com.quorvin.pupild");
+    }
+    EXPECT_FALSE(identifiers[0].empty());
+    EXPECT_EQ(identifiers[0], identifiers[1]);
+    EXPECT_FALSE(exchanges[0].empty());
+    EXPECT_NE(exchanges[0], exchanges[1]);
+}
+
+TEST_F(DevicePropertyProcess, TheInstructorFetchesTheFixturesAndFindsALayoutChangeInTheLog) {
+    setUpClassWithInstructor();
+    startDaemon();
+    installClassProfile();
+    std::ofstream(root + "/teacher.script") << "RKMFetchDevicePropertiesRequest " << fetchFields << "\n"
+                                            << "sleep 2\n"
+                                            << "OVKFetchLogEventsRequest\n";
+    auto teacher = spawn({instructorTool(), "--root", root, "--name", "Ms Smith", "--course", course, "--accept-any-student",
+                          "--wait", "20", "--script", root + "/teacher.script"},
+                         root + "/teacher.out", root + "/teacher.err");
+    ASSERT_TRUE(loop.runUntil([&] { return read(root + "/teacher.out").find(R"("index":0)") != std::string::npos; }, 30.0))
+        << read(root + "/teacher.err");
+    auto setter = spawn({stateTool(), "--root", root, "set",
+                         R"(SceneLayout=[{"Identifier": "com.quorvin.notes", "BundleIdentifier": "com.quorvin.notes", "LayoutRole": 1}])"},
+                        root + "/set.out", root + "/set.err");
+    EXPECT_EQ(waitForExit(setter), 0) << read(root + "/set.err");
+    EXPECT_EQ(waitForExit(teacher, 30.0), 0) << read(root + "/teacher.err");
+    auto out = read(root + "/teacher.out");
+    EXPECT_NE(out.find(R"("OVKDeviceBatteryLevelKey":0.5)"), std::string::npos) << out;
+    EXPECT_NE(out.find(R"("OVKDeviceChargingStateKey":2)"), std::string::npos) << out;
+    EXPECT_NE(out.find(R"("OVKDeviceNameKey":"vessa-room4")"), std::string::npos) << out;
+    // The recorded events travel as archives (base64 in the tool's JSON): the new app is in one of them.
+    bool found = false;
+    for (std::size_t at = out.find(R"("$data":")"); at != std::string::npos; at = out.find(R"("$data":")", at + 1)) {
+        auto start = at + 9, end = out.find('"', start);
+        found = found || decodedBase64(out.substr(start, end - start)).find("com.quorvin.notes") != std::string::npos;
+    }
+    EXPECT_TRUE(found) << out;
 }
 
 }  // namespace
