@@ -12,7 +12,7 @@ std::string PUPLocalePropertyProvider::key() const { return OVKDeviceUserLocaleI
 void PUPLocalePropertyProvider::beginUpdating() {
     if (observing_) return;
     token_ = vorn::NotificationCenter::defaultCenter().addObserver(
-        kPUPCurrentLocaleDidChangeNotificationName, nullptr, [weak = weak_from_this()](const vorn::Notification&) {
+        vorn::kCurrentLocaleDidChangeNotification, nullptr, [weak = weak_from_this()](const vorn::Notification&) {
             if (auto self = std::static_pointer_cast<PUPLocalePropertyProvider>(weak.lock())) self->localeDidChange();
         });
     localeDidChange();

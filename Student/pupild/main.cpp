@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     options.userManager = vorn::UMUserManager::sharedManager();
     // The event recorder records on the device; operations read its login state.
     options.device = PUPDevice::currentDevice();
-    PUPTaskOperation::loginStateSource() = [] {
+    options.loginStateSource = [] {
         auto state = PUPDevice::currentDevice()->providersByKey().at(OVKDeviceLoginStateKey)->value();
         return state.asInteger() ? std::uint64_t(*state.asInteger()) : std::uint64_t(0);
     };

@@ -9,6 +9,8 @@
 
 #include "Foundation/KeyedArchiver.h"
 #include "OrvelleKit/OVKEmptyRequest.h"
+#include "OrvelleKit/OVKFetchCoursesRequest.h"
+#include "OrvelleKit/OVKFetchCoursesResultObject.h"
 #include "OrvelleKit/OVKFetchSupportedDevicePropertiesRequest.h"
 #include "OrvelleKit/OVKFetchSupportedDevicePropertiesResultObject.h"
 #include "OrvelleKit/OVKResultObject.h"
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
     vorn::Dictionary userInfo;
     if (!sessionIdentifier.empty()) userInfo.set(OVKTaskClientSessionIdentifierUserInfoKey, sessionIdentifier);
     auto client = QNDClientSession::make(std::move(userInfo));
-    client->setResultClasses(OVKResultObject::registeredClasses());
+    // Courses carry their users; both decode inside a course fetch.
+    client->setResultClasses(OVKResultObject::registeredClasses().add<OVKCourse>().add<OVKUser>());
     auto printer = std::make_shared<NotificationPrinter>();
     if (stay) client->setDelegate(printer);
     client->connect(transport);
