@@ -14,29 +14,18 @@
 #include <sys/un.h>
 
 #include <cstring>
-#include <sstream>
 
 namespace vorn {
 namespace {
 
 constexpr const char* kService = "com.quorvin.test.inherited";
 
-// The program's path in $PATH, or empty.
-std::string findProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        const std::string candidate = folder + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
+// Debian's systemd package installs it here.
+constexpr const char* kSocketActivate = "/usr/bin/systemd-socket-activate";
 
 struct KIPInheritedSocketTest : ::testing::Test {
     void SetUp() override {
-        activator = findProgram("systemd-socket-activate");
-        if (activator.empty()) GTEST_SKIP() << "systemd-socket-activate is not installed (Debian package systemd)";
+        if (::access(kSocketActivate, X_OK) != 0) GTEST_SKIP() << "systemd-socket-activate is not installed (Debian package systemd)";
         ASSERT_TRUE(VornRoot::ensureRunFolder().has_value());
     }
 
@@ -45,7 +34,7 @@ struct KIPInheritedSocketTest : ::testing::Test {
     std::unique_ptr<test::ChildProcess> serveBehindActivator(const std::string& socketPath, const std::string& fdName,
                                                              std::vector<std::string> extra = {},
                                                              std::vector<std::string> wrapper = {}) {
-        std::vector<std::string> arguments{activator, "-l", socketPath, "--fdname=" + fdName};
+        std::vector<std::string> arguments{kSocketActivate, "-l", socketPath, "--fdname=" + fdName};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         arguments.insert(arguments.end(), wrapper.begin(), wrapper.end());
         for (std::string a : {std::string(KIP_TEST_PEER), root.path(), std::string("serve"), std::string(kService)})
@@ -67,7 +56,6 @@ struct KIPInheritedSocketTest : ::testing::Test {
 
     TestRunLoop loop;
     test::TemporaryRoot root;
-    std::string activator;
 };
 
 TEST_F(KIPInheritedSocketTest, TheFirstClientWakesTheProcessAndIsServedOnTheInheritedSocket) {
