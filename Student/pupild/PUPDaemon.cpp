@@ -18,6 +18,7 @@
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/VornRoot.h"
+#include "KIP/KIPServiceManager.h"
 #include "KIP/SystemNotificationCenter.h"
 #include "Log/Log.h"
 #include "OrvelleKit/OVKConstants.h"
@@ -198,6 +199,8 @@ std::optional<vorn::Error> PUPDaemon::resumeListener() { return listener_->resum
 void PUPDaemon::run() {
     if (auto error = resumeListener())
         generalLog().error("Failed to listen on %{public}@: %{public}@", kPUPDaemonServiceName, error->description());
+    else
+        vorn::KIPServiceManager::notifyReady();  // a daemon that cannot listen never reports ready
     vorn::RunLoop::main().run();
 }
 
