@@ -84,7 +84,7 @@ LYClassConfiguration::LYClassConfiguration(vorn::Dictionary dictionary) : dictio
 std::shared_ptr<LYClassConfiguration> LYClassConfiguration::makeWithCoder(vorn::KeyedUnarchiver& coder) {
     auto dictionary = coder.decodeDictionary("dictionary");
     if (!dictionary) {
-        coder.failWithError(vorn::Error(vorn::kCocoaErrorDomain, vorn::kCoderValueNotFoundError));
+        coder.failWithError(vorn::Error(vorn::kVornFoundationErrorDomain, vorn::kCoderValueNotFoundError));
         return nullptr;
     }
     return make(std::move(*dictionary));

@@ -14,7 +14,15 @@ const Logger& mcLog() {
 }
 constexpr const char* kSupervisedKey = "Supervised";
 constexpr const char* kSharedDeviceKey = "SharedDevice";
+constexpr const char* kPasscodeSetKey = "PasscodeSet";
 constexpr const char* kTemporarySessionKey = "SharedDeviceTemporarySessionAllowed";
+
+// The file's other keys stay when one is written.
+Dictionary storedState(const std::string& file) {
+    if (file.empty() || !fileExists(file)) return {};
+    auto value = readPropertyListFile(file);
+    return value && value->asDictionary() ? *value->asDictionary() : Dictionary();
+}
 }  // namespace
 
 MCProfileConnection& MCProfileConnection::sharedConnection() {
@@ -31,7 +39,7 @@ MCProfileConnection::MCProfileConnection(std::string stateFile) : stateFile_(std
 }
 
 void MCProfileConnection::readLocked() {
-    supervised_ = sharedDevice_ = temporarySessionAllowed_ = false;
+    supervised_ = sharedDevice_ = false;
     if (stateFile_.empty() || !fileExists(stateFile_)) return;
     auto value = readPropertyListFile(stateFile_);
     if (!value || !value->asDictionary()) {
@@ -40,16 +48,6 @@ void MCProfileConnection::readLocked() {
     }
     supervised_ = value->asDictionary()->boolValue(kSupervisedKey);
     sharedDevice_ = value->asDictionary()->boolValue(kSharedDeviceKey);
-    temporarySessionAllowed_ = value->asDictionary()->boolValue(kTemporarySessionKey);
-}
-
-bool MCProfileConnection::isSharedDeviceTemporarySessionAllowed() const {
-    std::lock_guard lock(mutex_);
-    return temporarySessionAllowed_;
-}
-
-Expected<void> MCProfileConnection::setSharedDeviceTemporarySessionAllowed(bool allowed) {
-    return setValue(kTemporarySessionKey, allowed);
 }
 
 bool MCProfileConnection::isSupervised() const {
@@ -69,11 +67,10 @@ Expected<void> MCProfileConnection::setValue(const char* key, bool value) {
     bool changed = false;
     {
         std::lock_guard lock(mutex_);
-        bool& field = std::string_view(key) == kSupervisedKey    ? supervised_
-                      : std::string_view(key) == kSharedDeviceKey ? sharedDevice_
-                                                                  : temporarySessionAllowed_;
-        Dictionary state{{kSupervisedKey, supervised_}, {kSharedDeviceKey, sharedDevice_},
-                         {kTemporarySessionKey, temporarySessionAllowed_}};
+        bool& field = std::string_view(key) == kSupervisedKey ? supervised_ : sharedDevice_;
+        Dictionary state = storedState(stateFile_);
+        state.set(kSupervisedKey, supervised_);
+        state.set(kSharedDeviceKey, sharedDevice_);
         state.set(key, value);
         if (stateFile_.empty()) return makeUnexpected(posixError(ENOENT, "DeviceState.plist"));
         auto folder = stateFile_.substr(0, stateFile_.rfind('/'));
@@ -89,18 +86,52 @@ Expected<void> MCProfileConnection::setValue(const char* key, bool value) {
     return {};
 }
 
+bool MCProfileConnection::isSharedDeviceTemporarySessionAllowed() const {
+    std::lock_guard lock(mutex_);
+    return storedState(stateFile_).boolValue(kTemporarySessionKey);
+}
+
+Expected<void> MCProfileConnection::setSharedDeviceTemporarySessionAllowed(bool allowed) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stateFile_.empty()) return makeUnexpected(posixError(ENOENT, "DeviceState.plist"));
+        Dictionary state = storedState(stateFile_);
+        if (state.boolValue(kTemporarySessionKey) == allowed && state.contains(kTemporarySessionKey)) return {};
+        state.set(kTemporarySessionKey, allowed);
+        auto folder = stateFile_.substr(0, stateFile_.rfind('/'));
+        if (auto made = createDirectory(folder, 0755); !made) return made;
+        if (auto written = writePropertyListFile(stateFile_, Value(state)); !written) return written;
+    }
+    NotificationCenter::defaultCenter().post(MCEffectiveSettingsChangedNotification, this);
+    return {};
+}
+
+bool MCProfileConnection::isPasscodeSet() const {
+    std::lock_guard lock(mutex_);
+    return storedState(stateFile_).boolValue(kPasscodeSetKey);
+}
+
+Expected<void> MCProfileConnection::setPasscodeSet(bool set) {
+    std::lock_guard lock(mutex_);
+    if (stateFile_.empty()) return makeUnexpected(posixError(ENOENT, "DeviceState.plist"));
+    Dictionary state = storedState(stateFile_);
+    state.set(kPasscodeSetKey, set);
+    auto folder = stateFile_.substr(0, stateFile_.rfind('/'));
+    if (auto made = createDirectory(folder, 0755); !made) return made;
+    return writePropertyListFile(stateFile_, Value(state));
+}
+
 void MCProfileConnection::reload() {
     bool changed = false;
     {
         std::lock_guard lock(mutex_);
-        const bool supervised = supervised_, shared = sharedDevice_, temporary = temporarySessionAllowed_;
+        const bool supervised = supervised_, shared = sharedDevice_;
         readLocked();
-        changed = supervised != supervised_ || shared != sharedDevice_ || temporary != temporarySessionAllowed_;
+        changed = supervised != supervised_ || shared != sharedDevice_;
     }
-    if (changed) {
-        NotificationCenter::defaultCenter().post(MCCloudConfigurationDidChangeNotification, this);
-        NotificationCenter::defaultCenter().post(MCEffectiveSettingsChangedNotification, this);
-    }
+    if (changed) NotificationCenter::defaultCenter().post(MCCloudConfigurationDidChangeNotification, this);
+    // Another process may have changed any setting: the observers read again.
+    NotificationCenter::defaultCenter().post(MCEffectiveSettingsChangedNotification, this);
 }
 
 }  // namespace vorn

@@ -10,7 +10,7 @@
 //   if (connection.isSupervised()) ...
 //   connection.setSupervised(true);     // observers hear of the change
 //
-// The names of the managed settings that course features use are here too.
+// The names of the managed settings of course features are OrvelleKit's (OVKFeatures.h).
 // Thread-safe.
 #pragma once
 
@@ -20,13 +20,10 @@
 #include <string>
 
 inline constexpr const char* MCCloudConfigurationDidChangeNotification = "MCCloudConfigurationDidChangeNotification";
-// Posted (in-process) after any change of the state, including the shared-device settings.
+// Posted (in-process) after a change of the state, the shared-device settings included.
 inline constexpr const char* MCEffectiveSettingsChangedNotification = "MCEffectiveSettingsChangedNotification";
-inline constexpr const char* KWFeatureOrvelleLockDeviceAllowed = "OrvelleLockDeviceAllowed";
-inline constexpr const char* KWFeatureOrvelleUnpromptedAppAndDeviceLockForced = "OrvelleUnpromptedAppAndDeviceLockForced";
-inline constexpr const char* KWFeatureOrvelleScreenObservationAllowed = "OrvelleScreenObservationAllowed";
-inline constexpr const char* KWFeatureOrvelleOpenAppAllowed = "OrvelleOpenAppAllowed";
-inline constexpr const char* KWFeatureOrvelleOpenURLAllowed = "OrvelleOpenURLAllowed";
+// Posted system-wide by whoever changes the device passcode (tools/device-state).
+inline constexpr const char* MCPasscodeChangedNotificationName = "com.quorvin.managedconfiguration.passcodechanged";
 
 namespace vorn {
 
@@ -40,8 +37,11 @@ public:
     bool isSharedDevice() const;
     Expected<void> setSupervised(bool supervised);
     Expected<void> setSharedDevice(bool shared);
-    // Whether a shared device offers a guest (temporary) session:
-    // "SharedDeviceTemporarySessionAllowed" of the state file.
+    // Whether the device has a passcode ("PasscodeSet" of the state file, read on every call).
+    bool isPasscodeSet() const;
+    Expected<void> setPasscodeSet(bool set);
+    // Whether a shared device offers a guest (temporary) session
+    // ("SharedDeviceTemporarySessionAllowed" of the state file, read on every call).
     bool isSharedDeviceTemporarySessionAllowed() const;
     Expected<void> setSharedDeviceTemporarySessionAllowed(bool allowed);
     // Re-reads the file (another process may have changed it) and posts the
@@ -58,7 +58,6 @@ private:
     mutable std::mutex mutex_;
     bool supervised_ = false;
     bool sharedDevice_ = false;
-    bool temporarySessionAllowed_ = false;
 };
 
 }  // namespace vorn
