@@ -102,12 +102,16 @@ void Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
 
 int Application::run(std::shared_ptr<ApplicationDelegate> delegate) {
     launch(std::move(delegate));
-    serveRunLoop();
+    if (terminated_) return exitStatus_;
+    // The run loop's first pass runs inside Qt's loop, so a terminate() there ends exec().
+    QMetaObject::invokeMethod(gQt, [] { serveRunLoop(); }, Qt::QueuedConnection);
     int status = gQt->exec();
     return exitStatus_ ? exitStatus_ : status;
 }
 
 void Application::terminate(int status) {
+    if (terminated_) return;
+    terminated_ = true;
     exitStatus_ = status;
     if (delegate_) delegate_->willTerminate(*this);
     NotificationCenter::defaultCenter().post(VornApplicationWillTerminateNotification, this);

@@ -115,6 +115,7 @@ private:
     InterfaceOrientation orientation_ = InterfaceOrientation::LandscapeLeft;
     bool launched_ = false;
     int exitStatus_ = 0;
+    bool terminated_ = false;
     std::string name_;
 };
 

@@ -248,7 +248,7 @@ void NavigationController::run(Pending pending) {
     if (custom) {
         transitioning_ = true;
         auto context = std::make_shared<TransitionContext>(container_, from, to, frame, true, done);
-        custom->animateTransition(*context);
+        custom->animateTransition(context);
         return;
     }
     if (!animated || !from || !Animator::areAnimationsEnabled()) {

@@ -60,7 +60,7 @@ namespace {
 // The text of a section header or footer, in the style's look.
 class HeaderFooterLabel : public View {
 public:
-    HeaderFooterLabel(const std::string& text, bool header, bool grouped) {
+    HeaderFooterLabel(const std::string& text, bool header, bool grouped, double inset) : inset_(inset) {
         label_ = std::make_shared<Label>(grouped && header ? upper(text) : text);
         label_->setFont(Font(grouped ? 13 : 17, header && !grouped ? FontWeight::Semibold : FontWeight::Regular));
         label_->setTextColor(grouped ? std::optional<Color>(Color::secondaryLabel()) : std::nullopt);
@@ -75,12 +75,13 @@ public:
     }
     void layoutSubviews() override {
         Rect b = bounds();
-        Size s = label_->sizeThatFits({b.width() - 40, 1e6});
+        Size s = label_->sizeThatFits({b.width() - 2 * inset_, 1e6});
         double y = header_ ? b.height() - s.height - 7 : 7;
-        label_->setFrame(Rect(20, std::max(0.0, y), b.width() - 40, s.height));
+        label_->setFrame(Rect(inset_, std::max(0.0, y), b.width() - 2 * inset_, s.height));
     }
     std::shared_ptr<Label> label_;
     bool header_;
+    double inset_;  // lined up with the rows' text
 };
 
 }  // namespace
@@ -266,7 +267,7 @@ std::shared_ptr<View> TableView::makeHeaderFooter(int section, bool header) {
     std::shared_ptr<View> v;
     if (delegate) v = header ? delegate->viewForHeaderInSection(*this, section) : delegate->viewForFooterInSection(*this, section);
     const std::string& title = header ? L.headerTitle : L.footerTitle;
-    if (!v && !title.empty()) v = std::make_shared<HeaderFooterLabel>(title, header, style_ != TableViewStyle::Plain);
+    if (!v && !title.empty()) v = std::make_shared<HeaderFooterLabel>(title, header, style_ != TableViewStyle::Plain, rowInset() + 15);
     return v;
 }
 

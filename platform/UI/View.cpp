@@ -4,6 +4,7 @@
 #include "UI/Animation.h"
 #include "UI/Application.h"
 #include "UI/GestureRecognizer.h"
+#include "UI/TextInput.h"
 #include "UI/ViewController.h"
 #include "UI/ViewWidget.h"
 #include "UI/Window.h"
@@ -213,6 +214,20 @@ bool ViewWidget::event(QEvent* event) {
 
 void ViewWidget::keyPressEvent(QKeyEvent* event) {
     if (view_ && view_->keyPressed(*event)) return;
+    if (auto* input = dynamic_cast<KeyInput*>(view_)) {
+        // A view that takes keys without a text field: the keys become its edits.
+        auto keep = view_->shared_from_this();
+        switch (event->key()) {
+        case Qt::Key_Backspace: input->deleteBackward(); return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: input->insertText("\n"); return;
+        default:
+            if (!event->text().isEmpty() && event->text()[0].isPrint()) {
+                input->insertText(event->text().toStdString());
+                return;
+            }
+        }
+    }
     QWidget::keyPressEvent(event);
 }
 

@@ -297,7 +297,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         auto context = std::make_shared<TransitionContext>(container, rootAncestor(), controller, final, animated, finish);
         content->setFrame(final);
         window->addSubview(content);
-        custom->animateTransition(*context);
+        custom->animateTransition(context);
         return;
     }
     if (!animated || !Animator::areAnimationsEnabled()) {
@@ -379,7 +379,7 @@ void ViewController::finishPresentation(bool animated, std::function<void()> com
     if (custom && window) {
         auto container = window->shared_from_this();
         auto context = std::make_shared<TransitionContext>(container, target, rootAncestor(), window->bounds(), animated, done);
-        custom->animateTransition(*context);
+        custom->animateTransition(context);
         return;
     }
     if (!animated || !window || !Animator::areAnimationsEnabled()) {

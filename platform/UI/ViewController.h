@@ -45,9 +45,9 @@ const char* toString(AppearanceState state);
 class AnimatedTransitioning {
 public:
     virtual ~AnimatedTransitioning() = default;
-    virtual double transitionDuration(TransitionContext& context) = 0;
-    // Must end with context.completeTransition(...), now or later.
-    virtual void animateTransition(TransitionContext& context) = 0;
+    virtual double transitionDuration(const TransitionContext& context) = 0;
+    // Must end with context->completeTransition(...), now or later (keep the pointer until then).
+    virtual void animateTransition(const std::shared_ptr<TransitionContext>& context) = 0;
 };
 
 class TransitioningDelegate {
