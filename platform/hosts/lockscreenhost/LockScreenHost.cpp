@@ -101,6 +101,7 @@ void LockScreenHost::scan() {
         refused_.erase(bundle);
         wanted.emplace(bundle, std::move(*context));
     }
+    std::erase_if(failed_, [&](auto& entry) { return !wanted.count(entry.first); });
     std::vector<std::string> gone;
     for (auto& [bundle, loaded] : plugins_)
         if (!wanted.count(bundle)) gone.push_back(bundle);
@@ -118,8 +119,8 @@ void LockScreenHost::activate(const std::string& bundleName, const vorn::Diction
         return;
     }
     auto fail = [&](const std::string& reason) {
-        if (refused_[bundleName] == reason) return;
-        refused_[bundleName] = reason;
+        if (failed_[bundleName] == reason) return;
+        failed_[bundleName] = reason;
         hostLog().error("Cannot show the lock-screen bundle %{public}s: %{public}s", bundleName, reason);
         progress("lockscreenhost: cannot show " + bundleName + ": " + reason);
     };
@@ -134,6 +135,7 @@ void LockScreenHost::activate(const std::string& bundleName, const vorn::Diction
     controller->setPluginAgent(loaded.agent);
     controller->pluginWillActivateWithContext(DHLockScreenPluginActivationContext(context));
     plugins_.emplace(bundleName, loaded);
+    failed_.erase(bundleName);
     root_->showPlugin(viewController, controller->pluginPriority());
     hostLog().notice("Showing the lock-screen bundle %{public}s", bundleName);
     progress("lockscreenhost: showing " + bundleName);

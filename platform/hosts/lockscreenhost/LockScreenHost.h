@@ -38,7 +38,8 @@ private:
 
     std::shared_ptr<LockScreenHostController> root_;
     std::map<std::string, Loaded> plugins_;
-    std::map<std::string, std::string> refused_;  // bundle -> reason, logged once per reason
+    std::map<std::string, std::string> refused_;  // activation files refused: bundle -> reason, told once
+    std::map<std::string, std::string> failed_;   // bundles that could not be shown: bundle -> reason, told once
     int lockFd_ = -1;
     vorn::SystemNotificationCenter::Token token_ = vorn::SystemNotificationCenter::kInvalidToken;
     bool started_ = false;
