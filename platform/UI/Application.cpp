@@ -3,6 +3,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
 #include "UI/UILog.h"
+#include "UI/Accessibility.h"
 #include "UI/Keyboard.h"
 #include "UI/Screen.h"
 #include "UI/View.h"
@@ -80,6 +81,7 @@ Application& Application::initialize(int& argc, char** argv) {
     gShared->name_ = argc > 0 && argv && argv[0] ? argv[0] : "vorn-ui";
     if (auto slash = gShared->name_.rfind('/'); slash != std::string::npos) gShared->name_ = gShared->name_.substr(slash + 1);
     joinLoops();
+    Accessibility::install();
     return *gShared;
 }
 

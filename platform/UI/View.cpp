@@ -4,6 +4,7 @@
 #include "UI/Animation.h"
 #include "UI/Application.h"
 #include "UI/GestureRecognizer.h"
+#include "UI/Keyboard.h"
 #include "UI/TextInput.h"
 #include "UI/ViewController.h"
 #include "UI/ViewWidget.h"
@@ -262,7 +263,11 @@ View::View(Rect frame, TopLevel) : ownedWidget_(std::make_unique<ViewWidget>(thi
 
 View::~View() {
     Animator::viewWillBeDestroyed(*this);
-    if (Application::hasShared() && Application::shared().firstResponder() == this) Application::shared().setFirstResponder(nullptr);
+    if (Application::hasShared() && Application::shared().firstResponder() == this) {
+        // What this view was is gone by now (no virtual calls): the keyboard goes with it.
+        Application::shared().setFirstResponder(nullptr);
+        Keyboard::shared().hide();
+    }
     // Subviews held elsewhere keep their widgets: take them out of ours first.
     for (auto& sub : subviews_) {
         sub->superview_ = nullptr;

@@ -12,6 +12,7 @@
 #include "UI/Window.h"
 #include "UI/testing/UITestEnvironment.h"
 
+#include <QAccessible>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -205,6 +206,41 @@ TEST(AppHarnessOptions, ParseTakesItsOptionsAndRefusesBadSizes) {
         int n = 3;
         EXPECT_FALSE(AppHarness::parse(n, v.data())) << bad;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InputTest, AccessibilityReachesQtWithLabelsRolesOrderAndActions) {
+    auto root = std::make_shared<ViewController>();
+    ui.show(root);
+    int joined = 0, custom = 0;
+    auto join = Button::withTitle("Join", [&] { ++joined; });
+    join->setAccessibilityHint("Joins the class");
+    auto title = std::make_shared<Label>("Classes");
+    title->setAccessibilityTraits(AccessibilityTrait::Header);
+    auto box = std::make_shared<View>(Rect(0, 0, 300, 300));
+    box->addSubview(join);
+    box->addSubview(title);
+    box->setAccessibilityElements({title, join});  // read the header first
+    box->setAccessibilityCustomActions({{"Leave Class", [&] { ++custom; return true; }}});
+    root->view()->addSubview(box);
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(join->widget());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), "Join");
+    EXPECT_EQ(button->text(QAccessible::Description), "Joins the class");
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(joined, 1);
+    QAccessibleInterface* container = QAccessible::queryAccessibleInterface(box->widget());
+    ASSERT_EQ(container->childCount(), 2);
+    EXPECT_EQ(container->child(0)->role(), QAccessible::Heading);
+    EXPECT_EQ(container->child(1)->text(QAccessible::Name), "Join");
+    container->actionInterface()->doAction("Leave Class");
+    EXPECT_EQ(custom, 1);
+    join->setEnabled(false);
+    EXPECT_TRUE(button->state().disabled);
 }
 
 }  // namespace
