@@ -23,9 +23,9 @@ void GalleryHeaderView::layoutSubviews() {
     View::layoutSubviews();
     Size s = label_->sizeThatFits({bounds().width(), 1e6});
     double y = bounds().height() - s.height - 6;
-    label_->setFrame(Rect(40, y, s.width, s.height));
+    label_->setFrame(Rect(35, y, s.width, s.height));
     Size sp = spinner_->frame().size;
-    spinner_->setFrame(Rect(40 + s.width + 10, std::floor(y + s.height / 2 - sp.height / 2), sp.width, sp.height));
+    spinner_->setFrame(Rect(35 + s.width + 10, std::floor(y + s.height / 2 - sp.height / 2), sp.width, sp.height));
 }
 
 SH_REGISTER_HEADER_FOOTER_CLASS(GalleryHeaderView)
