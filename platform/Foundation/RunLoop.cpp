@@ -79,6 +79,8 @@ public:
         add(timer_, EPOLLIN, kTimerKey);
     }
 
+    int descriptor() const { return epoll_; }
+
     ~RunLoopImpl() {
         for (auto& [id, w] : watches_)
             if (w.ownedFd >= 0) ::close(w.ownedFd);
@@ -526,6 +528,8 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double maxRealSeconds)
 
 bool RunLoop::isCurrentThread() const { return impl_->isOwnerThread(); }
 
+int RunLoop::pollDescriptor() const { return impl_->descriptor(); }
+
 void RunLoop::advanceBy(double seconds) {
     auto keep = impl_;
     if (!keep->clock_->isManual()) {
@@ -537,7 +541,8 @@ void RunLoop::advanceBy(double seconds) {
     runUntilIdle();
     for (;;) {
         auto due = keep->nextDue();
-        if (!due || *due > target) break;
+        // A sum of steps (0.3 + 0.05) may land a rounding error short of a due time.
+        if (!due || *due > target + 1e-9) break;
         if (*due > clock.now()) clock.set(*due);
         runUntilIdle();
     }
