@@ -1,6 +1,5 @@
-// A navigation host without a window: keeps the stack and logs each change
-// ("Showing DVYSignInRootViewController"). Doorvey runs on it where no
-// display is wanted; it also serves tests that only look at the stack.
+// A navigation host without a window, for tests that only look at the
+// stack: keeps it, tells the gate each screen that shows, and logs it.
 #pragma once
 
 #include "DVYNavigationHost.h"
