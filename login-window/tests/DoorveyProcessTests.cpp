@@ -17,6 +17,8 @@
 #include <fstream>
 #include <map>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,8 +117,19 @@ protected:
         argv.insert(argv.end(), extra.begin(), extra.end());
         running[name] = spawn(argv, root + "/" + name + ".out", root + "/" + name + ".log");
         if (!socket.empty()) {
-            ASSERT_TRUE(loop.runUntil([&] { return vorn::fileExists(root + "/run/" + socket); }, 15.0)) << name << log(name);
+            ASSERT_TRUE(loop.runUntil([&] { return accepts(root + "/run/" + socket); }, 15.0)) << name << log(name);
         }
+    }
+    // The socket file appears at bind(), a moment before the service listens: connect to know.
+    static bool accepts(const std::string& path) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return connected;
     }
     static std::string read(const std::string& path) {
         std::ifstream in(path);
