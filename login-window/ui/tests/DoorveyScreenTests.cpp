@@ -111,6 +111,38 @@ TEST_F(DoorveyScreens, TheBaseScreenInBothLegibilityStyles) {
     }
 }
 
+class ButtonScreen final : public DVYMajorViewController {
+public:
+    ButtonScreen() : DVYMajorViewController("ButtonScreen") {}
+    bool wantLeft = false;
+    bool shouldShowBottomLeftVibrantButton() const override { return wantLeft; }
+    std::optional<std::string> titleForBottomLeftVibrantButton() const override { return std::string("Classes"); }
+};
+
+TEST_F(DoorveyScreens, ACornerButtonNotWantedAtFirstComesAtALaterAppearance) {
+    auto screen = std::make_shared<ButtonScreen>();
+    auto navigation = DVYNavigationController::make();
+    ui.show(navigation);
+    navigation->NavigationController::setViewControllers({screen}, false);
+    ui.settle();
+    EXPECT_FALSE(screen->bottomLeftVibrantButton());
+    navigation->NavigationController::pushViewController(std::make_shared<ButtonScreen>(), false);
+    ui.settle();
+    screen->wantLeft = true;
+    navigation->NavigationController::popViewController(false);
+    ui.settle();
+    ASSERT_TRUE(screen->bottomLeftVibrantButton());
+    EXPECT_EQ(screen->bottomLeftVibrantButton()->currentTitle(), "Classes");
+    auto first = screen->bottomLeftVibrantButton();
+    screen->wantLeft = false;
+    navigation->NavigationController::pushViewController(std::make_shared<ButtonScreen>(), false);
+    ui.settle();
+    navigation->NavigationController::popViewController(false);
+    ui.settle();
+    EXPECT_EQ(screen->bottomLeftVibrantButton(), first);  // kept, only hidden
+    EXPECT_TRUE(first->isHidden());
+}
+
 TEST_F(DoorveyScreens, AFadeThroughBlackMidway) {
     std::shared_ptr<DVYNavigationController> navigation;
     auto window = showRoot(navigation);
