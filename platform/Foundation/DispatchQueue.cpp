@@ -22,6 +22,25 @@ namespace {
     std::abort();
 }
 
+// Tasks queued or running on every pool, for waitUntilAllIdle().
+struct Outstanding {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::uint64_t count = 0;
+    void add() {
+        std::lock_guard lock(mutex);
+        ++count;
+    }
+    void done() {
+        std::lock_guard lock(mutex);
+        if (--count == 0) idle.notify_all();
+    }
+};
+Outstanding& outstanding() {
+    static Immortal<Outstanding> o;
+    return o.value;
+}
+
 // Threads taking tasks from one shared list: one thread makes a serial queue,
 // several the global concurrent queue.
 class WorkerPool : public std::enable_shared_from_this<WorkerPool> {
@@ -50,6 +69,7 @@ public:
     }
 
     void enqueue(Task task) {
+        outstanding().add();
         std::lock_guard lock(mutex_);
         std::uint64_t seq = nextSeq_++;
         inFlight_.insert(seq);
@@ -95,6 +115,7 @@ private:
             lock.lock();
             inFlight_.erase(seq);
             finished_.notify_all();
+            outstanding().done();
         }
         tCurrent = nullptr;
     }
@@ -188,6 +209,12 @@ DispatchQueue& DispatchQueue::global() {
     std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4);
     static Immortal<PoolQueue> queue(std::string("global"), threads);
     return queue.value;
+}
+
+void DispatchQueue::waitUntilAllIdle() {
+    Outstanding& o = outstanding();
+    std::unique_lock lock(o.mutex);
+    o.idle.wait(lock, [&] { return o.count == 0; });
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::makeSerial(std::string label) {

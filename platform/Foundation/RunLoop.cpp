@@ -528,6 +528,8 @@ void RunLoop::advanceBy(double seconds) {
     runUntilIdle();
 }
 
+std::optional<double> RunLoop::nextTimerDue() const { return impl_->nextDue(); }
+
 void RunLoop::runUntilIdle() {
     impl_->owner_.store(std::this_thread::get_id());
     CurrentLoopScope scope(this);
@@ -549,16 +551,16 @@ TestLoopStack& testLoopStack() {
 }
 }  // namespace
 
-TestRunLoop::TestRunLoop() : TestRunLoop(std::make_shared<ManualClock>()) {}
+ManualRunLoop::ManualRunLoop(double start) : ManualRunLoop(std::make_shared<ManualClock>(start)) {}
 
-TestRunLoop::TestRunLoop(std::shared_ptr<ManualClock> clock) : RunLoop(clock), clock_(std::move(clock)) {
+ManualRunLoop::ManualRunLoop(std::shared_ptr<ManualClock> clock) : RunLoop(clock), clock_(std::move(clock)) {
     auto& stack = testLoopStack();
     std::lock_guard lock(stack.mutex);
     stack.previous.push_back(gMainOverride.load());
     setMainForTesting(this);
 }
 
-TestRunLoop::~TestRunLoop() {
+ManualRunLoop::~ManualRunLoop() {
     auto& stack = testLoopStack();
     std::lock_guard lock(stack.mutex);
     setMainForTesting(stack.previous.back());
