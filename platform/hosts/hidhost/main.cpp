@@ -9,6 +9,7 @@
 #include "HID/HIDPlugin.h"
 #include "HID/HIDTraceReader.h"
 #include "Log/Log.h"
+#include "SessionHost.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +32,7 @@ std::atomic<bool> gInternalBuild{false};
 
 const char* kUsage =
     "usage: hidhost --filter PLUGIN.so [options] TRACE...\n"
+    "       hidhost --session-filter PLUGIN.so [options] TRACE...   (see --session-filter X --help)\n"
     "\n"
     "Loads a HID service-filter plug-in, matches it against a keyboard-cover\n"
     "touch service (or the one described with --service), and replays the\n"
@@ -125,6 +127,8 @@ extern "C" __attribute__((visibility("default"))) int vorn_device_capability_boo
 }
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--session-filter") == 0) return runSessionHost(argc, argv);
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
