@@ -20,13 +20,41 @@ const vorn::Logger& log() { return DGLoggingEventCombinator(); }
 std::int64_t signedDiff(std::uint64_t a, std::uint64_t b) { return static_cast<std::int64_t>(a - b); }
 }  // namespace
 
+// The copies wait here until the session queue runs the one task posted for
+// them. The task holds a plain pointer (so posting it allocates nothing); the
+// outbox keeps itself alive while a task is posted.
+struct DGEventCombinator::Outbox {
+    static constexpr std::size_t kSlots = 64;
+    std::array<std::pair<ServiceRef, EventRef>, kSlots> items{};
+    std::size_t head = 0, count = 0;
+    std::shared_ptr<Outbox> keepAlive;
+
+    bool push(ServiceRef service, EventRef event) {
+        if (count == kSlots) return false;
+        items[(head + count) % kSlots] = {std::move(service), std::move(event)};
+        ++count;
+        return true;
+    }
+    void drain() {
+        auto self = std::move(keepAlive);
+        while (count) {
+            auto [service, event] = std::move(items[head]);
+            items[head] = {};
+            head = (head + 1) % kSlots;
+            --count;
+            service->setOutputEvent(std::move(event));
+        }
+    }
+};
+
 DGEventCombinator::DGEventCombinator(const std::shared_ptr<DGHIDServicePair>& pair, QueueRef queue,
                                      std::shared_ptr<vorn::KRRegistryEntry> timestampSyncDriver,
                                      std::uint32_t periodMs)
     : pair_(pair),
       touchService_(pair ? pair->touchService() : nullptr),
       syncDriver_(std::move(timestampSyncDriver)),
-      queue_(std::move(queue)) {
+      queue_(std::move(queue)),
+      outbox_(std::make_shared<Outbox>()) {
     for (auto& e : pool_) e = HIDEvent::digitizerEvent(0, vorn::HIDTransducerType::Hand);
     setPeriodMs(periodMs);
     flush();
@@ -354,7 +382,16 @@ void DGEventCombinator::generateUpdatedEvent(float value, const EventRef& copy, 
     QueueRef queue = touchService_->sessionFilterQueue();
     if (!queue) queue = queue_;
     if (queue && !sendNow) {
-        queue->async([service, copy] { service->setOutputEvent(copy); });
+        // Sent by a task on the session queue, after the event that caused it left the chain.
+        if (outbox_->push(service, copy)) {
+            if (!outbox_->keepAlive) {
+                outbox_->keepAlive = outbox_;
+                Outbox* box = outbox_.get();
+                queue->async([box] { box->drain(); });
+            }
+        } else {
+            queue->async([service, copy] { service->setOutputEvent(copy); });
+        }
     } else {
         service->setOutputEvent(copy);
     }

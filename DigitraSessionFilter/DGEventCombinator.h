@@ -118,6 +118,7 @@ private:
         std::uint64_t queuedAt = 0;
     };
     static constexpr std::size_t kPoolSize = 64;
+    struct Outbox;
 
     void stylusContact(vorn::HIDEvent& event);
     void pressureReport(const vorn::HIDEvent& event);
@@ -147,6 +148,8 @@ private:
     // Sequence number -> time queued, for the latency trace; an entry goes when its copy is sent.
     std::array<MappedSequence, kTouchQueueSlots + 8> sequenceMap_{};
     std::array<EventRef, kPoolSize> pool_{};
+    // Corrected copies waiting for the session queue; one task sends them all.
+    std::shared_ptr<Outbox> outbox_;
 };
 
 }  // namespace digitra
