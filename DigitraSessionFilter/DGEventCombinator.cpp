@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace digitra {
 
@@ -23,26 +24,40 @@ std::int64_t signedDiff(std::uint64_t a, std::uint64_t b) { return static_cast<s
 // The copies wait here until the session queue runs the one task posted for
 // them. The task holds a plain pointer (so posting it allocates nothing); the
 // outbox keeps itself alive while a task is posted.
+// A lock keeps it sound when the filter runs off the session queue (tests).
 struct DGEventCombinator::Outbox {
     static constexpr std::size_t kSlots = 64;
+    std::mutex mutex;
     std::array<std::pair<ServiceRef, EventRef>, kSlots> items{};
     std::size_t head = 0, count = 0;
     std::shared_ptr<Outbox> keepAlive;
 
-    bool push(ServiceRef service, EventRef event) {
+    // Answers false when full; `post` tells whether a task must be posted.
+    bool push(const std::shared_ptr<Outbox>& self, ServiceRef service, EventRef event, bool& post) {
+        std::lock_guard lock(mutex);
         if (count == kSlots) return false;
         items[(head + count) % kSlots] = {std::move(service), std::move(event)};
         ++count;
+        post = !keepAlive;
+        if (post) keepAlive = self;
         return true;
     }
     void drain() {
-        auto self = std::move(keepAlive);
-        while (count) {
-            auto [service, event] = std::move(items[head]);
-            items[head] = {};
-            head = (head + 1) % kSlots;
-            --count;
-            service->setOutputEvent(std::move(event));
+        std::shared_ptr<Outbox> self;
+        for (;;) {
+            std::pair<ServiceRef, EventRef> item;
+            {
+                std::lock_guard lock(mutex);
+                if (count == 0) {
+                    self = std::move(keepAlive);  // released after the lock
+                    break;
+                }
+                item = std::move(items[head]);
+                items[head] = {};
+                head = (head + 1) % kSlots;
+                --count;
+            }
+            item.first->setOutputEvent(std::move(item.second));
         }
     }
 };
@@ -72,13 +87,16 @@ float DGEventCombinator::clamp(float v) const { return std::min(pressureMax_, st
 EventRef DGEventCombinator::filter(const ServiceRef& service, EventRef event) {
     if (!event) return nullptr;
     if (isHand(event.get())) {
-        for (const auto& child : event->children()) filter(service, child);
+        // Each child as filter() would take it (its result is not used).
+        for (const auto& child : event->children()) {
+            if (isHand(child.get())) filter(service, child);
+            else filterContact(*child);
+        }
         updateCollectionEvent(*event);
         return event;
     }
     if (isStylus(event.get())) {
-        if (event->integerValueForField(F::DigitizerIdentity) != 7 || pressureDidUpdate(event.get())) return event;
-        stylusContact(*event);
+        filterContact(*event);
         return event;
     }
     if (isForceEvent(event.get())) {
@@ -92,6 +110,11 @@ EventRef DGEventCombinator::filter(const ServiceRef& service, EventRef event) {
     return event;
 }
 
+void DGEventCombinator::filterContact(HIDEvent& event) {
+    if (!isStylus(&event) || event.integerValueForField(F::DigitizerIdentity) != 7 || pressureDidUpdate(&event)) return;
+    stylusContact(event);
+}
+
 void DGEventCombinator::stylusContact(HIDEvent& event) {
     KernelTrace::emit(0x2B150010);
     const std::uint64_t t = machTimeToMicrosec(event.timestamp());
@@ -100,7 +123,7 @@ void DGEventCombinator::stylusContact(HIDEvent& event) {
         const float p = getPressure(t);
         event.setDoubleValue(p, F::DigitizerPressure);
         saveTouchEvent(t, p, event);
-        KernelTrace::emit(0x2B150014, t, nowMicrosec() - t, 1);
+        if (KernelTrace::isEnabled()) KernelTrace::emit(0x2B150014, t, nowMicrosec() - t, 1);
         return;
     }
     log().debug("Touch event at %llu (us) is not touching. Bypassing processing pressure.", t);
@@ -110,7 +133,7 @@ void DGEventCombinator::stylusContact(HIDEvent& event) {
         if (stored) liftOffs_.push(t);
         log().debug("Liftoff detected at %llu %{public}sadded to the queue.", t, stored ? "" : "not ");
     }
-    KernelTrace::emit(0x2B150014, t, nowMicrosec() - t, 0);
+    if (KernelTrace::isEnabled()) KernelTrace::emit(0x2B150014, t, nowMicrosec() - t, 0);
 }
 
 void DGEventCombinator::pressureReport(const HIDEvent& event) {
@@ -383,12 +406,10 @@ void DGEventCombinator::generateUpdatedEvent(float value, const EventRef& copy, 
     if (!queue) queue = queue_;
     if (queue && !sendNow) {
         // Sent by a task on the session queue, after the event that caused it left the chain.
-        if (outbox_->push(service, copy)) {
-            if (!outbox_->keepAlive) {
-                outbox_->keepAlive = outbox_;
-                Outbox* box = outbox_.get();
-                queue->async([box] { box->drain(); });
-            }
+        bool post = false;
+        if (outbox_->push(outbox_, service, copy, post)) {
+            Outbox* box = outbox_.get();
+            if (post) queue->async([box] { box->drain(); });
         } else {
             queue->async([service, copy] { service->setOutputEvent(copy); });
         }

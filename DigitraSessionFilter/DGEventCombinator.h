@@ -120,6 +120,7 @@ private:
     static constexpr std::size_t kPoolSize = 64;
     struct Outbox;
 
+    void filterContact(vorn::HIDEvent& event);
     void stylusContact(vorn::HIDEvent& event);
     void pressureReport(const vorn::HIDEvent& event);
     void clockReport(const vorn::HIDEvent& event);

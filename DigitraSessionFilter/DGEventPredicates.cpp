@@ -8,19 +8,6 @@ using vorn::HIDEvent;
 using vorn::HIDEventType;
 namespace F = vorn::HIDField;
 
-bool isDigitizerEvent(const HIDEvent* e) { return e && e->type() == HIDEventType::Digitizer; }
-
-bool _isOfTransducerType(const HIDEvent* e, std::int64_t type) {
-    return isDigitizerEvent(e) &&
-           static_cast<std::int32_t>(e->integerValueForField(F::DigitizerType)) == static_cast<std::int32_t>(type);
-}
-
-bool isHand(const HIDEvent* e) { return _isOfTransducerType(e, 3); }
-bool isFinger(const HIDEvent* e) { return _isOfTransducerType(e, 2); }
-bool isStylus(const HIDEvent* e) { return _isOfTransducerType(e, 0); }
-bool isTouching(const HIDEvent* e) { return e && e->integerValueForField(F::DigitizerTouch) > 0; }
-bool isCancelled(const HIDEvent* e) { return e && (e->integerValueForField(F::DigitizerEventMask) & 0x80) != 0; }
-
 const HIDEvent* findStylusContact(const HIDEvent* e) {
     while (e && isHand(e)) {
         const HIDEvent* found = nullptr;

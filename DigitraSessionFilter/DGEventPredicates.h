@@ -17,13 +17,19 @@ inline constexpr std::uint8_t kPressureReportID = 0x86;
 inline constexpr std::uint8_t kPressureSyncedReportID = 0x88;
 inline constexpr std::uint8_t kBTClockReportID = 0x77;
 
-bool isDigitizerEvent(const vorn::HIDEvent* event);
-bool _isOfTransducerType(const vorn::HIDEvent* event, std::int64_t type);
-bool isHand(const vorn::HIDEvent* event);
-bool isFinger(const vorn::HIDEvent* event);
-bool isStylus(const vorn::HIDEvent* event);
-bool isTouching(const vorn::HIDEvent* event);
-bool isCancelled(const vorn::HIDEvent* event);
+// The type tests run for every contact in every filter: inline.
+inline bool isDigitizerEvent(const vorn::HIDEvent* e) { return e && e->type() == vorn::HIDEventType::Digitizer; }
+inline bool _isOfTransducerType(const vorn::HIDEvent* e, std::int64_t type) {
+    return isDigitizerEvent(e) && static_cast<std::int32_t>(e->integerValueForField(vorn::HIDField::DigitizerType)) ==
+                                      static_cast<std::int32_t>(type);
+}
+inline bool isHand(const vorn::HIDEvent* e) { return _isOfTransducerType(e, 3); }
+inline bool isFinger(const vorn::HIDEvent* e) { return _isOfTransducerType(e, 2); }
+inline bool isStylus(const vorn::HIDEvent* e) { return _isOfTransducerType(e, 0); }
+inline bool isTouching(const vorn::HIDEvent* e) { return e && e->integerValueForField(vorn::HIDField::DigitizerTouch) > 0; }
+inline bool isCancelled(const vorn::HIDEvent* e) {
+    return e && (e->integerValueForField(vorn::HIDField::DigitizerEventMask) & 0x80) != 0;
+}
 bool pressureWillUpdate(const vorn::HIDEvent* event);
 bool pressureDidUpdate(const vorn::HIDEvent* event);
 bool pressureIsEstimated(const vorn::HIDEvent* event);

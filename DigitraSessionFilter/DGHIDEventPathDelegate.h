@@ -1,5 +1,6 @@
 // An observer of the event tracker's contact paths. Each call takes the
-// paths that changed in one event; the default implementations do nothing.
+// paths that changed in one event (the tracker owns them; they are valid for
+// the call); the default implementations do nothing.
 #pragma once
 
 #include "DGHIDEventPath.h"
@@ -9,7 +10,7 @@
 
 namespace digitra {
 
-using DGPathSet = std::vector<std::shared_ptr<DGHIDEventPath>>;
+using DGPathSet = std::vector<DGHIDEventPath*>;
 
 class DGHIDEventPathDelegate {
 public:

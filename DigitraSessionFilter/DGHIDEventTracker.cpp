@@ -17,6 +17,7 @@ DGHIDEventTracker::DGHIDEventTracker() {
     paths_.reserve(32);
     next_.reserve(32);
     changed_.reserve(32);
+    ended_.reserve(32);
     group_.reserve(32);
     updated_.reserve(8);
 }
@@ -37,51 +38,57 @@ EventRef DGHIDEventTracker::filter(const ServiceRef& service, EventRef event) {
     const std::uint64_t sender = event->senderID();
     next_.clear();
     changed_.clear();
-    for (const auto& child : event->children()) {
-        if (pressureDidUpdate(child.get())) return filterUpdateEvent(service, std::move(event));
-        if (!isTouching(child.get())) continue;
+    auto putNext = [&](std::int64_t index, std::shared_ptr<DGHIDEventPath> path) {
+        auto same = std::find_if(next_.begin(), next_.end(), [&](const Entry& e) { return e.first == index; });
+        if (same != next_.end()) same->second = std::move(path);
+        else next_.emplace_back(index, std::move(path));
+    };
+    for (const auto& childRef : event->children()) {
+        const vorn::HIDEvent* child = childRef.get();
+        if (pressureDidUpdate(child)) return filterUpdateEvent(service, std::move(event));
+        if (!isTouching(child)) continue;
         const std::int64_t index = child->integerValueForField(F::DigitizerIndex);
         auto it = std::find_if(paths_.begin(), paths_.end(), [&](const Entry& e) { return e.first == index; });
         std::shared_ptr<DGHIDEventPath> path;
         if (it != paths_.end()) {
-            path = it->second;
-            if (path->phase() == DGHIDEventPathPhase::Cancelled) continue;
-            path->move(child.get());
+            if (it->second->phase() == DGHIDEventPathPhase::Cancelled) continue;
+            path = std::move(it->second);
+            paths_.erase(it);
+            path->move(child);
             path->setPhase(DGHIDEventPathPhase::Moved);
             if (log().isEnabled(vorn::LogLevel::Debug)) log().debug("%{public}s moved", path->description());
-            paths_.erase(it);
         } else {
-            if (isStylus(child.get())) {
+            if (isStylus(child)) {
                 auto stylus = DGHIDEventLumbrelPath::make(sender);
                 stylusPaths_.push_back(stylus);
-                path = stylus;
+                path = std::move(stylus);
             } else {
                 path = DGHIDEventPath::make(sender);
             }
-            path->move(child.get());
+            path->move(child);
             if (log().isEnabled(vorn::LogLevel::Debug)) log().debug("%{public}s began", path->description());
         }
-        auto same = std::find_if(next_.begin(), next_.end(), [&](const Entry& e) { return e.first == index; });
-        if (same != next_.end()) same->second = path;
-        else next_.emplace_back(index, path);
-        if (std::find(changed_.begin(), changed_.end(), path) == changed_.end()) changed_.push_back(path);
+        DGHIDEventPath* raw = path.get();
+        putNext(index, std::move(path));
+        if (std::find(changed_.begin(), changed_.end(), raw) == changed_.end()) changed_.push_back(raw);
     }
     const bool cancelled = isCancelled(event.get());
     for (auto& [index, path] : paths_) {
+        if (!path) continue;
         if (path->senderID() != sender) {
-            auto same = std::find_if(next_.begin(), next_.end(), [&](const Entry& e) { return e.first == index; });
-            if (same != next_.end()) same->second = path;
-            else next_.emplace_back(index, path);
+            putNext(index, std::move(path));
             continue;
         }
         if (path->phase() == DGHIDEventPathPhase::Ended || path->phase() == DGHIDEventPathPhase::Cancelled) continue;
         path->setPhase(cancelled ? DGHIDEventPathPhase::Cancelled : DGHIDEventPathPhase::Ended);
-        changed_.push_back(path);
         if (log().isEnabled(vorn::LogLevel::Debug))
             log().debug(cancelled ? "%{public}s cancelled" : "%{public}s ended", path->description());
+        // The path leaves the map now; it lives on for the observers' calls below.
+        ended_.push_back(std::move(path));
+        changed_.push_back(ended_.back().get());
         // A stylus path that waits for no correction is done with.
-        if (path->isLumbrelPath()) {
-            auto* stylus = static_cast<DGHIDEventLumbrelPath*>(path.get());
+        if (ended_.back()->isLumbrelPath()) {
+            auto* stylus = static_cast<DGHIDEventLumbrelPath*>(ended_.back().get());
             if (!stylus->expectUpdates())
                 std::erase_if(stylusPaths_, [&](const auto& p) { return p.get() == stylus; });
         }
@@ -90,6 +97,7 @@ EventRef DGHIDEventTracker::filter(const ServiceRef& service, EventRef event) {
     next_.clear();
     notifyObserver(changed_);
     changed_.clear();
+    ended_.clear();
     return event;
 }
 
@@ -101,7 +109,8 @@ EventRef DGHIDEventTracker::filterUpdateEvent(const ServiceRef&, EventRef event)
             for (std::size_t i = 0; i < stylusPaths_.size(); ++i) {
                 auto path = stylusPaths_[i];
                 if (!path->update(child.get())) continue;
-                updated_.push_back(path);
+                ended_.push_back(path);  // kept alive for the observers' call
+                updated_.push_back(path.get());
                 if (log().isEnabled(vorn::LogLevel::Debug)) log().debug("%{public}s updated", path->description());
                 if (path->phase() >= DGHIDEventPathPhase::Ended && !path->expectUpdates()) {
                     if (log().isEnabled(vorn::LogLevel::Debug))
@@ -114,6 +123,7 @@ EventRef DGHIDEventTracker::filterUpdateEvent(const ServiceRef&, EventRef event)
     }
     for (auto& observer : observers_) observer->pathUpdated(updated_);
     updated_.clear();
+    ended_.clear();
     return event;
 }
 

@@ -40,6 +40,7 @@ private:
     // Scratch collections reused by every event.
     std::vector<Entry> next_;
     DGPathSet changed_, group_, updated_;
+    std::vector<std::shared_ptr<DGHIDEventPath>> ended_;  // paths that left in this event
 };
 
 }  // namespace digitra

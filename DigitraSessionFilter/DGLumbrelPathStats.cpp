@@ -11,8 +11,8 @@ namespace digitra {
 
 namespace {
 const DGHIDEventPath* firstStylusPath(const DGPathSet& paths) {
-    for (const auto& p : paths)
-        if (p->isLumbrelPath()) return p.get();
+    for (const auto* p : paths)
+        if (p->isLumbrelPath()) return p;
     return nullptr;
 }
 }  // namespace
@@ -85,7 +85,7 @@ void DGLumbrelPathStats::_updateStylusPathAttitude(const DGHIDEventPath& path) {
 }
 
 void DGLumbrelPathStats::pathUpdated(const DGPathSet& paths) {
-    for (const auto& p : paths) {
+    for (auto* p : paths) {
         if (!p->isLumbrelPath()) continue;
         auto& path = static_cast<DGHIDEventLumbrelPath&>(*p);
         _updateStylusPathPressure(path);

@@ -26,31 +26,41 @@ std::uint64_t DGLumbrelStats::machTimeToMs(std::uint64_t ticks) {
 EventRef DGLumbrelStats::filter(const ServiceRef& service, EventRef event) {
     if (!event) return event;
     if (isHand(event.get())) {
-        for (const auto& child : event->children()) filter(service, child);
+        for (const auto& child : event->children()) {
+            if (isHand(child.get())) filter(service, child);
+            else if (isStylus(child.get())) stylusEvent(*child);
+        }
     } else if (isStylus(event.get())) {
-        const std::uint64_t t = machTimeToMs(event->timestamp());
-        if (lastStylus_ != 0) {
-            const auto delta = static_cast<std::int64_t>(t - lastStylus_);
-            lastStylus_ = t;
-            // Corrected copies come back with older stamps: only forward gaps count.
-            if (delta >= 0 && delta <= touchGapLimit_) touchTime_ += static_cast<std::uint64_t>(delta);
-        } else {
-            lastStylus_ = t;
-        }
+        stylusEvent(*event);
     } else if (isForceEvent(event.get())) {
-        const std::uint64_t t = machTimeToMs(event->timestamp());
-        if (lastForce_ != 0) {
-            const auto delta = static_cast<std::int64_t>(t - lastForce_);
-            lastForce_ = t;
-            if (delta >= 0 && delta <= forceGapLimit_) {
-                forceTime_ += static_cast<std::uint64_t>(delta);
-                if (forceTime_ > forceTimeReportLimit_) flush();
-            }
-        } else {
-            lastForce_ = t;
-        }
+        forceEvent(*event);
     }
     return event;
+}
+
+void DGLumbrelStats::stylusEvent(const vorn::HIDEvent& event) {
+    const std::uint64_t t = machTimeToMs(event.timestamp());
+    if (lastStylus_ == 0) {
+        lastStylus_ = t;
+        return;
+    }
+    const auto delta = static_cast<std::int64_t>(t - lastStylus_);
+    lastStylus_ = t;
+    // Corrected copies come back with older stamps: only forward gaps count.
+    if (delta >= 0 && delta <= touchGapLimit_) touchTime_ += static_cast<std::uint64_t>(delta);
+}
+
+void DGLumbrelStats::forceEvent(const vorn::HIDEvent& event) {
+    const std::uint64_t t = machTimeToMs(event.timestamp());
+    if (lastForce_ == 0) {
+        lastForce_ = t;
+        return;
+    }
+    const auto delta = static_cast<std::int64_t>(t - lastForce_);
+    lastForce_ = t;
+    if (delta < 0 || delta > forceGapLimit_) return;
+    forceTime_ += static_cast<std::uint64_t>(delta);
+    if (forceTime_ > forceTimeReportLimit_) flush();
 }
 
 void DGLumbrelStats::flush() {

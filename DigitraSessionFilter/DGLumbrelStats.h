@@ -22,6 +22,8 @@ public:
     std::uint64_t forceTimeMs() const { return forceTime_; }
 
 private:
+    void stylusEvent(const vorn::HIDEvent& event);
+    void forceEvent(const vorn::HIDEvent& event);
     void addValueToScalarKey(const std::string& key, std::int64_t value);
     void pushValueToDistributionKey(const std::string& key, double value);
 

@@ -98,7 +98,7 @@ TEST_F(StatsTest, LumbrelStats_GapsRatioAndTheFiveMinuteReport) {
 TEST_F(StatsTest, PathStats_CompletedStrokeReportsCoarsenedFiguresAndFirstPressures) {
     auto stats = DGLumbrelPathStats::statsWithQueue(nullptr);
     auto path = DGHIDEventLumbrelPath::make(1);
-    DGPathSet set{path};
+    DGPathSet set{path.get()};
     for (double p : {120.0, 347.2, 95.0}) {
         auto c = contact(1, HIDTransducerType::Stylus, 1, 1);
         c->setDoubleValue(p, F::DigitizerPressure);

@@ -168,43 +168,6 @@ bool HIDEvent::conformsToEventType(HIDEventType type) const {
     return false;
 }
 
-const HIDEvent::Slot* HIDEvent::slot(HIDEventField field) const {
-    if ((field >> 16) != static_cast<std::uint32_t>(type_)) return nullptr;
-    std::uint32_t index = field & 0xFFFF;
-    return index < kMaxFieldIndex ? &fields_[index] : nullptr;
-}
-
-HIDEvent::Slot* HIDEvent::slot(HIDEventField field) {
-    return const_cast<Slot*>(static_cast<const HIDEvent*>(this)->slot(field));
-}
-
-bool HIDEvent::hasField(HIDEventField field) const {
-    const Slot* s = slot(field);
-    return s && s->kind != SlotKind::Unset;
-}
-
-std::int64_t HIDEvent::integerValueForField(HIDEventField field) const {
-    const Slot* s = slot(field);
-    if (!s) return 0;
-    switch (s->kind) {
-    case SlotKind::Unset: return 0;
-    case SlotKind::Integer: return s->integer;
-    case SlotKind::Real: return saturatingInt64(s->real);
-    }
-    return 0;
-}
-
-double HIDEvent::doubleValueForField(HIDEventField field) const {
-    const Slot* s = slot(field);
-    if (!s) return 0.0;
-    switch (s->kind) {
-    case SlotKind::Unset: return 0.0;
-    case SlotKind::Integer: return static_cast<double>(s->integer);
-    case SlotKind::Real: return s->real;
-    }
-    return 0.0;
-}
-
 void HIDEvent::setIntegerValue(std::int64_t value, HIDEventField field) {
     if (Slot* s = slot(field)) *s = Slot{SlotKind::Integer, value, 0.0};
 }

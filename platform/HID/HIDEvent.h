@@ -197,4 +197,42 @@ private:
 // toward zero, saturated to the type's range, NaN as 0.
 std::int64_t saturatingInt64(double value);
 
+// Field access is on every filter's hot path: inline.
+inline const HIDEvent::Slot* HIDEvent::slot(HIDEventField field) const {
+    if ((field >> 16) != static_cast<std::uint32_t>(type_)) return nullptr;
+    const std::uint32_t index = field & 0xFFFF;
+    return index < kMaxFieldIndex ? &fields_[index] : nullptr;
+}
+
+inline HIDEvent::Slot* HIDEvent::slot(HIDEventField field) {
+    return const_cast<Slot*>(static_cast<const HIDEvent*>(this)->slot(field));
+}
+
+inline bool HIDEvent::hasField(HIDEventField field) const {
+    const Slot* s = slot(field);
+    return s && s->kind != SlotKind::Unset;
+}
+
+inline std::int64_t HIDEvent::integerValueForField(HIDEventField field) const {
+    const Slot* s = slot(field);
+    if (!s) return 0;
+    switch (s->kind) {
+    case SlotKind::Unset: return 0;
+    case SlotKind::Integer: return s->integer;
+    case SlotKind::Real: return saturatingInt64(s->real);
+    }
+    return 0;
+}
+
+inline double HIDEvent::doubleValueForField(HIDEventField field) const {
+    const Slot* s = slot(field);
+    if (!s) return 0.0;
+    switch (s->kind) {
+    case SlotKind::Unset: return 0.0;
+    case SlotKind::Integer: return static_cast<double>(s->integer);
+    case SlotKind::Real: return s->real;
+    }
+    return 0.0;
+}
+
 }  // namespace vorn

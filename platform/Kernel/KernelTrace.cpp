@@ -27,6 +27,8 @@ void KernelTrace::emit(std::uint32_t code, std::uint64_t a, std::uint64_t b, std
     if (s.recorder) s.recorder(KernelTraceRecord{code, {a, b, c, d}});
 }
 
+bool KernelTrace::isEnabled() { return traceState().active.load(std::memory_order_relaxed); }
+
 KernelTrace::Recorder KernelTrace::setRecorder(Recorder recorder) {
     TraceState& s = traceState();
     std::lock_guard lock(s.mutex);

@@ -25,6 +25,8 @@ class KernelTrace {
 public:
     static void emit(std::uint32_t code, std::uint64_t a = 0, std::uint64_t b = 0, std::uint64_t c = 0,
                      std::uint64_t d = 0);
+    // Whether anyone records: callers skip computing costly arguments otherwise.
+    static bool isEnabled();
     // One recorder at a time; a null function removes it. Returns the previous one.
     using Recorder = std::function<void(const KernelTraceRecord&)>;
     static Recorder setRecorder(Recorder recorder);
