@@ -82,8 +82,14 @@ double DispatchTimerSource::leeway() const {
 // Drops whatever was scheduled (also a fire already on the queue) and
 // schedules the next due time when the source runs.
 void DispatchTimerSource::armLocked() {
+    ++state_->generation;
+    scheduleLocked();
+}
+
+// Schedules the next due time under the current generation (a periodic
+// re-arm keeps it, so a fire already handed to the queue still runs).
+void DispatchTimerSource::scheduleLocked() {
     State& s = *state_;
-    ++s.generation;
     s.pending.cancel();
     s.pending = {};
     if (s.cancelled || s.suspendCount > 0 || !std::isfinite(s.due)) return;
@@ -104,12 +110,15 @@ void DispatchTimerSource::fired(std::uint64_t generation) {
         if (generation != s.generation || s.cancelled || s.suspendCount > 0) return;
         queue = s.queue;
         if (std::isfinite(s.interval)) {
+            // Fires missed while suspended or late come as one, as on the platform.
+            const double now = RunLoop::main().now();
             s.due += s.interval;
+            if (s.due <= now) s.due += std::floor((now - s.due) / s.interval) * s.interval;
+            while (s.due <= now) s.due += s.interval;
         } else {
             s.due = kNever;
         }
-        armLocked();
-        generation = s.generation;
+        scheduleLocked();
     }
     std::weak_ptr<State> weakState = state_;
     // The check on the queue discards a fire that a suspend overtook.

@@ -45,6 +45,7 @@ public:
 private:
     struct State;
     void armLocked();
+    void scheduleLocked();
     void fired(std::uint64_t generation);
     std::shared_ptr<State> state_;
 };
