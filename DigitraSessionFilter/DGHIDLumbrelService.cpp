@@ -65,18 +65,10 @@ const char* DGHIDLumbrelService::stringForMessageType(std::uint32_t type) const 
 
 std::optional<vorn::Data> DGHIDLumbrelService::prepareBytes(const std::uint8_t* bytes, std::int64_t length,
                                                             std::uint32_t type) const {
-    const std::uint32_t v = version();
-    if (v == 0) {
-        KernelTrace::emit(kDGTraceError);
-        DGLoggingHIDService().error(
-            "Missing version for LM (0x%llX) because descriptor was not received or correctly parsed ", senderID());
-        return std::nullopt;
-    }
-    if (v != 1 && v != 2) {
-        KernelTrace::emit(kDGTraceError);
-        DGLoggingHIDService().error("Lumbrel message version (%u) is not supported by LM (0x%llX)", v, senderID());
-        return std::nullopt;
-    }
+    const std::uint32_t v =
+        versionForFraming("Missing version for LM (0x%llX) because descriptor was not received or correctly parsed ",
+                          "Lumbrel message version (%u) is not supported by LM (0x%llX)");
+    if (!v) return std::nullopt;
     if (!bytes || length < 0) length = 0;
     // The frame's length field has 16 bits: a longer body would be cut short.
     if (length > kDGMaxLumbrelPayload) {

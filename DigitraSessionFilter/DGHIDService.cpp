@@ -1,6 +1,9 @@
 #include "DGHIDService.h"
 
 #include "DGEventPredicates.h"
+#include "DGLogging.h"
+
+#include "Kernel/KernelTrace.h"
 
 #include "Kernel/KRRegistry.h"
 
@@ -37,6 +40,15 @@ bool DGHIDService::setProperty(const vorn::Value& value, const std::string& key)
 }
 
 std::uint64_t DGHIDService::_machTimeToMicrosec(std::uint64_t ticks) { return machTimeToMicrosec(ticks); }
+
+std::uint32_t DGHIDService::versionForFraming(const char* missingFormat, const char* unsupportedFormat) const {
+    const std::uint32_t v = version();
+    if (v == 1 || v == 2) return v;
+    vorn::KernelTrace::emit(kDGTraceError);
+    if (v == 0) DGLoggingHIDService().error(missingFormat, senderID());
+    else DGLoggingHIDService().error(unsupportedFormat, v, senderID());
+    return 0;
+}
 
 std::optional<vorn::Data> DGHIDService::prepareBytes(const std::uint8_t*, std::int64_t, std::uint32_t) const {
     return std::nullopt;

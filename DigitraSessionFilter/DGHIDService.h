@@ -55,6 +55,10 @@ public:
     virtual const char* stringForMessageType(std::uint32_t type) const;
 
 protected:
+    // The message version framing needs (1 or 2); 0, logged with the side's
+    // texts, when there is none or another.
+    std::uint32_t versionForFraming(const char* missingFormat, const char* unsupportedFormat) const;
+
     std::uint32_t usagePage_ = 0;
     std::uint32_t usage_ = 0;
 

@@ -45,19 +45,9 @@ const char* DGHIDTouchService::stringForMessageType(std::uint32_t type) const { 
 
 std::optional<vorn::Data> DGHIDTouchService::prepareBytes(const std::uint8_t* bytes, std::int64_t length,
                                                           std::uint32_t type) const {
-    const std::uint32_t v = version();
-    if (v == 0) {
-        KernelTrace::emit(kDGTraceError);
-        DGLoggingHIDService().error(
-            "Missing version for DG (0x%llX) because descriptor was not received or correctly parsed ", senderID());
+    if (!versionForFraming("Missing version for DG (0x%llX) because descriptor was not received or correctly parsed ",
+                           "Quorvin HID accessory version (%u) is not supported by DG (0x%llX)"))
         return std::nullopt;
-    }
-    if (v != 1 && v != 2) {
-        KernelTrace::emit(kDGTraceError);
-        DGLoggingHIDService().error("Quorvin HID accessory version (%u) is not supported by DG (0x%llX)", v,
-                                    senderID());
-        return std::nullopt;
-    }
     vorn::Data data{static_cast<std::uint8_t>(type & 0xFF), static_cast<std::uint8_t>((type >> 8) & 0xFF)};
     if (bytes && length >= 1) data.insert(data.end(), bytes, bytes + length);
     return data;

@@ -63,11 +63,23 @@ bool checkSettings(const std::uint8_t* p, std::uint32_t left, std::uint32_t coun
     return true;
 }
 
-// A body length the checks can work with: a null or negative one is an empty body.
-bool bodyLength(const std::uint8_t* body, std::int64_t length, std::uint32_t& out) {
-    if (!body || length < 0 || length > 0xFFFFFFFFll) return false;
-    out = static_cast<std::uint32_t>(length);
-    return true;
+// What both checks need first: a body (a null or negative length is none)
+// and the touch service's message version. Answers the version, 0 on failure.
+std::uint32_t bodyAndVersion(const std::uint8_t* body, std::int64_t length, const DGHIDTouchService* touch,
+                             const char* emptyText, std::uint32_t& n) {
+    if (!body || length < 0 || length > 0xFFFFFFFFll) {
+        traceError();
+        log().error(emptyText);
+        return 0;
+    }
+    n = static_cast<std::uint32_t>(length);
+    const std::uint32_t version = touch ? touch->version() : 0;
+    if (version == 0) {
+        traceError();
+        log().error("Missing version for touch service (0x%llX) because descriptor was not received or correctly parsed",
+                    touch ? touch->senderID() : 0);
+    }
+    return version;
 }
 }  // namespace
 
@@ -125,18 +137,8 @@ void DGLumbrelManager::updateServiceVersion(DGHIDService* touch, DGHIDService* l
 
 bool DGLumbrelManager::parseScanPlan(const std::uint8_t* body, std::int64_t length, const DGHIDTouchService* touch) {
     std::uint32_t n = 0;
-    if (!bodyLength(body, length, n)) {
-        traceError();
-        log().error("Scan plan payload is empty");
-        return false;
-    }
-    const std::uint32_t version = touch ? touch->version() : 0;
-    if (version == 0) {
-        traceError();
-        log().error("Missing version for touch service (0x%llX) because descriptor was not received or correctly parsed",
-                    touch ? touch->senderID() : 0);
-        return false;
-    }
+    const std::uint32_t version = bodyAndVersion(body, length, touch, "Scan plan payload is empty", n);
+    if (version == 0) return false;
     if (version == 1) {
         if (n < 8) {
             traceError();
@@ -183,18 +185,8 @@ bool DGLumbrelManager::parseScanPlanEndpoints(const std::uint8_t* body, std::uin
 bool DGLumbrelManager::parseStimSetting(const std::uint8_t* body, std::int64_t length,
                                         const DGHIDTouchService* touch) {
     std::uint32_t n = 0;
-    if (!bodyLength(body, length, n)) {
-        traceError();
-        log().error("Stim setting payload is empty");
-        return false;
-    }
-    const std::uint32_t version = touch ? touch->version() : 0;
-    if (version == 0) {
-        traceError();
-        log().error("Missing version for touch service (0x%llX) because descriptor was not received or correctly parsed",
-                    touch ? touch->senderID() : 0);
-        return false;
-    }
+    const std::uint32_t version = bodyAndVersion(body, length, touch, "Stim setting payload is empty", n);
+    if (version == 0) return false;
     if (version == 1) {
         if (n < 12) {
             traceError();

@@ -2,6 +2,7 @@
 
 #include "DGEventPredicates.h"
 #include "DGLogging.h"
+#include "DGStatsReporting.h"
 
 #include "Analytics/AggregateCounters.h"
 
@@ -120,21 +121,11 @@ void DGLumbrelPathStats::pathUpdated(const DGPathSet& paths) {
 }
 
 void DGLumbrelPathStats::addValueToScalarKey(const std::string& key, std::int64_t value) {
-    auto task = [key, value] {
-        vorn::AggregateCounters::addValueToScalarKey(key, value);
-        DGLoggingLumbrelPathStats().notice("%{public}@ = %lld", key, static_cast<long long>(value));
-    };
-    if (queue_) queue_->async(task);
-    else task();
+    digitra::addValueToScalarKey(queue_, DGLoggingLumbrelPathStats(), key, value);
 }
 
 void DGLumbrelPathStats::pushValueToDistributionKey(const std::string& key, double value) {
-    auto task = [key, value] {
-        vorn::AggregateCounters::pushValueToDistributionKey(key, value);
-        DGLoggingLumbrelPathStats().notice("%{public}@ = %f", key, value);
-    };
-    if (queue_) queue_->async(task);
-    else task();
+    digitra::pushValueToDistributionKey(queue_, DGLoggingLumbrelPathStats(), key, value);
 }
 
 }  // namespace digitra

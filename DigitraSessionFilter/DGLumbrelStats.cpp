@@ -2,9 +2,9 @@
 
 #include "DGEventPredicates.h"
 #include "DGLogging.h"
+#include "DGStatsReporting.h"
 #include "DGTessikDelegate.h"
 
-#include "Analytics/AggregateCounters.h"
 #include "HID/HIDClock.h"
 
 #include <algorithm>
@@ -75,21 +75,11 @@ void DGLumbrelStats::flush() {
 }
 
 void DGLumbrelStats::addValueToScalarKey(const std::string& key, std::int64_t value) {
-    auto task = [key, value] {
-        vorn::AggregateCounters::addValueToScalarKey(key, value);
-        DGLoggingLumbrelStats().notice("%{public}@ = %lld", key, static_cast<long long>(value));
-    };
-    if (reportQueue_) reportQueue_->async(task);
-    else task();
+    digitra::addValueToScalarKey(reportQueue_, DGLoggingLumbrelStats(), key, value);
 }
 
 void DGLumbrelStats::pushValueToDistributionKey(const std::string& key, double value) {
-    auto task = [key, value] {
-        vorn::AggregateCounters::pushValueToDistributionKey(key, value);
-        DGLoggingLumbrelStats().notice("%{public}@ = %f", key, value);
-    };
-    if (reportQueue_) reportQueue_->async(task);
-    else task();
+    digitra::pushValueToDistributionKey(reportQueue_, DGLoggingLumbrelStats(), key, value);
 }
 
 }  // namespace digitra

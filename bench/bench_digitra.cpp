@@ -5,6 +5,7 @@
 // 8 queued stylus contacts (the 9 events of one round, per event). Copies
 // come from the combinator's pool and leave through one posted task, so the
 // steady state allocates nothing.
+#include "AllocationCounter.h"
 #include "BenchSummary.h"
 
 #include "DGSessionFilter.h"
@@ -16,29 +17,10 @@
 #include "Kernel/KRTimestampSyncDriver.h"
 #include "Log/Log.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace {
-std::atomic<std::uint64_t> gAllocations{0};
-}  // namespace
-
-// The replacements count every allocation; g++ takes the free() in them for a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -160,9 +142,9 @@ void BM_Keyboard(benchmark::State& state) {
     auto key = HIDEvent::keyboardEvent(0, 0x07, 0x04, true);
     std::uint64_t allocations = 0, events = 0;
     for (auto _ : state) {
-        const auto before = gAllocations.load(std::memory_order_relaxed);
+        const auto before = vorn::bench::allocations();
         benchmark::DoNotOptimize(session.filter(session.touch, key));
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += vorn::bench::allocations() - before;
         ++events;
     }
     count(state, allocations, events);
@@ -180,9 +162,9 @@ void BM_Stylus(benchmark::State& state) {
     DispatchQueue::waitUntilAllIdle();
     std::uint64_t allocations = 0, events = 0;
     for (auto _ : state) {
-        const auto before = gAllocations.load(std::memory_order_relaxed);
+        const auto before = vorn::bench::allocations();
         benchmark::DoNotOptimize(session.filter(session.touch, frame.at(t += 1000)));
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += vorn::bench::allocations() - before;
         ++events;
     }
     count(state, allocations, events);
@@ -203,9 +185,9 @@ void BM_Report88(benchmark::State& state) {
     DispatchQueue::waitUntilAllIdle();
     std::uint64_t allocations = 0, events = 0;
     for (auto _ : state) {
-        const auto before = gAllocations.load(std::memory_order_relaxed);
+        const auto before = vorn::bench::allocations();
         round();
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += vorn::bench::allocations() - before;
         events += 9;
         // The corrected copies go out on the session queue; let it keep up so
         // the pool has its copies back (outside the counted part).

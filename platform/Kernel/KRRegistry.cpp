@@ -26,16 +26,12 @@ Dictionary KRRegistryEntry::properties() const {
 }
 
 KRReturn KRRegistryEntry::setProperty(const Value& value, const std::string& key) {
-    {
-        std::lock_guard lock(mutex_);
-        if (writeResult_ != kKRReturnSuccess) return writeResult_;
-        properties_.set(key, value);
-    }
-    KRRegistry::shared().recordWrite(registryID_, key, value);
-    return kKRReturnSuccess;
+    return write(Dictionary{{key, value}});
 }
 
-KRReturn KRRegistryEntry::setConnectionProperties(const Dictionary& properties) {
+KRReturn KRRegistryEntry::setConnectionProperties(const Dictionary& properties) { return write(properties); }
+
+KRReturn KRRegistryEntry::write(const Dictionary& properties) {
     {
         std::lock_guard lock(mutex_);
         if (writeResult_ != kKRReturnSuccess) return writeResult_;

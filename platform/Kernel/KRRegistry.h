@@ -65,6 +65,8 @@ protected:
     KRReturn writeResult() const;
 
 private:
+    KRReturn write(const Dictionary& properties);  // stores and records, or answers the set result
+
     std::uint64_t registryID_;
     std::string name_;
     mutable std::mutex mutex_;

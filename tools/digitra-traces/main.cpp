@@ -24,6 +24,18 @@ constexpr std::uint64_t kMs = 1000000;  // ticks
 
 class Trace {
 public:
+    static std::shared_ptr<HIDEvent> contact(std::uint64_t t, HIDTransducerType type, int index, int identity, double x,
+                                             double y, bool touching) {
+        auto c = HIDEvent::digitizerEvent(t, type);
+        c->setIntegerValue(index, HIDField::DigitizerIndex);
+        c->setIntegerValue(identity, HIDField::DigitizerIdentity);
+        c->setDoubleValue(x, HIDField::DigitizerX);
+        c->setDoubleValue(y, HIDField::DigitizerY);
+        c->setIntegerValue(touching ? 1 : 0, HIDField::DigitizerTouch);
+        c->setIntegerValue(touching ? 1 : 0, HIDField::DigitizerRange);
+        return c;
+    }
+
     void comment(const std::string& text) { lines_.push_back("# " + text); }
     void raw(const std::string& line) { lines_.push_back(line); }
 
@@ -38,25 +50,11 @@ public:
     // One frame of the touch controller with a stylus contact (and fingers).
     void stylus(std::uint64_t t, bool touching, double x, int fingers = 0) {
         auto frame = HIDEvent::digitizerEvent(t, HIDTransducerType::Hand);
-        auto pen = HIDEvent::digitizerEvent(t, HIDTransducerType::Stylus);
-        pen->setIntegerValue(1, HIDField::DigitizerIndex);
-        pen->setIntegerValue(7, HIDField::DigitizerIdentity);
-        pen->setDoubleValue(x, HIDField::DigitizerX);
-        pen->setDoubleValue(0.5, HIDField::DigitizerY);
-        pen->setIntegerValue(touching ? 1 : 0, HIDField::DigitizerTouch);
-        pen->setIntegerValue(touching ? 1 : 0, HIDField::DigitizerRange);
+        auto pen = contact(t, HIDTransducerType::Stylus, 1, 7, x, 0.5, touching);
         pen->setDoubleValue(0.6, HIDField::DigitizerAttitude);
         frame->appendEvent(pen);
-        for (int i = 0; i < fingers; ++i) {
-            auto f = HIDEvent::digitizerEvent(t, HIDTransducerType::Finger);
-            f->setIntegerValue(2 + i, HIDField::DigitizerIndex);
-            f->setIntegerValue(2, HIDField::DigitizerIdentity);
-            f->setDoubleValue(0.2 + 0.05 * i, HIDField::DigitizerX);
-            f->setDoubleValue(0.8, HIDField::DigitizerY);
-            f->setIntegerValue(1, HIDField::DigitizerTouch);
-            f->setIntegerValue(1, HIDField::DigitizerRange);
-            frame->appendEvent(f);
-        }
+        for (int i = 0; i < fingers; ++i)
+            frame->appendEvent(contact(t, HIDTransducerType::Finger, 2 + i, 2, 0.2 + 0.05 * i, 0.8, true));
         frame->setIntegerValue(touching ? 1 : 0, HIDField::DigitizerTouch);
         frame->setIntegerValue(touching ? 1 : 0, HIDField::DigitizerRange);
         lines_.push_back(HIDTraceReader::formatFrame(*frame));
@@ -66,20 +64,10 @@ public:
     // state machine leave it alone.
     void scribbet(std::uint64_t t) {
         auto frame = HIDEvent::digitizerEvent(t, HIDTransducerType::Hand);
-        auto pen = HIDEvent::digitizerEvent(t, HIDTransducerType::Stylus);
-        pen->setIntegerValue(5, HIDField::DigitizerIndex);
-        pen->setIntegerValue(3, HIDField::DigitizerIdentity);
-        pen->setDoubleValue(0.7, HIDField::DigitizerX);
-        pen->setDoubleValue(0.3, HIDField::DigitizerY);
-        pen->setIntegerValue(1, HIDField::DigitizerTouch);
-        auto finger = HIDEvent::digitizerEvent(t, HIDTransducerType::Finger);
-        finger->setIntegerValue(6, HIDField::DigitizerIndex);
-        finger->setDoubleValue(0.1, HIDField::DigitizerX);
-        finger->setDoubleValue(0.9, HIDField::DigitizerY);
-        finger->setIntegerValue(1, HIDField::DigitizerTouch);
-        frame->appendEvent(pen);
-        frame->appendEvent(finger);
+        frame->appendEvent(contact(t, HIDTransducerType::Stylus, 5, 3, 0.7, 0.3, true));
+        frame->appendEvent(contact(t, HIDTransducerType::Finger, 6, 8, 0.1, 0.9, true));
         frame->setIntegerValue(1, HIDField::DigitizerTouch);
+        frame->setIntegerValue(1, HIDField::DigitizerRange);
         lines_.push_back(HIDTraceReader::formatFrame(*frame));
     }
     void service(std::uint64_t t, const char* kind, const std::string& name) {

@@ -7,6 +7,7 @@
 // run prints the same lines. Prints what comes out and what the plug-in
 // writes, sends, posts and counts.
 #include "SessionHost.h"
+#include "TraceFiles.h"
 
 #include "Analytics/AggregateCounters.h"
 #include "Analytics/AnalyticsEventService.h"
@@ -370,73 +371,57 @@ int runSessionHost(int argc, char** argv) {
     int status = 0;
     double offset = 0;  // real-time replay: trace time 0 is the first line
     bool first = true;
-    for (const std::string& path : o.traces) {
-        std::ifstream file;
-        std::istream* in = &std::cin;
-        if (path != "-") {
-            file.open(path);
-            if (!file) {
-                std::fprintf(stderr, "hidhost: cannot read %s\n", path.c_str());
-                status = 1;
-                continue;
-            }
-            in = &file;
+    if (!forEachTraceLine(o.traces, [&](const std::string& path, std::size_t number, const std::string& line) {
+        auto record = HIDTraceReader::parseLine(line);
+        std::string name = record ? record->service : std::string();
+        if (record && record->kind == HIDTraceRecord::Kind::Event && name.empty())
+            name = record->event->type() == HIDEventType::VendorDefined ? "" : "touch";
+        const bool known = record && (services.count(name) || (record->kind == HIDTraceRecord::Kind::Vanish && entries.count(name)));
+        if (!record || !known) {
+            std::fprintf(stderr, "hidhost: %s:%zu: %s\n", path.c_str(), number,
+                         record ? ("no service \"" + name + "\"").c_str() : record.error().localizedDescription().c_str());
+            printer.add("bad " + path + ":" + std::to_string(number));
+            printer.flush();
+            return;
         }
-        std::string line;
-        std::size_t number = 0;
-        while (std::getline(*in, line)) {
-            ++number;
-            if (HIDTraceReader::isIgnorable(line)) continue;
-            auto record = HIDTraceReader::parseLine(line);
-            std::string name = record ? record->service : std::string();
-            if (record && record->kind == HIDTraceRecord::Kind::Event && name.empty())
-                name = record->event->type() == HIDEventType::VendorDefined ? "" : "touch";
-            const bool known = record && (services.count(name) || (record->kind == HIDTraceRecord::Kind::Vanish && entries.count(name)));
-            if (!record || !known) {
-                std::fprintf(stderr, "hidhost: %s:%zu: %s\n", path.c_str(), number,
-                             record ? ("no service \"" + name + "\"").c_str() : record.error().localizedDescription().c_str());
-                printer.add("bad " + path + ":" + std::to_string(number));
-                printer.flush();
-                continue;
-            }
-            double at = static_cast<double>(record->timestamp) / 1e9;
-            if (!manual) {
-                if (first) offset = loop.now() - at;
-                at += offset;
-            }
-            first = false;
-            moveClockTo(at);
-            auto service = services.count(name) ? services[name] : nullptr;
-            switch (record->kind) {
-            case HIDTraceRecord::Kind::Event: {
-                auto event = record->event;
-                if (manual) event->setTimestamp(record->timestamp);
-                else event->setTimestamp(HIDClock::now());
-                event->setSenderID(service->registryID());
-                for (const auto& child : event->children()) {
-                    child->setSenderID(service->registryID());
-                    child->setTimestamp(event->timestamp());
-                }
-                queue->sync([&] { deliver(service, event); });
-                break;
-            }
-            case HIDTraceRecord::Kind::Register:
-                printer.add("register " + name);
-                KRRegistry::shared().add(entries[name]);
-                queue->sync([&] { table->registerService(instance, service); });
-                break;
-            case HIDTraceRecord::Kind::Unregister:
-                printer.add("unregister " + name);
-                queue->sync([&] { table->unregisterService(instance, service); });
-                break;
-            case HIDTraceRecord::Kind::Vanish:
-                printer.add("vanish " + name);
-                KRRegistry::shared().remove(entries[name]->registryID());
-                break;
-            }
-            settle();
+        double at = static_cast<double>(record->timestamp) / 1e9;
+        if (!manual) {
+            if (first) offset = loop.now() - at;
+            at += offset;
         }
-    }
+        first = false;
+        moveClockTo(at);
+        auto service = services.count(name) ? services[name] : nullptr;
+        switch (record->kind) {
+        case HIDTraceRecord::Kind::Event: {
+            auto event = record->event;
+            if (manual) event->setTimestamp(record->timestamp);
+            else event->setTimestamp(HIDClock::now());
+            event->setSenderID(service->registryID());
+            for (const auto& child : event->children()) {
+                child->setSenderID(service->registryID());
+                child->setTimestamp(event->timestamp());
+            }
+            queue->sync([&] { deliver(service, event); });
+            break;
+        }
+        case HIDTraceRecord::Kind::Register:
+            printer.add("register " + name);
+            KRRegistry::shared().add(entries[name]);
+            queue->sync([&] { table->registerService(instance, service); });
+            break;
+        case HIDTraceRecord::Kind::Unregister:
+            printer.add("unregister " + name);
+            queue->sync([&] { table->unregisterService(instance, service); });
+            break;
+        case HIDTraceRecord::Kind::Vanish:
+            printer.add("vanish " + name);
+            KRRegistry::shared().remove(entries[name]->registryID());
+            break;
+        }
+        settle();
+    }))
+        status = 1;
 
     // The session closes right after the last line: a trace ends its session.
     queue->sync([&] {
