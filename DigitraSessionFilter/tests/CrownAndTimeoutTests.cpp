@@ -57,6 +57,15 @@ TEST_F(CrownTest, TouchDownBesideTheTurningCrown_IsConsumedAtSixAndPassesAtFourN
     EXPECT_NE(second.filterEvent(screen, touchAt(0.9, 0.5, 1, 2, 2)), nullptr);
 }
 
+TEST_F(CrownTest, SwallowedContactThatChangesAgain_IsListedOnceAndTheCollectionStaysConsumed) {
+    registerAll();
+    manager.setAccumulatorForTesting(6.0);
+    EXPECT_EQ(manager.filterEvent(screen, touchAt(0.9, 0.5, 1, 2)), nullptr);
+    manager.setAccumulatorForTesting(6.0);
+    // Already swallowed, and an onset again: one entry, so the whole collection goes.
+    EXPECT_EQ(manager.filterEvent(screen, touchAt(0.9, 0.5, 1, 2)), nullptr);
+}
+
 TEST_F(CrownTest, ContactDownAtAButtonPress_IsCancelledAtItsNextEvent) {
     registerAll();
     manager.filterEvent(screen, touchAt(0.2, 0.2, 1, 2));

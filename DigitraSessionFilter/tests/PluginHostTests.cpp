@@ -131,7 +131,10 @@ TEST(PluginExports, TheFourCExportsAreTheOnlyUnmangledNames) {
         std::string s(line);
         auto name = s.substr(s.find_last_of(' ') + 1);
         name.erase(name.find_last_not_of("\r\n") + 1);
-        if (name.rfind("_Z", 0) != 0) unmangled.insert(name);
+        // Sanitizer builds add their own bookkeeping symbols.
+        const bool sanitizer = name.rfind("__odr_asan", 0) == 0 || name.rfind("__asan", 0) == 0 ||
+                               name.rfind("__ubsan", 0) == 0 || name.rfind("__sanitizer", 0) == 0;
+        if (name.rfind("_Z", 0) != 0 && !sanitizer) unmangled.insert(name);
     }
     ASSERT_EQ(::pclose(pipe), 0);
     EXPECT_EQ(unmangled, (std::set<std::string>{"DGSessionFilterFactory", "DigitraSessionFilterVersionNumber",
