@@ -203,18 +203,9 @@ BENCHMARK(BM_Report88)->Arg(0)->Arg(1);
 
 int main(int argc, char** argv) {
     LogSystem::setMinimumLevel(LogLevel::Error);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vorn::bench::CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    FILE* summary = nullptr;
-    if (const char* path = std::getenv("VORN_BENCH_SUMMARY")) summary = std::fopen(path, "a");
-    auto emit = [&](const std::string& line) {
-        std::fputs(line.c_str(), stdout);
-        if (summary) std::fputs(line.c_str(), summary);
-    };
+    if (!vorn::bench::runCollecting(argc, argv, reporter)) return 1;
+    vorn::bench::SummaryLines summary;
     struct Kind {
         const char* name;
         std::string ours, reference;
@@ -234,11 +225,10 @@ int main(int argc, char** argv) {
         char line[256];
         std::snprintf(line, sizeof line, "bench digitra %s: ours %.6g ns/event, reference %.6g ns/event, ratio %.3f\n",
                       k.name, a, b, b == 0 ? 0.0 : a / b);
-        emit(line);
+        summary.emit(line);
         std::snprintf(line, sizeof line, "bench digitra %s allocations: ours %.3g allocs/event\n", k.name,
                       double(ours->second.counters.at("allocs_per_event")));
-        emit(line);
+        summary.emit(line);
     }
-    if (summary) std::fclose(summary);
     return 0;
 }
