@@ -111,7 +111,8 @@ void DispatchTimerSource::fired(std::uint64_t generation) {
         queue = s.queue;
         if (std::isfinite(s.interval)) {
             // Fires missed while suspended or late come as one, as on the platform.
-            const double now = RunLoop::main().now();
+            // A due time a rounding error past now counts as now, as the run loop's advance takes it.
+            const double now = RunLoop::main().now() + 1e-9;
             s.due += s.interval;
             if (s.due <= now) s.due += std::floor((now - s.due) / s.interval) * s.interval;
             while (s.due <= now) s.due += s.interval;
