@@ -1,5 +1,7 @@
 #include "UI/testing/UITestEnvironment.h"
 
+#include "UI/LeakSuppressions.h"
+
 #include "Foundation/FileUtilities.h"
 #include "UI/Animation.h"
 #include "UI/AppHarness.h"

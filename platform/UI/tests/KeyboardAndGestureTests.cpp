@@ -8,6 +8,7 @@
 #include "UI/Window.h"
 #include "UI/testing/UITestEnvironment.h"
 
+#include <QPointingDevice>
 #include <QTest>
 #include <QWidget>
 
@@ -62,7 +63,8 @@ TEST_F(KeyboardTest, PinchAndRotationMeasureTwoTouches) {
     auto rotate = std::make_shared<RotationGestureRecognizer>([&](GestureRecognizer& g) { rotation = static_cast<RotationGestureRecognizer&>(g).rotation(); });
     target->addGestureRecognizer(pinch);
     target->addGestureRecognizer(rotate);
-    auto* device = QTest::createTouchDevice();
+    std::unique_ptr<QPointingDevice> owned(QTest::createTouchDevice());  // ours to delete
+    QPointingDevice* device = owned.get();
     QWidget* w = target->widget();
     QTest::touchEvent(w, device).press(0, QPoint(200, 300)).press(1, QPoint(300, 300));
     QTest::touchEvent(w, device).move(0, QPoint(150, 300)).move(1, QPoint(350, 300));
