@@ -77,3 +77,39 @@ TEST_F(KeyboardTest, PinchAndRotationMeasureTwoTouches) {
 }
 
 }  // namespace
+
+#include "UI/EditMenu.h"
+
+namespace {
+
+class CopyableView : public View {
+public:
+    using View::View;
+    bool canBecomeFirstResponder() const override { return true; }
+    bool canPerformEditAction(EditAction a) const override { return a == EditAction::Copy; }
+    void performEditAction(EditAction a) override {
+        if (a == EditAction::Copy) Pasteboard::general().setString("photo-7");
+    }
+};
+
+TEST_F(KeyboardTest, EditMenuOffersWhatTheFirstResponderCanDoAndPerformsIt) {
+    auto root = std::make_shared<ViewController>();
+    ui.show(root);
+    auto photo = std::make_shared<CopyableView>(Rect(100, 100, 200, 200));
+    root->view()->addSubview(photo);
+    EXPECT_FALSE(EditMenu::shared().showMenu(*photo, Rect(100, 80, 1, 1), false));  // not first responder yet
+    ASSERT_TRUE(photo->becomeFirstResponder());
+    ASSERT_TRUE(EditMenu::shared().showMenu(*photo, Rect(100, 80, 1, 1), true));
+    EXPECT_TRUE(EditMenu::shared().isMenuVisible());
+    EXPECT_EQ(EditMenu::shared().shownActions(), std::vector{EditAction::Copy});
+    ui.advanceBy(0.15);  // faded in
+    EXPECT_FALSE(ui.tap("Paste"));
+    std::size_t before = Pasteboard::general().changeCount();
+    ASSERT_TRUE(ui.tap("Copy"));
+    EXPECT_EQ(Pasteboard::general().string(), "photo-7");
+    EXPECT_EQ(Pasteboard::general().changeCount(), before + 1);
+    ui.advanceBy(0.15);
+    EXPECT_FALSE(EditMenu::shared().isMenuVisible());
+}
+
+}  // namespace
