@@ -12,6 +12,7 @@
 #include "Quendle/QNDKIPTransport.h"
 
 #include "ChildProcess.h"
+#include "Foundation/testing/UnixSocketState.h"
 
 #include <gtest/gtest.h>
 
@@ -97,21 +98,6 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    // Whether a Unix socket bound at `path` listens, read from the kernel's table without connecting
-    // (a probe connection would itself start the daemon).
-    static bool isListening(const std::string& path) {
-        std::ifstream table("/proc/net/unix");
-        std::string line;
-        std::getline(table, line);  // the column names
-        while (std::getline(table, line)) {
-            std::istringstream fields(line);
-            std::string slot, refs, protocol, flags, type, state, inode, name;
-            fields >> slot >> refs >> protocol >> flags >> type >> state >> inode >> name;
-            if (name == path && (std::stoul(flags, nullptr, 16) & 0x10000) != 0) return true;
-        }
-        return false;
-    }
-
     vorn::TestRunLoop loop;
     std::string root;
     std::string pupild;
@@ -133,7 +119,7 @@ TEST_F(DaemonLaunchOnDemand, TheFirstClientStartsItOnTheInheritedSocketAndOnlyTh
         const std::string socket = root + "/run/" + kService;
         spawn({kSocketActivate, "-l", socket, std::string("--fdname=") + kService, pupild, "--root", root});
         // The file exists from bind on; a connection is taken only once the activator listens.
-        ASSERT_TRUE(loop.runUntil([&] { return isListening(socket); }, 10.0));
+        ASSERT_TRUE(loop.runUntil([&] { return vorn::testing::isUnixSocketListening(socket); }, 10.0));
         // The daemon is not running yet: this request is what starts it.
         auto operation = sendEmptyRequest();
         ASSERT_TRUE(operation);
