@@ -14,13 +14,16 @@ const Logger& mcLog() {
 }
 constexpr const char* kSupervisedKey = "Supervised";
 constexpr const char* kSharedDeviceKey = "SharedDevice";
+constexpr const char* kMDMIdentityKey = "MDMIdentityPersistentID";
 }  // namespace
 
+std::string MCProfileConnection::defaultStateFile() {
+    auto path = VornRoot::systemPath("/Library/ManagedConfiguration/DeviceState.plist");
+    return path ? *path : std::string();
+}
+
 MCProfileConnection& MCProfileConnection::sharedConnection() {
-    static MCProfileConnection connection([] {
-        auto path = VornRoot::systemPath("/Library/ManagedConfiguration/DeviceState.plist");
-        return path ? *path : std::string();
-    }());
+    static MCProfileConnection connection(defaultStateFile());
     return connection;
 }
 
@@ -31,6 +34,7 @@ MCProfileConnection::MCProfileConnection(std::string stateFile) : stateFile_(std
 
 void MCProfileConnection::readLocked() {
     supervised_ = sharedDevice_ = false;
+    mdmIdentityPersistentID_.reset();
     if (stateFile_.empty() || !fileExists(stateFile_)) return;
     auto value = readPropertyListFile(stateFile_);
     if (!value || !value->asDictionary()) {
@@ -39,6 +43,34 @@ void MCProfileConnection::readLocked() {
     }
     supervised_ = value->asDictionary()->boolValue(kSupervisedKey);
     sharedDevice_ = value->asDictionary()->boolValue(kSharedDeviceKey);
+    if (auto reference = value->asDictionary()->data(kMDMIdentityKey)) mdmIdentityPersistentID_ = *reference;
+}
+
+Dictionary MCProfileConnection::stateLocked() const {
+    Dictionary state{{kSupervisedKey, supervised_}, {kSharedDeviceKey, sharedDevice_}};
+    if (mdmIdentityPersistentID_) state.set(kMDMIdentityKey, *mdmIdentityPersistentID_);
+    return state;
+}
+
+Expected<void> MCProfileConnection::writeLocked(const Dictionary& state) {
+    if (stateFile_.empty()) return makeUnexpected(posixError(ENOENT, "DeviceState.plist"));
+    auto folder = stateFile_.substr(0, stateFile_.rfind('/'));
+    if (auto made = createDirectory(folder, 0755); !made) return made;
+    return writePropertyListFile(stateFile_, Value(state));
+}
+
+std::optional<Data> MCProfileConnection::mdmIdentityPersistentID() const {
+    std::lock_guard lock(mutex_);
+    return mdmIdentityPersistentID_;
+}
+
+Expected<void> MCProfileConnection::setMDMIdentityPersistentID(std::optional<Data> reference) {
+    std::lock_guard lock(mutex_);
+    auto previous = mdmIdentityPersistentID_;
+    mdmIdentityPersistentID_ = reference;
+    auto written = writeLocked(stateLocked());
+    if (!written) mdmIdentityPersistentID_ = previous;
+    return written;
 }
 
 bool MCProfileConnection::isSupervised() const {
@@ -59,12 +91,9 @@ Expected<void> MCProfileConnection::setValue(const char* key, bool value) {
     {
         std::lock_guard lock(mutex_);
         bool& field = std::string_view(key) == kSupervisedKey ? supervised_ : sharedDevice_;
-        Dictionary state{{kSupervisedKey, supervised_}, {kSharedDeviceKey, sharedDevice_}};
+        Dictionary state = stateLocked();
         state.set(key, value);
-        if (stateFile_.empty()) return makeUnexpected(posixError(ENOENT, "DeviceState.plist"));
-        auto folder = stateFile_.substr(0, stateFile_.rfind('/'));
-        if (auto made = createDirectory(folder, 0755); !made) return made;
-        if (auto written = writePropertyListFile(stateFile_, Value(state)); !written) return written;
+        if (auto written = writeLocked(state); !written) return written;
         changed = field != value;
         field = value;
     }
