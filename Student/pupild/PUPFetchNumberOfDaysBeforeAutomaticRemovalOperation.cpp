@@ -4,6 +4,7 @@
 #include "PUPConfigurationOperationSupport.h"
 #include "PUPTaskOperationRegistry.h"
 
+#include "Foundation/RunLoop.h"
 #include "Log/Log.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKFetchCoursesRequest.h"
@@ -119,8 +120,7 @@ void PUPFetchNumberOfDaysBeforeAutomaticRemovalOperation::fetchCoursesOperationD
     }
     std::weak_ptr<PUPFetchNumberOfDaysBeforeAutomaticRemovalOperation> weak =
         std::static_pointer_cast<PUPFetchNumberOfDaysBeforeAutomaticRemovalOperation>(shared_from_this());
-    // The provider completes on the main run loop.
-    OVKPlatformInternetDateProvider::sharedProvider()->fetchInternetDateWithCompletion([weak, course](vorn::Expected<vorn::Date> date) {
+    auto answer = [weak, course](vorn::Expected<vorn::Date> date) {
         auto self = weak.lock();
         if (!self || !self->shouldContinue()) return;
         if (!date) {
@@ -129,6 +129,11 @@ void PUPFetchNumberOfDaysBeforeAutomaticRemovalOperation::fetchCoursesOperationD
             return self->endOperationWithError(date.error());
         }
         self->didFetchInternetDate(*date, course);
+    };
+    // The operation ends on the main thread, whichever thread a provider answers on.
+    OVKPlatformInternetDateProvider::sharedProvider()->fetchInternetDateWithCompletion([answer](vorn::Expected<vorn::Date> date) {
+        if (vorn::RunLoop::isMainThread()) return answer(std::move(date));
+        vorn::RunLoop::main().post([answer, date] { answer(date); });
     });
 }
 

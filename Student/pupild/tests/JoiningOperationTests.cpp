@@ -8,6 +8,7 @@
 #include "PUPSetRequestingUnenrollmentFromControlGroupOperation.h"
 
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/RunLoop.h"
 #include "OrvelleKit/OVKEmptyRequest.h"
 #include "OrvelleKit/OVKError.h"
 #include "OrvelleKit/OVKFetchNumberOfDaysBeforeAutomaticRemovalRequest.h"
@@ -16,7 +17,10 @@
 #include "OrvelleKit/OVKLeaveControlGroupsRequest.h"
 #include "OrvelleKit/OVKSetRequestingUnenrollmentFromControlGroupRequest.h"
 #include "OrvelleKit/RKMLeaveControlGroupRequest.h"
+#include "Quendle/QNDBlockOperationObserver.h"
 #include "Quendle/QNDError.h"
+
+#include <thread>
 
 namespace {
 
@@ -282,6 +286,50 @@ TEST(DaysBeforeRemoval, ACalendarDayIsCountedInTheLocalCalendar) {
     EXPECT_EQ(Op::numberOfDaysBetween(D, D), 0);
     EXPECT_EQ(Op::numberOfDaysBetween(D, D.addingTimeInterval(1)), 1);
     EXPECT_EQ(Op::numberOfDaysBetween(D, D.addingTimeInterval(-2.5 * OVKDayInterval)), -2);
+}
+
+}  // namespace
+
+namespace {
+
+// A provider that answers on a thread of its own, as a network one would.
+struct OtherThreadInternetDate : OVKInternetDateFetching {
+    vorn::Date date = vorn::Date::fromUnixTime(1'800'000'000);
+    std::vector<std::thread> threads;
+    ~OtherThreadInternetDate() override {
+        for (auto& thread : threads) thread.join();
+    }
+    void fetchInternetDateWithCompletion(Completion completion) override {
+        threads.emplace_back([completion, answer = date] { completion(answer); });
+    }
+};
+
+TEST_F(JoiningTest, UnenrollmentAndDaysEndAndPostOnTheMainThread) {
+    enableAdHoc();
+    join(course);
+    auto threaded = std::make_shared<OtherThreadInternetDate>();
+    OVKPlatformInternetDateProvider::setSharedProvider(threaded);
+    std::vector<bool> onMain;
+    auto token = vorn::NotificationCenter::defaultCenter().addObserver(
+        PUPUserPropertiesDidChangeNotificationName, nullptr, [&](const vorn::Notification&) { onMain.push_back(vorn::RunLoop::isMainThread()); });
+    auto observe = [&](const std::shared_ptr<QNDOperation>& operation) {
+        auto observer = std::make_shared<QNDBlockOperationObserver>();
+        observer->setDidFinish([&](QNDOperation&) { onMain.push_back(vorn::RunLoop::isMainThread()); });
+        operation->addObserver(observer);
+    };
+    auto set = std::make_shared<PUPSetRequestingUnenrollmentFromControlGroupOperation>(setRequesting(course, true), context(), delegate);
+    auto count = std::make_shared<PUPFetchNumberOfDaysBeforeAutomaticRemovalOperation>(days(course), context(), delegate);
+    observe(set);
+    observe(count);
+    queue.addOperation(set);
+    loop.runUntil([&] { return set->isEnded(); }, 10.0);
+    queue.addOperation(count);
+    loop.runUntil([&] { return count->isEnded(); }, 10.0);
+    vorn::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(set->error(), std::nullopt);
+    EXPECT_EQ(count->error(), std::nullopt);
+    EXPECT_EQ(onMain, (std::vector<bool>{true, true, true}));
+    OVKPlatformInternetDateProvider::setSharedProvider(internetDate);
 }
 
 }  // namespace
