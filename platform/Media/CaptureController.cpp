@@ -81,7 +81,8 @@ struct CaptureController::Core : std::enable_shared_from_this<Core> {
         std::string head;
         switch (source.kind) {
         case CaptureSource::Kind::Test:
-            head = "videotestsrc name=source is-live=true ! video/x-raw,width=" + std::to_string(source.width) +
+            head = std::string("videotestsrc name=source is-live=") + (source.live ? "true" : "false") +
+                   " ! video/x-raw,width=" + std::to_string(source.width) +
                    ",height=" + std::to_string(source.height) + ",framerate=" + std::to_string(source.framesPerSecond) + "/1";
             break;
         case CaptureSource::Kind::File:

@@ -23,6 +23,7 @@ struct CaptureSource {
     int width = 640;                // Test: frame size and rate
     int height = 480;
     int framesPerSecond = 30;
+    bool live = true;               // Test: false runs as fast as the consumer (benchmarks)
 
     static Expected<CaptureSource> parse(std::string_view text);
     std::string description() const;  // "test:smpte", "file:/x/clip.mkv", "v4l2:/dev/video0"
