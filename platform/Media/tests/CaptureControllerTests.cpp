@@ -1,5 +1,6 @@
 #include "Media/CaptureController.h"
 #include "Media/CaptureDevice.h"
+#include "Media/GStreamer.h"
 #include "Media/JPEGCodec.h"
 #include "Media/MediaError.h"
 #include "Media/MotionController.h"
@@ -64,6 +65,7 @@ struct CaptureControllerTest : ::testing::Test {
     fs::path folder;
 
     void SetUp() override {
+        ASSERT_TRUE(ensureGStreamer());
         CaptureDevice::resetToDefaults();
         folder = fs::temp_directory_path() / ("media-test-" + std::to_string(getpid()) + "-" +
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
