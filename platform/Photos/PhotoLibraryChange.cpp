@@ -2,6 +2,8 @@
 
 #include "Photos/PhotoLibrary.h"
 
+#include <unordered_set>
+
 namespace vorn {
 
 PhotoLibraryChange::PhotoLibraryChange(std::weak_ptr<PhotoLibrary> library, std::set<std::string> inserted,
@@ -15,11 +17,14 @@ std::optional<FetchResultChangeDetails> PhotoLibraryChange::changeDetailsForFetc
     if (!after) return std::nullopt;
     FetchResultChangeDetails details{result, *after, {}, {}, {}};
     const auto& before = result.assets();
+    std::unordered_set<std::string> beforeUUIDs, afterUUIDs;
+    for (const auto& asset : before) beforeUUIDs.insert(asset->uuid());
+    for (const auto& asset : after->assets()) afterUUIDs.insert(asset->uuid());
     for (std::size_t i = 0; i < before.size(); ++i)
-        if (!after->indexOfAssetWithUUID(before[i]->uuid())) details.removedIndexes.push_back(i);
+        if (!afterUUIDs.contains(before[i]->uuid())) details.removedIndexes.push_back(i);
     for (std::size_t i = 0; i < after->count(); ++i) {
         const auto& uuid = after->objectAtIndex(i)->uuid();
-        if (!result.indexOfAssetWithUUID(uuid))
+        if (!beforeUUIDs.contains(uuid))
             details.insertedIndexes.push_back(i);
         else if (changed_.contains(uuid))
             details.changedIndexes.push_back(i);
