@@ -7,6 +7,12 @@
 
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/UserDefaults.h"
+#include "UI/Animation.h"
+#include "UI/Application.h"
+#include "UI/Screen.h"
+#include "UI/Window.h"
+
+#include <numbers>
 
 
 using namespace vorn;
@@ -34,7 +40,7 @@ void FNEffectsController::setUp() {
     CaptureConfiguration configuration{kApplicationIdentifier, 1};
     cameraController_ = CaptureController::make(configuration, motionController_);
     currentGraphConfiguration_ = configuration.graphConfiguration();
-    auto self = shared_from_this();
+    auto self = this->self();
     cameraController_->setPreviewSampleBufferDelegate(std::static_pointer_cast<CapturePreviewSampleBufferDelegate>(self));
     cameraController_->setConfigurationDelegate(std::static_pointer_cast<CaptureControllerConfigurationDelegate>(self));
     cameraController_->setCaptureService(std::static_pointer_cast<StillImageRequestDelegate>(self));
@@ -47,7 +53,7 @@ void FNEffectsController::setUp() {
         mode = int(defaults->integerForKey("Current Effect Mode"));
         effect = defaults->stringForKey("Current Effect");
     }
-    effectsView_ = FNEffectsView::make(mode == 1 ? std::nullopt : effect ? effect : std::optional<std::string>(FNEffectsView::kDefaultEffect));
+    effectsView_ = FNEffectsView::make(ui::Screen::main().bounds(), mode == 1 ? std::nullopt : effect ? effect : std::optional<std::string>(FNEffectsView::kDefaultEffect));
     effectsView_->setDelegate(std::static_pointer_cast<FNEffectsViewDelegate>(self));
     effectsView_->setMirrorFilterRendering(CaptureDevice::positionForDeviceNumber(currentGraphConfiguration_.device) ==
                                            CaptureDevicePosition::Front);
@@ -71,6 +77,22 @@ FNEffectsController::~FNEffectsController() {
     if (cameraController_) cameraController_->invalidate();
 }
 
+std::shared_ptr<FNEffectsController> FNEffectsController::self() {
+    return std::static_pointer_cast<FNEffectsController>(shared_from_this());
+}
+
+void FNEffectsController::viewDidLoad() {
+    view()->setBackgroundColor(ui::Color::black());
+    effectsView_->setFrame(view()->bounds());
+    effectsView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    view()->addSubview(effectsView_);
+}
+
+const std::shared_ptr<FNEffectsView>& FNEffectsController::effectsView() {
+    (void)view();
+    return effectsView_;
+}
+
 void FNEffectsController::start() { cameraController_->startRunning(); }
 void FNEffectsController::stop() { cameraController_->stopRunning(); }
 
@@ -84,8 +106,24 @@ void FNEffectsController::toggleEffectsMode() { effectsView_->toggleEffectsMode(
 
 void FNEffectsController::takePicture(bool senderEnabled) {
     if (!senderEnabled) return;
-    if (flashPresenter_) flashPresenter_();
-    auto request = FNStillProcessor::makeRequest(std::static_pointer_cast<StillImageRequestDelegate>(shared_from_this()),
+    // The flash: a white view over everything in the window, fading at once.
+    if (auto* window = effectsView()->window()) {
+        auto flash = std::make_shared<ui::View>(ui::Screen::main().bounds());
+        flash->setBackgroundColor(ui::Color::whiteColor());
+        flash->setUserInteractionEnabled(false);
+        window->addSubview(flash);
+        flashView_ = flash;
+        std::weak_ptr<ui::View> weakFlash = flash;
+        std::weak_ptr<FNEffectsController> weakSelf = self();
+        ui::Animator::animate(kFlashDuration, [flash] { flash->setAlpha(0); },
+                              [weakFlash, weakSelf](bool) {
+                                  auto done = weakFlash.lock();
+                                  if (done) done->removeFromSuperview();
+                                  if (auto s = weakSelf.lock(); s && s->flashView_ == done) s->flashView_.reset();
+                              },
+                              0, ui::AnimationAllowUserInteraction | ui::AnimationBeginFromCurrentState);
+    }
+    auto request = FNStillProcessor::makeRequest(std::static_pointer_cast<StillImageRequestDelegate>(self()),
                                                  *motionController_, currentGraphConfiguration_);
     if (auto error = cameraController_->captureStillImage(request))
         fnLog().error("Error while attempting to capture a still image: %@", error->localizedDescription());
@@ -98,13 +136,14 @@ void FNEffectsController::stillImageRequest(const std::shared_ptr<StillImageRequ
 
 void FNEffectsController::effectsPreviewVideoDataOutputDidOutputSampleBuffer(const std::shared_ptr<SampleBuffer>& buffer) {
     // The buffer stays held (and its hand-off slot taken) until the main queue is done with it.
-    DispatchQueue::main().async([weak = weak_from_this(), buffer] {
+    DispatchQueue::main().async([weak = std::weak_ptr<FNEffectsController>(self()), buffer] {
         if (auto self = weak.lock()) self->renderPreview(buffer);
     });
 }
 
 void FNEffectsController::renderPreview(const std::shared_ptr<SampleBuffer>& buffer) {
-    if (applicationState_ && applicationState_() == kApplicationStateBackground) return;
+    if (ui::Application::hasShared() && ui::Application::shared().applicationState() == ui::ApplicationState::Background)
+        return;
     if (shouldRender_ || effectsView_->mode() == FNEffectsView::kGridMode) effectsView_->renderViewWithInputBuffer(*buffer);
     if (!isPreviewing_) {
         isPreviewing_ = true;
@@ -163,15 +202,31 @@ void FNEffectsController::resetEffects() {
     effectsView_->resetAllEffects();
 }
 
-void FNEffectsController::applyOrientation(int statusBarOrientation, double duration) {
-    effectsView_->setOrientation(statusBarOrientation, duration);
+double FNEffectsController::correctionAngleForOrientation(int statusBarOrientation) {
+    switch (statusBarOrientation) {
+    case 2: return std::numbers::pi;
+    case 3: return -std::numbers::pi / 2;
+    case 4: return std::numbers::pi / 2;
+    default: return 0;
+    }
 }
 
-void FNEffectsController::viewWillAppear(int statusBarOrientation) {
+void FNEffectsController::applyOrientation(double duration) {
+    int orientation = ui::Application::hasShared() ? int(ui::Application::shared().interfaceOrientation()) : 1;
+    // The toolkit has no view transforms: the angle is kept, the frame follows the bounds.
+    correctionAngle_ = correctionAngleForOrientation(orientation);
+    if (isViewLoaded()) effectsView_->setFrame(view()->bounds());
+    effectsView_->setOrientation(orientation, duration);
+}
+
+void FNEffectsController::viewWillAppear(bool) {
     isSwitchingCamera_ = false;
-    applyOrientation(statusBarOrientation, 0);
+    applyOrientation(0);
 }
 
-void FNEffectsController::viewWillTransitionToSize(int statusBarOrientation, double duration) {
-    applyOrientation(statusBarOrientation, duration);
+void FNEffectsController::viewDidAppear(bool) { effectsView_->becomeFirstResponder(); }
+
+void FNEffectsController::viewWillTransitionToSize(ui::Size size) {
+    ViewController::viewWillTransitionToSize(size);
+    applyOrientation(0.3);
 }

@@ -20,6 +20,7 @@
 #include "Media/MotionController.h"
 
 #include "Foundation/Observable.h"
+#include "UI/ViewController.h"
 
 #include <functional>
 #include <memory>
@@ -43,9 +44,9 @@ class FNEffectsController : public vorn::CapturePreviewSampleBufferDelegate,
                             public vorn::CaptureControllerConfigurationDelegate,
                             public vorn::StillImageRequestDelegate,
                             public FNEffectsViewDelegate,
-                            public std::enable_shared_from_this<FNEffectsController> {
+                            public vorn::ui::ViewController {
 public:
-    static constexpr int kApplicationStateBackground = 2;
+    static constexpr double kFlashDuration = 0.8;
 
     // Registers "Camera Device" = 1 and "Current Effect Mode" = 1 in the standard defaults.
     static void initializeClass();
@@ -68,19 +69,23 @@ public:
     bool shouldRender() const { return shouldRender_; }
 
     void setDelegate(std::weak_ptr<FNEffectsControllerDelegate> delegate);
-    const std::shared_ptr<FNEffectsView>& effectsView() const { return effectsView_; }
+    // Loads the controller's view first.
+    const std::shared_ptr<FNEffectsView>& effectsView();
     const std::shared_ptr<vorn::CaptureController>& cameraController() const { return cameraController_; }
     const std::shared_ptr<vorn::MotionController>& motionController() const { return motionController_; }
     const vorn::CaptureGraphConfiguration& currentGraphConfiguration() const { return currentGraphConfiguration_; }
     int currentImagesInflight() const { return stillProcessor_->currentImagesInflight(); }
 
-    // Hooks the window gives: the application state (2 background) and the white flash.
-    void setApplicationStateProvider(std::function<int()> provider) { applicationState_ = std::move(provider); }
-    void setFlashPresenter(std::function<void()> presenter) { flashPresenter_ = std::move(presenter); }
+    // The white view of the last shutter press while it fades (for drawing and tests).
+    const std::shared_ptr<vorn::ui::View>& flashView() const { return flashView_; }
 
-    // View life cycle, called by the main controller.
-    void viewWillAppear(int statusBarOrientation);
-    void viewWillTransitionToSize(int statusBarOrientation, double duration);
+    // View life cycle, called by the main controller when capture mode starts or stops, and by the toolkit.
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillTransitionToSize(vorn::ui::Size size) override;
+    // The rotation that keeps the preview fixed to the device (radians) for a status-bar orientation.
+    static double correctionAngleForOrientation(int statusBarOrientation);
 
     // Camera callbacks.
     void effectsPreviewVideoDataOutputDidOutputSampleBuffer(const std::shared_ptr<vorn::SampleBuffer>& buffer) override;
@@ -99,7 +104,8 @@ public:
 private:
     void setUp();
     void renderPreview(const std::shared_ptr<vorn::SampleBuffer>& buffer);
-    void applyOrientation(int statusBarOrientation, double duration);
+    void applyOrientation(double duration);
+    std::shared_ptr<FNEffectsController> self();
 
     std::shared_ptr<FNEffectsView> effectsView_;
     std::shared_ptr<vorn::CaptureController> cameraController_;
@@ -111,7 +117,7 @@ private:
     vorn::Observable<bool> isSwitchingCamera_{false};
     std::shared_ptr<vorn::MotionController> motionController_;
     vorn::CaptureGraphConfiguration currentGraphConfiguration_;
-    std::function<int()> applicationState_;
-    std::function<void()> flashPresenter_;
+    std::shared_ptr<vorn::ui::View> flashView_;
+    double correctionAngle_ = 0;
     int nextRequestID_ = 1;
 };

@@ -3,7 +3,7 @@
 // single-effect mode and not at all in grid mode. It keeps the mode and the
 // chosen effect in the preferences as the real view does.
 //
-//   auto view = FNEffectsView::make(std::nullopt);  // nil effect: the grid
+//   auto view = FNEffectsView::make(screenBounds, std::nullopt);  // nil effect: the grid
 //   view->setDelegate(controller);
 //   view->renderViewWithInputBuffer(sample);        // main thread
 //
@@ -13,7 +13,9 @@
 #include "FNStillProcessor.h"
 
 #include "Media/SampleBuffer.h"
+#include "UI/View.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -29,15 +31,18 @@ public:
     virtual void effectsViewDidChangeMode(FNEffectsView& view) = 0;
 };
 
-class FNEffectsView : public FNStillRenderer, public std::enable_shared_from_this<FNEffectsView> {
+class FNEffectsView : public vorn::ui::View, public FNStillRenderer {
 public:
     static constexpr int kSingleEffectMode = 0;
     static constexpr int kGridMode = 1;
     static constexpr const char* kDefaultEffect = "Normal";
 
     // A given effect name opens that effect full screen; none opens the grid.
-    static std::shared_ptr<FNEffectsView> make(std::optional<std::string> effectName);
-    explicit FNEffectsView(std::optional<std::string> effectName);
+    // The nine effects in grid order.
+    static const std::array<const char*, 9>& effectNames();
+
+    static std::shared_ptr<FNEffectsView> make(vorn::ui::Rect frame, std::optional<std::string> effectName);
+    FNEffectsView(vorn::ui::Rect frame, std::optional<std::string> effectName);
 
     int mode() const { return mode_.load(); }
     const std::string& currentEffect() const { return effect_; }
@@ -67,7 +72,12 @@ public:
     int flipCount() const { return flips_; }
     int resetCount() const { return resets_; }
 
+    void draw(QPainter& painter) override;
+    bool canBecomeFirstResponder() const override { return true; }
+
 private:
+    void tapInGrid(vorn::ui::Point point);
+
     std::atomic<int> mode_;
     std::string effect_;
     std::weak_ptr<FNEffectsViewDelegate> delegate_;

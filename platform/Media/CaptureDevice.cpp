@@ -30,7 +30,7 @@ void ensureDefaults(Registry& r) {
     if (r.sources.empty()) {
         CaptureSource front, back;
         front.pattern = "smpte";
-        back.pattern = "ball";
+        back.pattern = "pinwheel";
         r.sources[1] = front;
         r.sources[0] = back;
     }

@@ -6,7 +6,7 @@
 //   for (auto& format : device->formats) ...                                 // "420f" sizes
 //
 // Numbers 1, 8 and 9 face the user (front); every other number faces away.
-// Unless set, device 1 is the synthetic pattern "smpte" and device 0 "ball".
+// Unless set, device 1 is the synthetic pattern "smpte" and device 0 "pinwheel".
 // Formats: V4L2 devices report theirs (the frame sizes of their caps); test
 // and file sources list a configured set. Thread-safe.
 #pragma once
