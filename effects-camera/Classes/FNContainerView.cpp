@@ -1,5 +1,7 @@
 #include "FNContainerView.h"
 
+#include "Foundation/RunLoop.h"
+
 #include <QRegion>
 #include <QWidget>
 
@@ -27,6 +29,10 @@ void FNContainerView::layoutSubviews() {
     View::layoutSubviews();
     if (auto delegate = delegate_.lock()) delegate->layoutContentView(*this);
     updateTouchArea();
+    // Subviews laid out after this pass move too: take their final frames as well.
+    vorn::RunLoop::main().post([weak = std::weak_ptr<View>(shared_from_this())] {
+        if (auto self = std::static_pointer_cast<FNContainerView>(weak.lock())) self->updateTouchArea();
+    });
 }
 
 void FNContainerView::updateTouchArea() {

@@ -29,6 +29,17 @@ namespace {
 constexpr int kShelfBackgroundTag = 4;
 constexpr unsigned kShelfAnimationOptions = AnimationAllowUserInteraction | AnimationBeginFromCurrentState;
 
+// An alpha animation whose end leaves the view showing its model values: the
+// toolkit keeps a presentation behind when a second animation took over the first.
+void fadeView(const std::shared_ptr<View>& view, double alpha, double duration, std::function<void()> completion = {}) {
+    Animator::animate(duration, [view, alpha] { view->setAlpha(alpha); },
+                      [view, completion = std::move(completion)](bool) {
+                          if (!Animator::isAnimating(*view) && view->hasPresentation()) view->endPresentation();
+                          if (completion) completion();
+                      },
+                      0, kShelfAnimationOptions);
+}
+
 bool statusBarSaysPortrait() {
     auto o = Application::shared().interfaceOrientation();
     return o == InterfaceOrientation::Portrait || o == InterfaceOrientation::PortraitUpsideDown;
@@ -183,6 +194,7 @@ void FNController::layoutContentView(FNContainerView& view) {
     Rect shelf = glassShelf_->bounds();
     bottomBar_->setFrame(Rect(0, shelf.height() - barHeight, shelf.width(), barHeight));
     shelfBackground_->setFrame(Rect(0, 0, shelf.width(), shelf.height() - barHeight));
+    glassShelf_->setNeedsLayout();
     if (curtain_) curtain_->setFrame(b);
 }
 
@@ -215,7 +227,7 @@ void FNController::hideShelf(bool animated) {
     if (isShelfVisible()) {
         auto shelf = glassShelf_;
         if (duration > 0)
-            Animator::animate(duration, [shelf] { shelf->setAlpha(0); }, {}, 0, kShelfAnimationOptions);
+            fadeView(shelf, 0, duration);
         else
             shelf->setAlpha(0);
     }
@@ -227,7 +239,7 @@ void FNController::showShelf(bool animated) {
     shelfBackground_->setAlpha(1);
     auto shelf = glassShelf_;
     if (animated && enableAnimations_)
-        Animator::animate(kShelfFadeDuration, [shelf] { shelf->setAlpha(1); }, {}, 0, kShelfAnimationOptions);
+        fadeView(shelf, 1, kShelfFadeDuration);
     else
         shelf->setAlpha(1);
 }
@@ -361,7 +373,7 @@ void FNController::startSelectionMode(bool animated) {
     contentView_->insertSubview(page, std::size_t(at - subviews.begin()));
     resumeSelectionMode();
     if (animated && enableAnimations_)
-        Animator::animate(kShelfFadeDuration, [page] { page->setAlpha(1); });
+        fadeView(page, 1, kShelfFadeDuration);
     else
         page->setAlpha(1);
 }
@@ -406,7 +418,7 @@ void FNController::stopSelectionMode(bool animated) {
     };
     auto page = pages->view();
     if (animated && enableAnimations_)
-        Animator::animate(kShelfFadeDuration, [page] { page->setAlpha(0); }, [finish](bool) { finish(); });
+        fadeView(page, 0, kShelfFadeDuration, finish);
     else
         finish();
 }
@@ -462,10 +474,11 @@ const std::vector<std::shared_ptr<BarButtonItem>>& FNController::toolbarItemsFor
             auto button = std::make_shared<Button>(ButtonType::Custom);
             auto image = Image::systemImage(name, 28);
             if (!image) image = Image::systemImage(fallback, 28);
+            if (image) image = image->withTintColor(Color::whiteColor());  // the bar is black
             button->setImage(image);
-            button->setTintColor(Color::whiteColor());
             button->setAccessibilityLabel(label);
-            if (image) button->setFrame(Rect(0, 0, image->size().width, image->size().height));
+            button->setContentEdgeInsets({4, 4, 4, 4});
+            button->sizeToFit();  // as big as its image
             return button;
         };
         switch (spec.kind) {

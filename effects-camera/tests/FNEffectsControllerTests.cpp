@@ -7,6 +7,9 @@
 #include "Foundation/UserDefaults.h"
 #include "Foundation/VornRoot.h"
 #include "Log/Log.h"
+#include "UI/Application.h"
+#include "UI/Window.h"
+#include "UI/testing/UITestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +36,11 @@ struct DelegateRecorder : FNEffectsControllerDelegate {
 
 struct FNEffectsControllerTest : ::testing::Test {
     TestRunLoop loop;
+    ui::UITestEnvironment ui{loop};
     fs::path root = fs::temp_directory_path() / ("fn-effects-" + std::to_string(getpid()) + "-" +
                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::shared_ptr<DelegateRecorder> delegate = std::make_shared<DelegateRecorder>();
     std::shared_ptr<FNEffectsController> controller;
-    int applicationState = 0;
-    int flashes = 0;
 
     void SetUp() override {
         fs::remove_all(root);
@@ -48,10 +50,10 @@ struct FNEffectsControllerTest : ::testing::Test {
         UserDefaults::setStandardUserDefaults(*UserDefaults::make("com.quorvin.Flashnook", (root / "prefs").string()));
         controller = FNEffectsController::make();
         controller->setDelegate(delegate);
-        controller->setApplicationStateProvider([this] { return applicationState; });
-        controller->setFlashPresenter([this] { ++flashes; });
+        ui::Application::shared().setApplicationState(ui::ApplicationState::Active);
     }
     void TearDown() override {
+        controller->cameraController()->invalidate();
         controller.reset();
         UserDefaults::setStandardUserDefaults(nullptr);
         PhotoLibrary::resetSharedPhotoLibrary();
@@ -114,11 +116,11 @@ TEST_F(FNEffectsControllerTest, ConfigurationOfTheDeviceInUseChangesNothing) {
 }
 
 TEST_F(FNEffectsControllerTest, FirstForegroundFrameAfterEachStartReportsPreview) {
-    applicationState = FNEffectsController::kApplicationStateBackground;
+    ui::Application::shared().setApplicationState(ui::ApplicationState::Background);
     deliver();
     EXPECT_EQ(delegate->count("preview"), 0);
     EXPECT_EQ(controller->effectsView()->renderedFrameCount(), 0);
-    applicationState = 0;
+    ui::Application::shared().setApplicationState(ui::ApplicationState::Active);
     deliver();
     deliver();
     EXPECT_EQ(delegate->count("preview"), 1);
@@ -155,10 +157,16 @@ TEST_F(FNEffectsControllerTest, ModeChangeToOneEffectAllowsPhotosFromItsStart) {
 
 TEST_F(FNEffectsControllerTest, DisabledShutterShowsNoFlashAndRefusalIsLogged) {
     LogCapture logs;
+    auto window = ui.show(controller);
     controller->takePicture(false);
-    EXPECT_EQ(flashes, 0);
+    EXPECT_FALSE(controller->flashView());
     controller->takePicture(true);  // the session is not running: refused, but the flash plays
-    EXPECT_EQ(flashes, 1);
+    ASSERT_TRUE(controller->flashView());
+    EXPECT_TRUE(controller->flashView()->isDescendantOf(window.get()));
+    ui.advanceBy(0.4);
+    EXPECT_TRUE(controller->flashView());  // mid-fade
+    ui.advanceBy(0.45);
+    EXPECT_FALSE(controller->flashView());
     EXPECT_TRUE(logs.contains("Error while attempting to capture a still image: <private>") ||
                 logs.contains("Error while attempting to capture a still image: The capture session is not running"));
 }
