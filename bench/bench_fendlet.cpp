@@ -85,7 +85,7 @@ private:
 
 // Everything the parser does for a frame except making the output events.
 void runPipelineProper(fendlet::HIDParser& p, const std::shared_ptr<HIDEvent>& e) {
-    if (fendlet::HIDPathStateBasic::checkContactFrame(*e, nullptr)) return;
+    p.pathStates().refuseBadContacts(*e, nullptr);
     const double t = static_cast<double>(e->timestamp());
     p.pathStates().unpackContactFrame(e.get(), t);
     p.pathStates().updateButtonState(*e);

@@ -1,6 +1,15 @@
-// The exports of the plug-in file: its identification and the factory the
-// event host calls to reach the principal class.
+// The exports of the plug-in file: its identification, the factory the event
+// host calls to reach the principal class, and the C entry points of the
+// filter's log handles, the internal-build switch and the velocity cosines.
+// Nothing else leaves the object: the filter is built with hidden visibility
+// and the platform libraries are linked in privately.
+#include "FendletLogging.h"
 #include "FendletServiceFilter.h"
+#include "HIDPathStates.h"
+
+#include <span>
+
+#define FENDLET_EXPORT extern "C" __attribute__((visibility("default")))
 
 #include "HID/HIDServiceFilterClass.h"
 
@@ -20,10 +29,26 @@ constexpr vorn::HIDServiceFilterClass kFilterClass{vorn::kHIDServiceFilterInterf
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const char FendletServiceFilterVersionString[] =
+FENDLET_EXPORT const char FendletServiceFilterVersionString[] =
     "@(#)PROGRAM:FendletServiceFilter  PROJECT:FendletServiceFilter-19\n";
-extern "C" __attribute__((visibility("default"))) const double FendletServiceFilterVersionNumber = 19.0;
+FENDLET_EXPORT const double FendletServiceFilterVersionNumber = 19.0;
 
-extern "C" __attribute__((visibility("default"))) const vorn::HIDServiceFilterClass* FendletServiceFilterFactory() {
+FENDLET_EXPORT const vorn::HIDServiceFilterClass* FendletServiceFilterFactory() {
     return &kFilterClass;
+}
+
+// The log handles of the categories "ServiceFilter" and "ServiceFilterVerbose".
+FENDLET_EXPORT const vorn::Logger* LoggingServiceFilter(void) { return &fendlet::LoggingServiceFilter(); }
+FENDLET_EXPORT const vorn::Logger* LoggingServiceFilterVerbose(void) { return &fendlet::LoggingServiceFilterVerbose(); }
+
+// Whether the device runs an internal build (asked once, then cached).
+FENDLET_EXPORT bool _isInternalBuild(void) { return fendlet::isInternalBuild(); }
+
+// The cosines between each pair (i < j) of `count` velocities, pair by pair, at
+// most `capacity` of them into `cosines`; answers how many were written.
+FENDLET_EXPORT std::size_t getCosineThetas(const fendlet::HIDPoint* velocities, std::size_t count, float* cosines,
+                                           std::size_t capacity) {
+    if (!velocities || !cosines) return 0;
+    return fendlet::getCosineThetas(std::span<const fendlet::HIDPoint>(velocities, count),
+                                    std::span<float>(cosines, capacity));
 }

@@ -10,14 +10,17 @@ HIDParser::HIDParser(DispatchHandler dispatchHandler, float height, float width)
 std::shared_ptr<vorn::HIDEvent> HIDParser::handleContactFrame(double frameTime,
                                                               const std::shared_ptr<vorn::HIDEvent>& event) {
     if (!event) return nullptr;
-    std::int64_t offending = 0;
-    if (const char* why = HIDPathStateBasic::checkContactFrame(*event, &offending)) {
-        ++droppedFrames_;
-        LoggingServiceFilter().error("%{public}s Dropping frame at %llu: %{public}s (%lld)",
-                                     "-[HIDParser handleContactFrame:baseEvent:]",
-                                     static_cast<unsigned long long>(event->timestamp()), why,
-                                     static_cast<long long>(offending));
-        return nullptr;
+    HIDPathStateBasic::RefusedContact first;
+    if (const std::size_t refused = pathStates_.refuseBadContacts(*event, &first)) {
+        refusedContacts_ += refused;
+        // One line per touch sequence: a contact that stays bad would otherwise log every frame.
+        if (!refusalLogged_)
+            LoggingServiceFilter().error(
+                "%{public}s Skipping a contact at %llu: %{public}s (%lld); %zu in this frame, the rest of the frame "
+                "goes on (further ones in this touch sequence are not logged)",
+                "-[HIDParser handleContactFrame:baseEvent:]", static_cast<unsigned long long>(event->timestamp()),
+                first.why, static_cast<long long>(first.value), refused);
+        refusalLogged_ = true;
     }
     pathStates_.unpackContactFrame(event.get(), frameTime);
     pathStates_.updateButtonState(*event);
@@ -30,6 +33,7 @@ std::shared_ptr<vorn::HIDEvent> HIDParser::handleContactFrame(double frameTime,
                                                                   dispatchHandler_, tapToClickEnabled_,
                                                                   twoFingersSecondaryClickEnabled_);
     pathStates_.setEngagedinGesture(handStats_.engagedinGesture());
+    if (!pathStates_.anyTouching()) refusalLogged_ = false;  // the touch sequence is over
     return answer;
 }
 

@@ -6,8 +6,9 @@
 //   HIDParser parser(dispatch, 500, 1000);   // height and width in tenths of a millimetre
 //   auto out = parser.handleContactFrame(double(frame->timestamp()), frame);
 //
-// A frame that cannot be taken in (see HIDPathStateBasic::checkContactFrame)
-// is dropped with an error log line before any stage sees it. Runs on the
+// A contact that cannot be taken in (see HIDPathStateBasic::refuseBadContacts)
+// is skipped before any stage sees the frame, and the rest of the frame goes
+// on; one error line per touch sequence says so. Runs on the
 // caller's thread, one frame at a time; the dispatch handler may be called
 // from inside handleContactFrame.
 #pragma once
@@ -43,7 +44,8 @@ public:
     HIDHandStatistics& handStats() { return handStats_; }
     HIDHandMotion& handMotionExtractor() { return handMotionExtractor_; }
     HIDGestureParser& gestureParser() { return gestureParser_; }
-    std::uint64_t droppedFrames() const { return droppedFrames_; }
+    // Contacts skipped or held in place since creation (refuseBadContacts).
+    std::uint64_t refusedContacts() const { return refusedContacts_; }
 
 private:
     bool tapToClickEnabled_ = false;
@@ -53,7 +55,8 @@ private:
     HIDHandStatistics handStats_;
     HIDHandMotion handMotionExtractor_;
     HIDGestureParser gestureParser_;
-    std::uint64_t droppedFrames_ = 0;
+    std::uint64_t refusedContacts_ = 0;
+    bool refusalLogged_ = false;  // in the current touch sequence
 };
 
 }  // namespace fendlet

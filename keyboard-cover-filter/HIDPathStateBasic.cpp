@@ -3,6 +3,7 @@
 #include "FendletLogging.h"
 
 #include <cmath>
+#include <vector>
 
 namespace fendlet {
 
@@ -14,30 +15,50 @@ HIDPathStateBasic::HIDPathStateBasic(float height, float width) {
     for (auto& path : paths_) path = HIDParserPath(height, width);
 }
 
-const char* HIDPathStateBasic::checkContactFrame(const HIDEvent& event, std::int64_t* offendingValue) {
-    std::uint32_t seen = 0;  // one bit per contact index
+std::size_t HIDPathStateBasic::refuseBadContacts(HIDEvent& event, RefusedContact* first) const {
+    std::size_t refused = 0;
+    std::uint32_t taken = 0;  // one bit per contact index
+    std::vector<const HIDEvent*> removed;  // only a bad frame allocates
+    const auto refuse = [&](const HIDEvent* child, const char* why, std::int64_t value, bool remove) {
+        if (refused++ == 0 && first) *first = {why, value};
+        if (remove) removed.push_back(child);
+    };
     for (const auto& child : event.children()) {
         if (!child || child->type() != HIDEventType::Digitizer) {
-            if (offendingValue) *offendingValue = child ? static_cast<std::int64_t>(child->type()) : -1;
-            return "a child that is not a digitizer contact";
+            refuse(child.get(), "a child that is not a digitizer contact", child ? static_cast<std::int64_t>(child->type()) : -1,
+                   true);
+            continue;
         }
         const std::int64_t index = child->integerValueForField(HIDField::DigitizerIndex);
         if (index < 0 || index >= kMaxPathID) {
-            if (offendingValue) *offendingValue = index;
-            return "a contact index outside 0 to 13";
+            refuse(child.get(), "a contact index outside 0 to 13", index, true);
+            continue;
         }
-        if (seen & (1u << index)) {
-            if (offendingValue) *offendingValue = index;
-            return "two contacts with one index";
+        if (taken & (1u << index)) {
+            refuse(child.get(), "a second contact with one index", index, true);
+            continue;
         }
-        seen |= 1u << index;
         if (!std::isfinite(child->doubleValueForField(HIDField::DigitizerX)) ||
             !std::isfinite(child->doubleValueForField(HIDField::DigitizerY))) {
-            if (offendingValue) *offendingValue = index;
-            return "a contact position that is not a number";
+            const HIDParserPath& slot = paths_[static_cast<std::size_t>(index + 1)];
+            const bool onSurface = slot.isTouching() && slot.currentContact().path_id == index + 1;
+            refuse(child.get(), "a contact position that is not a number", index, !onSurface);
+            if (!onSurface) continue;
+            // It stays where it was: the position it last had, in the event's terms.
+            const HIDPoint at = slot.currentContact().position, size = slot.surfaceDimensions();
+            child->setDoubleValue(size.x > 0 ? at.x / size.x : 0.0, HIDField::DigitizerX);
+            child->setDoubleValue(size.y > 0 ? 1.0 - at.y / size.y : 0.0, HIDField::DigitizerY);
         }
+        taken |= 1u << index;
     }
-    return nullptr;
+    for (const HIDEvent* child : removed) event.removeEvent(child);
+    return refused;
+}
+
+bool HIDPathStateBasic::anyTouching() const {
+    for (int slot = 1; slot <= kMaxPathID; ++slot)
+        if (paths_[static_cast<std::size_t>(slot)].isTouching()) return true;
+    return false;
 }
 
 bool HIDPathStateBasic::unpackContactFrame(HIDEvent* event, double time) {
@@ -68,7 +89,7 @@ void HIDPathStateBasic::expandAndFilterPackedContacts(HIDEvent* event) {
     for (const auto& child : event->children()) {
         if (!child || !child->conformsToEventType(HIDEventType::Digitizer)) continue;
         const std::int64_t slot = child->integerValueForField(HIDField::DigitizerIndex) + 1;
-        if (slot < 1 || slot > kMaxPathID) continue;  // no slot; checkContactFrame refuses such frames
+        if (slot < 1 || slot > kMaxPathID) continue;  // no slot; refuseBadContacts removes such children
         HIDParserPath& path = paths_[static_cast<std::size_t>(slot)];
         path.updateCurPrevContactsWith(*child, currentTimestamp());
         if (path.isNewContact()) ++numNewContacts_;

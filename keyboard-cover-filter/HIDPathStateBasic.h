@@ -5,8 +5,9 @@
 // of the surface with y > 0.5 × height).
 //
 // A contact's path id is its contact index + 1 and names its slot: indices 0
-// to 13 fill slots 1 to 14; slot 0 is never filled. checkContactFrame tells
-// whether a frame can be taken in at all; unpackContactFrame relies on it.
+// to 13 fill slots 1 to 14; slot 0 is never filled. refuseBadContacts makes a
+// frame one that can be taken in, contact by contact; unpackContactFrame
+// relies on it.
 #pragma once
 
 #include "HIDParserPath.h"
@@ -29,10 +30,24 @@ public:
 
     HIDPathStateBasic(float height, float width);
 
-    // Why a frame cannot be taken in (a contact index without a slot, two
-    // contacts for one slot, a child that is not a digitizer contact, a position
-    // that is not a number), or nullptr when it can. Never allocates for a good frame.
-    static const char* checkContactFrame(const vorn::HIDEvent& event, std::int64_t* offendingValue);
+    // A contact that could not be taken in as it came, and why.
+    struct RefusedContact {
+        const char* why = nullptr;
+        std::int64_t value = 0;  // the offending contact index, or the child's event type
+    };
+
+    // Makes the frame one that can be taken in, child by child, before
+    // unpackContactFrame: removes a child that is not a digitizer contact, one
+    // whose index has no slot (outside 0 to 13), one that repeats an index
+    // already taken (the first stays), and one without a position (X or Y not a
+    // number) landing in an empty slot. A contact without a position whose slot
+    // holds a touching contact is kept where it was, so its touch and its lift
+    // still count. The rest of the frame goes on. Answers how many children were
+    // removed or kept in place, the first of them in `first`; never allocates
+    // for a good frame.
+    std::size_t refuseBadContacts(vorn::HIDEvent& event, RefusedContact* first) const;
+    // Whether some slot holds a touching contact (a touch sequence is under way).
+    bool anyTouching() const;
 
     bool unpackContactFrame(vorn::HIDEvent* event, double time);
     void clearExistingPathLiftoffsAndMasks(vorn::HIDEvent* event);

@@ -43,11 +43,11 @@ vorn::Array PairedAccessoryStore::pairedAccessories() const {
 }
 
 std::optional<vorn::Error> PairedAccessoryStore::setPairedAccessories(const vorn::Array& entries) {
-    if (!scoped()) return vorn::Error(vorn::kCocoaErrorDomain, 4, {{vorn::kLocalizedDescriptionKey, "No preferences domain"}});
+    if (!scoped()) return vorn::Error(vorn::kVornFoundationErrorDomain, 4, {{vorn::kLocalizedDescriptionKey, "No preferences domain"}});
     PreferencesDomain& domain = *scoped();
     domain.setValue(kPairedAccessoriesKey, vorn::Value(entries));
     auto failure = domain.synchronize();
-    if (failure) log().error("Failed to write paired accessories: %@", *failure);
+    if (failure) log().error("Failed to write paired accessories: %{public}@", *failure);
     return failure;
 }
 
@@ -66,7 +66,7 @@ void PairedAccessoryStore::migrate() {
     }
     if (setPairedAccessories(merged)) return;  // keep the old list when the new one could not be written
     legacy_->removeValue(kPairedAccessoriesKey);
-    if (auto failure = legacy_->synchronize()) log().error("Failed to remove migrated paired accessories: %@", *failure);
+    if (auto failure = legacy_->synchronize()) log().error("Failed to remove migrated paired accessories: %{public}@", *failure);
 }
 
 vorn::Dictionary PairedAccessoryStore::entry(const vorn::UUID& localIdentifier, const vorn::Data& remoteIdentifier) {

@@ -221,28 +221,63 @@ TEST(HIDPathStateBasic, FastestFingerIsSpeedWeighted) {
     EXPECT_FLOAT_EQ(states.dampedVelocityOfFastestFinger().y, 0);
 }
 
-TEST(HIDPathStateBasic, FramesThatNameNoSlotAreRefused) {
+TEST(HIDPathStateBasic, BadContactsAreSkippedOneByOne) {
     auto nonDigitizer = frame(kMs, {{0, 500, 300}});
     nonDigitizer->appendEvent(vorn::HIDEvent::scrollEvent(kMs, 0, 0, 0, 0));
-    auto notANumber = frame(kMs, {{0, 500, 300}});
-    notANumber->children()[0]->setDoubleValue(std::nan(""), vorn::HIDField::DigitizerY);
+    auto notANumber = frame(kMs, {{1, 400, 300}, {0, 500, 300}});
+    notANumber->children()[1]->setDoubleValue(std::nan(""), vorn::HIDField::DigitizerY);
     struct Case {
         const char* name;
         std::shared_ptr<HIDEvent> event;
         std::int64_t offending;
+        std::vector<std::int64_t> kept;  // contact indices left in the frame
     } cases[] = {
-        {"index 14", frame(kMs, {{14, 500, 300}}), 14},
-        {"index -1", frame(kMs, {{-1, 500, 300}}), -1},
-        {"huge index", frame(kMs, {{std::numeric_limits<int>::max(), 500, 300}}), std::numeric_limits<int>::max()},
-        {"two contacts, one index", frame(kMs, {{3, 500, 300}, {3, 600, 300}}), 3},
-        {"a scroll child", nonDigitizer, static_cast<std::int64_t>(vorn::HIDEventType::Scroll)},
-        {"NaN position", notANumber, 0},
+        {"index 14", frame(kMs, {{0, 500, 300}, {14, 500, 300}}), 14, {0}},
+        {"index -1", frame(kMs, {{-1, 500, 300}, {2, 500, 300}}), -1, {2}},
+        {"huge index", frame(kMs, {{std::numeric_limits<int>::max(), 500, 300}}), std::numeric_limits<int>::max(), {}},
+        {"two contacts, one index: the first stays", frame(kMs, {{3, 500, 300}, {3, 600, 300}, {4, 700, 300}}), 3, {3, 4}},
+        {"a scroll child", nonDigitizer, static_cast<std::int64_t>(vorn::HIDEventType::Scroll), {0}},
+        {"NaN position of a contact landing now", notANumber, 0, {1}},
     };
     for (const Case& c : cases) {
-        std::int64_t offending = -99;
-        EXPECT_NE(HIDPathStateBasic::checkContactFrame(*c.event, &offending), nullptr) << c.name;
-        EXPECT_EQ(offending, c.offending) << c.name;
+        HIDPathStateBasic states(kHeight, kWidth);
+        HIDPathStateBasic::RefusedContact first;
+        EXPECT_EQ(states.refuseBadContacts(*c.event, &first), 1u) << c.name;
+        EXPECT_EQ(first.value, c.offending) << c.name;
+        std::vector<std::int64_t> kept;
+        for (const auto& child : c.event->children()) kept.push_back(child->integerValueForField(vorn::HIDField::DigitizerIndex));
+        EXPECT_EQ(kept, c.kept) << c.name;
+        states.unpackContactFrame(c.event.get(), kMs);  // what is left is taken in
+        EXPECT_EQ(states.numTouches(), static_cast<std::int32_t>(c.kept.size())) << c.name;
     }
-    EXPECT_EQ(HIDPathStateBasic::checkContactFrame(*frame(kMs, {{0, 1, 1}, {13, 2, 2}}), nullptr), nullptr);
-    EXPECT_EQ(HIDPathStateBasic::checkContactFrame(*frame(kMs, {}), nullptr), nullptr);
+    HIDPathStateBasic states(kHeight, kWidth);
+    EXPECT_EQ(states.refuseBadContacts(*frame(kMs, {{0, 1, 1}, {13, 2, 2}}), nullptr), 0u);
+    EXPECT_EQ(states.refuseBadContacts(*frame(kMs, {}), nullptr), 0u);
+}
+
+TEST(HIDPathStateBasic, ContactThatLosesItsPositionStaysWhereItWasAndStillLifts) {
+    HIDPathStateBasic states(kHeight, kWidth);
+    const auto take = [&](std::uint64_t t, const std::shared_ptr<HIDEvent>& e) {
+        states.refuseBadContacts(*e, nullptr);
+        states.unpackContactFrame(e.get(), static_cast<double>(t));
+    };
+    take(kMs, frame(kMs, {{0, 500, 300}}));
+    take(2 * kMs, frame(2 * kMs, {{0, 520, 300}}));
+    const HIDPoint before = states.getParserPathforPathID(1)->currentContact().position;
+    for (std::uint64_t n = 3; n <= 5; ++n) {
+        auto lost = frame(n * kMs, {{0, 0, 0}});
+        lost->children()[0]->setDoubleValue(std::nan(""), vorn::HIDField::DigitizerX);
+        take(n * kMs, lost);
+        const HIDParserPath* path = states.getParserPathforPathID(1);
+        ASSERT_TRUE(path);
+        EXPECT_TRUE(path->isTouching());
+        EXPECT_FLOAT_EQ(path->currentContact().position.x, before.x) << "held in place, not moved";
+        EXPECT_FLOAT_EQ(path->pixelDelta().x, 0) << "no motion is made up";
+    }
+    auto lift = frame(6 * kMs, {{0, 0, 0, false}});
+    lift->children()[0]->setDoubleValue(std::nan(""), vorn::HIDField::DigitizerY);
+    take(6 * kMs, lift);
+    EXPECT_TRUE(states.getParserPathforPathID(1)->isMakeStage()) << "its lift is taken in";
+    take(7 * kMs, frame(7 * kMs, {}));
+    EXPECT_EQ(states.numTouches(), 0);
 }

@@ -128,6 +128,93 @@ TEST(HIDPathStates, RestingFlagAndHandCentreSkipTheLastChild) {
     EXPECT_NEAR(g->doubleValueForField(vorn::HIDField::DigitizerX), 0.4, 1e-6);
 }
 
+TEST(HIDPathStates, RestingThumbBreaksOutBySymmetryAtItsLimits) {
+    // A finger (path 1) and a thumb resting in the zone (path 2); the case sets
+    // the thumb's y and symmetry, both speeds (similarity = thumb / finger
+    // speed) and the hand motion the hand-motion step would have left.
+    const HIDMotionVector translation{20, 0, 0, 0}, scaling{0, 0, 20, 0}, shrinking{0, 0, -20, 0}, turning{0, 0, 0, 20};
+    struct Case {
+        const char* name;
+        float y, symmetry, thumbSpeed, maxMotion;
+        HIDMotionVector resting;
+        bool engaged, released;
+    };
+    const Case cases[] = {
+        // Step 3, translation: |symmetry| > 0.6, not engaged, M < 55.
+        {"symmetric translation", 300, 0.61f, 10, 54, translation, false, true},
+        {"symmetry exactly 0.6", 300, 0.6f, 10, 54, translation, false, false},
+        {"opposite fingers count by size", 300, -0.61f, 10, 54, translation, false, true},
+        {"motion exactly 55", 300, 0.9f, 10, 55, translation, false, false},
+        {"engaged in a gesture", 300, 0.9f, 10, 20, translation, true, false},
+        {"a dominant shrink is translation", 300, 0.61f, 10, 20, shrinking, false, true},
+        // Step 3, scale or rotation below y 450: similarity above 0.3 and not 1.
+        {"turning, similarity 0.31", 449, 0.7f, 3.1f, 20, turning, false, true},
+        {"turning, similarity exactly 0.3", 449, 0.7f, 3, 20, turning, false, false},
+        {"turning, similarity 1", 449, 0.7f, 10, 20, turning, false, false},
+        // ... above y 450: M above 10 and similarity above 0.6; 450 itself releases nothing.
+        {"scaling at y exactly 450", 450, 0.9f, 9, 20, scaling, false, false},
+        {"scaling at y 451", 451, 0.9f, 6.1f, 11, scaling, false, true},
+        {"scaling, motion exactly 10", 451, 0.9f, 9, 10, scaling, false, false},
+        {"scaling, similarity exactly 0.6", 451, 0.9f, 6, 11, scaling, false, false},
+        // Step 4, whatever step 3 says: y > 400, translation, symmetry > 0.8, similarity > 0.7.
+        {"low, brisk and alike", 401, 0.81f, 7.1f, 60, translation, false, true},
+        {"even while engaged", 401, 0.81f, 7.1f, 60, translation, true, true},
+        {"y exactly 400", 400, 0.81f, 7.1f, 60, translation, false, false},
+        {"symmetry exactly 0.8", 401, 0.8f, 7.1f, 60, translation, false, false},
+        {"similarity exactly 0.7", 401, 0.81f, 7, 60, translation, false, false},
+        {"moving apart is no break-out here", 401, -0.9f, 10, 60, translation, false, false},
+        {"rotation is no break-out here", 401, 0.9f, 10, 60, turning, false, false},
+    };
+    for (const Case& c : cases) {
+        Hand hand;
+        hand.step(10 * kMs, {{0, 400, 200}, {1, 500, c.y}});
+        hand.step(18 * kMs, {{0, 400, 200}, {1, 500, c.y}});
+        HIDParserPath* finger = hand.states.getParserPathforPathID(1);
+        HIDParserPath* thumb = hand.states.getParserPathforPathID(2);
+        ASSERT_TRUE(finger && thumb);
+        finger->getCurrentContact().velocity = finger->getPreviousContact().velocity = {10, 0};
+        thumb->getCurrentContact().velocity = thumb->getPreviousContact().velocity = {c.thumbSpeed, 0};
+        thumb->setIsRestingInThumbZone(true);
+        thumb->setSpeedSymmetry(c.symmetry);
+        hand.states.setMaxMotionDeltas(c.maxMotion);
+        hand.states.setMotionDeltasResting(c.resting);
+        hand.states.setMaxMotionDeltasResting(20);
+        hand.states.setEngagedinGesture(c.engaged);
+        hand.states.breakOutOfRestingThumbBasedOnSymmetry();
+        EXPECT_EQ(!thumb->isRestingInThumbZone(), c.released) << c.name;
+    }
+}
+
+TEST(HIDPathStates, PressWithARaisedThumbRestsItUntilTheReleaseIsStamped) {
+    // The thumb lands above the zone limit (y < 0.45 x height) beside a finger:
+    // not resting. A press times its movement out and rests it, marked 0x200 in
+    // the frame it hands on; the release clears the flag in the frame that
+    // stamps it, one frame after the release came.
+    Hand hand;
+    const Touch finger{0, 400, 150}, thumb{1, 600, 200};
+    hand.step(10 * kMs, {finger});
+    const struct {
+        int buttons;
+        bool resting, timedOut;
+    } frames[] = {{0, false, false}, {0, false, false}, {1, true, true}, {1, true, true},
+                  {0, true, true},   {0, false, false}, {0, false, false}};
+    std::uint64_t t = 18 * kMs;
+    for (const auto& f : frames) {
+        auto e = hand.step(t, {thumb, finger}, f.buttons);
+        SCOPED_TRACE(t / kMs);
+        const HIDParserPath* p = hand.states.getParserPathforPathID(2);
+        EXPECT_EQ(hand.states.bottomDivingPathIndex(), 2);
+        EXPECT_TRUE(p->thumbAboveTRZOnTouchdown());
+        EXPECT_EQ(hand.states.restingThumbExists(), f.resting);
+        EXPECT_EQ(p->thumbMovementTimedOut(), f.timedOut);
+        EXPECT_EQ(p->isRestingInThumbZone(), f.resting);
+        EXPECT_EQ(e->children()[0]->integerValueForField(vorn::HIDField::DigitizerEventMask) & HIDPathStates::kRestingFlag,
+                  f.resting ? HIDPathStates::kRestingFlag : 0);
+        EXPECT_EQ(hand.stats.numFingersRestingInZone(), f.resting ? 1 : 0);
+        t += 8 * kMs;
+    }
+}
+
 TEST(HIDPathStates, ButtonChangeIsStampedOneFrameLater) {
     Hand hand;
     hand.step(10 * kMs, {{0, 500, 200}});

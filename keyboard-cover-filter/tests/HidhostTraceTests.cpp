@@ -43,23 +43,23 @@ struct HostRun {
     }
 };
 
-std::string buildDir() {
-    const char* dir = std::getenv("VORN_TEST_BINARY_DIR");
-    return dir ? dir : "";
-}
-
-// Runs hidhost with the arguments, for at most 30 s, with its log on stderr discarded.
-HostRun hidhost(std::vector<std::string> args) {
+// Runs hidhost with the arguments, for at most 30 s, with its log on stderr
+// discarded (or read as further lines).
+HostRun hidhost(std::vector<std::string> args, bool readStderr = false) {
     HostRun run;
-    std::vector<std::string> argv{buildDir() + "/bin/hidhost"};
+    std::vector<std::string> argv{FENDLET_HIDHOST_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     int out[2];
     if (::pipe(out) != 0) return run;
     pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(out[1], 1);
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
+        if (readStderr) {
+            ::dup2(out[1], 2);
+        } else {
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+        }
         ::close(out[0]);
         std::vector<char*> cargs;
         for (auto& a : argv) cargs.push_back(a.data());
@@ -91,7 +91,7 @@ HostRun hidhost(std::vector<std::string> args) {
 const std::string kPointerDX = "^out Pointer\\([^)]* dx=([-0-9.e+]+)";
 const std::string kPointerDY = "^out Pointer\\([^)]* dy=([-0-9.e+]+)";
 
-std::string plugin() { return buildDir() + "/plugins/FendletServiceFilter.so"; }
+std::string plugin() { return FENDLET_PLUGIN_PATH; }
 std::string trace(const std::string& name) { return std::string(FENDLET_SOURCE_DIR) + "/traces/" + name + ".jsonl"; }
 
 HostRun replay(const std::string& name, std::vector<std::string> extra = {}) {
@@ -180,7 +180,19 @@ TEST(HidhostTraces, TheSurfaceButtonPressesAndReleases) {
     EXPECT_TRUE(std::regex_search(buttons[1], std::regex("buttons=0\\) \\[Button\\([^)]*mask=0 number=1 state=0")));
 }
 
-TEST(HidhostTraces, BadFramesAreDroppedAndTheReplayGoesOn) {
+TEST(HidhostTraces, QuietSilencesThePluginsOwnLogToo) {
+    // The plug-in carries its own copy of the platform log; --quiet reaches it.
+    const std::string logLine = "\\[com\\.quorvin\\.Fendlet:ServiceFilter\\]";
+    HostRun loud = hidhost({"--filter", plugin(), trace("tap-click")}, true);
+    ASSERT_EQ(loud.status, 0);
+    EXPECT_FALSE(loud.matching(logLine).empty());
+    HostRun quiet = hidhost({"--filter", plugin(), "--quiet", trace("tap-click")}, true);
+    ASSERT_EQ(quiet.status, 0);
+    EXPECT_TRUE(quiet.matching(logLine).empty());
+    EXPECT_FALSE(quiet.matching("^out ").empty());
+}
+
+TEST(HidhostTraces, UnreadableLinesAndBadContactsAreSkippedAndTheReplayGoesOn) {
     const auto dir = std::filesystem::temp_directory_path() / ("fendlet-bad-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto path = (dir / "bad.jsonl").string();
@@ -189,21 +201,24 @@ TEST(HidhostTraces, BadFramesAreDroppedAndTheReplayGoesOn) {
         f << R"({"t": 1000000000, "mask": 3, "contacts": [{"index": 0, "x": 0.5, "y": 0.5, "touch": 1, "mask": 3}]})" "\n"
           << R"({"t": 1008000000, "mask": 4, "contacts": [{"index": 0, "x": 0.5)" "\n"
           << R"({"t": 1016000000, "count": 3, "contacts": [{"index": 0, "x": 0.5, "y": 0.5, "touch": 1}]})" "\n"
-          << R"({"t": 1024000000, "mask": 4, "contacts": [{"index": 14, "x": 0.5, "y": 0.5, "touch": 1}]})" "\n"
-          << R"({"t": 1032000000, "mask": 4, "contacts": [{"index": -1, "x": 0.5, "y": 0.5, "touch": 1}]})" "\n"
-          << R"({"t": 1040000000, "mask": 4, "contacts": [{"index": 2, "x": 0.5, "y": 0.5, "touch": 1},)"
-          << R"( {"index": 2, "x": 0.6, "y": 0.5, "touch": 1}]})" "\n"
-          << R"({"t": 1048000000, "mask": 4, "contacts": [{"index": 0, "x": 0.52, "y": 0.5, "touch": 1, "mask": 4}]})" "\n";
+          << R"({"t": 1024000000, "mask": 4, "contacts": [{"index": 0, "x": 0.51, "y": 0.5, "touch": 1},)"
+          << R"( {"index": 14, "x": 0.5, "y": 0.5, "touch": 1}]})" "\n"
+          << R"({"t": 1032000000, "mask": 4, "contacts": [{"index": -1, "x": 0.5, "y": 0.5, "touch": 1},)"
+          << R"( {"index": 0, "x": 0.52, "y": 0.5, "touch": 1}]})" "\n"
+          << R"({"t": 1040000000, "mask": 4, "contacts": [{"index": 0, "x": 0.53, "y": 0.5, "touch": 1},)"
+          << R"( {"index": 0, "x": 0.6, "y": 0.5, "touch": 1}]})" "\n"
+          << R"({"t": 1048000000, "mask": 4, "contacts": [{"index": 0, "x": 0.54, "y": 0.5, "touch": 1, "mask": 4}]})" "\n";
     }
     HostRun r = hidhost({"--filter", plugin(), "--quiet", path});
     std::filesystem::remove_all(dir);
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.matching("^bad .*:2$").size(), 1u);  // cut short
     EXPECT_EQ(r.matching("^bad .*:3$").size(), 1u);  // wrong count
-    for (const char* t : {"1024000000", "1032000000", "1040000000"})
-        EXPECT_EQ(r.matching(std::string("^drop t=") + t + "$").size(), 1u) << t;
-    EXPECT_EQ(r.matching("^out Pointer\\(t=1048000000").size(), 1u);  // the next good frame goes through
-    EXPECT_EQ(r.matching("^cancelled YES$").size(), 1u);
+    EXPECT_TRUE(r.matching("^drop").empty());
+    // Each frame with a bad contact goes on with its good one: index 0, handed
+    // on as index 1, the only contact left in the frame.
+    for (const char* t : {"1024000000", "1032000000", "1040000000", "1048000000"})
+        EXPECT_EQ(r.matching(std::string("^out Pointer\\(t=") + t + "[^[]*\\[Digitizer[^[]*\\[Digitizer\\([^)]*index=1 identity=2[^)]*\\)\\]\\]$").size(), 1u) << t;
 }
 
 TEST(HidhostTraces, CommandLine) {

@@ -233,23 +233,51 @@ TEST(FendletServiceFilter, DebugPropertyAndTheLifeCycle) {
     EXPECT_TRUE(weak.expired());
 }
 
-TEST(FendletServiceFilter, OtherEventsPassUnchangedAndBadFramesAreDropped) {
-    vorn::LogCapture capture(vorn::LogLevel::Error);
+TEST(FendletServiceFilter, OtherEventsPassUnchanged) {
     auto filter = FendletServiceFilter::make(cover());
     auto keyboard = HIDEvent::make(vorn::HIDEventType::Keyboard, 1);
     EXPECT_EQ(filter->filterEvent(keyboard), keyboard);
     EXPECT_EQ(filter->filterEventMatching({}, keyboard, nullptr), keyboard);
     EXPECT_EQ(filter->filterEvent(nullptr), nullptr);
+}
 
-    auto bad = frame(kMs, {{0, 500, 200}, {14, 600, 200}});
-    EXPECT_EQ(filter->filterEvent(bad), nullptr);
-    EXPECT_TRUE(capture.containsSubstring("Dropping frame at 1000000: a contact index outside 0 to 13 (14)"));
-    EXPECT_EQ(filter->parser()->droppedFrames(), 1u);
-    EXPECT_EQ(filter->parser()->pathStates().getParserPathforPathID(1), nullptr);  // nothing was taken in
+TEST(FendletServiceFilter, BadContactIsSkippedAndTheFrameGoesOn) {
+    // A finger presses the surface button; a second contact carries an index
+    // with no slot in every frame. The press and the release come in their own
+    // frames, the pointer follows the finger, and the bad contact is logged
+    // once for the touch sequence.
+    vorn::LogCapture capture(vorn::LogLevel::Error);
+    auto filter = FendletServiceFilter::make(cover());
+    std::vector<int> buttons;
+    float dx = 0;
+    const auto feed = [&](std::uint64_t t, float x, int button, bool touching = true) {
+        auto out = filter->filterEvent(frame(t, {{0, x, 300, touching}, {14, 600, 200}}, button, 2));
+        ASSERT_TRUE(out);
+        dx += static_cast<float>(out->doubleValueForField(vorn::HIDField::PointerX));
+        for (const auto& b : childrenOfType(*out, vorn::HIDEventType::Button))
+            buttons.push_back(static_cast<int>(b->integerValueForField(vorn::HIDField::ButtonMask)));
+    };
+    std::uint64_t t = kMs;
+    for (int i = 0; i < 10; ++i, t += 8 * kMs) feed(t, 400 + 10.0f * i, 0);
+    EXPECT_NE(dx, 0) << "the good finger moves the pointer";
+    feed(t, 500, 1), t += 8 * kMs;
+    feed(t, 500, 1), t += 8 * kMs;
+    feed(t, 500, 0), t += 8 * kMs;
+    feed(t, 500, 0), t += 8 * kMs;
+    EXPECT_EQ(buttons, (std::vector<int>{1, 0})) << "pressed and released in the frames that bring them";
+    const auto lines = [&] {
+        int n = 0;
+        for (const auto& m : capture.messages()) n += m.find("Skipping a contact") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(lines(), 1);
+    EXPECT_TRUE(capture.containsSubstring("a contact index outside 0 to 13 (14)"));
+    EXPECT_EQ(filter->parser()->refusedContacts(), 14u);
 
-    auto good = filter->filterEvent(frame(2 * kMs, {{0, 500, 200}}, 0, 2));
-    ASSERT_TRUE(good);
-    EXPECT_EQ(good->type(), vorn::HIDEventType::Pointer);
+    feed(t, 500, 0, false), t += 8 * kMs;  // the finger lifts: the touch sequence ends
+    filter->filterEvent(frame(t, {}, 0, 2)), t += 8 * kMs;
+    feed(t, 500, 0);
+    EXPECT_EQ(lines(), 2) << "a new touch sequence logs again";
 }
 
 TEST(FendletServiceFilter, TapIsDispatchedOnlyWhileADispatcherLives) {
@@ -274,9 +302,7 @@ TEST(FendletServiceFilter, TapIsDispatchedOnlyWhileADispatcherLives) {
 }
 
 TEST(FendletServiceFilter, ThePluginIsLoadedThroughItsFactory) {
-    const char* dir = std::getenv("VORN_TEST_BINARY_DIR");
-    ASSERT_NE(dir, nullptr);
-    auto plugin = vorn::HIDPlugin::load(std::string(dir) + "/plugins/FendletServiceFilter.so");
+    auto plugin = vorn::HIDPlugin::load(FENDLET_PLUGIN_PATH);
     ASSERT_TRUE(plugin) << plugin.error().description();
     auto filterClass = (*plugin)->serviceFilterClass("FendletServiceFilter");
     ASSERT_TRUE(filterClass) << filterClass.error().description();
@@ -298,4 +324,25 @@ TEST(FendletServiceFilter, ThePluginIsLoadedThroughItsFactory) {
     auto wrong = (*plugin)->serviceFilterClass("SomeOtherFilter");
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error().code, vorn::HIDPlugin::MissingSymbol);
+    // The C entry points, called as a host would.
+    using LogHandle = const vorn::Logger* (*)();
+    auto general = reinterpret_cast<LogHandle>((*plugin)->symbol("LoggingServiceFilter"));
+    auto verbose = reinterpret_cast<LogHandle>((*plugin)->symbol("LoggingServiceFilterVerbose"));
+    ASSERT_TRUE(general && verbose);
+    EXPECT_EQ(general(), general()) << "one handle, made once";
+    EXPECT_NE(general(), verbose());
+    auto internal = reinterpret_cast<bool (*)()>((*plugin)->symbol("_isInternalBuild"));
+    ASSERT_TRUE(internal);
+    EXPECT_FALSE(internal()) << "no device-capability query in this process";
+    using Cosines = std::size_t (*)(const HIDPoint*, std::size_t, float*, std::size_t);
+    auto cosines = reinterpret_cast<Cosines>((*plugin)->symbol("getCosineThetas"));
+    ASSERT_TRUE(cosines);
+    const HIDPoint velocities[3] = {{1, 0}, {0, 2}, {-3, 0}};
+    float out[3] = {};
+    ASSERT_EQ(cosines(velocities, 3, out, 3), 3u);
+    EXPECT_FLOAT_EQ(out[0], 0);
+    EXPECT_FLOAT_EQ(out[1], -1);
+    EXPECT_FLOAT_EQ(out[2], 0);
+    EXPECT_EQ(cosines(velocities, 3, out, 1), 1u) << "never past the caller's array";
+    EXPECT_EQ((*plugin)->symbol("_ZN7fendlet20FendletServiceFilter4makeERKSt10shared_ptrIN4vorn15HIDEventServiceEE"), nullptr);
 }

@@ -1,6 +1,6 @@
 // The light classifier's bounds and forearm rule, the meta classifier's
 // stylus boost, cluster order and summary line, and the cluster defaults.
-#include "KalmeraAlg.h"
+#include "KalmeraUnitFixture.h"
 #include "Log/Log.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +12,11 @@
 
 namespace {
 
-struct Classifier : ::testing::Test {
+struct Classifier : KalmeraUnitFixture {
     void SetUp() override {
-        vorn::LogSystem::setStderrEnabled(false);
-        filter.reset(DGCreateBinaryFilter());
-        const int32_t config[2] = {24, 0};
-        int32_t echo;
-        KMBinaryFilterInit(filter.get(), config, &echo);
+        KalmeraUnitFixture::SetUp();
         std::memset(&frame, 0, sizeof frame);
     }
-    void TearDown() override { vorn::LogSystem::setStderrEnabled(true); }
 
     // A path in range at slot `id`, listed at frame index `i`.
     KMPathSlot& path(int i, int id, float major, float minor, float x = 90000, float y = 120000) {
@@ -46,7 +41,6 @@ struct Classifier : ::testing::Test {
         return s;
     }
 
-    std::unique_ptr<KMBinaryFilter, int (*)(KMBinaryFilter*)> filter{nullptr, KMBinaryFilterFree};
     KMClassificationFrame frame;
 };
 

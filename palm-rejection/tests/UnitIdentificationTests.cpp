@@ -1,7 +1,7 @@
 // The per-path identification rules, the thumb test, the rectangles and the
 // clustering of separated hands.
 #include "FrameGenerator.h"
-#include "KalmeraAlg.h"
+#include "KalmeraUnitFixture.h"
 #include "Log/Log.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +11,7 @@
 
 namespace {
 
-struct Fixture : ::testing::Test {
-    void SetUp() override {
-        vorn::LogSystem::setStderrEnabled(false);
-        filter.reset(DGCreateBinaryFilter());
-        const int32_t config[2] = {24, 0};
-        int32_t echo;
-        KMBinaryFilterInit(filter.get(), config, &echo);
-    }
-    void TearDown() override { vorn::LogSystem::setStderrEnabled(true); }
+struct Fixture : KalmeraUnitFixture {
 
     // A settled path: many frames, confirmed, with a fixed palm evidence.
     KMPathSlot& settled(int id, uint8_t stage, uint8_t identity, float meanLogProbability, float x = 80000, float y = 120000) {
@@ -40,8 +32,6 @@ struct Fixture : ::testing::Test {
         s.meanLogProbability = meanLogProbability;
         return s;
     }
-
-    std::unique_ptr<KMBinaryFilter, int (*)(KMBinaryFilter*)> filter{nullptr, KMBinaryFilterFree};
 };
 
 using Identification = Fixture;

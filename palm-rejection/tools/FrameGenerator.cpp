@@ -159,7 +159,9 @@ std::optional<std::vector<FrameSpec>> scenario(const std::string& name, int fram
     } else if (name == "palm") {
         g.add({ContactKind::Palm, 1, 0, last, 120000, 215000, 0, 0});
     } else if (name == "stylus") {
-        g.add({ContactKind::PassiveStylus, 1, 0, last, 90000, 100000, 200, 120});
+        // A lone tip is never judged: the stylus test needs the hand that holds it.
+        g.add({ContactKind::Palm, 1, 0, last, 130000, 215000, 0, 0});
+        g.add({ContactKind::PassiveStylus, 2, 4, last, 90000, 150000, 200, 120});
     } else if (name == "palm-and-finger") {
         g.add({ContactKind::Palm, 1, 0, last, 130000, 215000, 0, 0});
         g.add({ContactKind::Finger, 2, 4, last, 60000, 70000, 0, 0});

@@ -84,7 +84,8 @@ private:
 };
 
 // The named scenes of the touch host and the benchmark: "fingers", "thumb",
-// "palm", "stylus", "palm-and-finger", "mixed". `contacts` bounds the number of
+// "palm", "stylus" (a palm resting while a passive stylus tip writes above it
+// from frame 4), "palm-and-finger", "mixed". `contacts` bounds the number of
 // simultaneous contacts (1 to 19) for "mixed".
 std::optional<std::vector<FrameSpec>> scenario(const std::string& name, int frames, uint32_t seed, int contacts = 5);
 std::vector<std::string> scenarioNames();

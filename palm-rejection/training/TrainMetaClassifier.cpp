@@ -48,9 +48,10 @@ int labelOf(const Collector& c, const KMPathCollection* paths, const KMClassific
     *settled = true;
     for (int j = 0; j < f->numInRange; ++j) {
         const int id = f->pathIds[f->inRange[j]];
-        if (paths->slots[id].frameCount < 3) *settled = false;
+        if (paths->slots[id].frameCount < 2) *settled = false;
+        // A passive stylus tip is no finger: a resting hand writing with one is "palms only".
         if (c.kinds[id] == ContactKind::Palm) palm = true;
-        else finger = true;
+        else if (c.kinds[id] != ContactKind::PassiveStylus) finger = true;
     }
     return palm && finger ? 2 : (palm ? 1 : 0);
 }
@@ -79,14 +80,27 @@ void addScene(kalmera::FrameGenerator& g, Collector& c, int sceneClass, int fram
         g.add({kind, id, first, last, x, y, vx, vy, 0, scale, pressure});
     };
     const bool palms = sceneClass != 0, fingers = sceneClass != 1;
+    float px = 0, py = 0;
     if (palms) {
-        const float px = u(30000, 170000), py = u(120000, 235000);
+        px = u(30000, 170000), py = u(120000, 235000);
         add(ContactKind::Palm, px, py, u(-40, 40), u(-40, 40), u(0.7, 1.3), u(0.6, 1.5));
         if (g.uniform() < 0.4) add(ContactKind::Palm, px + u(-45000, 45000), py + u(-15000, 15000), 0, 0, u(0.5, 0.9), u(0.5, 1.2));
+        // Half of the palms-only scenes write with a passive stylus held in that
+        // hand: its tip just above the palm or where fingers would be, so that
+        // only its size tells it from a finger.
+        if (!fingers && g.uniform() < 0.5) {
+            const bool nearPalm = g.uniform() < 0.5;
+            const float tx = nearPalm ? std::clamp(px + u(-40000, 40000), 15000.0f, 185000.0f) : u(25000, 170000);
+            const float ty = nearPalm ? std::max(py - u(45000, 95000), 20000.0f) : u(25000, 110000);
+            add(ContactKind::PassiveStylus, tx, ty, u(-250, 250), u(-250, 250), u(0.8, 1.2), u(0.8, 1.2));
+        }
     }
     if (fingers) {
         const int count = 1 + static_cast<int>(u(0, palms ? 3 : 5));
-        const float hx = u(25000, 170000), hy = u(25000, palms ? 110000 : 230000);
+        // Beside a palm the fingers are in the upper part, or one time in three
+        // just above the palm, where a stylus tip would be.
+        const bool abovePalm = palms && g.uniform() < 0.33;
+        const float hx = u(25000, 170000), hy = abovePalm ? std::max(py - u(45000, 95000), 20000.0f) : u(25000, palms ? 110000 : 230000);
         const float vx = u(-300, 300), vy = u(-300, 300);
         for (int i = 0; i < count; ++i) {
             const bool thumb = i == 0 && g.uniform() < 0.25;

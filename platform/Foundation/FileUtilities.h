@@ -2,12 +2,12 @@
 // atomic writes, folders with a mode, and property-list files.
 //
 //   if (auto e = writePropertyListFile(path, config); !e) log.error("%@", e.error());
-//   auto value = readPropertyListFile(path);      // corrupt or truncated: NSCocoaErrorDomain 3840
+//   auto value = readPropertyListFile(path);      // corrupt or truncated: VornFoundationErrorDomain 3840
 //
 // An atomic write puts the bytes in a new temporary file beside the target
 // (O_EXCL, the given mode), fsyncs it, renames it over the target and fsyncs
 // the folder: readers see the old file or the new one, never a mixture, even
-// across a crash. Errors are NSPOSIXErrorDomain errors with the path.
+// across a crash. Errors are VornPOSIXErrorDomain errors with the path.
 #pragma once
 
 #include "Foundation/Error.h"
@@ -36,6 +36,11 @@ Expected<void> writeFileAtomically(const std::string& path, std::span<const std:
 
 // Creates the folder (and missing parents) with mode; an existing folder is fine.
 Expected<void> createDirectory(const std::string& path, mode_t mode = 0755);
+
+// Makes path an empty regular file of kSecretFileMode when it is missing, and
+// narrows an existing one to that mode, before a library (a database) opens it.
+// A symbolic link or anything but a regular file is refused.
+Expected<void> preparePrivateFile(const std::string& path);
 
 // Removes a file, a symbolic link (not its target) or a folder with its contents.
 // A missing path is not an error.

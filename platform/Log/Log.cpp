@@ -115,6 +115,8 @@ void initialize() {
         gPrivate.compare_exchange_strong(unset, envIsTrue("VORN_LOG_PRIVATE") ? 1 : 0);
         if (const char* journal = std::getenv("VORN_LOG_JOURNAL"); journal && std::strcmp(journal, "0") == 0)
             gJournal.store(false);
+        // Also reaches a plug-in's private copy of the log, which the host cannot switch.
+        if (const char* err = std::getenv("VORN_LOG_STDERR"); err && std::strcmp(err, "0") == 0) gStderr.store(false);
         updateThreshold();
     });
     if (const char* text = gBadLevel.exchange(nullptr)) {

@@ -77,7 +77,7 @@ public:
     static LogLevel minimumLevel();
     static void setPrivateLoggingEnabled(bool enabled);
     static bool privateLoggingEnabled();
-    static void setStderrEnabled(bool enabled);  // default on
+    static void setStderrEnabled(bool enabled);  // default on (VORN_LOG_STDERR=0 turns it off)
     static bool stderrEnabled();
     // Journald's native socket; records go there too when it exists
     // (VORN_LOG_JOURNAL=0 turns it off). Tests point it elsewhere.

@@ -25,6 +25,8 @@ echo "== tap-click (TapToClickEnabled)"
 echo "== button-click"
 "$host" --filter "$plugin" --quiet "$traces/button-click.jsonl" |
   grep 'Button(' | sed -E 's/^(out|dispatch) .*(Button\([^)]*\)).*/    \1 \2/'
-echo "== a bad frame (contact index 14) is dropped"
-echo '{"t": 1000000000, "mask": 4, "contacts": [{"index": 14, "x": 0.5, "y": 0.5, "touch": 1}]}' |
-  "$host" --filter "$plugin" - 2>&1 | grep -E 'Dropping frame|^drop' | sed 's/^.*\] //; s/^/    /'
+echo "== a bad contact (index 14) beside a good one is skipped; the frame goes on"
+printf '%s\n' \
+  '{"t": 1000000000, "mask": 4, "contacts": [{"index": 0, "x": 0.5, "y": 0.5, "touch": 1}, {"index": 14, "x": 0.5, "y": 0.5, "touch": 1}]}' \
+  '{"t": 1008000000, "mask": 4, "contacts": [{"index": 0, "x": 0.5, "y": 0.5, "touch": 1}, {"index": 14, "x": 0.5, "y": 0.5, "touch": 1}]}' |
+  "$host" --filter "$plugin" - 2>&1 | grep -E 'Skipping a contact|^(out|drop)' | sed -E 's/^.*\] //; s/^(out Pointer\(t=[0-9]+).*(index=[0-9]+).*/\1 ... contact \2/; s/^/    /'

@@ -178,6 +178,8 @@ int main(int argc, char** argv) {
     }
     gInternalBuild = o.internalBuild;
     LogSystem::setStderrEnabled(!o.quiet);
+    // A plug-in links the log in privately; the environment quiets its copy too.
+    if (o.quiet) ::setenv("VORN_LOG_STDERR", "0", 1);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     Dictionary properties = coverService(o.widthMM, o.heightMM);

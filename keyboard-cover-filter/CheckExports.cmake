@@ -1,0 +1,22 @@
+# cmake -DNM=nm -DLIBRARY=FendletServiceFilter.so "-DEXPECTED=a;b" -P CheckExports.cmake
+# Fails unless the dynamic symbols that LIBRARY defines are exactly EXPECTED.
+execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
+                OUTPUT_VARIABLE out RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} could not read ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${out}")
+set(found "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ ]+) ")
+    list(APPEND found "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(SORT found)
+set(expected ${EXPECTED})
+list(SORT expected)
+if(NOT found STREQUAL expected)
+  list(LENGTH found count)
+  message(FATAL_ERROR "${LIBRARY} exports ${count} symbols:\n  ${found}\nexpected:\n  ${expected}")
+endif()
+message(STATUS "${LIBRARY} exports exactly: ${found}")
