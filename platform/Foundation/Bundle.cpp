@@ -15,7 +15,7 @@ namespace vorn {
 Error Bundle::makeError(VornBundleErrorCode code, const std::string& bundle, const std::string& reason) {
     Dictionary info;
     info.set("VornBundleNameErrorKey", Value(bundle));
-    info.set("NSLocalizedDescription", Value(reason));
+    info.set(kLocalizedDescriptionKey, Value(reason));
     return Error(VornBundleErrorDomain, code, std::move(info));
 }
 

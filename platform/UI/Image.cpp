@@ -16,7 +16,7 @@ namespace {
 
 Error imageError(int code, const std::string& reason) {
     Dictionary info;
-    info.set("NSLocalizedDescription", Value(reason));
+    info.set(kLocalizedDescriptionKey, Value(reason));
     return Error(VornUIErrorDomain, code, std::move(info));
 }
 

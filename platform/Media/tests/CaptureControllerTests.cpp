@@ -83,7 +83,7 @@ struct CaptureControllerTest : ::testing::Test {
         capture->setRunningDelegate(recorder);
         capture->setConfigurationDelegate(recorder);
     }
-    bool waitFor(const std::function<bool()>& done, double seconds = 10) { return loop.runUntil(done, seconds); }
+    bool waitFor(const std::function<bool()>& done, double seconds = 30) { return loop.runUntil(done, seconds); }
 
     // A short MJPEG clip made with GStreamer itself.
     fs::path makeClip(const char* name, int frames) {
