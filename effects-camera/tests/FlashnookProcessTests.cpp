@@ -41,6 +41,9 @@ struct FlashnookProcessTest : ::testing::Test {
     void start(std::vector<std::string> extra = {}) {
         std::vector<std::string> args{FLASHNOOK_BINARY, "--root", (root / "vorn").string()};
         args.insert(args.end(), extra.begin(), extra.end());
+        // Under the sanitizers: fontconfig keeps its caches to the end of a Qt process.
+        std::string suppressions = (root / "lsan.supp").string();
+        std::ofstream(suppressions) << "leak:libfontconfig.so\n";
         child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -51,6 +54,7 @@ struct FlashnookProcessTest : ::testing::Test {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             setenv("VORN_USER", "tester", 1);
             setenv("VORN_LOG_JOURNAL", "0", 1);
+            setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
