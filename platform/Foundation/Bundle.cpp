@@ -9,8 +9,28 @@
 #include <unistd.h>
 
 #include <climits>
+#include <map>
+#include <mutex>
 
 namespace vorn {
+
+namespace {
+std::mutex& loadedMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, Bundle>& loadedBundles() {
+    static std::map<std::string, Bundle> bundles;
+    return bundles;
+}
+}  // namespace
+
+std::optional<Bundle> Bundle::loaded(const std::string& name) {
+    std::lock_guard lock(loadedMutex());
+    auto it = loadedBundles().find(name);
+    if (it == loadedBundles().end()) return std::nullopt;
+    return it->second;
+}
 
 Error Bundle::makeError(VornBundleErrorCode code, const std::string& bundle, const std::string& reason) {
     Dictionary info;
@@ -57,6 +77,8 @@ Expected<Bundle> Bundle::load(const std::string& bundlesFolder, const std::strin
         return makeUnexpected(makeError(VornBundleErrorLoadFailed, name, std::string("The bundle's library cannot be loaded: ") +
                                                                              (why ? why : "unknown error")));
     }
+    std::lock_guard lock(loadedMutex());
+    loadedBundles().insert_or_assign(name, b);
     return b;
 }
 

@@ -15,6 +15,7 @@
 #include "Foundation/Error.h"
 #include "Foundation/Value.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
                                  const std::vector<std::string>& requiredTrueKeys = {});
     // <the running program's folder>/../bundles/<kind>: where a host's bundles are installed.
     static std::string installedBundlesFolder(const std::string& kind);
+    // A bundle this process loaded, by name: how a plug-in finds its own resources.
+    static std::optional<Bundle> loaded(const std::string& name);
     static Error makeError(VornBundleErrorCode code, const std::string& bundle, const std::string& reason);
 
     const std::string& name() const { return name_; }

@@ -550,6 +550,8 @@ void RunLoop::advanceBy(double seconds) {
     runUntilIdle();
 }
 
+std::optional<double> RunLoop::nextTimerDue() const { return impl_->nextDue(); }
+
 void RunLoop::runUntilIdle() {
     impl_->setOwnerToCurrentThread();
     CurrentLoopScope scope(this);
@@ -571,16 +573,16 @@ TestLoopStack& testLoopStack() {
 }
 }  // namespace
 
-TestRunLoop::TestRunLoop() : TestRunLoop(std::make_shared<ManualClock>()) {}
+ManualRunLoop::ManualRunLoop(double start) : ManualRunLoop(std::make_shared<ManualClock>(start)) {}
 
-TestRunLoop::TestRunLoop(std::shared_ptr<ManualClock> clock) : RunLoop(clock), clock_(std::move(clock)) {
+ManualRunLoop::ManualRunLoop(std::shared_ptr<ManualClock> clock) : RunLoop(clock), clock_(std::move(clock)) {
     auto& stack = testLoopStack();
     std::lock_guard lock(stack.mutex);
     stack.previous.push_back(gMainOverride.load());
     setMainForTesting(this);
 }
 
-TestRunLoop::~TestRunLoop() {
+ManualRunLoop::~ManualRunLoop() {
     auto& stack = testLoopStack();
     std::lock_guard lock(stack.mutex);
     setMainForTesting(stack.previous.back());

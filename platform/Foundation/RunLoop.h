@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vorn {
 
@@ -109,6 +110,8 @@ public:
     // (manual) clock, advancing it to each due time in order.
     void advanceBy(double seconds);
     void runUntilIdle();  // posted tasks, due timers and ready fds, until none is left
+    // The clock time of the earliest scheduled timer, if any.
+    std::optional<double> nextTimerDue() const;
 
 protected:
     static void setMainForTesting(RunLoop* loop);  // nullptr restores the process main loop

@@ -15,6 +15,7 @@ const Logger& mcLog() {
 constexpr const char* kSupervisedKey = "Supervised";
 constexpr const char* kSharedDeviceKey = "SharedDevice";
 constexpr const char* kPasscodeSetKey = "PasscodeSet";
+constexpr const char* kTemporarySessionKey = "SharedDeviceTemporarySessionAllowed";
 
 // The file's other keys stay when one is written.
 Dictionary storedState(const std::string& file) {
@@ -78,7 +79,30 @@ Expected<void> MCProfileConnection::setValue(const char* key, bool value) {
         changed = field != value;
         field = value;
     }
-    if (changed) NotificationCenter::defaultCenter().post(MCCloudConfigurationDidChangeNotification, this);
+    if (changed) {
+        NotificationCenter::defaultCenter().post(MCCloudConfigurationDidChangeNotification, this);
+        NotificationCenter::defaultCenter().post(MCEffectiveSettingsChangedNotification, this);
+    }
+    return {};
+}
+
+bool MCProfileConnection::isSharedDeviceTemporarySessionAllowed() const {
+    std::lock_guard lock(mutex_);
+    return storedState(stateFile_).boolValue(kTemporarySessionKey);
+}
+
+Expected<void> MCProfileConnection::setSharedDeviceTemporarySessionAllowed(bool allowed) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stateFile_.empty()) return makeUnexpected(posixError(ENOENT, "DeviceState.plist"));
+        Dictionary state = storedState(stateFile_);
+        if (state.boolValue(kTemporarySessionKey) == allowed && state.contains(kTemporarySessionKey)) return {};
+        state.set(kTemporarySessionKey, allowed);
+        auto folder = stateFile_.substr(0, stateFile_.rfind('/'));
+        if (auto made = createDirectory(folder, 0755); !made) return made;
+        if (auto written = writePropertyListFile(stateFile_, Value(state)); !written) return written;
+    }
+    NotificationCenter::defaultCenter().post(MCEffectiveSettingsChangedNotification, this);
     return {};
 }
 
@@ -106,6 +130,8 @@ void MCProfileConnection::reload() {
         changed = supervised != supervised_ || shared != sharedDevice_;
     }
     if (changed) NotificationCenter::defaultCenter().post(MCCloudConfigurationDidChangeNotification, this);
+    // Another process may have changed any setting: the observers read again.
+    NotificationCenter::defaultCenter().post(MCEffectiveSettingsChangedNotification, this);
 }
 
 }  // namespace vorn

@@ -20,6 +20,8 @@
 #include <string>
 
 inline constexpr const char* MCCloudConfigurationDidChangeNotification = "MCCloudConfigurationDidChangeNotification";
+// Posted (in-process) after a change of the state, the shared-device settings included.
+inline constexpr const char* MCEffectiveSettingsChangedNotification = "MCEffectiveSettingsChangedNotification";
 // Posted system-wide by whoever changes the device passcode (tools/device-state).
 inline constexpr const char* MCPasscodeChangedNotificationName = "com.quorvin.managedconfiguration.passcodechanged";
 
@@ -38,6 +40,10 @@ public:
     // Whether the device has a passcode ("PasscodeSet" of the state file, read on every call).
     bool isPasscodeSet() const;
     Expected<void> setPasscodeSet(bool set);
+    // Whether a shared device offers a guest (temporary) session
+    // ("SharedDeviceTemporarySessionAllowed" of the state file, read on every call).
+    bool isSharedDeviceTemporarySessionAllowed() const;
+    Expected<void> setSharedDeviceTemporarySessionAllowed(bool allowed);
     // Re-reads the file (another process may have changed it) and posts the
     // change notification when a value differs.
     void reload();

@@ -181,12 +181,10 @@ void Application::applyTraits(const TraitCollection& previous) {
 }
 
 void Application::setFirstResponder(View* view) {
-    View* old = firstResponder_;
     firstResponder_ = view;
-    bool wasText = old && old->isTextInput();
-    bool isText = view && view->isTextInput();
-    if (isText) Keyboard::shared().show(*view);
-    else if (wasText) Keyboard::shared().hide();
+    // The keyboard shows while a text input is first responder, whatever the one before was.
+    if (view && view->isTextInput()) Keyboard::shared().show(*view);
+    else Keyboard::shared().hide();
 }
 
 std::vector<Window*> Application::windows() const { return windows_; }

@@ -28,7 +28,7 @@ Expected<void> Snapshot::writePNG(View& view, const std::string& path) {
     Data png = image.pngData();
     if (png.empty()) {
         Dictionary info;
-        info.set("NSFilePath", Value(path));
+        info.set(vorn::kFilePathErrorKey, Value(path));
         return makeUnexpected(Error(VornUIErrorDomain, VornUIErrorUnwritableImage, std::move(info)));
     }
     return writeFileAtomically(path, png, 0644);

@@ -268,6 +268,7 @@ View::~View() {
         Application::shared().setFirstResponder(nullptr);
         Keyboard::shared().hide();
     }
+    for (auto& recognizer : recognizers_) recognizer->attach(nullptr);  // one held elsewhere outlives its view
     // Subviews held elsewhere keep their widgets: take them out of ours first.
     for (auto& sub : subviews_) {
         sub->superview_ = nullptr;

@@ -34,6 +34,7 @@ class GestureRecognizer;
 class ViewController;
 class Window;
 class ViewWidget;
+enum class EditAction;
 
 enum AutoresizingMask : unsigned {
     AutoresizingNone = 0,
@@ -173,6 +174,9 @@ public:
     virtual void didBecomeFirstResponder() {}
     virtual void didResignFirstResponder() {}
     void endEditing();  // resigns the first responder inside this view
+    // The edit menu's actions (EditMenu.h) this view performs while first responder.
+    virtual bool canPerformEditAction(EditAction) const { return false; }
+    virtual void performEditAction(EditAction) {}
 
     // Accessibility: exposed on the widget for Qt's accessibility, and read by
     // the app harness's `tap NAME` and `expect TEXT`.

@@ -17,4 +17,14 @@ cat > "$file" <<'PLIST'
 PLIST
 chmod 600 "$file"
 QT_QPA_PLATFORM=offscreen "$host" --root "$root" --snapshot "$snapshots/lockscreen" --script "$here/lockscreen.script"
+# Without a four-digit passcode: the lock symbol and the label.
+cat > "$file" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>ActivationContext</key><dict>
+<key>lockedByLabel</key><string>Locked by Ms Smith</string>
+</dict></dict></plist>
+PLIST
+chmod 600 "$file"
+printf 'expect Locked by Ms Smith\nsnap lock-symbol\nquit\n' > "$root/symbol.script"
+QT_QPA_PLATFORM=offscreen "$host" --root "$root" --snapshot "$snapshots/lockscreen-symbol" --script "$root/symbol.script"
 rm -f "$file"

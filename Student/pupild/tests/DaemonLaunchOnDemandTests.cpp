@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -96,6 +97,21 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
+    // Whether a Unix socket bound at `path` listens, read from the kernel's table without connecting
+    // (a probe connection would itself start the daemon).
+    static bool isListening(const std::string& path) {
+        std::ifstream table("/proc/net/unix");
+        std::string line;
+        std::getline(table, line);  // the column names
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, refs, protocol, flags, type, state, inode, name;
+            fields >> slot >> refs >> protocol >> flags >> type >> state >> inode >> name;
+            if (name == path && (std::stoul(flags, nullptr, 16) & 0x10000) != 0) return true;
+        }
+        return false;
+    }
+
     vorn::TestRunLoop loop;
     std::string root;
     std::string pupild;
@@ -116,7 +132,8 @@ TEST_F(DaemonLaunchOnDemand, TheFirstClientStartsItOnTheInheritedSocketAndOnlyTh
         grant(c.access);
         const std::string socket = root + "/run/" + kService;
         spawn({kSocketActivate, "-l", socket, std::string("--fdname=") + kService, pupild, "--root", root});
-        ASSERT_TRUE(loop.runUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }, 10.0));
+        // The file exists from bind on; a connection is taken only once the activator listens.
+        ASSERT_TRUE(loop.runUntil([&] { return isListening(socket); }, 10.0));
         // The daemon is not running yet: this request is what starts it.
         auto operation = sendEmptyRequest();
         ASSERT_TRUE(operation);

@@ -20,14 +20,16 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -82,15 +84,31 @@ protected:
         return child;
     }
 
+    static bool accepts(const std::string& path) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) {
+            ::close(fd);
+            return false;
+        }
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return ok;
+    }
+
     void startDaemon() {
         pid = spawn({buildFolder + "/Student/pupild/pupild", "--root", root}, "", root + "/pupild.log");
         std::string socket = root + "/run/com.quorvin.pupild";
+        // The socket file appears at bind(), before listen(): wait until it takes a connection, or the
+        // daemon ends.
         bool ended = false;
-        loop.runUntil([&] { return (ended = ::waitpid(pid, nullptr, WNOHANG) == pid) || ::access(socket.c_str(), F_OK) == 0; },
-                      10.0);
+        loop.runUntil([&] { return (ended = ::waitpid(pid, nullptr, WNOHANG) == pid) || accepts(socket); }, 10.0);
         if (ended) pid = -1;
         ASSERT_FALSE(ended) << "pupild ended at start: " << log();
-        ASSERT_EQ(::access(socket.c_str(), F_OK), 0) << log();
+        ASSERT_TRUE(accepts(socket)) << log();
     }
 
     void TearDown() override {

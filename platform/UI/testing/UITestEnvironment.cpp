@@ -1,9 +1,13 @@
 #include "UI/testing/UITestEnvironment.h"
 
+#include "UI/LeakSuppressions.h"
+
 #include "Foundation/FileUtilities.h"
 #include "UI/Animation.h"
 #include "UI/AppHarness.h"
 #include "UI/Application.h"
+#include "UI/Keyboard.h"
+#include "UI/View.h"
 #include "UI/Screen.h"
 #include "UI/Snapshot.h"
 #include "UI/ViewController.h"
@@ -23,6 +27,8 @@ UITestEnvironment::UITestEnvironment(TestRunLoop& loop, Size screen) : loop_(loo
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     Screen::main().setSize(screen);
     Application::shared();
+    if (View* responder = Application::shared().firstResponder()) responder->resignFirstResponder();
+    Keyboard::shared().hide();
     Animator::setFinishesAtOnceForTesting(false);
     Animator::setAnimationsEnabled(true);
 }

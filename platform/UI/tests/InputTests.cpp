@@ -244,3 +244,29 @@ TEST_F(InputTest, AccessibilityReachesQtWithLabelsRolesOrderAndActions) {
 }
 
 }  // namespace
+
+#include "UI/TextView.h"
+
+namespace {
+
+TEST_F(InputTest, TextViewTakesSeveralLinesAndReportsCommittedChanges) {
+    auto root = std::make_shared<ViewController>();
+    ui.show(root);
+    auto text = std::make_shared<TextView>(Rect(10, 10, 300, 120));
+    root->view()->addSubview(text);
+    int changes = 0;
+    text->addAction([&](Control&) { ++changes; }, ControlEvent::EditingChanged);
+    text->setText("set by code");
+    EXPECT_EQ(changes, 0);
+    ASSERT_TRUE(text->becomeFirstResponder());
+    text->setText("");
+    ui.type("one");
+    ui.key(Qt::Key_Return);
+    ui.type("two");
+    EXPECT_EQ(text->text(), "one\ntwo");
+    EXPECT_EQ(changes, 7);
+    text->setEditable(false);
+    EXPECT_FALSE(text->isFirstResponder());
+}
+
+}  // namespace

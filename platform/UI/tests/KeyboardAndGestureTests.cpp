@@ -8,6 +8,7 @@
 #include "UI/Window.h"
 #include "UI/testing/UITestEnvironment.h"
 
+#include <QPointingDevice>
 #include <QTest>
 #include <QWidget>
 
@@ -62,7 +63,8 @@ TEST_F(KeyboardTest, PinchAndRotationMeasureTwoTouches) {
     auto rotate = std::make_shared<RotationGestureRecognizer>([&](GestureRecognizer& g) { rotation = static_cast<RotationGestureRecognizer&>(g).rotation(); });
     target->addGestureRecognizer(pinch);
     target->addGestureRecognizer(rotate);
-    auto* device = QTest::createTouchDevice();
+    std::unique_ptr<QPointingDevice> owned(QTest::createTouchDevice());  // ours to delete
+    QPointingDevice* device = owned.get();
     QWidget* w = target->widget();
     QTest::touchEvent(w, device).press(0, QPoint(200, 300)).press(1, QPoint(300, 300));
     QTest::touchEvent(w, device).move(0, QPoint(150, 300)).move(1, QPoint(350, 300));
@@ -72,6 +74,42 @@ TEST_F(KeyboardTest, PinchAndRotationMeasureTwoTouches) {
     QTest::touchEvent(w, device).release(0, QPoint(250, 200)).release(1, QPoint(250, 400));
     EXPECT_EQ(pinch->state(), GestureState::Ended);
     EXPECT_EQ(rotate->state(), GestureState::Ended);
+}
+
+}  // namespace
+
+#include "UI/EditMenu.h"
+
+namespace {
+
+class CopyableView : public View {
+public:
+    using View::View;
+    bool canBecomeFirstResponder() const override { return true; }
+    bool canPerformEditAction(EditAction a) const override { return a == EditAction::Copy; }
+    void performEditAction(EditAction a) override {
+        if (a == EditAction::Copy) Pasteboard::general().setString("photo-7");
+    }
+};
+
+TEST_F(KeyboardTest, EditMenuOffersWhatTheFirstResponderCanDoAndPerformsIt) {
+    auto root = std::make_shared<ViewController>();
+    ui.show(root);
+    auto photo = std::make_shared<CopyableView>(Rect(100, 100, 200, 200));
+    root->view()->addSubview(photo);
+    EXPECT_FALSE(EditMenu::shared().showMenu(*photo, Rect(100, 80, 1, 1), false));  // not first responder yet
+    ASSERT_TRUE(photo->becomeFirstResponder());
+    ASSERT_TRUE(EditMenu::shared().showMenu(*photo, Rect(100, 80, 1, 1), true));
+    EXPECT_TRUE(EditMenu::shared().isMenuVisible());
+    EXPECT_EQ(EditMenu::shared().shownActions(), std::vector{EditAction::Copy});
+    ui.advanceBy(0.15);  // faded in
+    EXPECT_FALSE(ui.tap("Paste"));
+    std::size_t before = Pasteboard::general().changeCount();
+    ASSERT_TRUE(ui.tap("Copy"));
+    EXPECT_EQ(Pasteboard::general().string(), "photo-7");
+    EXPECT_EQ(Pasteboard::general().changeCount(), before + 1);
+    ui.advanceBy(0.15);
+    EXPECT_FALSE(EditMenu::shared().isMenuVisible());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Foundation/SignalSource.h"
 #include "LockScreenHost.h"
 #include "LockScreenHostController.h"
+#include "UI/LeakSuppressions.h"
 #include "UI/AppHarness.h"
 #include "UI/Application.h"
 #include "UI/Window.h"

@@ -6,6 +6,7 @@
 #include "Foundation/Bundle.h"
 #include "Log/Log.h"
 #include "Settings/SHClassRegistry.h"
+#include "UI/LeakSuppressions.h"
 #include "UI/AppHarness.h"
 #include "UI/Application.h"
 #include "UI/NavigationController.h"

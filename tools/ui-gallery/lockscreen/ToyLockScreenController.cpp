@@ -1,5 +1,6 @@
 #include "ToyLockScreenController.h"
 
+#include "Foundation/Bundle.h"
 #include "KIP/SystemNotificationCenter.h"
 #include "LockScreen/DHLockScreenPluginService.h"
 #include "UI/ImageView.h"
@@ -37,7 +38,10 @@ void ToyLockScreenController::viewWillAppear(bool animated) {
     if (stack_) return;
     view()->setBackgroundColor(Color(RGBA{0.1, 0.12, 0.2, 0.96}, RGBA{0.1, 0.12, 0.2, 0.96}));
     auto image = std::make_shared<ImageView>(Image::systemImage("lock.circle", 256));
-    image->setTintColor(Color::whiteColor());
+    // The colour of the bundle's own Colors.plist.
+    auto bundle = vorn::Bundle::loaded("ToyLockScreen");
+    auto tint = bundle ? Color::named("LockScreenInfo", bundle->resourcesPath()) : std::nullopt;
+    image->setTintColor(tint.value_or(Color::whiteColor()));
     auto text = std::make_shared<Label>(label);
     text->setFont(Font::preferredFont(TextStyle::Title1));
     text->setTextColor(Color::whiteColor());
