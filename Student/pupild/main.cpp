@@ -2,6 +2,7 @@
 #include "PUPDaemon.h"
 #include "PUPDevice.h"
 #include "PUPDevice_Vorn.h"
+#include "PUPShowUserNotificationOperation.h"
 #include "PUPTaskOperation.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "Foundation/SignalSource.h"
@@ -9,6 +10,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Foundation/VornRoot.h"
 #include "Log/Log.h"
+#include "SystemAlerts/KIPSystemAlertService.h"
 
 #include <csignal>
 #include <cstdio>
@@ -72,6 +74,14 @@ int main(int argc, char** argv) {
         auto state = PUPDevice::currentDevice()->providersByKey().at(OVKDeviceLoginStateKey)->value();
         return state.asInteger() ? std::uint64_t(*state.asInteger()) : std::uint64_t(0);
     };
+    // Questions to the student go to the system alert service; its answers
+    // count only when it holds the alert service's entitlement.
+    auto alerts = vorn::KIPSystemAlertService::make(vorn::kSystemAlertServiceName);
+    PUPShowUserNotificationOperation::setSystemAlertService(alerts);
+    alerts->checkIn([](std::optional<vorn::Error> error) {
+        if (error) log.error("Cannot reach the system alert service; questions to the student fail: %{public}@", error->description());
+        else log.info("Checked in with the system alert service");
+    });
     auto daemon = PUPDaemon::make(std::move(options));
     PUPDaemon::setSharedDaemon(daemon);
     log.info("pupild started on %{public}@", vorn::VornRoot::path());

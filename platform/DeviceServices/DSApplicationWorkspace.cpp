@@ -54,20 +54,22 @@ std::vector<DSApplicationProxy> DSApplicationWorkspace::applicationsAvailableFor
     return apps;
 }
 
-Expected<void> DSApplicationWorkspace::openURL(const std::string& url, const Dictionary& options) {
+bool DSApplicationWorkspace::openURL(const std::string& url, const Dictionary& options, std::optional<Error>& error) {
     std::string target;
     if (auto link = DSAppLink::appLinkForURL(url); link && link->isEnabled()) target = link->targetApplicationIdentifier();
     if (target.empty()) {
         auto apps = applicationsAvailableForOpeningURL(URLOverrideForURL(url));
-        if (apps.empty())
-            return makeUnexpected(Error(kDSOpenApplicationErrorDomain, kDSOpenApplicationNotFound,
-                                        {{kLocalizedDescriptionKey, "No app opens this URL"}}));
+        if (apps.empty()) {
+            error = Error(kDSOpenApplicationErrorDomain, kDSOpenApplicationNotFound, {{kLocalizedDescriptionKey, "No app opens this URL"}});
+            return false;
+        }
         target = apps.front().applicationIdentifier();
     }
-    std::optional<Error> result;
-    DSOpenApplicationService::shared()->openApplication(target, options, [&result](std::optional<Error> e) { result = std::move(e); });
-    if (result) return makeUnexpected(*result);
-    return {};
+    std::optional<std::optional<Error>> answer;
+    DSOpenApplicationService::shared()->openApplication(target, options, [&answer](std::optional<Error> e) { answer = std::move(e); });
+    if (!answer) return false;  // the service never answered
+    error = *answer;
+    return !error;
 }
 
 }  // namespace vorn

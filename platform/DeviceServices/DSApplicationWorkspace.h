@@ -3,9 +3,11 @@
 // opening a URL in the first of them through the launch service.
 //
 //   auto apps = DSApplicationWorkspace::applicationsAvailableForOpeningURL("https://example.org/a");
-//   auto opened = DSApplicationWorkspace::openURL("https://example.org/a", {{kDSOpenOptionUnlockDevice, true}});
+//   std::optional<Error> error;
+//   bool opened = DSApplicationWorkspace::openURL("https://example.org/a", {{kDSOpenOptionUnlockDevice, true}}, error);
 //
-// openURL blocks until the launch service answered. Thread-safe.
+// openURL blocks until the launch service answered; a service that gives no
+// answer makes it answer false without an error. Thread-safe.
 #pragma once
 
 #include "DeviceServices/DSApplicationProxy.h"
@@ -25,7 +27,7 @@ public:
     static std::string URLOverrideForURL(const std::string& url);
     static std::vector<DSApplicationProxy> applicationsAvailableForOpeningURL(const std::string& url);
     // Opens the URL's app link target when it is enabled, else the first handler.
-    static Expected<void> openURL(const std::string& url, const Dictionary& options);
+    static bool openURL(const std::string& url, const Dictionary& options, std::optional<Error>& error);
 
     // The lower-cased scheme and host of an absolute URL; none for anything else.
     static std::optional<std::string> schemeOfURL(const std::string& url);
