@@ -180,11 +180,6 @@ void PUPOpenAppOperation::operationWillFinish() {
 
 void PUPOpenAppOperation::cancel() {
     PUPTaskOperation::cancel();
-    vorn::DispatchQueue::main().async([weak = weak_from_this()] {
-        auto self = std::static_pointer_cast<PUPOpenAppOperation>(weak.lock());
-        if (!self || !self->isExecuting() || self->isEnded() || self->isAsking()) return;
-        self->lockState_.stop();
-        self->applicationChange_.stop();
-        self->endOperationWithError(QNDErrorWithCodeAndUserInfo(QNDErrorCodeCancelled));
-    });
+    // Ending stops the observations (operationWillFinish).
+    endWithCancellationUnlessAsking();
 }

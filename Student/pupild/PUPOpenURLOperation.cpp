@@ -325,11 +325,6 @@ void PUPOpenURLOperation::operationWillFinish() {
 
 void PUPOpenURLOperation::cancel() {
     PUPTaskOperation::cancel();
-    vorn::DispatchQueue::main().async([weak = weak_from_this()] {
-        auto self = std::static_pointer_cast<PUPOpenURLOperation>(weak.lock());
-        if (!self || !self->isExecuting() || self->isEnded() || self->isAsking()) return;
-        self->lockState_.stop();
-        self->applicationChange_.stop();
-        self->endOperationWithError(QNDErrorWithCodeAndUserInfo(QNDErrorCodeCancelled));
-    });
+    // Ending stops the observations (operationWillFinish).
+    endWithCancellationUnlessAsking();
 }

@@ -68,6 +68,14 @@ void PUPTaskOperation::askUserPermissionForFeature(std::shared_ptr<PUPFeaturePro
     enqueueOperation(ask);
 }
 
+void PUPTaskOperation::endWithCancellationUnlessAsking() {
+    vorn::DispatchQueue::main().async([weak = weak_from_this()] {
+        auto self = std::static_pointer_cast<PUPTaskOperation>(weak.lock());
+        if (!self || !self->isExecuting() || self->isEnded() || self->isAsking()) return;
+        self->endOperationWithError(QNDErrorWithCodeAndUserInfo(QNDErrorCodeCancelled));
+    });
+}
+
 void PUPTaskOperation::cancel() {
     QNDTaskOperation::cancel();
     vorn::DispatchQueue::main().async([weak = weak_from_this()] {

@@ -73,6 +73,9 @@ protected:
     virtual void exclusivityRequestDidComplete(std::optional<vorn::Error> error);
     // For operations that ask: the finished ask operation (its error, or none when allowed).
     virtual void askOperationDidFinish(PUPAskOperation& askOperation);
+    // For cancel(): on the main run loop, ends a running operation with Quendle error 404
+    // unless it is asking (then the cancelled ask's end brings the 404).
+    void endWithCancellationUnlessAsking();
     void operationWillFinish() override;
 
 private:

@@ -249,6 +249,27 @@ TEST_F(OpeningTest, AskedAndDenied_Is102Over110) {
     EXPECT_TRUE(launches->opened.empty());
 }
 
+TEST_F(OpeningTest, CancelWhileAsking_WithdrawsTheAlert_404Unwrapped_CancelWhileLocked_404) {
+    tokens->tokens.clear();
+    auto asking = start<PUPOpenURLOperation>(openURL("https://example.org/"));
+    ASSERT_TRUE(loop.runUntil([&] { return !alerts.service->liveAlerts().empty(); }, 10.0));
+    asking->cancel();
+    ASSERT_TRUE(finish(asking));
+    EXPECT_TRUE(alerts.service->alerts().front().cancelled);
+    ASSERT_TRUE(asking->error());
+    EXPECT_EQ(asking->error()->domain, QNDErrorDomain);
+    EXPECT_EQ(asking->error()->code, 404);
+    tokens->tokens.insert("S1");
+    ASSERT_TRUE(vorn::DSDeviceState::update({{vorn::kDSHomeScreenLockedKey, true}}));
+    auto waiting = start<PUPOpenAppOperation>(openApp("com.quorvin.reader"));
+    ASSERT_TRUE(loop.runUntil([&] { return launches->opened.size() == 1; }, 10.0));
+    loop.runUntilIdle();
+    waiting->cancel();
+    ASSERT_TRUE(finish(waiting));
+    EXPECT_EQ(waiting->error()->code, 404);
+    EXPECT_EQ(launches->opened.size(), 1u);
+}
+
 TEST_F(OpeningTest, Whitelist_LiftedForTheLookup_RestoredUnlessSomeoneWroteMeanwhile) {
     auto& whitelist = PUPAppWhitelist::sharedWhitelist();
     std::optional<vorn::Error> error;
