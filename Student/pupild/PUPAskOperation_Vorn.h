@@ -8,7 +8,10 @@
 
 class PUPAskOperation_Vorn : public PUPAskOperation {
 public:
-    using PUPAskOperation::PUPAskOperation;
+    template <class... Args>
+    explicit PUPAskOperation_Vorn(Args&&... args) : PUPAskOperation(std::forward<Args>(args)...) {
+        setName("PUPAskOperation_Vorn");
+    }
 
 protected:
     vorn::Dictionary joinClassPromptOptions() const override;

@@ -476,7 +476,10 @@ TEST_F(AskingProcess, ManagedClass_OpensWithoutAQuestion_TheHandlerComesToTheFro
     auto out = openURL();
     EXPECT_NE(out.find(R"("event":"result","index":0,"request":"RKMOpenURLRequest")"), std::string::npos) << out << log();
     EXPECT_EQ(read(root + "/alerts.out").find("\"header\""), std::string::npos);
-    EXPECT_NE(log().find("com.quorvin.mobileharnel did become active"), std::string::npos) << log();
+    // Either the layout change came after the wait began, or before it.
+    EXPECT_TRUE(log().find("com.quorvin.mobileharnel did become active") != std::string::npos ||
+                log().find("com.quorvin.mobileharnel already active") != std::string::npos)
+        << log();
     EXPECT_EQ(log().find("id=4"), std::string::npos);  // logs show no query
 }
 
