@@ -5,6 +5,7 @@
 #include "PUPShowUserNotificationOperation.h"
 #include "PUPTaskOperation.h"
 #include "OrvelleKit/OVKConstants.h"
+#include "Foundation/RunLoop.h"
 #include "Foundation/SignalSource.h"
 
 #include "Foundation/UserDefaults.h"
@@ -78,13 +79,31 @@ int main(int argc, char** argv) {
     // count only when it holds the alert service's entitlement.
     auto alerts = vorn::KIPSystemAlertService::make(vorn::kSystemAlertServiceName);
     PUPShowUserNotificationOperation::setSystemAlertService(alerts);
-    alerts->checkIn([](std::optional<vorn::Error> error) {
-        if (error) log.error("Cannot reach the system alert service; questions to the student fail: %{public}@", error->description());
-        else log.info("Checked in with the system alert service");
-    });
+    // The service may start after us or go away: check in again every 5 s while it is not trusted.
+    // Each failure is logged once, until a check-in succeeds again.
+    auto checkingIn = std::make_shared<bool>(false);
+    auto reported = std::make_shared<bool>(false);
+    auto checkIn = [alerts, checkingIn, reported] {
+        if (*checkingIn || alerts->isTrusted()) return;
+        *checkingIn = true;
+        alerts->checkIn([checkingIn, reported](std::optional<vorn::Error> error) {
+            *checkingIn = false;
+            if (!error) {
+                *reported = false;
+                return log.info("Checked in with the system alert service");
+            }
+            if (*reported) return;
+            *reported = true;
+            log.error("Cannot reach the system alert service; questions to the student fail until it is back: %{public}@",
+                      error->description());
+        });
+    };
+    checkIn();
+    auto alertCheckIn = vorn::RunLoop::main().every(5.0, checkIn);
     auto daemon = PUPDaemon::make(std::move(options));
     PUPDaemon::setSharedDaemon(daemon);
     log.info("pupild started on %{public}@", vorn::VornRoot::path());
     daemon->run();
+    alertCheckIn.cancel();
     return 0;
 }
