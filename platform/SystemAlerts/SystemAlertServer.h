@@ -10,8 +10,8 @@
 // Clients trust it only when its executable holds the service entitlement. Main thread only.
 #pragma once
 
-#include "Bluetooth/KIPSystemAlertService.h"
-#include "Bluetooth/RecordingAlertService.h"
+#include "SystemAlerts/KIPSystemAlertService.h"
+#include "SystemAlerts/RecordingAlertService.h"
 #include "KIP/KIPListener.h"
 
 #include <map>

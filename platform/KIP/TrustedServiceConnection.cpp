@@ -1,4 +1,4 @@
-#include "Bluetooth/TrustedServiceConnection.h"
+#include "KIP/TrustedServiceConnection.h"
 #include "Foundation/RunLoop.h"
 
 #include "KIP/KIPConnection.h"
@@ -11,7 +11,7 @@ namespace vorn {
 namespace {
 
 const Logger& log() {
-    static const Logger logger("com.quorvin.bluetooth", "Services");
+    static const Logger logger("com.quorvin.kip", "Services");
     return logger;
 }
 

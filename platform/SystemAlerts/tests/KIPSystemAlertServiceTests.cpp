@@ -1,7 +1,7 @@
 // System alerts over KIP: answers of a trusted alert service reach their
 // source; an untrusted service shows nothing; a lost service answers Cancel.
-#include "Bluetooth/KIPSystemAlertService.h"
-#include "Bluetooth/SystemAlertServer.h"
+#include "SystemAlerts/KIPSystemAlertService.h"
+#include "SystemAlerts/SystemAlertServer.h"
 #include "Foundation/FileUtilities.h"
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/VornRoot.h"

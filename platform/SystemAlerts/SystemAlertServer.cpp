@@ -1,4 +1,4 @@
-#include "Bluetooth/SystemAlertServer.h"
+#include "SystemAlerts/SystemAlertServer.h"
 
 #include "KIP/KIPConnection.h"
 #include "KIP/KIPError.h"
@@ -22,7 +22,14 @@ std::shared_ptr<SystemAlertServer> SystemAlertServer::make(std::shared_ptr<Recor
             reply(makeUnexpected(Error(kSystemAlertErrorDomain, 3, {{kLocalizedDescriptionKey, "Malformed alert"}})));
             return;
         }
-        auto handle = self->alerts_->createNotification(*options);
+        double timeout = 0;
+        if (auto t = arguments.real("Timeout")) timeout = *t;
+        long long flags = arguments.integer("Flags");
+        if (!(timeout >= 0) || flags < 0) {
+            reply(makeUnexpected(Error(kSystemAlertErrorDomain, 3, {{kLocalizedDescriptionKey, "Malformed alert"}})));
+            return;
+        }
+        auto handle = self->alerts_->createNotification(*options, timeout, static_cast<std::uint64_t>(flags));
         if (!handle) return reply(makeUnexpected(handle.error()));
         std::weak_ptr<KIPConnection> weakClient = client;
         long long theirs = *clientHandle;

@@ -11,7 +11,7 @@
 // answers with kSystemAlertCancelResponse, so nobody waits for it. Main thread only.
 #pragma once
 
-#include "Bluetooth/SystemAlertService.h"
+#include "SystemAlerts/SystemAlertService.h"
 
 #include <functional>
 #include <map>
@@ -34,7 +34,8 @@ public:
     void checkIn(std::function<void(std::optional<Error>)> done);
     bool isTrusted() const;
 
-    Expected<SystemAlertHandle> createNotification(const Dictionary& options) override;
+    using SystemAlertService::createNotification;
+    Expected<SystemAlertHandle> createNotification(const Dictionary& options, double timeout, std::uint64_t flags) override;
     std::optional<Error> addResponseSource(SystemAlertHandle handle, ResponseCallback callback) override;
     void cancelNotification(SystemAlertHandle handle) override;
     void releaseNotification(SystemAlertHandle handle) override;

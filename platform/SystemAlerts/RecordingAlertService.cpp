@@ -1,10 +1,11 @@
-#include "Bluetooth/RecordingAlertService.h"
+#include "SystemAlerts/RecordingAlertService.h"
 
 #include "Foundation/RunLoop.h"
 
 namespace vorn {
 
-Expected<SystemAlertHandle> RecordingAlertService::createNotification(const Dictionary& options) {
+Expected<SystemAlertHandle> RecordingAlertService::createNotification(const Dictionary& options, double timeout,
+                                                                      std::uint64_t flags) {
     if (failCreate_) {
         failCreate_ = false;
         return makeUnexpected(Error(kSystemAlertErrorDomain, 1, {{kLocalizedDescriptionKey, "Cannot create alert"}}));
@@ -12,6 +13,8 @@ Expected<SystemAlertHandle> RecordingAlertService::createNotification(const Dict
     Alert alert;
     alert.handle = next_++;
     alert.options = options;
+    alert.timeout = timeout;
+    alert.flags = flags;
     alerts_.push_back(std::move(alert));
     return alerts_.back().handle;
 }
@@ -23,18 +26,28 @@ std::optional<Error> RecordingAlertService::addResponseSource(SystemAlertHandle 
         return Error(kSystemAlertErrorDomain, 2, {{kLocalizedDescriptionKey, "Cannot create run loop source"}});
     }
     alert->callback = std::move(callback);
+    if (alert->timeout > 0) {
+        alert->timeoutTimer = RunLoop::main().after(alert->timeout, [weak = weak_from_this(), handle] {
+            if (auto self = weak.lock()) self->respond(handle, kSystemAlertCancelResponse);
+        });
+    }
+    if (shown_) shown_(*alert);
     if (automatic_) respond(handle, *automatic_);
     return std::nullopt;
 }
 
 void RecordingAlertService::cancelNotification(SystemAlertHandle handle) {
-    if (Alert* alert = find(handle)) alert->cancelled = true;
+    if (Alert* alert = find(handle)) {
+        alert->cancelled = true;
+        alert->timeoutTimer.cancel();
+    }
 }
 
 void RecordingAlertService::releaseNotification(SystemAlertHandle handle) {
     if (Alert* alert = find(handle)) {
         alert->released = true;
         alert->callback = nullptr;
+        alert->timeoutTimer.cancel();
     }
 }
 
@@ -57,6 +70,7 @@ bool RecordingAlertService::respond(SystemAlertHandle handle, unsigned long flag
     Alert* alert = find(handle);
     if (!alert || alert->cancelled || alert->released || alert->response || !alert->callback) return false;
     alert->response = flags;
+    alert->timeoutTimer.cancel();
     RunLoop::main().post([weak = weak_from_this(), handle, flags] {
         auto self = weak.lock();
         if (!self) return;

@@ -1,6 +1,6 @@
-#include "Bluetooth/KIPSystemAlertService.h"
+#include "SystemAlerts/KIPSystemAlertService.h"
 
-#include "Bluetooth/TrustedServiceConnection.h"
+#include "KIP/TrustedServiceConnection.h"
 #include "Foundation/RunLoop.h"
 #include "Log/Log.h"
 
@@ -9,7 +9,7 @@ namespace vorn {
 namespace {
 
 const Logger& log() {
-    static const Logger logger("com.quorvin.bluetooth", "SystemAlerts");
+    static const Logger logger("com.quorvin.systemalert", "Client");
     return logger;
 }
 
@@ -50,7 +50,8 @@ void KIPSystemAlertService::checkIn(std::function<void(std::optional<Error>)> do
     });
 }
 
-Expected<SystemAlertHandle> KIPSystemAlertService::createNotification(const Dictionary& options) {
+Expected<SystemAlertHandle> KIPSystemAlertService::createNotification(const Dictionary& options, double timeout,
+                                                                      std::uint64_t flags) {
     if (!isTrusted()) {
         return makeUnexpected(Error(kSystemAlertErrorDomain, 1, {{kLocalizedDescriptionKey, "No trusted system alert service"}}));
     }
@@ -60,6 +61,8 @@ Expected<SystemAlertHandle> KIPSystemAlertService::createNotification(const Dict
     Dictionary arguments;
     arguments.set("Handle", static_cast<long long>(handle));
     arguments.set("Options", options);
+    if (timeout > 0) arguments.set("Timeout", timeout);
+    if (flags != 0) arguments.set("Flags", static_cast<long long>(flags));
     link_->call("present", arguments, [weak, handle](Expected<Dictionary> reply) {
         auto self = weak.lock();
         if (!self || reply) return;
