@@ -109,6 +109,13 @@ void OrvelleLockScreenPluginController::pluginWillActivateWithContext(const DHLo
     }
 }
 
+void OrvelleLockScreenPluginController::loadView() {
+    // The lock screen shows through: only the keypad or the symbol is drawn.
+    auto v = std::make_shared<View>(Screen::main().bounds());
+    v->setBackgroundColor(Color::clear());
+    setView(v);
+}
+
 void OrvelleLockScreenPluginController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     view()->setFrame(Screen::main().bounds());

@@ -84,6 +84,7 @@ public:
     void passcodeLockViewBackOffDidEnd(DHUIPasscodeLockView& lockView) override;
 
     // ViewController
+    void loadView() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;

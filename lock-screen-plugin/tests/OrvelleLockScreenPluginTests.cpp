@@ -168,6 +168,7 @@ TEST_F(LockScreenPluginTest, EachContextGivesTheKeypadOrTheLockSymbolWithItsText
             EXPECT_EQ(k->autoresizingMask(), 18u);
             EXPECT_EQ(k->frame(), Screen::main().bounds());
             EXPECT_TRUE(k->isFirstResponder());
+            EXPECT_TRUE(plugin()->view()->backgroundColor().isClear());  // the lock screen shows through
         } else {
             EXPECT_FALSE(keypad());
             auto* label = stackLabel();
