@@ -1,5 +1,6 @@
 // Doorvey as a process on a fresh root, with the login service, the user
 // manager and pupild as processes beside it, driven by lobbyctl and kipctl.
+#include "Foundation/testing/ChildProcess.h"
 #include "Foundation/FileUtilities.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/TestRunLoop.h"
@@ -72,16 +73,7 @@ protected:
         return child;
     }
     std::optional<int> waitForExit(pid_t& child, double seconds = 20.0) {
-        int status = 0;
-        bool exited = false;
-        loop.runUntil([&] { return exited = exited || ::waitpid(child, &status, WNOHANG) == child; }, seconds);
-        if (!exited) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-        }
-        child = -1;
-        if (!exited) return std::nullopt;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return vorn::testing::waitForChildExit(loop, child, seconds);
     }
     void stop(pid_t& pid) {
         if (pid <= 0) return;
