@@ -104,7 +104,8 @@ std::atomic<const char*> gBadLevel{nullptr};
 
 void initialize() {
     std::call_once(gInitOnce, [] {
-        LogLevel level = LogLevel::Info;
+        // Debug and info records stay off unless the setting asks for them.
+        LogLevel level = LogLevel::Default;
         if (const char* text = std::getenv("VORN_LOG_LEVEL"); text && *text) {
             if (auto parsed = parseLevel(text)) level = *parsed;
             else gBadLevel = text;
@@ -120,7 +121,7 @@ void initialize() {
         updateThreshold();
     });
     if (const char* text = gBadLevel.exchange(nullptr)) {
-        Logger("com.quorvin.vorn", "Log").error("Unknown VORN_LOG_LEVEL \"%{public}s\"; using info", text);
+        Logger("com.quorvin.vorn", "Log").error("Unknown VORN_LOG_LEVEL \"%{public}s\"; using default", text);
     }
 }
 

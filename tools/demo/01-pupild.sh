@@ -57,7 +57,8 @@ cat > "$VORN_ROOT/system/Library/PupildStandInConfiguration.plist" <<PLIST
 </dict></plist>
 PLIST
 
-"$daemon" --root "$VORN_ROOT" 2> "$log" &
+# The demo shows some of the daemon's info lines.
+VORN_LOG_LEVEL=info "$daemon" --root "$VORN_ROOT" 2> "$log" &
 pid=$!
 trap 'kill -KILL "$pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do [[ -S "$socket" ]] && break; sleep 0.05; done

@@ -128,7 +128,7 @@ TEST_F(StakeholderTest, RegistersUnderItsServiceName) {
 }
 
 TEST_F(StakeholderTest, UploadWithNothingPendingBeginsNoTask) {
-    LogCapture capture;
+    LogCapture capture(LogLevel::Info);
     auto stakeholder = make(false);
     managerCall([&](auto done) { service.uploadContent(::getuid(), done); });
     settle();
