@@ -70,7 +70,7 @@ void AccessoryPairingManager::centralManagerDidUpdateState(vorn::BluetoothCentra
     case vorn::BluetoothState::Resetting:
         log().error("Detected Skylace reset");
         if (auto current = currentAccessory_) {
-            log().error("Failing pairing for current accessory \"%@\"", current);
+            log().error("Failing pairing for current accessory \"%{public}@\"", current);
             current->failPairing();
         }
         break;
@@ -109,7 +109,7 @@ void AccessoryPairingManager::processConnectedAccessories() {
             log().error("Failed to get pairing info for connected accessory 0x%llx", hex(id));
             continue;
         }
-        log().info("Discovered connected accessory with info %@", vorn::Value(*info));
+        log().info("Discovered connected accessory with info %{public}@", vorn::Value(*info));
         enqueueDevice(*info);
     }
     processAccessoryQueue();
@@ -164,18 +164,18 @@ void AccessoryPairingManager::processAccessoryQueue() {
         return;
     }
     if (currentAccessory_) {
-        log().info("Already processing accessory \"%@\"", currentAccessory_);
+        log().info("Already processing accessory \"%{public}@\"", currentAccessory_);
         return;
     }
     currentAccessory_ = accessoryQueue_.front();
     accessoryQueue_.pop_front();
-    log().info("Processing accessory \"%@\"", currentAccessory_);
+    log().info("Processing accessory \"%{public}@\"", currentAccessory_);
     auto current = currentAccessory_;
     current->startPairing();
 }
 
 void AccessoryPairingManager::handleAccessoryDidDisconnectNotification(const vorn::Dictionary& info) {
-    log().info("Received accessory disconnection notification with info %@", vorn::Value(info));
+    log().info("Received accessory disconnection notification with info %{public}@", vorn::Value(info));
     dequeueDevice(info);
 }
 
@@ -199,14 +199,14 @@ void AccessoryPairingManager::dequeueDevice(const vorn::Dictionary& notification
 void AccessoryPairingManager::accessoryPairingWizardDidFinish(const std::shared_ptr<AccessoryPairingWizard>& wizard,
                                                               bool success) {
     if (wizard != currentAccessory_) {
-        log().error("Received wizard finished event from device (%@) other than current wizard (%@)", wizard,
+        log().error("Received wizard finished event from device (%{public}@) other than current wizard (%{public}@)", wizard,
                     currentAccessory_);
         return;
     }
     if (success) {
-        log().info("Successfully completed pairing accessory \"%@\"", wizard);
+        log().info("Successfully completed pairing accessory \"%{public}@\"", wizard);
     } else {
-        log().info("Failed to pair accessory \"%@\"", wizard);
+        log().info("Failed to pair accessory \"%{public}@\"", wizard);
     }
     currentAccessory_.reset();
     processAccessoryQueue();

@@ -74,6 +74,16 @@ std::string formatWithObjects(const std::string& format, const std::vector<std::
     return out;
 }
 
+// A peripheral as the log shows it: by name, for its identifier is the
+// pairing token we give the accessory.
+std::string shown(const BluetoothPeripheral& peripheral) {
+    return peripheral.name().empty() ? std::string("(unnamed)") : peripheral.name();
+}
+
+std::string shown(const std::optional<BluetoothPeripheral>& peripheral) {
+    return peripheral ? shown(*peripheral) : std::string("(null)");
+}
+
 bool isOn(vorn::BluetoothState s) {
     return s == vorn::BluetoothState::PoweredOn || s == vorn::BluetoothState::RestrictedPoweredOn;
 }
@@ -195,7 +205,7 @@ std::string AccessoryPairingWizard::description() const {
                   static_cast<const void*>(this), static_cast<unsigned long>(state_),
                   static_cast<unsigned long long>(connectionID_));
     return head + Value(accessoryID_).description() + ", pairingMethod = " + methodName() +
-           ", peripheral = " + (peripheral_ ? peripheral_->description() : std::string("(null)")) + ">";
+           ", peripheral = " + shown(peripheral_) + ">";
 }
 
 vorn::Array AccessoryPairingWizard::pairedAccessories() const {
@@ -278,7 +288,7 @@ void AccessoryPairingWizard::finishPairing() {
         state_ = State::Finished;
     }
     for (auto& timer : timers_) timer.cancel();
-    log().info("Stopping updates from accessory \"%@\"", *this);
+    log().info("Stopping updates from accessory \"%{public}@\"", *this);
     if (env_->accessories) env_->accessories->QAPBluetoothDeviceStopBLEUpdates(connectionID_);
     tellDelegate(true);
 }
@@ -288,7 +298,7 @@ void AccessoryPairingWizard::failPairing() {
     done_ = true;
     auto self = shared_from_this();
     for (auto& timer : timers_) timer.cancel();
-    log().info("Stopping updates from accessory \"%@\"", *this);
+    log().info("Stopping updates from accessory \"%{public}@\"", *this);
     if (env_->accessories) env_->accessories->QAPBluetoothDeviceStopBLEUpdates(connectionID_);
     if (centralManager_) centralManager_->stopScan();
     dismissUserAlert();
@@ -296,7 +306,7 @@ void AccessoryPairingWizard::failPairing() {
         if (static_cast<unsigned long>(state_) < static_cast<unsigned long>(State::AcceptPairing)) {
             centralManager_->cancelPeripheralConnection(*peripheral_, true);
         } else {
-            log().error("Unpairing peripheral \"%@\"", *peripheral_);
+            log().error("Unpairing peripheral \"%{public}@\"", shown(peripheral_));
             if (pairingAgent_) pairingAgent_->unpairPeer(*peripheral_);
         }
     }
@@ -380,18 +390,18 @@ void AccessoryPairingWizard::ignore(const Input& in) {
         break;
     case Event::PeripheralDisconnected:
         if (state_ == State::Finished || state_ == State::Failed) {
-            log().info("Disconnected peripheral \"%@\"", in.peripheral);
+            log().info("Disconnected peripheral \"%{public}@\"", shown(in.peripheral));
         } else {
-            log().error("Unexpectedly disconnected peripheral \"%@\" with error %@", in.peripheral, in.error);
+            log().error("Unexpectedly disconnected peripheral \"%{public}@\" with error %{public}@", shown(in.peripheral), in.error);
             failPairing();
         }
         break;
     case Event::PairingRequested:
-        log().error("Failing pairing request from peripheral \"%@\" outside of initiate pairing state", in.peripheral);
+        log().error("Failing pairing request from peripheral \"%{public}@\" outside of initiate pairing state", shown(in.peripheral));
         if (pairingAgent_) pairingAgent_->respondToPairingRequest(in.peripheral, in.pairingType, false, {});
         break;
     case Event::PeerUnpaired:
-        log().info("Received Skylace unpair event for peripheral \"%@\"", in.peripheral);
+        log().info("Received Skylace unpair event for peripheral \"%{public}@\"", shown(in.peripheral));
         break;
     case Event::StateUpdateReceived:
     case Event::PeripheralConnected:
@@ -414,26 +424,14 @@ void AccessoryPairingWizard::failOnLinkLoss(const Input& in) {
 }
 
 // ---------------------------------------------------------------------------
-// One handler per state
+// One handler per state: each names the events its state takes; every other
+// event goes to ignore(), the one place that logs or refuses what a state
+// does not wait for.
 
 void AccessoryPairingWizard::handleInitialized(const Input& in) {
     switch (in.event) {
     case Event::Start: advanceState(); break;
-    case Event::CentralStateUpdated:
-    case Event::PairInfoReceived:
-    case Event::StateUpdateReceived:
-    case Event::PairDataReceived:
-    case Event::PeripheralDiscovered:
-    case Event::PeripheralConnected:
-    case Event::PeripheralConnectFailed:
-    case Event::PeripheralDisconnected:
-    case Event::PairingRequested:
-    case Event::PairingCompleted:
-    case Event::PairingFailed:
-    case Event::PeerUnpaired:
-    case Event::PowerAlertAnswered:
-    case Event::ApprovalAlertAnswered:
-    case Event::TimerExpired: ignore(in); break;
+    default: ignore(in); break;
     }
 }
 
@@ -447,21 +445,7 @@ void AccessoryPairingWizard::handleEstablishLECommunication(const Input& in) {
             failPairing();
         }
         break;
-    case Event::Start:
-    case Event::PairInfoReceived:
-    case Event::StateUpdateReceived:
-    case Event::PairDataReceived:
-    case Event::PeripheralDiscovered:
-    case Event::PeripheralConnected:
-    case Event::PeripheralConnectFailed:
-    case Event::PeripheralDisconnected:
-    case Event::PairingRequested:
-    case Event::PairingCompleted:
-    case Event::PairingFailed:
-    case Event::PeerUnpaired:
-    case Event::PowerAlertAnswered:
-    case Event::ApprovalAlertAnswered:
-    case Event::TimerExpired: ignore(in); break;
+    default: ignore(in); break;
     }
 }
 
@@ -480,7 +464,7 @@ void AccessoryPairingWizard::handleExchangeInitialState(const Input& in) {
             for (const Value& item : *list) {
                 const vorn::Data* bytes = item.asData();
                 if (!bytes || bytes->size() != 16) {
-                    log().error("Accessory \"%@\" sent a pairing token of %lu bytes instead of 16", *this,
+                    log().error("Accessory \"%{public}@\" sent a pairing token of %lu bytes instead of 16", *this,
                                 static_cast<unsigned long>(bytes ? bytes->size() : 0));
                     failPairing();
                     return;
@@ -496,23 +480,10 @@ void AccessoryPairingWizard::handleExchangeInitialState(const Input& in) {
         break;
     }
     case Event::TimerExpired:
-        log().error("Failed to receive pairing information from accessory \"%@\" after %lu seconds", *this, in.seconds);
+        log().error("Failed to receive pairing information from accessory \"%{public}@\" after %lu seconds", *this, in.seconds);
         failPairing();
         break;
-    case Event::Start:
-    case Event::CentralStateUpdated:
-    case Event::StateUpdateReceived:
-    case Event::PairDataReceived:
-    case Event::PeripheralDiscovered:
-    case Event::PeripheralConnected:
-    case Event::PeripheralConnectFailed:
-    case Event::PeripheralDisconnected:
-    case Event::PairingRequested:
-    case Event::PairingCompleted:
-    case Event::PairingFailed:
-    case Event::PeerUnpaired:
-    case Event::PowerAlertAnswered:
-    case Event::ApprovalAlertAnswered: ignore(in); break;
+    default: ignore(in); break;
     }
 }
 
@@ -538,93 +509,47 @@ void AccessoryPairingWizard::handleTurnOnBluetooth(const Input& in) {
         break;
     case Event::TimerExpired:
         if (userAlert_) {
-            log().error("Failed to receive user response for accessory \"%@\" after %lu seconds", *this, in.seconds);
+            log().error("Failed to receive user response for accessory \"%{public}@\" after %lu seconds", *this, in.seconds);
         } else {
             log().error("Failed to receive Bluetooth power on event after %lu seconds", in.seconds);
         }
         failPairing();
         break;
-    case Event::Start:
-    case Event::PairInfoReceived:
-    case Event::StateUpdateReceived:
-    case Event::PairDataReceived:
-    case Event::PeripheralDiscovered:
-    case Event::PeripheralConnected:
-    case Event::PeripheralConnectFailed:
-    case Event::PeripheralDisconnected:
-    case Event::PairingRequested:
-    case Event::PairingCompleted:
-    case Event::PairingFailed:
-    case Event::PeerUnpaired:
-    case Event::ApprovalAlertAnswered: ignore(in); break;
+    default: ignore(in); break;
     }
 }
 
 // Passed through at once: nothing outside is awaited here.
-void AccessoryPairingWizard::handleDeterminePairStatus(const Input& in) {
-    switch (in.event) {
-    case Event::Start:
-    case Event::CentralStateUpdated:
-    case Event::PairInfoReceived:
-    case Event::StateUpdateReceived:
-    case Event::PairDataReceived:
-    case Event::PeripheralDiscovered:
-    case Event::PeripheralConnected:
-    case Event::PeripheralConnectFailed:
-    case Event::PeripheralDisconnected:
-    case Event::PairingRequested:
-    case Event::PairingCompleted:
-    case Event::PairingFailed:
-    case Event::PeerUnpaired:
-    case Event::PowerAlertAnswered:
-    case Event::ApprovalAlertAnswered:
-    case Event::TimerExpired: ignore(in); break;
-    }
-}
+void AccessoryPairingWizard::handleDeterminePairStatus(const Input& in) { ignore(in); }
 
-// Passed through at once: the old pairing is kept until the new one succeeds.
+// Waits only while this accessory's own stale bond is being removed.
 void AccessoryPairingWizard::handleEraseExistingKeys(const Input& in) {
     switch (in.event) {
-    case Event::Start:
-    case Event::CentralStateUpdated:
-    case Event::PairInfoReceived:
-    case Event::StateUpdateReceived:
-    case Event::PairDataReceived:
-    case Event::PeripheralDiscovered:
-    case Event::PeripheralConnected:
-    case Event::PeripheralConnectFailed:
-    case Event::PeripheralDisconnected:
-    case Event::PairingRequested:
-    case Event::PairingCompleted:
-    case Event::PairingFailed:
     case Event::PeerUnpaired:
-    case Event::PowerAlertAnswered:
-    case Event::ApprovalAlertAnswered:
-    case Event::TimerExpired: ignore(in); break;
+        if (!oldPeripheral_ || in.peripheral != *oldPeripheral_) {
+            ignore(in);
+            break;
+        }
+        log().info("Successfully unpaired old peripheral \"%{public}@\"", shown(in.peripheral));
+        oldPeripheral_.reset();
+        advanceState();
+        break;
+    case Event::TimerExpired:
+        log().error("Failed to erase existing keys after %lu seconds", in.seconds);
+        advanceState();
+        break;
+    default: ignore(in); break;
     }
 }
 
+// Waits only for its timer: out-of-band pair data is not taken in.
 void AccessoryPairingWizard::handleExchangeOOBData(const Input& in) {
     switch (in.event) {
     case Event::TimerExpired:
-        log().error("Failed to receive OOB data from accessory \"%@\" after %lu seconds", *this, in.seconds);
+        log().error("Failed to receive OOB data from accessory \"%{public}@\" after %lu seconds", *this, in.seconds);
         failPairing();
         break;
-    case Event::Start:
-    case Event::CentralStateUpdated:
-    case Event::PairInfoReceived:
-    case Event::StateUpdateReceived:
-    case Event::PairDataReceived:  // out-of-band data is not taken in
-    case Event::PeripheralDiscovered:
-    case Event::PeripheralConnected:
-    case Event::PeripheralConnectFailed:
-    case Event::PeripheralDisconnected:
-    case Event::PairingRequested:
-    case Event::PairingCompleted:
-    case Event::PairingFailed:
-    case Event::PeerUnpaired:
-    case Event::PowerAlertAnswered:
-    case Event::ApprovalAlertAnswered: ignore(in); break;
+    default: ignore(in); break;
     }
 }
 
@@ -644,20 +569,7 @@ void AccessoryPairingWizard::handleEnterPairingMode(const Input& in) {
                     in.seconds);
         failPairing();
         break;
-    case Event::Start:
-    case Event::CentralStateUpdated:
-    case Event::PairInfoReceived:
-    case Event::PairDataReceived:
-    case Event::PeripheralDiscovered:
-    case Event::PeripheralConnected:
-    case Event::PeripheralConnectFailed:
-    case Event::PeripheralDisconnected:
-    case Event::PairingRequested:
-    case Event::PairingCompleted:
-    case Event::PairingFailed:
-    case Event::PeerUnpaired:
-    case Event::PowerAlertAnswered:
-    case Event::ApprovalAlertAnswered: ignore(in); break;
+    default: ignore(in); break;
     }
 }
 
@@ -667,9 +579,17 @@ void AccessoryPairingWizard::handleDiscoverPeripheral(const Input& in) {
         auto name = in.info.string(vorn::kBluetoothAdvertisementLocalNameKey);
         // An accessory identifier too short to name a peripheral matches none.
         if (discoveryName_.empty() || name != discoveryName_) break;
-        log().info("Found \"%@\" advertised by peripheral \"%@\"", *name, in.peripheral);
-        peripheral_ = in.peripheral;
+        log().info("Found \"%{public}@\" advertised by peripheral \"%{public}@\"", *name, shown(in.peripheral));
         centralManager_->stopScan();
+        if (oldPeripheral_ && !eraseOldPeripheralFirst_ && in.peripheral == *oldPeripheral_) {
+            // The kept pairing is the very peripheral we pair: the stack would
+            // reuse its stale bond instead of pairing, so it goes first.
+            log().info("Peripheral \"%{public}@\" is the one paired before", shown(in.peripheral));
+            eraseOldPeripheralFirst_ = true;
+            enter(State::EraseExistingKeys);
+            break;
+        }
+        peripheral_ = in.peripheral;
         advanceState();
         break;
     }
@@ -677,20 +597,7 @@ void AccessoryPairingWizard::handleDiscoverPeripheral(const Input& in) {
         log().error("Failed to discover peripheral after %lu seconds", in.seconds);
         failPairing();
         break;
-    case Event::Start:
-    case Event::CentralStateUpdated:
-    case Event::PairInfoReceived:
-    case Event::StateUpdateReceived:
-    case Event::PairDataReceived:
-    case Event::PeripheralConnected:
-    case Event::PeripheralConnectFailed:
-    case Event::PeripheralDisconnected:
-    case Event::PairingRequested:
-    case Event::PairingCompleted:
-    case Event::PairingFailed:
-    case Event::PeerUnpaired:
-    case Event::PowerAlertAnswered:
-    case Event::ApprovalAlertAnswered: ignore(in); break;
+    default: ignore(in); break;
     }
 }
 
@@ -698,31 +605,19 @@ void AccessoryPairingWizard::handleConnectPeripheral(const Input& in) {
     switch (in.event) {
     case Event::PeripheralConnected:
         if (!peripheral_ || in.peripheral != *peripheral_) break;
-        log().info("Successfully connected peripheral \"%@\"", in.peripheral);
+        log().info("Successfully connected peripheral \"%{public}@\"", shown(in.peripheral));
         advanceState();
         break;
     case Event::PeripheralConnectFailed:
         if (!peripheral_ || in.peripheral != *peripheral_) break;
-        log().error("Failed to connect peripheral \"%@\" with error %@", in.peripheral, in.error);
+        log().error("Failed to connect peripheral \"%{public}@\" with error %{public}@", shown(in.peripheral), in.error);
         failPairing();
         break;
     case Event::TimerExpired:
-        log().error("Failed to connect peripheral \"%@\" after %lu seconds", peripheral_, in.seconds);
+        log().error("Failed to connect peripheral \"%{public}@\" after %lu seconds", shown(peripheral_), in.seconds);
         failPairing();
         break;
-    case Event::Start:
-    case Event::CentralStateUpdated:
-    case Event::PairInfoReceived:
-    case Event::StateUpdateReceived:
-    case Event::PairDataReceived:
-    case Event::PeripheralDiscovered:
-    case Event::PeripheralDisconnected:
-    case Event::PairingRequested:
-    case Event::PairingCompleted:
-    case Event::PairingFailed:
-    case Event::PeerUnpaired:
-    case Event::PowerAlertAnswered:
-    case Event::ApprovalAlertAnswered: ignore(in); break;
+    default: ignore(in); break;
     }
 }
 
@@ -733,13 +628,13 @@ void AccessoryPairingWizard::handleInitiatePairing(const Input& in) {
                               ? (in.pairingType == 1 || in.pairingType == 2)
                               : (pairingMethod_ == OutOfBand && in.pairingType == 5);
         if (!peripheral_ || in.peripheral != *peripheral_) {
-            log().error("Failing unexpected pairing request from peripheral \"%@\"", in.peripheral);
+            log().error("Failing unexpected pairing request from peripheral \"%{public}@\"", shown(in.peripheral));
         } else if (!fits) {
-            log().error("Failing pairing request from peripheral \"%@\" as type (%ld) doesn't match what we negotiated (%{public}@)",
-                        in.peripheral, in.pairingType, methodName());
+            log().error("Failing pairing request from peripheral \"%{public}@\" as type (%ld) doesn't match what we negotiated (%{public}@)",
+                        shown(in.peripheral), in.pairingType, methodName());
         } else {
             const char* kind = in.pairingType == 1 ? "passkey display" : in.pairingType == 2 ? "passkey entry" : "out-of-band";
-            log().info("Received \"%{public}s\" pairing request from peripheral \"%@\"", kind, in.peripheral);
+            log().info("Received \"%{public}s\" pairing request from peripheral \"%{public}@\"", kind, shown(in.peripheral));
             pairingType_ = in.pairingType;
             if (in.pairingType == 1) passkey_ = in.passkey;
             advanceState();
@@ -749,7 +644,7 @@ void AccessoryPairingWizard::handleInitiatePairing(const Input& in) {
         break;
     }
     case Event::PeripheralDisconnected:
-        log().error("Unexpectedly disconnected peripheral \"%@\" with error %@", in.peripheral, in.error);
+        log().error("Unexpectedly disconnected peripheral \"%{public}@\" with error %{public}@", shown(in.peripheral), in.error);
         if (connectionTryCount_ < 5) {
             ++connectionTryCount_;
             enter(State::ConnectPeripheral);
@@ -758,22 +653,10 @@ void AccessoryPairingWizard::handleInitiatePairing(const Input& in) {
         }
         break;
     case Event::TimerExpired:
-        log().error("Failed to receive pairing request for peripheral \"%@\" after %lu seconds", peripheral_, in.seconds);
+        log().error("Failed to receive pairing request for peripheral \"%{public}@\" after %lu seconds", shown(peripheral_), in.seconds);
         failPairing();
         break;
-    case Event::Start:
-    case Event::CentralStateUpdated:
-    case Event::PairInfoReceived:
-    case Event::StateUpdateReceived:
-    case Event::PairDataReceived:
-    case Event::PeripheralDiscovered:
-    case Event::PeripheralConnected:
-    case Event::PeripheralConnectFailed:
-    case Event::PairingCompleted:
-    case Event::PairingFailed:
-    case Event::PeerUnpaired:
-    case Event::PowerAlertAnswered:
-    case Event::ApprovalAlertAnswered: ignore(in); break;
+    default: ignore(in); break;
     }
 }
 
@@ -782,7 +665,7 @@ void AccessoryPairingWizard::handleExchangePasskeyData(const Input& in) {
     case Event::PairDataReceived: {
         auto data = in.info.data(vorn::QAPAppBTPairingDataKey);
         if (!data || data->size() < 4) {
-            log().error("Accessory \"%@\" sent %lu bytes of pair data instead of 4", *this,
+            log().error("Accessory \"%{public}@\" sent %lu bytes of pair data instead of 4", *this,
                         static_cast<unsigned long>(data ? data->size() : 0));
             failPairing();
             break;
@@ -804,23 +687,10 @@ void AccessoryPairingWizard::handleExchangePasskeyData(const Input& in) {
         break;
     }
     case Event::TimerExpired:
-        log().error("Failed to receive passkey data from accessory \"%@\" after %lu seconds", *this, in.seconds);
+        log().error("Failed to receive passkey data from accessory \"%{public}@\" after %lu seconds", *this, in.seconds);
         failPairing();
         break;
-    case Event::Start:
-    case Event::CentralStateUpdated:
-    case Event::PairInfoReceived:
-    case Event::StateUpdateReceived:
-    case Event::PeripheralDiscovered:
-    case Event::PeripheralConnected:
-    case Event::PeripheralConnectFailed:
-    case Event::PeripheralDisconnected:
-    case Event::PairingRequested:
-    case Event::PairingCompleted:
-    case Event::PairingFailed:
-    case Event::PeerUnpaired:
-    case Event::PowerAlertAnswered:
-    case Event::ApprovalAlertAnswered: ignore(in); break;
+    default: ignore(in); break;
     }
 }
 
@@ -828,7 +698,7 @@ void AccessoryPairingWizard::handleAskUserApproval(const Input& in) {
     switch (in.event) {
     case Event::ApprovalAlertAnswered:
         if (in.response == vorn::kSystemAlertAlternateResponse) {
-            log().info("Accepting pairing to accessory \"%@\" in response to user request", *this);
+            log().info("Accepting pairing to accessory \"%{public}@\" in response to user request", *this);
             advanceState();
         } else {
             log().info("Failing pairing upon user rejection");
@@ -836,23 +706,10 @@ void AccessoryPairingWizard::handleAskUserApproval(const Input& in) {
         }
         break;
     case Event::TimerExpired:
-        log().error("Failed to receive user response for accessory \"%@\" after %lu seconds", *this, in.seconds);
+        log().error("Failed to receive user response for accessory \"%{public}@\" after %lu seconds", *this, in.seconds);
         failPairing();
         break;
-    case Event::Start:
-    case Event::CentralStateUpdated:
-    case Event::PairInfoReceived:
-    case Event::StateUpdateReceived:
-    case Event::PairDataReceived:
-    case Event::PeripheralDiscovered:
-    case Event::PeripheralConnected:
-    case Event::PeripheralConnectFailed:
-    case Event::PeripheralDisconnected:
-    case Event::PairingRequested:
-    case Event::PairingCompleted:
-    case Event::PairingFailed:
-    case Event::PeerUnpaired:
-    case Event::PowerAlertAnswered: ignore(in); break;
+    default: ignore(in); break;
     }
 }
 
@@ -860,28 +717,15 @@ void AccessoryPairingWizard::handleAcceptPairing(const Input& in) {
     switch (in.event) {
     case Event::PairingCompleted:
         if (!peripheral_ || in.peripheral != *peripheral_) break;
-        log().info("Successfully paired peripheral \"%@\"", in.peripheral);
+        log().info("Successfully paired peripheral \"%{public}@\"", shown(in.peripheral));
         advanceState();
         break;
     case Event::PairingFailed:
         if (!peripheral_ || in.peripheral != *peripheral_) break;
-        log().error("Failed to pair peripheral \"%@\" with error %@", in.peripheral, in.error);
+        log().error("Failed to pair peripheral \"%{public}@\" with error %{public}@", shown(in.peripheral), in.error);
         failPairing();
         break;
-    case Event::Start:
-    case Event::CentralStateUpdated:
-    case Event::PairInfoReceived:
-    case Event::StateUpdateReceived:
-    case Event::PairDataReceived:
-    case Event::PeripheralDiscovered:
-    case Event::PeripheralConnected:
-    case Event::PeripheralConnectFailed:
-    case Event::PeripheralDisconnected:
-    case Event::PairingRequested:
-    case Event::PeerUnpaired:
-    case Event::PowerAlertAnswered:
-    case Event::ApprovalAlertAnswered:
-    case Event::TimerExpired: ignore(in); break;
+    default: ignore(in); break;
     }
 }
 
@@ -897,89 +741,19 @@ void AccessoryPairingWizard::handleSendPairingInfo(const Input& in) {
         }
         break;
     case Event::TimerExpired:
-        log().error("Failed to receive pair state update from accessory \"%@\" after %lu seconds", *this, in.seconds);
+        log().error("Failed to receive pair state update from accessory \"%{public}@\" after %lu seconds", *this, in.seconds);
         failPairing();
         break;
-    case Event::Start:
-    case Event::CentralStateUpdated:
-    case Event::PairInfoReceived:
-    case Event::PairDataReceived:
-    case Event::PeripheralDiscovered:
-    case Event::PeripheralConnected:
-    case Event::PeripheralConnectFailed:
-    case Event::PeripheralDisconnected:
-    case Event::PairingRequested:
-    case Event::PairingCompleted:
-    case Event::PairingFailed:
-    case Event::PeerUnpaired:
-    case Event::PowerAlertAnswered:
-    case Event::ApprovalAlertAnswered: ignore(in); break;
+    default: ignore(in); break;
     }
 }
 
 // Passed through at once.
-void AccessoryPairingWizard::handleStorePairingInfo(const Input& in) {
-    switch (in.event) {
-    case Event::Start:
-    case Event::CentralStateUpdated:
-    case Event::PairInfoReceived:
-    case Event::StateUpdateReceived:
-    case Event::PairDataReceived:
-    case Event::PeripheralDiscovered:
-    case Event::PeripheralConnected:
-    case Event::PeripheralConnectFailed:
-    case Event::PeripheralDisconnected:
-    case Event::PairingRequested:
-    case Event::PairingCompleted:
-    case Event::PairingFailed:
-    case Event::PeerUnpaired:
-    case Event::PowerAlertAnswered:
-    case Event::ApprovalAlertAnswered:
-    case Event::TimerExpired: ignore(in); break;
-    }
-}
+void AccessoryPairingWizard::handleStorePairingInfo(const Input& in) { ignore(in); }
 
-void AccessoryPairingWizard::handleFinished(const Input& in) {
-    switch (in.event) {
-    case Event::Start:
-    case Event::CentralStateUpdated:
-    case Event::PairInfoReceived:
-    case Event::StateUpdateReceived:
-    case Event::PairDataReceived:
-    case Event::PeripheralDiscovered:
-    case Event::PeripheralConnected:
-    case Event::PeripheralConnectFailed:
-    case Event::PeripheralDisconnected:
-    case Event::PairingRequested:
-    case Event::PairingCompleted:
-    case Event::PairingFailed:
-    case Event::PeerUnpaired:
-    case Event::PowerAlertAnswered:
-    case Event::ApprovalAlertAnswered:
-    case Event::TimerExpired: ignore(in); break;
-    }
-}
+void AccessoryPairingWizard::handleFinished(const Input& in) { ignore(in); }
 
-void AccessoryPairingWizard::handleFailed(const Input& in) {
-    switch (in.event) {
-    case Event::Start:
-    case Event::CentralStateUpdated:
-    case Event::PairInfoReceived:
-    case Event::StateUpdateReceived:
-    case Event::PairDataReceived:
-    case Event::PeripheralDiscovered:
-    case Event::PeripheralConnected:
-    case Event::PeripheralConnectFailed:
-    case Event::PeripheralDisconnected:
-    case Event::PairingRequested:
-    case Event::PairingCompleted:
-    case Event::PairingFailed:
-    case Event::PeerUnpaired:
-    case Event::PowerAlertAnswered:
-    case Event::ApprovalAlertAnswered:
-    case Event::TimerExpired: ignore(in); break;
-    }
-}
+void AccessoryPairingWizard::handleFailed(const Input& in) { ignore(in); }
 
 // ---------------------------------------------------------------------------
 // State entries
@@ -991,10 +765,10 @@ void AccessoryPairingWizard::establishLECommunication() {
 }
 
 void AccessoryPairingWizard::exchangeInitialState() {
-    log().info("Sending initial state to accessory \"%@\"", *this);
+    log().info("Sending initial state to accessory \"%{public}@\"", *this);
     int result = env_->accessories->QAPBluetoothDeviceStartBLEUpdates(connectionID_, pairingMethod_, 1, 1);
     if (result != 0) {
-        log().error("Failed to send StartBLEUpdates message to accessory \"%@\" (%llu) with result %d", *this,
+        log().error("Failed to send StartBLEUpdates message to accessory \"%{public}@\" (%llu) with result %d", *this,
                     static_cast<unsigned long long>(connectionID_), result);
         failPairing();
         return;
@@ -1039,7 +813,7 @@ void AccessoryPairingWizard::determinePairStatus() {
         if (pairedPeer(*entry.string(kPairedAccessoryLocalIdentifierKey))) {
             kept.push_back(item);
         } else {
-            log().info("Accessory \"%@\" is no longer paired via Skylace",
+            log().info("Accessory \"%{public}@\" is no longer paired via Skylace",
                        Value(*entry.data(kPairedAccessoryRemoteIdentifierKey)));
         }
     }
@@ -1055,7 +829,7 @@ void AccessoryPairingWizard::determinePairStatus() {
     }
 
     if (!found) {
-        log().info("Could not find local pairing information for accessory \"%@\"", *this);
+        log().info("Could not find local pairing information for accessory \"%{public}@\"", *this);
         if (accessoryType_ == 1) {
             for (const auto& peer : peers) {
                 if (centralManager_->peerHasTag(peer.identifier(), kSpecialModel)) {
@@ -1065,15 +839,15 @@ void AccessoryPairingWizard::determinePairStatus() {
             }
         }
     } else {
-        log().info("Found pairing information for accessory \"%@\"", *this);
+        log().info("Found pairing information for accessory \"%{public}@\"", *this);
         const std::string local = *found->string(kPairedAccessoryLocalIdentifierKey);
         auto localUUID = vorn::UUID::fromString(local);
         if (localUUID && accessoryCookies_.contains(*localUUID)) {
-            log().info("Accessory \"%@\" is already paired via Skylace", *this);
+            log().info("Accessory \"%{public}@\" is already paired via Skylace", *this);
             finishPairing();
             return;
         }
-        log().info("Accessory \"%@\" is paired locally but no longer has our pairing token (%{public}@)", *this, kMasked);
+        log().info("Accessory \"%{public}@\" is paired locally but no longer has our pairing token (%{public}@)", *this, kMasked);
         oldPeripheral_ = pairedPeer(local);
         if (!oldPeripheral_) log().error("Unable to find paired accessory with identifier \"%{public}@\"", kMasked);
     }
@@ -1083,21 +857,29 @@ void AccessoryPairingWizard::determinePairStatus() {
 void AccessoryPairingWizard::eraseExistingKeys() {
     if (!oldPeripheral_) {
         log().info("No need to erase existing keys");
-    } else {
-        // Erasing now would lose a working pairing to a declined or failed attempt.
-        log().info("Keeping existing paired peripheral \"%@\" until the new pairing succeeds", *oldPeripheral_);
+        advanceState();
+        return;
     }
-    advanceState();
+    if (!eraseOldPeripheralFirst_) {
+        // Erasing now would lose a working pairing to a declined or failed
+        // attempt; discovery tells whether it is the very peripheral we pair.
+        log().info("Keeping existing paired peripheral \"%{public}@\" until the new pairing succeeds", shown(oldPeripheral_));
+        advanceState();
+        return;
+    }
+    log().info("Unpairing existing paired peripheral \"%{public}@\"", shown(oldPeripheral_));
+    pairingAgent_->unpairPeer(*oldPeripheral_);
+    startExpirationTimer(5);
 }
 
 void AccessoryPairingWizard::exchangeOOBData() { startExpirationTimer(10); }
 
 void AccessoryPairingWizard::enterPairingMode() {
-    log().info("Sending pairing mode 'on' to accessory \"%@\"", *this);
+    log().info("Sending pairing mode 'on' to accessory \"%{public}@\"", *this);
     int powered = isOn(centralManager_->state()) ? 1 : 0;
     int result = env_->accessories->QAPBluetoothDeviceStateUpdate(connectionID_, powered, 3, 1, 0);
     if (result != 0) {
-        log().error("Failed to send DeviceStateUpdate message with pairing mode 'on' to accessory \"%@\" (%llu) with result %d",
+        log().error("Failed to send DeviceStateUpdate message with pairing mode 'on' to accessory \"%{public}@\" (%llu) with result %d",
                     *this, static_cast<unsigned long long>(connectionID_), result);
         failPairing();
         return;
@@ -1106,13 +888,13 @@ void AccessoryPairingWizard::enterPairingMode() {
 }
 
 void AccessoryPairingWizard::discoverPeripheral() {
-    log().info("Starting LE peripheral discovery, looking for \"%@\"", discoveryName_);
+    log().info("Starting LE peripheral discovery, looking for \"%{public}@\"", discoveryName_);
     centralManager_->scanForPeripherals(Dictionary{{vorn::kBluetoothScanOptionPrivilegedDaemon, 1}});
     startExpirationTimer(30);
 }
 
 void AccessoryPairingWizard::connectPeripheral() {
-    log().info("Connecting LE peripheral \"%@\"", peripheral_);
+    log().info("Connecting LE peripheral \"%{public}@\"", shown(peripheral_));
     if (accessoryType_ == 1) centralManager_->tagPeer(peripheral_->identifier(), kFastConnectionTag);
     centralManager_->connectPeripheral(*peripheral_, {});
     startExpirationTimer(30);
@@ -1122,12 +904,12 @@ void AccessoryPairingWizard::initiatePairing() { startExpirationTimer(30); }
 
 void AccessoryPairingWizard::exchangePasskeyData() {
     vorn::Data data = passkey_ ? passkeyBytes(*passkey_) : vorn::Data{};
-    const char* shown = passkey_ ? kMasked : "(null)";
-    log().info("Sending passkey %{public}@ to accessory \"%@\"", shown, *this);
+    const char* passkeyText = passkey_ ? kMasked : "(null)";
+    log().info("Sending passkey %{public}@ to accessory \"%{public}@\"", passkeyText, *this);
     int result = env_->accessories->QAPBluetoothDevicePairingData(connectionID_, data);
     if (result != 0) {
-        log().error("Failed to send DevicePairingData message with passkey %{public}@ to accessory \"%@\" (%llu) with result %d",
-                    shown, *this, static_cast<unsigned long long>(connectionID_), result);
+        log().error("Failed to send DevicePairingData message with passkey %{public}@ to accessory \"%{public}@\" (%llu) with result %d",
+                    passkeyText, *this, static_cast<unsigned long long>(connectionID_), result);
         failPairing();
         return;
     }
@@ -1135,7 +917,7 @@ void AccessoryPairingWizard::exchangePasskeyData() {
 }
 
 void AccessoryPairingWizard::askUserApproval() {
-    log().info("Prompting user to accept pairing to accessory \"%@\"", *this);
+    log().info("Prompting user to accept pairing to accessory \"%{public}@\"", *this);
     auto& bundle = vorn::BluetoothBundle::shared();
     std::string message = formatWithObjects(bundle.localizedString("JUST_WORKS_MESSAGE"),
                                             {peripheral_ ? peripheral_->name() : std::string(), env_->deviceName()});
@@ -1151,17 +933,17 @@ void AccessoryPairingWizard::acceptPairing() {
     } else {
         data.set(vorn::kBluetoothPairingOOBTemporaryKey, Value());
     }
-    log().info("Accepting %{public}@ pairing request for peripheral \"%@\"", methodName(), peripheral_);
+    log().info("Accepting %{public}@ pairing request for peripheral \"%{public}@\"", methodName(), shown(peripheral_));
     pairingAgent_->respondToPairingRequest(*peripheral_, pairingType_, true, data);
 }
 
 void AccessoryPairingWizard::sendPairingInfo() {
     const auto& bytes = peripheral_->identifier().bytes();
     vorn::Data token(bytes.begin(), bytes.end());
-    log().info("Sending pairing token %{public}@ to accessory \"%@\"", kMasked, *this);
+    log().info("Sending pairing token %{public}@ to accessory \"%{public}@\"", kMasked, *this);
     int result = env_->accessories->QAPBluetoothDevicePairingInfoUpdate(connectionID_, token);
     if (result != 0) {
-        log().error("Failed to send DevicePairingInfoUpdate message with pairing token %{public}@ to accessory \"%@\" (%llu) with result %d",
+        log().error("Failed to send DevicePairingInfoUpdate message with pairing token %{public}@ to accessory \"%{public}@\" (%llu) with result %d",
                     kMasked, *this, static_cast<unsigned long long>(connectionID_), result);
         failPairing();
         return;
@@ -1170,10 +952,10 @@ void AccessoryPairingWizard::sendPairingInfo() {
 }
 
 void AccessoryPairingWizard::storePairingInfo() {
-    // Only now, with the user's consent and a working new pairing, does the
-    // stale one go. Pairing the same peer again already replaced its keys.
+    // Only now, with the user's consent and a working new pairing, does
+    // another accessory's stale pairing go.
     if (oldPeripheral_ && *oldPeripheral_ != *peripheral_) {
-        log().info("Unpairing existing paired peripheral \"%@\"", *oldPeripheral_);
+        log().info("Unpairing existing paired peripheral \"%{public}@\"", shown(oldPeripheral_));
         pairingAgent_->unpairPeer(*oldPeripheral_);
     }
     Dictionary entry = PairedAccessoryStore::entry(peripheral_->identifier(), accessoryID_);
@@ -1183,9 +965,9 @@ void AccessoryPairingWizard::storePairingInfo() {
     });
     if (!known) entries.emplace_back(entry);
     setPairedAccessories(entries);
-    log().info("Storing new paired accessory info %@ into cache", loggableEntry(entry));
+    log().info("Storing new paired accessory info %{public}@ into cache", loggableEntry(entry));
     if (accessoryType_ == 1) {
-        log().info("Adding tag \"%{public}@\" to peripheral \"%@\"", kSpecialModel, *peripheral_);
+        log().info("Adding tag \"%{public}@\" to peripheral \"%{public}@\"", kSpecialModel, shown(peripheral_));
         centralManager_->tagPeer(peripheral_->identifier(), kSpecialModel);
     }
     advanceState();
@@ -1205,7 +987,7 @@ bool AccessoryPairingWizard::presentAlert(const std::shared_ptr<BTDaemonAlert>& 
     });
     if (!shown) {
         userAlert_.reset();
-        log().error("Failed to show alert for accessory \"%@\"", *this);
+        log().error("Failed to show alert for accessory \"%{public}@\"", *this);
         return false;
     }
     // An alert nobody answers must not hold the pairing (and the daemon) for ever.
@@ -1236,7 +1018,7 @@ void AccessoryPairingWizard::handleAccessoryPairDataNotification(const Dictionar
 
 // Only the accessory this wizard pairs may move it.
 void AccessoryPairingWizard::dispatchAccessoryNotification(const char* kind, Event event, const Dictionary& info) {
-    log().info("Received %{public}s notification with data %@", kind, loggable(info));
+    log().info("Received %{public}s notification with data %{public}@", kind, loggable(info));
     auto id = connectionIDOf(info);
     if (id != connectionID_) {
         log().info("Ignoring %{public}s notification from unexpected accessory 0x%llx", kind,

@@ -215,6 +215,7 @@ private:
     std::set<vorn::UUID> accessoryCookies_;
     std::shared_ptr<BTDaemonAlert> userAlert_;
     std::optional<vorn::BluetoothPeripheral> oldPeripheral_;
+    bool eraseOldPeripheralFirst_ = false;  // the old peripheral is the one we pair: erase it in state 5
     std::optional<vorn::BluetoothPeripheral> peripheral_;
     unsigned long connectionTryCount_ = 0;
     long pairingType_ = 0;

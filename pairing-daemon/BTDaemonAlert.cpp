@@ -51,12 +51,12 @@ vorn::Dictionary BTDaemonAlert::options() const {
 bool BTDaemonAlert::presentAlert(BTDaemonAlertResponse::Handler handler) {
     vorn::Dictionary parameters = options();
     if (!service_) {
-        log().error("Failed to create notification with parameters %@", vorn::Value(parameters));
+        log().error("Failed to create notification with parameters %{public}@", vorn::Value(parameters));
         return false;
     }
     auto handle = service_->createNotification(parameters);
     if (!handle) {
-        log().error("Failed to create notification with parameters %@", vorn::Value(parameters));
+        log().error("Failed to create notification with parameters %{public}@", vorn::Value(parameters));
         return false;
     }
     const vorn::SystemAlertService* service = service_.get();
@@ -72,7 +72,7 @@ bool BTDaemonAlert::presentAlert(BTDaemonAlertResponse::Handler handler) {
         if (response && response->responseHandler()) response->responseHandler()(response->alert(), flags);
     });
     if (failure) {
-        log().error("Failed to create run loop source for notification with parameters %@", vorn::Value(parameters));
+        log().error("Failed to create run loop source for notification with parameters %{public}@", vorn::Value(parameters));
         service_->releaseNotification(*handle);
         return false;
     }

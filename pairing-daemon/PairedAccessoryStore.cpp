@@ -47,7 +47,7 @@ std::optional<vorn::Error> PairedAccessoryStore::setPairedAccessories(const vorn
     PreferencesDomain& domain = *scoped();
     domain.setValue(kPairedAccessoriesKey, vorn::Value(entries));
     auto failure = domain.synchronize();
-    if (failure) log().error("Failed to write paired accessories: %@", *failure);
+    if (failure) log().error("Failed to write paired accessories: %{public}@", *failure);
     return failure;
 }
 
@@ -66,7 +66,7 @@ void PairedAccessoryStore::migrate() {
     }
     if (setPairedAccessories(merged)) return;  // keep the old list when the new one could not be written
     legacy_->removeValue(kPairedAccessoriesKey);
-    if (auto failure = legacy_->synchronize()) log().error("Failed to remove migrated paired accessories: %@", *failure);
+    if (auto failure = legacy_->synchronize()) log().error("Failed to remove migrated paired accessories: %{public}@", *failure);
 }
 
 vorn::Dictionary PairedAccessoryStore::entry(const vorn::UUID& localIdentifier, const vorn::Data& remoteIdentifier) {

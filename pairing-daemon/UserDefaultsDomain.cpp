@@ -57,7 +57,7 @@ std::shared_ptr<PreferencesDomain> UserDefaultsDomain::containerDomain(const std
     if (!container) return nullptr;
     auto defaults = vorn::UserDefaults::make(domain, *container + "/Library/Preferences");
     if (!defaults) {
-        log().error("Failed to open preferences %@ in the system container: %@", domain, defaults.error());
+        log().error("Failed to open preferences %{public}@ in the system container: %{public}@", domain, defaults.error());
         return nullptr;
     }
     return std::make_shared<UserDefaultsDomain>(*defaults);
@@ -66,7 +66,7 @@ std::shared_ptr<PreferencesDomain> UserDefaultsDomain::containerDomain(const std
 std::shared_ptr<PreferencesDomain> UserDefaultsDomain::legacyDomain(const std::string& domain) {
     auto defaults = vorn::UserDefaults::makeForSystem(domain);
     if (!defaults) {
-        log().error("Failed to open preferences %@: %@", domain, defaults.error());
+        log().error("Failed to open preferences %{public}@: %{public}@", domain, defaults.error());
         return nullptr;
     }
     return std::make_shared<UserDefaultsDomain>(*defaults);

@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
     auto listen = [&daemon, &status, &loop] {
         if (auto failed = vorn::KIPLaunchEvents::setHandler(vorn::kKIPNotificationMatchingStream, nullptr,
                                                             [&daemon](const vorn::Dictionary& event) { daemon.handleLaunchEvent(event); })) {
-            log().error("Cannot listen for launch events: %@", *failed);
+            log().error("Cannot listen for launch events: %{public}@", *failed);
             status = 2;
             loop.stop();
         }

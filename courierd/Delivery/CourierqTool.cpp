@@ -83,7 +83,7 @@ bool CourierqTool::openMailData() {
     library_ = *library;
     credentials_ = std::make_shared<MailCredentialStore>(library_->mailDirectory() + "/Credentials.sqlite");
     if (auto defaults = UserDefaults::makeForUser("com.quorvin.mail", processUser_->name)) {
-        simulateCritical_ = (*defaults)->boolForKey("SimulateCriticalFreeSpaceStatus");
+        mailDefaults_ = *defaults;
         if (auto pause = (*defaults)->objectForKey("DeliveryPauseSeconds")) pause_ = pause->doubleValue();
         trustAnchors_ = (*defaults)->stringForKey("OutgoingServerTrustAnchors").value_or("");
     }
@@ -95,9 +95,8 @@ std::shared_ptr<PVDeliveryQueue> CourierqTool::queue() {
     if (!openMailData()) fatal("cannot open the mail data");
     if (runsAsCurrentUser_) {
         auto library = library_;
-        bool simulate = simulateCritical_;
         monitor_ = PVDiskFreeSpaceMonitor::make({.systemSpace = [library] { return PVDiskCacheUtilities::systemSpaceWithError(*library); },
-                                                 .simulateCritical = [simulate] { return simulate; },
+                                                 .simulateCritical = PVDiskFreeSpaceMonitor::simulateCriticalSwitch(mailDefaults_),
                                                  .center = nullptr});
         PVDiskFreeSpaceMonitor::setDefaultMonitor(monitor_);
     }

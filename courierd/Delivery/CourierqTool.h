@@ -54,7 +54,7 @@ private:
     std::shared_ptr<PVDiskFreeSpaceMonitor> monitor_;
     std::shared_ptr<PVDeliveryQueue> queue_;
     std::shared_ptr<PVUserSyncStakeholder> stakeholder_;
-    bool simulateCritical_ = false;
+    std::shared_ptr<vorn::UserDefaults> mailDefaults_;  // "com.quorvin.mail" of the user
     double pause_ = 0.5;
     std::string trustAnchors_;
     std::atomic<int> exitStatus_{1};

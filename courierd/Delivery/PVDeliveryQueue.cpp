@@ -121,7 +121,7 @@ void PVDeliveryQueue::setUp() {
         q->async([weak, text] {
             auto self = weak.lock();
             if (!self) return;
-            queueLog().info("change in mail accounts detected: %@", text);
+            queueLog().info("change in mail accounts detected: %{public}@", text);
             self->_updateCounts();
             self->dispatch(Event::ProcessRequest);
         });
@@ -171,14 +171,19 @@ void PVDeliveryQueue::setUp() {
             auto self = weak.lock();
             if (!self) return;
             self->_freeSpaceStatusDidChange();
-            if (self->hasAdequateFreeSpace_) self->stateQueue_->async([weak] {
-                if (auto s = weak.lock()) s->_updateCounts();
+            // Queued after the suspend or resume just sent: the state is settled when this runs.
+            self->stateQueue_->async([weak] {
+                auto s = weak.lock();
+                if (!s) return;
+                if (s->hasAdequateFreeSpace_) s->_updateCounts();
+                s->markStartedUp();
             });
         });
     } else {
         state_ = static_cast<std::int32_t>(State::Ready);
         hasAdequateFreeSpace_ = true;
         _updateCounts();
+        markStartedUp();
     }
 }
 
@@ -309,15 +314,25 @@ void PVDeliveryQueue::_freeSpaceStatusDidChange() {
     }
 }
 
-void PVDeliveryQueue::whenCountsKnown(std::function<void()> callback) {
+void PVDeliveryQueue::markStartedUp() {
+    std::vector<std::function<void()>> callbacks;
+    {
+        std::lock_guard lock(callbacksMutex_);
+        startedUp_ = true;
+        callbacks.swap(startedUpCallbacks_);
+    }
+    for (auto& c : callbacks) c();
+}
+
+void PVDeliveryQueue::whenStartedUp(std::function<void()> callback) {
     std::weak_ptr<PVDeliveryQueue> weak = weak_from_this();
     stateQueue_->async([weak, callback = std::move(callback)] {
         auto self = weak.lock();
         if (!self) return;
         {
             std::lock_guard lock(self->callbacksMutex_);
-            if (!self->countsKnown_) {
-                self->countsKnownCallbacks_.push_back(callback);
+            if (!self->startedUp_) {
+                self->startedUpCallbacks_.push_back(callback);
                 return;
             }
         }
@@ -424,6 +439,39 @@ std::vector<PVLibraryMessage> PVDeliveryQueue::_messagesInProgress() {
     return out;
 }
 
+std::optional<PVDeliveryQueue::OutboxCount> PVDeliveryQueue::countOutbox(const MailboxInfo& outbox) {
+    auto& library = *configuration_.library;
+    auto messages = library.messagesInMailbox(outbox.rowID);
+    auto accounts = library.accounts();
+    if (!messages || !accounts) {
+        // Without the accounts nothing can be told apart from an orphan.
+        queueLog().error("Not updating counts - cannot read the outbox or the accounts");
+        return std::nullopt;
+    }
+    std::unordered_map<std::string, bool> activeByIdentifier;
+    for (const auto& a : *accounts) activeByIdentifier[a.identifier] = a.isActive;
+    OutboxCount count;
+    for (const auto& m : *messages) {
+        if (!m.hasFlag(MessageFlags::QueuedForDelivery)) continue;
+        auto it = activeByIdentifier.find(m.accountIdentifier);
+        if (it != activeByIdentifier.end()) {
+            ++count.total;
+            if (it->second) ++count.active;
+        } else if (!accounts->empty()) {
+            count.orphans.push_back(m);
+        }
+    }
+    return count;
+}
+
+std::uint64_t PVDeliveryQueue::countPendingMessages() {
+    auto outbox = _outboxStore();
+    if (!outbox) return messagesFromActiveAccounts_.load();
+    std::lock_guard lock(objectLock_);
+    auto count = countOutbox(*outbox);
+    return count ? count->active : messagesFromActiveAccounts_.load();
+}
+
 void PVDeliveryQueue::_updateCounts() {
     if (!hasAdequateFreeSpace_) {
         queueLog().info("Not updating counts - hasAdequateDiskSpace:%d", 0);
@@ -435,26 +483,14 @@ void PVDeliveryQueue::_updateCounts() {
     std::uint64_t total = 0, active = 0;
     {
         std::lock_guard lock(objectLock_);
-        auto messages = library.messagesInMailbox(outbox->rowID);
-        auto accounts = library.accounts();
-        if (!messages || !accounts) {
-            // Without the accounts nothing can be told apart from an orphan: keep the last count.
-            queueLog().error("Not updating counts - cannot read the outbox or the accounts");
-            return;
-        }
-        std::unordered_map<std::string, bool> activeByIdentifier;
-        for (const auto& a : *accounts) activeByIdentifier[a.identifier] = a.isActive;
+        auto count = countOutbox(*outbox);
+        if (!count) return;  // the last count stands
+        total = count->total;
+        active = count->active;
         std::vector<std::int64_t> orphans;
-        for (const auto& m : *messages) {
-            if (!m.hasFlag(MessageFlags::QueuedForDelivery)) continue;
-            auto it = activeByIdentifier.find(m.accountIdentifier);
-            if (it != activeByIdentifier.end()) {
-                ++total;
-                if (it->second) ++active;
-            } else if (!accounts->empty()) {
-                queueLog().info("purging orphaned messsage: %@", m);
-                orphans.push_back(m.libraryID);
-            }
+        for (const auto& m : count->orphans) {
+            queueLog().info("purging orphaned messsage: %{public}@", m);
+            orphans.push_back(m.libraryID);
         }
         if (!orphans.empty()) {
             // Kept, not deleted: moved out of the outbox to the local unsent mailbox.
@@ -476,13 +512,6 @@ void PVDeliveryQueue::_updateCounts() {
     }
     queueLog().info("%lu message(s) total, %lu from active accounts", static_cast<unsigned long>(total),
                     static_cast<unsigned long>(active));
-    std::vector<std::function<void()>> callbacks;
-    {
-        std::lock_guard lock(callbacksMutex_);
-        countsKnown_ = true;
-        callbacks.swap(countsKnownCallbacks_);
-    }
-    for (auto& c : callbacks) c();
 }
 
 std::optional<PVLibraryMessage> PVDeliveryQueue::append(const PVLibraryMessage& message, const Data& body) {
@@ -623,13 +652,13 @@ void PVDeliveryQueue::_updateDeliveryInfoFromResult(const PVDeliveryResult& resu
     info->setNumberOfFailures(info->numberOfFailures() + 1);
     if (result.status == DeliveryStatus::TransientFailure && result.duration > 0 && !result.usedWifi)
         info->setFailedCellularAttempts(info->failedCellularAttempts() + 1);
-    queueLog().info("delivery info for %@: %@", message, info->description());
+    queueLog().info("delivery info for %{public}@: %{public}@", message, info->description());
     MessagePersistenceDeliveryInfo::setDeliveryInfo(*configuration_.library, *info, message);
 }
 
 void PVDeliveryQueue::_logDeliveryResult(const PVDeliveryResult& result, const PVLibraryMessage& message,
                                          const std::optional<MailAccount>& account) {
-    queueLog().info("delivery result for %@: %@", message, result);
+    queueLog().info("delivery result for %{public}@: %{public}@", message, result);
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.2fs", result.duration);
     Dictionary data;
@@ -694,7 +723,7 @@ void PVDeliveryQueue::_processQueueWithOptions(const DeliveryOptions& options) {
     auto list = _sortedMessages();
     std::string listText;
     for (const auto& m : list) listText += (listText.empty() ? "" : ", ") + m.description();
-    queueLog().info("processing %d outbox %@ (%@): %@", int(list.size()), list.size() == 1 ? "message" : "messages",
+    queueLog().info("processing %d outbox %{public}@ (%{public}@): %{public}@", int(list.size()), list.size() == 1 ? "message" : "messages",
                     options.description(), "(" + listText + ")");
 
     std::map<std::string, MailAccount> alternates;
@@ -733,7 +762,7 @@ void PVDeliveryQueue::_processQueueWithOptions(const DeliveryOptions& options) {
             delivery->setDelegate(std::static_pointer_cast<PVDeliveryDelegate>(shared_from_this()));
             delivery->setArchiveAccount(account);
             delivery->setIsUserRequested(options.isUserRequested);
-            queueLog().info("sending %@ (account class: %@)", message, std::string("MailAccount"));
+            queueLog().info("sending %{public}@ (account class: %{public}@)", message, std::string("MailAccount"));
             std::int64_t id = message.libraryID;
             PVDeliveryResult result = delivery->deliverSynchronously([&library, id](bool keepOutboxCopy) {
                 // Only an accepted message gives up its outbox copy.
@@ -753,7 +782,7 @@ void PVDeliveryQueue::_processQueueWithOptions(const DeliveryOptions& options) {
             } else {
                 sent.push_back(message);
                 if (sender && sender->identifier != chosen.identifier && !chosen.identifier.empty()) {
-                    queueLog().info("account %@ became an alternate for %@", sender->identifier, chosen.identifier);
+                    queueLog().info("account %{public}@ became an alternate for %{public}@", sender->identifier, chosen.identifier);
                     alternates[chosen.identifier] = *sender;
                 }
             }

@@ -98,9 +98,13 @@ public:
     std::shared_ptr<vorn::PVMessageDelivery> newDeliveryObjectFactoryForMessage(const vorn::PVLibraryMessage& message);
     void setPercentDone(double fraction) override;
 
-    // Calls `callback` on the state queue once the first count has been taken
-    // (at once when it has been).
-    void whenCountsKnown(std::function<void()> callback);
+    // Calls `callback` on the state queue once the queue has started up (at
+    // once when it has): it took its first free-space answer and, with space
+    // enough, its first count. Critical free space leaves it Suspended then.
+    void whenStartedUp(std::function<void()> callback);
+    // The count _updateCounts takes, read only and taken even while free space
+    // is critical: nothing is stored, moved or announced.
+    std::uint64_t countPendingMessages();
     // Calls `callback` on the state queue once no run is under way or about to
     // start and no synchronous delivery runs.
     void whenIdle(std::function<void()> callback);
@@ -126,6 +130,13 @@ private:
     State handleSuspended(Event event);
 
     std::optional<vorn::MailboxInfo> _outboxStore();
+    struct OutboxCount {
+        std::uint64_t total = 0;
+        std::uint64_t active = 0;
+        std::vector<vorn::PVLibraryMessage> orphans;  // queued, their account gone
+    };
+    std::optional<OutboxCount> countOutbox(const vorn::MailboxInfo& outbox);  // with objectLock_ held
+    void markStartedUp();
     std::vector<vorn::PVLibraryMessage> _messagesInProgress();
     void _updateCounts();
     std::optional<vorn::PVLibraryMessage> _append(const vorn::PVLibraryMessage& message, const vorn::Data& body, std::uint64_t flags);
@@ -167,8 +178,8 @@ private:
     std::uint64_t outboxObserver_ = 0;
 
     std::mutex callbacksMutex_;
-    bool countsKnown_ = false;
-    std::vector<std::function<void()>> countsKnownCallbacks_;
+    bool startedUp_ = false;
+    std::vector<std::function<void()>> startedUpCallbacks_;
     std::vector<std::function<void()>> idleCallbacks_;
 
     std::vector<vorn::NotificationCenter::ObserverToken> observerTokens_;

@@ -32,6 +32,15 @@ std::shared_ptr<PVDiskFreeSpaceMonitor> PVDiskFreeSpaceMonitor::make(Configurati
     return monitor;
 }
 
+std::function<bool()> PVDiskFreeSpaceMonitor::simulateCriticalSwitch(std::shared_ptr<vorn::UserDefaults> mailDefaults) {
+    return [mailDefaults = std::move(mailDefaults)] {
+        if (!mailDefaults) return false;
+        if (auto reread = mailDefaults->synchronize(); !reread)
+            generalLog().error("Cannot read the mail defaults: %{public}@", reread.error());
+        return mailDefaults->boolForKey(kSimulateCriticalFreeSpaceStatusKey);
+    };
+}
+
 void PVDiskFreeSpaceMonitor::setDefaultMonitor(std::shared_ptr<PVDiskFreeSpaceMonitor> monitor) {
     std::lock_guard lock(defaultMutex);
     defaultStorage() = std::move(monitor);

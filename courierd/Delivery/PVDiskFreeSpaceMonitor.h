@@ -13,6 +13,7 @@
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/Error.h"
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/UserDefaults.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,7 @@
 
 inline constexpr const char* PVDiskFreeSpaceMonitorDidChangeNotification = "PVDiskFreeSpaceMonitorDidChangeNotification";
 inline constexpr const char* PVMailPurgeableStorageDidPurgeSpace = "PVMailPurgeableStorageDidPurgeSpace";
+inline constexpr const char* kSimulateCriticalFreeSpaceStatusKey = "SimulateCriticalFreeSpaceStatus";
 
 class PVDiskFreeSpaceMonitor : public std::enable_shared_from_this<PVDiskFreeSpaceMonitor> {
 public:
@@ -40,6 +42,9 @@ public:
     };
 
     static std::shared_ptr<PVDiskFreeSpaceMonitor> make(Configuration configuration);
+    // The "SimulateCriticalFreeSpaceStatus" switch of the mail defaults, read
+    // afresh (the file may have changed since) at every recomputation.
+    static std::function<bool()> simulateCriticalSwitch(std::shared_ptr<vorn::UserDefaults> mailDefaults);
     static void setDefaultMonitor(std::shared_ptr<PVDiskFreeSpaceMonitor> monitor);
     static std::shared_ptr<PVDiskFreeSpaceMonitor> defaultMonitor();
     ~PVDiskFreeSpaceMonitor();

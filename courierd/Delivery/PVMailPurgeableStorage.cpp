@@ -87,7 +87,7 @@ std::int64_t PVMailPurgeableStorage::directorySize(const std::string& path) {
     std::filesystem::recursive_directory_iterator it(path, std::filesystem::directory_options::skip_permission_denied, ec), end;
     if (ec) {
         if (ec.value() != ENOENT)
-            generalLog().error("#PurgeableStorage Failed to compute size for %@ with error %{public}@", path, ec.message());
+            generalLog().error("#PurgeableStorage Failed to compute size for %{public}@ with error %{public}@", path, ec.message());
         return 0;
     }
     for (; !ec && it != end; it.increment(ec))
@@ -173,7 +173,7 @@ void PVMailPurgeableStorage::_batchEnumeratePurgeableMessagesWithUrgency(std::in
                               static_cast<unsigned long>(position));
             return false;
         }
-        generalLog().info("#CacheDelete %@ Purge processing %lu batch.", isPeriodicPurge ? "Periodic" : "Urgent",
+        generalLog().info("#CacheDelete %{public}@ Purge processing %lu batch.", isPeriodicPurge ? "Periodic" : "Urgent",
                           static_cast<unsigned long>(position / kBatchSize + 1));
         std::map<std::string, std::vector<PVLibraryMessage>> groups;
         std::vector<PVLibraryMessage> unknown;

@@ -26,7 +26,7 @@ std::shared_ptr<PVUserSyncStakeholder> PVUserSyncStakeholder::make(Configuration
     std::shared_ptr<PVUserSyncStakeholder> stakeholder(new PVUserSyncStakeholder(std::move(configuration)));
     stakeholder->setUp();
     if (auto r = stakeholder->configuration_.manager->registerUserSyncStakeholder(stakeholder, kCourierqSyncServiceName); !r)
-        generalLog().error("cannot register with the user manager: %@", r.error());
+        generalLog().error("cannot register with the user manager: %{public}@", r.error());
     return stakeholder;
 }
 
@@ -76,9 +76,13 @@ bool PVUserSyncStakeholder::holdsTransaction() const {
 
 void PVUserSyncStakeholder::createAndStartTask() {
     std::lock_guard lock(mutex_);
+    createAndStartTaskLocked();
+}
+
+void PVUserSyncStakeholder::createAndStartTaskLocked() {
     VORN_ASSERT(task_ == nullptr, "task already exists!");
     task_ = configuration_.manager->makeUserSyncTask("mail delivery", "client requested", "com.quorvin.postvane");
-    if (auto r = task_->begin(); !r) generalLog().error("cannot begin the user-sync task: %@", r.error());
+    if (auto r = task_->begin(); !r) generalLog().error("cannot begin the user-sync task: %{public}@", r.error());
 }
 
 void PVUserSyncStakeholder::endTask() {
@@ -91,32 +95,36 @@ void PVUserSyncStakeholder::endTask() {
 }
 
 void PVUserSyncStakeholder::uploadContent() {
-    if (hasTask()) {
-        generalLog().info("%{public}s: task already exists", kUploadContent);
-        return;
-    }
     auto queue = configuration_.queue();
-    std::uint64_t pending = queue->numberOfPendingMessages();
-    if (pending > 0) {
+    {
+        // The manager may call from any thread while --run calls from the
+        // queue's: the check and the new task are one step.
+        std::lock_guard lock(mutex_);
+        if (task_) {
+            generalLog().info("%{public}s: task already exists", kUploadContent);
+            return;
+        }
+        std::uint64_t pending = queue->numberOfPendingMessages();
+        if (pending == 0) {
+            generalLog().info("%{public}s: no pending messages found", kUploadContent);
+            return;
+        }
         generalLog().info("%{public}s: creating sync task for %lu messages", kUploadContent, static_cast<unsigned long>(pending));
-        createAndStartTask();
+        createAndStartTaskLocked();
+        // Posted under the lock: whoever sees the task finds its request queued before theirs.
         queue->processQueueAndPlaySoundOnSuccess(false, true);
-    } else {
-        generalLog().info("%{public}s: no pending messages found", kUploadContent);
     }
 }
 
 void PVUserSyncStakeholder::willSwitchUser() {
     if (runningInSyncBubble_) return;
     auto queue = configuration_.queue();
-    if (queue->isBusy() || queue->numberOfPendingMessages() > 0) {
-        std::lock_guard lock(mutex_);
-        if (task_) return;
-    } else {
+    if (!queue->isBusy() && queue->numberOfPendingMessages() == 0) {
         configuration_.manager->unregisterStakeholder(shared_from_this(), 0, "willSwitchUser");
         return;
     }
-    createAndStartTask();
+    std::lock_guard lock(mutex_);
+    if (!task_) createAndStartTaskLocked();
 }
 
 void PVUserSyncStakeholder::printDeliveryQueue() {
@@ -128,10 +136,18 @@ void PVUserSyncStakeholder::printDeliveryQueue() {
 void PVUserSyncStakeholder::processQueueAndExit() {
     auto queue = configuration_.queue();
     std::weak_ptr<PVUserSyncStakeholder> weak = weak_from_this();
-    // Decide only on a real count: before the first one the pending count reads 0.
-    queue->whenCountsKnown([weak, queue] {
+    // Decide only once the queue has started up: before its first free-space
+    // answer and count the pending count reads 0.
+    queue->whenStartedUp([weak, queue] {
         auto self = weak.lock();
         if (!self) return;
+        if (queue->isSuspended()) {
+            // Free space is critical: nothing can be sent now, and no run would end.
+            std::uint64_t waiting = queue->countPendingMessages();
+            generalLog().info("delivery is suspended: %lu message(s) left unsent", static_cast<unsigned long>(waiting));
+            self->configuration_.exit(waiting == 0 ? kExitSuccess : kExitMailLeftUnsent);
+            return;
+        }
         if (queue->numberOfPendingMessages() == 0) {
             self->configuration_.exit(kExitSuccess);
             return;
@@ -140,7 +156,24 @@ void PVUserSyncStakeholder::processQueueAndExit() {
         // The end of the run must be seen even outside the sync bubble.
         self->observeProcessing();
         self->uploadContent();
+        // Queued after the request: a refused request (the queue suspended in
+        // the meantime) starts no run, so the end is the queue being idle.
+        queue->whenIdle([weak, queue] {
+            if (auto self = weak.lock()) self->finishRunAndExit(*queue);
+        });
     });
+}
+
+void PVUserSyncStakeholder::finishRunAndExit(PVDeliveryQueue& queue) {
+    endTask();
+    {
+        std::lock_guard lock(mutex_);
+        if (transaction_) transaction_->invalidate();
+        transaction_.reset();
+    }
+    std::uint64_t waiting = queue.countPendingMessages();
+    if (waiting > 0) generalLog().info("%lu message(s) left unsent", static_cast<unsigned long>(waiting));
+    configuration_.exit(waiting == 0 ? kExitSuccess : kExitMailLeftUnsent);
 }
 
 void PVUserSyncStakeholder::_processingDidStart() {
@@ -153,21 +186,18 @@ void PVUserSyncStakeholder::_processingDidFinish() {
     std::weak_ptr<PVUserSyncStakeholder> weak = weak_from_this();
     // A run restarted by a request that came during it is still the same sync:
     // the task ends only when the queue has settled.
-    queue->whenIdle([weak, queue] {
+    queue->whenIdle([weak] {
         auto self = weak.lock();
         if (!self) return;
         self->endTask();
-        {
-            std::lock_guard lock(self->mutex_);
-            if (self->transaction_) self->transaction_->invalidate();
-            self->transaction_.reset();
-        }
-        if (self->exitWhenDone_)
-            self->configuration_.exit(queue->numberOfPendingMessages() == 0 ? kExitSuccess : kExitMailLeftUnsent);
+        std::lock_guard lock(self->mutex_);
+        if (self->transaction_) self->transaction_->invalidate();
+        self->transaction_.reset();
+        // After --run, the exit follows from the queue being idle (processQueueAndExit).
     });
 }
 
 void PVUserSyncStakeholder::_networkConfigurationChanged() {
     bool up = configuration_.network && configuration_.network->isNetworkUp();
-    generalLog().info("#Network network %@", up ? "YES" : "NO");
+    generalLog().info("#Network network %{public}@", up ? "YES" : "NO");
 }

@@ -7,8 +7,13 @@
 //   auto stakeholder = PVUserSyncStakeholder::make(configuration);   // registers with the manager
 //   stakeholder->processQueueAndExit();                               // --run
 //
+// --run decides once the queue has started up (its first free-space answer
+// is in) and exits when the queue is idle again: 0 when nothing waits, 2 when
+// mail was left unsent (failed, refused, or held back by critical free space).
+//
 // The manager calls from any thread; the queue's notifications arrive on its
-// worker thread. The task and transaction are guarded by one mutex.
+// worker thread. The task and transaction are guarded by one mutex, under
+// which a task is looked for and made in one step.
 #pragma once
 
 #include "Foundation/NotificationCenter.h"
@@ -59,6 +64,8 @@ private:
     explicit PVUserSyncStakeholder(Configuration configuration);
     void setUp();
     void observeProcessing();
+    void createAndStartTaskLocked();  // with mutex_ held
+    void finishRunAndExit(PVDeliveryQueue& queue);
     void _processingDidStart();
     void _processingDidFinish();
     void _networkConfigurationChanged();

@@ -37,9 +37,27 @@ TEST_F(WizardTest, PasskeyAndTokens_NeverInTheLog) {
     for (const auto& message : logs.messages()) {
         EXPECT_EQ(message.find(std::to_string(kPasskey)), std::string::npos) << message;
         EXPECT_EQ(message.find(accessoryToken.uuidString()), std::string::npos) << message;
+        // The peripheral's identifier is the token we give the accessory.
+        EXPECT_EQ(message.find(kPeripheralID.uuidString()), std::string::npos) << message;
     }
     EXPECT_TRUE(logs.containsSubstring("Sending pairing token <private> to accessory"));
     EXPECT_TRUE(logs.containsSubstring("Received 1 pairing token(s): <private>"));
+}
+
+TEST_F(WizardTest, NamesReadableWithoutPrivateLogging) {
+    vorn::LogSystem::setPrivateLoggingEnabled(false);
+    startWizard();
+    ASSERT_EQ(wizard->state(), State::Finished);
+    EXPECT_TRUE(logged("Starting LE peripheral discovery, looking for \"0A0B0C\""));
+    EXPECT_TRUE(logged("Found \"0A0B0C\" advertised by peripheral \"Dock\""));
+    EXPECT_TRUE(logged("Successfully paired peripheral \"Dock\""));
+    EXPECT_TRUE(logged("Sending initial state to accessory \"<AccessoryPairingWizard: 0x"));
+    EXPECT_TRUE(logged("connectionID = 0x11, accessoryID = {length = 6, bytes = 0x0102030a0b0c}, pairingMethod = passkey"));
+    EXPECT_TRUE(logged("PairedAccessoryRemoteIdentifier = {length = 6, bytes = 0x0102030a0b0c}"));
+    // What stays masked: the passkey and the tokens.
+    EXPECT_TRUE(logged("Sending passkey <private> to accessory"));
+    EXPECT_TRUE(logged("Sending pairing token <private> to accessory"));
+    EXPECT_TRUE(logged("PairedAccessoryLocalIdentifier = \"<private>\""));
 }
 
 TEST_F(WizardTest, PassKeyTravelsLittleEndianOnTheWire) {
@@ -125,18 +143,43 @@ TEST_F(WizardTest, StaleEntry_DroppedAndReplacedByNewPairing) {
     EXPECT_EQ(env->store->pairedAccessories(), (vorn::Array{PairedAccessoryStore::entry(kPeripheralID, kAccessoryID)}));
 }
 
-TEST_F(WizardTest, SamePeerPairedAgain_IsNotErasedAfterwards) {
-    // The accessory lost our token, but the stack still knows the peer.
-    stack->addPairedPeer(vorn::BluetoothPeripheral(kPeripheralID, "Dock"));
-    env->store->setPairedAccessories({PairedAccessoryStore::entry(kPeripheralID, kAccessoryID)});
+// The accessory lost our token, but the stack still holds a bond with the
+// very peripheral: it would use that bond instead of pairing, so the bond goes
+// before the pairing and the pairing then happens as for a new accessory.
+struct StaleBondCase {
+    const char* name;
+    std::function<void(WizardTest&)> remember;
+};
+
+class StaleBondOfThePeripheral : public PairingWorld, public ::testing::WithParamInterface<StaleBondCase> {};
+
+TEST_P(StaleBondOfThePeripheral, ErasedFirstThenPairedAgain) {
+    GetParam().remember(*this);
     startWizard();
     EXPECT_EQ(wizard->state(), State::Finished);
-    EXPECT_TRUE(logs.containsSubstring("is paired locally but no longer has our pairing token (<private>)"));
+    EXPECT_TRUE(logs.containsSubstring("Peripheral \"Dock\" is the one paired before"));
+    EXPECT_TRUE(logs.containsSubstring("Successfully unpaired old peripheral \"Dock\""));
+    EXPECT_EQ(stack->unpairRequests(), (std::vector<vorn::UUID>{kPeripheralID}));
     EXPECT_TRUE(stack->isPaired(kPeripheralID));
-    EXPECT_TRUE(stack->unpairRequests().empty());
     EXPECT_EQ(env->store->pairedAccessories(), (vorn::Array{PairedAccessoryStore::entry(kPeripheralID, kAccessoryID)}));
     EXPECT_EQ(accessories->tokens(kConnection), (std::vector<vorn::Data>{tokenOf(kPeripheralID)}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Remembered, StaleBondOfThePeripheral,
+    ::testing::Values(
+        StaleBondCase{"InTheStore",
+                      [](WizardTest& w) {
+                          w.stack->addPairedPeer(vorn::BluetoothPeripheral(kPeripheralID, "Dock"));
+                          w.env->store->setPairedAccessories({PairedAccessoryStore::entry(kPeripheralID, kAccessoryID)});
+                      }},
+        StaleBondCase{"ByTheQuorvinTag",
+                      [](WizardTest& w) {
+                          w.accessoryScript.manufacturer = "Quorvin Inc.";
+                          w.accessoryScript.model = "R2958";
+                          w.stack->addPairedPeer(vorn::BluetoothPeripheral(kPeripheralID, "Dock"), {"R2958"});
+                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WizardTest, QuorvinAccessory_TaggedAndItsTaggedOldPeerReplaced) {
     accessoryScript.manufacturer = "Quorvin Inc.";

@@ -168,6 +168,28 @@ const Transition kTransitions[] = {
      },
      State::ConnectPeripheral, "Found \"0A0B0C\" advertised by peripheral",
      AccessoryPairingWizard::Passkey, [](World& w) { EXPECT_FALSE(w.stack->isScanning()); }},
+    {"DiscoverPeripheral_FoundTheKeptPeripheral_ErasesItFirst", State::EraseExistingKeys,
+     [](World& w) {
+         w.stack->addPairedPeer(vorn::BluetoothPeripheral(kPeripheralID, "Dock"));
+         w.env->store->setPairedAccessories({PairedAccessoryStore::entry(kPeripheralID, kAccessoryID)});
+         w.stack->setAnswersUnpair(false);
+     },
+     none, State::EraseExistingKeys, "DiscoverPeripheral \u2192 EraseExistingKeys",
+     AccessoryPairingWizard::Passkey, [](World& w) {
+         EXPECT_EQ(w.stack->unpairRequests(), (std::vector<vorn::UUID>{kPeripheralID}));
+         EXPECT_FALSE(w.stack->isScanning());
+     }},
+    {"EraseExistingKeys_UnpairNeverReported_AdvancesAfter5s", State::EraseExistingKeys,
+     [](World& w) {
+         w.stack->addPairedPeer(vorn::BluetoothPeripheral(kPeripheralID, "Dock"));
+         w.env->store->setPairedAccessories({PairedAccessoryStore::entry(kPeripheralID, kAccessoryID)});
+         w.stack->setAnswersUnpair(false);
+     },
+     after(5), State::InitiatePairing, "Failed to erase existing keys after 5 seconds",
+     AccessoryPairingWizard::Passkey, [](World& w) {
+         // Still bonded: the stack asks for no pairing, and the wizard waits for one.
+         EXPECT_TRUE(w.stack->pairingAnswers().empty());
+     }},
     {"DiscoverPeripheral_OtherNamesThenTimeout_Fails", State::DiscoverPeripheral, rest({State::DiscoverPeripheral}),
      [](World& w) {
          vorn::SimulatedPeripheralScript other;

@@ -171,7 +171,7 @@ public:
                           auto self = weak.lock();
                           if (!self) return;
                           if (error) {
-                              log().error("Cannot remove %{public}s: %@", path, errorFrom(error));
+                              log().error("Cannot remove %{public}s: %{public}@", path, errorFrom(error));
                               return;
                           }
                           if (auto stack = self->stack_.lock()) {
@@ -412,7 +412,7 @@ void BlueZBluetoothStack::start() {
                                      auto self = weak.lock();
                                      if (!self) return;
                                      if (e) {
-                                         log().error("Cannot register the pairing agent: %@", errorFrom(e));
+                                         log().error("Cannot register the pairing agent: %{public}@", errorFrom(e));
                                          return;
                                      }
                                      self->bus_->call(kBlueZ, "/org/bluez", kAgentManager, "RequestDefaultAgent",
@@ -544,7 +544,7 @@ void BlueZBluetoothStack::updateDiscovery() {
         bus_->call(kBlueZ, adapterPath_, kAdapter, "SetDiscoveryFilter",
                    [](sd_bus_message* m) { return sd_bus_message_append(m, "a{sv}", 1, "Transport", "s", "le"); }, nullptr);
         bus_->call(kBlueZ, adapterPath_, kAdapter, "StartDiscovery", nullptr, [](sd_bus_message*, const sd_bus_error* e) {
-            if (e) log().error("Cannot start discovery: %@", errorFrom(e));
+            if (e) log().error("Cannot start discovery: %{public}@", errorFrom(e));
         });
     } else {
         bus_->call(kBlueZ, adapterPath_, kAdapter, "StopDiscovery", nullptr, nullptr);
@@ -567,7 +567,7 @@ void BlueZBluetoothStack::setPowered(bool powered) {
     bus_->call(kBlueZ, adapter, kProperties, "Set",
                [powered](sd_bus_message* m) { return sd_bus_message_append(m, "ssv", kAdapter, "Powered", "b", powered ? 1 : 0); },
                [](sd_bus_message*, const sd_bus_error* e) {
-                   if (e) log().error("Cannot set the adapter's power: %@", errorFrom(e));
+                   if (e) log().error("Cannot set the adapter's power: %{public}@", errorFrom(e));
                });
 }
 
@@ -608,7 +608,7 @@ void BlueZBluetoothStack::saveTags() const {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(tagsFile_).parent_path(), ignored);
     if (auto written = writePropertyListFile(tagsFile_, Value(out)); !written) {
-        log().error("Cannot write peer tags: %@", written.error());
+        log().error("Cannot write peer tags: %{public}@", written.error());
     }
 }
 

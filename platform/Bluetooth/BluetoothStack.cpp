@@ -14,7 +14,7 @@ std::shared_ptr<BluetoothStack> BluetoothStack::makeDefault(const std::string& b
         auto bluez = BlueZBluetoothStack::make(busAddress, tags);
         if (bluez) return *bluez;
         static const Logger log("com.quorvin.bluetooth", "BlueZ");
-        log.info("No bus for BlueZ: %@", bluez.error());
+        log.info("No bus for BlueZ: %{public}@", bluez.error());
     }
     return std::make_shared<UnsupportedBluetoothStack>();
 }

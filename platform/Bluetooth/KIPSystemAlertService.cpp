@@ -63,7 +63,7 @@ Expected<SystemAlertHandle> KIPSystemAlertService::createNotification(const Dict
     link_->call("present", arguments, [weak, handle](Expected<Dictionary> reply) {
         auto self = weak.lock();
         if (!self || reply) return;
-        log().error("The system alert service could not show alert %llu: %@", static_cast<unsigned long long>(handle), reply.error());
+        log().error("The system alert service could not show alert %llu: %{public}@", static_cast<unsigned long long>(handle), reply.error());
         self->answer(handle, kSystemAlertCancelResponse);
     });
     return handle;

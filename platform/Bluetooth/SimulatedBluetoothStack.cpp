@@ -242,17 +242,25 @@ void SimulatedBluetoothStack::connect(const std::shared_ptr<SimulatedCentralMana
     central->tell([peer](BluetoothCentralManager& c, BluetoothCentralManagerDelegate& d) {
         d.centralManagerDidConnectPeripheral(c, peer);
     });
-    // A link that needs security makes the peripheral ask for pairing.
-    if (s->pairingRequestType >= 0) sendPairingRequest(s->peripheral, s->pairingRequestType, s->passkey);
+    // A link that needs security makes the peripheral ask for pairing; with a
+    // bonded peer the stack encrypts with the stored keys and asks nothing,
+    // as a real stack does (even when the peer has lost its side of the bond).
+    if (s->pairingRequestType >= 0 && !isPaired(peer.identifier()))
+        sendPairingRequest(s->peripheral, s->pairingRequestType, s->passkey);
 }
 
 void SimulatedBluetoothStack::respond(const BluetoothPeripheral& peer, long type, bool accept, const Dictionary& data) {
     answers_.push_back({peer, type, accept, data});
     const SimulatedPeripheralScript* s = script(peer.identifier());
     if (s && !s->answersPairing) return;
+    if (accept && isPaired(peer.identifier())) {
+        // A bonded peer is not paired again: its bond must be removed first.
+        Error error(kBluetoothErrorDomain, 15, {{kLocalizedDescriptionKey, "Already paired"}});
+        agent_->tell([peer, error](BluetoothPairingAgent& a, BluetoothPairingAgentDelegate& d) { d.pairingAgentDidFailToPair(a, peer, error); });
+        return;
+    }
     if (accept && s && s->pairingSucceeds) {
-        // Pairing again replaces the bond with the same peer.
-        if (!isPaired(peer.identifier())) paired_.push_back(s->peripheral);
+        paired_.push_back(s->peripheral);
         agent_->tell([peer](BluetoothPairingAgent& a, BluetoothPairingAgentDelegate& d) { d.pairingAgentDidCompletePairing(a, peer); });
         return;
     }
@@ -263,6 +271,7 @@ void SimulatedBluetoothStack::respond(const BluetoothPeripheral& peer, long type
 
 void SimulatedBluetoothStack::unpair(const BluetoothPeripheral& peer) {
     unpairRequests_.push_back(peer.identifier());
+    if (!answersUnpair_) return;
     auto it = std::find_if(paired_.begin(), paired_.end(), [&](const auto& p) { return p.identifier() == peer.identifier(); });
     if (it == paired_.end()) return;
     BluetoothPeripheral removed = *it;

@@ -9,7 +9,9 @@
 //   EXPECT_EQ(stack->pairedPeers().size(), 1u);
 //
 // Every delegate call is posted to the main run loop, in the order the stack
-// produced it. Main thread only.
+// produced it. A bonded peer is never paired again (connecting it asks for
+// no pairing, accepting a request from it fails) until it is unpaired, as with
+// a real stack. Main thread only.
 #pragma once
 
 #include "Bluetooth/BluetoothPairingAgent.h"
@@ -61,6 +63,8 @@ public:
     void setPowerOnState(std::optional<BluetoothState> state) { powerOnState_ = state; }
     void addPeripheral(SimulatedPeripheralScript script);
     void addPairedPeer(const BluetoothPeripheral& peer, std::set<std::string> tags = {});
+    // false: unpair requests are recorded but neither done nor answered.
+    void setAnswersUnpair(bool answers) { answersUnpair_ = answers; }
     // An unexpected link loss, told to every central connected to the peer.
     void disconnectPeripheral(const UUID& peer, std::optional<Error> error);
     // A pairing request from a connected peripheral, outside the script.
@@ -105,6 +109,7 @@ private:
     std::shared_ptr<SimulatedPairingAgent> agent_;
     std::vector<PairingAnswer> answers_;
     std::vector<UUID> unpairRequests_;
+    bool answersUnpair_ = true;
 };
 
 }  // namespace vorn

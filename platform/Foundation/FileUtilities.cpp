@@ -163,6 +163,23 @@ Expected<void> createDirectory(const std::string& path, mode_t mode) {
     return {};
 }
 
+Expected<void> preparePrivateFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kSecretFileMode);
+    if (fd < 0) return makeUnexpected(posixError(errno, path));
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        err = EINVAL;
+    } else if ((st.st_mode & 0777) != kSecretFileMode && ::fchmod(fd, kSecretFileMode) != 0) {
+        err = errno;
+    }
+    ::close(fd);
+    if (err != 0) return makeUnexpected(posixError(err, path));
+    return {};
+}
+
 Expected<void> removeItem(const std::string& path) {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);  // does not follow symbolic links

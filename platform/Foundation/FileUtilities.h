@@ -37,6 +37,11 @@ Expected<void> writeFileAtomically(const std::string& path, std::span<const std:
 // Creates the folder (and missing parents) with mode; an existing folder is fine.
 Expected<void> createDirectory(const std::string& path, mode_t mode = 0755);
 
+// Makes path an empty regular file of kSecretFileMode when it is missing, and
+// narrows an existing one to that mode, before a library (a database) opens it.
+// A symbolic link or anything but a regular file is refused.
+Expected<void> preparePrivateFile(const std::string& path);
+
 // Removes a file, a symbolic link (not its target) or a folder with its contents.
 // A missing path is not an error.
 Expected<void> removeItem(const std::string& path);

@@ -1,5 +1,7 @@
 #include "Mail/MailCredentialStore.h"
 
+#include "Foundation/FileUtilities.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -32,20 +34,7 @@ MailCredentialStore::~MailCredentialStore() { sqlite3_close_v2(db_); }
 Expected<sqlite3*> MailCredentialStore::database() {
     if (db_) return db_;
     // Create the file 0600 before the database opens it; tighten an existing one.
-    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return makeUnexpected(posixError(errno, path_));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int err = errno ? errno : EINVAL;
-        ::close(fd);
-        return makeUnexpected(posixError(err, path_));
-    }
-    if ((st.st_mode & 0077) != 0 && ::fchmod(fd, 0600) != 0) {
-        int err = errno;
-        ::close(fd);
-        return makeUnexpected(posixError(err, path_));
-    }
-    ::close(fd);
+    if (auto prepared = preparePrivateFile(path_); !prepared) return makeUnexpected(prepared.error());
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
         auto e = storeError(db, "open");
@@ -54,7 +43,9 @@ Expected<sqlite3*> MailCredentialStore::database() {
     }
     sqlite3_busy_timeout(db, 5000);
     char* message = nullptr;
-    if (sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS credentials(account TEXT PRIMARY KEY, secret BLOB NOT NULL)",
+    // secure_delete: a replaced or removed password is overwritten, not left in free pages.
+    if (sqlite3_exec(db, "PRAGMA secure_delete=ON; "
+                         "CREATE TABLE IF NOT EXISTS credentials(account TEXT PRIMARY KEY, secret BLOB NOT NULL)",
                      nullptr, nullptr, &message) != SQLITE_OK) {
         sqlite3_free(message);
         auto e = storeError(db, "schema");

@@ -1,5 +1,7 @@
 #include "Mail/MailLibrary.h"
 
+#include "Foundation/FileUtilities.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -201,6 +203,8 @@ Expected<std::shared_ptr<MailLibrary>> MailLibrary::open(const std::string& mail
     std::error_code ec;
     std::filesystem::create_directories(mailDirectory, ec);
     if (ec) return makeUnexpected(posixError(ec.value(), mailDirectory));
+    // Senders, recipients, subjects and bodies are the user's alone.
+    if (::chmod(mailDirectory.c_str(), 0700) != 0) return makeUnexpected(posixError(errno, mailDirectory));
     std::shared_ptr<MailLibrary> library(new MailLibrary(mailDirectory));
     if (auto r = library->setUp(); !r) return makeUnexpected(r.error());
     return library;
@@ -211,6 +215,14 @@ Expected<void> MailLibrary::setUp() {
     std::filesystem::create_directories(temporaryDirectory(), ec);
     ::chmod(temporaryDirectory().c_str(), 0700);
     std::string path = mailDirectory_ + "/Envelope Index.sqlite";
+    // The index is made 0600 before the database opens it; its journals take
+    // the index's mode, and ones left by an earlier version are narrowed too.
+    if (auto prepared = preparePrivateFile(path); !prepared) return makeUnexpected(prepared.error());
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        if (fileExists(path + suffix)) {
+            if (auto narrowed = preparePrivateFile(path + suffix); !narrowed) return makeUnexpected(narrowed.error());
+        }
+    }
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK)
         return makeUnexpected(dbError(db_, "open"));

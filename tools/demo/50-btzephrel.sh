@@ -64,9 +64,11 @@ read -r -t 10 line <&"${SIM[0]}" && echo "$line"
 
 echo "== BTZephrel: started by the accessory service's launch event"
 status=0
-VORN_LOG_LEVEL=info "$bin" --root "$VORN_ROOT" --simulate "$scenario" \
+# Debug level shows the wizard's transitions ("ExchangeInitialState → TurnOnBluetooth");
+# the dispatcher's own "state X, event Y -> state Z" lines say the same again.
+VORN_LOG_LEVEL=debug "$bin" --root "$VORN_ROOT" --simulate "$scenario" \
   --accessory-service com.quorvin.qap.accessoryd --alert-service com.quorvin.systemalertd 2>&1 |
-  sed -e 's/^[^]]*] //' || status=$?
+  sed -e '/] state [A-Za-z]*, event [A-Za-z]* -> state /d' -e 's/^[^]]*] //' || status=$?
 echo "== BTZephrel exited with status $status"
 echo "== the alert the user saw:"
 for _ in $(seq 20); do grep -q 'answered:' "$alert_log" && break; sleep 0.1; done

@@ -49,10 +49,16 @@ struct CourierqProcessTest : ::testing::Test {
         UMUserManagerService service(state);
         ASSERT_TRUE(service.addUser({toolUID, userName, "Tool User", false}));
         ASSERT_TRUE(service.addUser({4242, "other", "Other", false}));
-        std::string prefs = root.path() + "/users/" + userName + "/Library/Preferences";
-        ASSERT_TRUE(createDirectory(prefs));
-        ASSERT_TRUE(writePropertyListFile(prefs + "/com.quorvin.mail.plist",
-                                          Value(Dictionary{{"DeliveryPauseSeconds", 0.0}, {"OutgoingServerTrustAnchors", sink.caFile()}})));
+        ASSERT_TRUE(createDirectory(preferencesFolder()));
+        writeMailDefaults({});
+    }
+
+    std::string preferencesFolder() const { return root.path() + "/users/" + userName + "/Library/Preferences"; }
+
+    void writeMailDefaults(const Dictionary& extra) {
+        Dictionary values{{"DeliveryPauseSeconds", 0.0}, {"OutgoingServerTrustAnchors", sink.caFile()}};
+        for (const auto& [key, value] : extra) values.set(key, value);
+        ASSERT_TRUE(writePropertyListFile(preferencesFolder() + "/com.quorvin.mail.plist", Value(values)));
     }
 
     std::string mailDirectory() const { return root.path() + "/users/" + userName + "/Library/Mail"; }
@@ -97,7 +103,7 @@ struct CourierqProcessTest : ::testing::Test {
             std::string command = "chown -R " + std::to_string(kNobody) + ":" + std::to_string(kNobody) + " '" + root.path() + "'";
             EXPECT_EQ(std::system(command.c_str()), 0);
         }
-        std::string tool = std::string(std::getenv("VORN_TEST_BINARY_DIR")) + "/courierd/Delivery/courierq";
+        std::string tool = COURIERQ_PATH;
         std::vector<std::string> argv;
         if (::getuid() == 0 && !asRoot)
             argv = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody), "--clear-groups"};
@@ -212,6 +218,16 @@ TEST_F(CourierqProcessTest, RunAsTheCurrentUserWithNothingQueuedExitsZero) {
     makeCurrent(true);
     Outcome outcome = run({"--run"});
     EXPECT_EQ(outcome.status, 0) << outcome.output;
+}
+
+TEST_F(CourierqProcessTest, RunAsTheCurrentUserAtCriticalFreeSpaceLeavesTheMailAndSaysSo) {
+    writeMailDefaults({{"SimulateCriticalFreeSpaceStatus", true}});
+    queueMessages({{"a", 1000}});
+    makeCurrent(true);
+    Outcome outcome = run({"--run"});
+    EXPECT_EQ(outcome.status, 2) << outcome.output;
+    EXPECT_EQ(sink.attempts(), 0u);
+    EXPECT_EQ(outboxCount(), 1u);
 }
 
 TEST_F(CourierqProcessTest, ServesTheManagersUploadInsideTheSyncBubble) {

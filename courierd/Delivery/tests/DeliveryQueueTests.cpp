@@ -419,11 +419,11 @@ private:
 };
 
 // Sends a request from inside a run and waits (bounded) until the state
-// queue has taken it: whenCountsKnown answers in the queue's order.
+// queue has taken it: whenStartedUp answers in the queue's order.
 void requestAndWait(PVDeliveryQueue& queue, const std::function<void()>& request) {
     request();
     std::promise<void> taken;
-    queue.whenCountsKnown([&] { taken.set_value(); });
+    queue.whenStartedUp([&] { taken.set_value(); });
     EXPECT_EQ(taken.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 

@@ -1,5 +1,6 @@
 #include "CourierqTestSupport.h"
 #include "Foundation/TestRunLoop.h"
+#include "Foundation/UserDefaults.h"
 #include "Log/Log.h"
 #include "PVDiskCacheUtilities.h"
 #include "PVDiskFreeSpaceMonitor.h"
@@ -99,6 +100,31 @@ TEST_F(FreeSpaceMonitorTest, RechecksEveryMinuteAndAnnouncesOnlyChanges) {
 
     // A purge makes it look again at once.
     setFree(1ull << 32);
+    center.post(PVMailPurgeableStorageDidPurgeSpace, nullptr, {});
+    monitor->statusQueue()->drain();
+    EXPECT_EQ(monitor->freeSpaceStatus(), 1u);
+}
+
+TEST_F(FreeSpaceMonitorTest, SimulateSwitchIsReadAtEveryRecomputation) {
+    courierq::testing::TempFolder folder;
+    auto mine = *UserDefaults::make("com.quorvin.mail", folder.path());
+    auto writer = *UserDefaults::make("com.quorvin.mail", folder.path());  // as another process would
+    setFree(1ull << 32);
+    auto monitor = PVDiskFreeSpaceMonitor::make({.systemSpace = [this] {
+                                                     std::lock_guard lock(mutex);
+                                                     return answer;
+                                                 },
+                                                 .simulateCritical = PVDiskFreeSpaceMonitor::simulateCriticalSwitch(mine),
+                                                 .center = &center});
+    monitor->statusQueue()->drain();
+    EXPECT_EQ(monitor->freeSpaceStatus(), 1u);
+
+    ASSERT_TRUE(writer->setBool(true, "SimulateCriticalFreeSpaceStatus"));
+    loop.advanceBy(60);
+    monitor->statusQueue()->drain();
+    EXPECT_EQ(monitor->freeSpaceStatus(), 2u);
+
+    ASSERT_TRUE(writer->setBool(false, "SimulateCriticalFreeSpaceStatus"));
     center.post(PVMailPurgeableStorageDidPurgeSpace, nullptr, {});
     monitor->statusQueue()->drain();
     EXPECT_EQ(monitor->freeSpaceStatus(), 1u);

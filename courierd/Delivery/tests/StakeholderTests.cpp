@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <thread>
 #include <unistd.h>
 
 using namespace vorn;
@@ -39,6 +42,7 @@ struct StakeholderTest : ::testing::Test, MailFixture {
     std::function<std::shared_ptr<PVDeliveryQueue>()> queueFactory;
     std::vector<int> exits;
     std::mutex exitsMutex;
+    std::atomic<bool> critical{false};  // the current user's free space
 
     void SetUp() override {
         VornRoot::setPath(folder.path());
@@ -76,7 +80,7 @@ struct StakeholderTest : ::testing::Test, MailFixture {
                                                                 return Dictionary{{"PVFileSystemTotalSize", 1ll << 40},
                                                                                   {"PVFileSystemFreeSize", 1ll << 32}};
                                                             },
-                                                            .simulateCritical = [] { return false; },
+                                                            .simulateCritical = [this] { return critical.load(); },
                                                             .center = &center});
                 PVDeliveryQueue::Configuration q;
                 q.library = library;
@@ -100,6 +104,18 @@ struct StakeholderTest : ::testing::Test, MailFixture {
         };
         return PVUserSyncStakeholder::make(c);
     }
+
+    // Messages already queued when the tool starts (the count is the queue's to take).
+    void queueBeforeStart(int count) {
+        for (int i = 0; i < count; ++i) {
+            PVLibraryMessage waiting = draft("ada");
+            waiting.flags = MessageFlags::QueuedForDelivery;
+            auto added = *library->addMessage(library->outboxMailbox()->rowID, waiting, messageBody("w" + std::to_string(i), 300));
+            MessagePersistenceDeliveryInfo::setDeliveryInfo(*library, MessageDeliveryInfo(), added);
+        }
+    }
+
+    std::size_t outboxCount() { return library->messagesInMailbox(library->outboxMailbox()->rowID)->size(); }
 
     void queueMessages(PVUserSyncStakeholder&, int count) {
         queueFactory();
@@ -193,6 +209,91 @@ TEST_F(StakeholderTest, RunWaitsForTheFirstCountAndExitsWithTheOutcome) {
     EXPECT_EQ(sink.received().size(), 1u);
     EXPECT_EQ(exits, (std::vector<int>{PVUserSyncStakeholder::kExitSuccess}));
     EXPECT_TRUE(service.openTasks()->empty());
+}
+
+// Critical free space keeps the current user's queue suspended: --run sends
+// nothing and says whether mail was left unsent, instead of waiting for ever.
+TEST_F(StakeholderTest, RunAtCriticalFreeSpaceWithMailExitsWithMailLeftUnsent) {
+    queueBeforeStart(2);
+    critical = true;
+    auto stakeholder = make(true);
+    stakeholder->processQueueAndExit();
+    settle();
+    EXPECT_EQ(exits, (std::vector<int>{PVUserSyncStakeholder::kExitMailLeftUnsent}));
+    EXPECT_EQ(outboxCount(), 2u);
+    EXPECT_FALSE(stakeholder->hasTask());
+    EXPECT_EQ(sink.attempts(), 0u);
+}
+
+TEST_F(StakeholderTest, RunAtCriticalFreeSpaceWithNothingQueuedExitsZero) {
+    critical = true;
+    auto stakeholder = make(true);
+    stakeholder->processQueueAndExit();
+    settle();
+    EXPECT_EQ(exits, (std::vector<int>{PVUserSyncStakeholder::kExitSuccess}));
+}
+
+TEST_F(StakeholderTest, RunWhoseRequestIsRefusedExitsWithMailLeftUnsent) {
+    queueBeforeStart(1);
+    auto stakeholder = make(true);
+    queueFactory();
+    settle();
+    ASSERT_EQ(queue->numberOfPendingMessages(), 1u);
+    queue->suspend();  // as when free space turns critical between the count and the request
+    settle();
+    stakeholder->processQueueAndExit();
+    settle();
+    EXPECT_EQ(exits, (std::vector<int>{PVUserSyncStakeholder::kExitMailLeftUnsent}));
+    EXPECT_FALSE(stakeholder->hasTask());
+    EXPECT_TRUE(service.openTasks()->empty());
+    EXPECT_EQ(sink.attempts(), 0u);
+}
+
+// The manager calls uploadContent on a thread of its choosing, --run from the
+// queue's: two at once make one task and one run, never "task already exists!".
+TEST_F(StakeholderTest, ConcurrentUploadsMakeOneTask) {
+    auto stakeholder = make(false);
+    queueMessages(*stakeholder, 1);
+    PVUserSyncStakeholder::Configuration c;
+    c.manager = manager;
+    std::mutex m;
+    std::condition_variable arrived;
+    int inside = 0;
+    // Both callers reach the queue before either goes on.
+    c.queue = [&] {
+        std::unique_lock lock(m);
+        ++inside;
+        arrived.notify_all();
+        arrived.wait_for(lock, std::chrono::seconds(5), [&] { return inside >= 2; });
+        return queue;
+    };
+    c.center = &center;
+    c.exit = [](int) {};
+    UMStakeholderEndpoint::withdraw(kCourierqSyncServiceName);
+    auto racing = PVUserSyncStakeholder::make(c);
+    LogCapture capture;
+    std::thread manager([&] { racing->uploadContent(); });
+    racing->uploadContent();
+    manager.join();
+    settle();
+    EXPECT_TRUE(capture.contains("-[PVUserSyncStakeholder uploadContent]: task already exists"));
+    auto messages = capture.messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "-[PVUserSyncStakeholder uploadContent]: creating sync task for 1 messages"), 1);
+    EXPECT_EQ(sink.received().size(), 1u);
+    EXPECT_TRUE(service.openTasks()->empty());  // the one task ended with its run
+}
+
+// Values that are no secret show in the log without private logging.
+TEST_F(StakeholderTest, NetworkAndRunLinesShowTheirValues) {
+    LogCapture capture;
+    auto stakeholder = make(false);
+    queueMessages(*stakeholder, 1);
+    network.setNetworkUp(false);
+    stakeholder->uploadContent();
+    settle();
+    EXPECT_TRUE(capture.contains("#Network network NO"));
+    EXPECT_TRUE(capture.containsSubstring("processing 1 outbox message (playSound: 0, forceAll: 1, isUserRequested: 0)"));
+    EXPECT_TRUE(capture.containsSubstring("delivery result for <PVLibraryMessage libraryID="));
 }
 
 TEST_F(StakeholderTest, RunWithMailLeftUnsentDoesNotExitZero) {

@@ -184,7 +184,14 @@ private:
         auto* s = self(u);
         s->calls.push_back("StartDiscovery");
         for (auto& [path, d] : s->devices_) {
-            if (d->advertising) s->exportDevice(*d, true);
+            if (!d->advertising) continue;
+            // A device BlueZ already knows (a bonded one) is seen again by its signal strength.
+            if (d->slot) {
+                sd_bus_emit_properties_changed(s->bus_->bus(), d->path.c_str(), "org.bluez.Device1", "RSSI", nullptr);
+                s->bus_->schedulePump();
+            } else {
+                s->exportDevice(*d, true);
+            }
         }
         return sd_bus_reply_method_return(m, "");
     }
@@ -250,6 +257,9 @@ private:
         if (std::strcmp(property, "Adapter") == 0) return sd_bus_message_append(reply, "o", "/org/bluez/hci0");
         return sd_bus_message_append(reply, "s", std::strcmp(property, "Address") == 0 ? d->address.c_str() : d->name.c_str());
     }
+    static int getRSSI(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
+        return sd_bus_message_append(reply, "n", std::int16_t(-50));
+    }
     static int getFlag(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* u, sd_bus_error*) {
         Device* d = dev(u);
         return sd_bus_message_append(reply, "b", std::strcmp(property, "Paired") == 0 ? d->paired : d->connected);
@@ -268,6 +278,7 @@ inline int MockBlueZ::pair(sd_bus_message* m, void* u, sd_bus_error*) {
     Device* d = dev(u);
     MockBlueZ* s = current_;
     s->calls.push_back("Pair " + d->address);
+    if (d->paired) return sd_bus_reply_method_errorf(m, "org.bluez.Error.AlreadyExists", "Already Exists");
     if (d->pendingPair) return sd_bus_reply_method_errorf(m, "org.bluez.Error.InProgress", "In Progress");
     d->pendingPair = sd_bus_message_ref(m);
     std::string path = d->path;
@@ -325,4 +336,5 @@ inline const sd_bus_vtable MockBlueZ::kDeviceVTable[] = {
     SD_BUS_PROPERTY("Adapter", "o", MockBlueZ::getString, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("Paired", "b", MockBlueZ::getFlag, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
     SD_BUS_PROPERTY("Connected", "b", MockBlueZ::getFlag, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+    SD_BUS_PROPERTY("RSSI", "n", MockBlueZ::getRSSI, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
     SD_BUS_VTABLE_END};

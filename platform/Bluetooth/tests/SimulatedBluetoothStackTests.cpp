@@ -107,6 +107,26 @@ TEST_F(StackTest, ConnectThenAcceptedPairing_BondsThePeer_UnpairRemovesIt) {
               (std::vector<std::string>{"state 5", "connected", "request 1 123456", "paired", "unpaired"}));
 }
 
+TEST_F(StackTest, BondedPeer_NotPairedAgainUntilUnpaired) {
+    // The peer kept our bond although the peripheral may have lost its side:
+    // the link uses the stored keys, and a pairing is refused.
+    stack->addPeripheral(peripheral());
+    stack->addPairedPeer(vorn::BluetoothPeripheral(kPeer, "Dock"));
+    makeCentral();
+    const vorn::BluetoothPeripheral dock(kPeer, "Dock");
+    central->connectPeripheral(dock, {});
+    loop.runUntilIdle();
+    central->sharedPairingAgent()->respondToPairingRequest(dock, 1, true, {});
+    loop.runUntilIdle();
+    central->sharedPairingAgent()->unpairPeer(dock);
+    loop.runUntilIdle();
+    central->cancelPeripheralConnection(dock, true);
+    central->connectPeripheral(dock, {});
+    loop.runUntilIdle();
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"state 5", "connected", "pairing failed", "unpaired", "disconnected",
+                                                          "connected", "request 1 123456"}));
+}
+
 TEST_F(StackTest, RefusedOrFailedPairing_BondsNothing) {
     auto p = peripheral();
     p.pairingSucceeds = false;

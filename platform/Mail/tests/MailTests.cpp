@@ -1,4 +1,5 @@
 #include "Foundation/tests/TempFolder.h"
+#include "Foundation/FileUtilities.h"
 #include "Foundation/JSON.h"
 #include "Mail/MailCredentialStore.h"
 #include "Mail/MailLibrary.h"
@@ -120,6 +121,56 @@ TEST(MailCredentialStore, FileIsPrivateAndSecretsAreRedacted) {
     EXPECT_EQ((*secret)->reveal(), "hunter2");
     EXPECT_EQ((*secret)->description(), "<redacted>");
     EXPECT_FALSE(*store.password("other"));
+}
+
+// Passwords replaced or removed leave no copy behind in the file's free space.
+TEST(MailCredentialStore, ReplacedAndRemovedPasswordsAreOverwritten) {
+    TempFolder folder;
+    std::string path = folder.path() + "/Credentials.sqlite";
+    {
+        MailCredentialStore store(path);
+        ASSERT_TRUE(store.setPassword("acct", "first-secret-0123456789"));
+        ASSERT_TRUE(store.setPassword("other", "second-secret-0123456789"));
+        ASSERT_TRUE(store.setPassword("acct", "replacement"));
+        ASSERT_TRUE(store.removePassword("other"));
+    }
+    auto contents = readFile(path);
+    ASSERT_TRUE(contents);
+    std::string text(contents->begin(), contents->end());
+    EXPECT_EQ(text.find("first-secret"), std::string::npos);
+    EXPECT_EQ(text.find("second-secret"), std::string::npos);
+    EXPECT_NE(text.find("replacement"), std::string::npos);
+}
+
+// The index names senders, recipients and subjects: it and its journals are
+// the user's alone, in a folder only the user can enter.
+TEST(MailLibrary, FolderIndexAndJournalsArePrivate) {
+    TempFolder folder;
+    std::string mail = folder.path() + "/Mail";
+    ASSERT_TRUE(createDirectory(mail, 0755));
+    for (const char* name : {"/Envelope Index.sqlite", "/Envelope Index.sqlite-wal"}) {
+        FILE* f = std::fopen((mail + name).c_str(), "w");
+        std::fclose(f);
+        ::chmod((mail + name).c_str(), 0644);  // left by an earlier version
+    }
+    auto library = MailLibrary::open(mail);
+    ASSERT_TRUE(library) << library.error().description();
+    MailAccount account;
+    account.identifier = "ada";
+    ASSERT_TRUE((*library)->addAccount(account));
+    auto mode = [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    EXPECT_EQ(mode(mail), 0700u);
+    for (const char* name : {"/Envelope Index.sqlite", "/Envelope Index.sqlite-wal", "/Envelope Index.sqlite-shm"})
+        EXPECT_EQ(mode(mail + name), 0600u) << name;
+
+    // A fresh library folder is private from the start.
+    auto fresh = MailLibrary::open(folder.path() + "/Other/Mail");
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(mode(folder.path() + "/Other/Mail"), 0700u);
+    EXPECT_EQ(mode(folder.path() + "/Other/Mail/Envelope Index.sqlite"), 0600u);
 }
 
 struct SMTPClientTest : ::testing::Test {
