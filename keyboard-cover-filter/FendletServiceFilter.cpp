@@ -28,8 +28,8 @@ float dimensionFromFixed(const Dictionary& d, const char* key) {
 
 Dictionary FendletServiceFilter::bundleInfo() {
     return Dictionary{
-        {"CFBundleIdentifier", Value("com.quorvin.FendletServiceFilter")},
-        {"CFBundleVersion", Value("19")},
+        {"VornBundleIdentifier", Value("com.quorvin.FendletServiceFilter")},
+        {"VornBundleVersion", Value("19")},
         {"Acceleration", Value(Dictionary{{"HIDPointerAcceleration", Value(0.6875)},
                                           {"HIDScrollAcceleration", Value(0.3125)},
                                           {"HIDTrackpadAcceleration", Value(0.6875)}})},

@@ -43,7 +43,7 @@ vorn::Array PairedAccessoryStore::pairedAccessories() const {
 }
 
 std::optional<vorn::Error> PairedAccessoryStore::setPairedAccessories(const vorn::Array& entries) {
-    if (!scoped()) return vorn::Error(vorn::kCocoaErrorDomain, 4, {{vorn::kLocalizedDescriptionKey, "No preferences domain"}});
+    if (!scoped()) return vorn::Error(vorn::kVornFoundationErrorDomain, 4, {{vorn::kLocalizedDescriptionKey, "No preferences domain"}});
     PreferencesDomain& domain = *scoped();
     domain.setValue(kPairedAccessoriesKey, vorn::Value(entries));
     auto failure = domain.synchronize();

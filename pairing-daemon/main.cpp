@@ -11,6 +11,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Foundation/VornRoot.h"
 #include "KIP/KIPLaunchEvents.h"
+#include "KIP/KIPServiceManager.h"
 #include "KIP/KIPTransaction.h"
 #include "Log/Log.h"
 
@@ -220,7 +221,9 @@ int main(int argc, char** argv) {
             log().error("Cannot listen for launch events: %{public}@", *failed);
             status = 2;
             loop.stop();
+            return;
         }
+        vorn::KIPServiceManager::notifyReady();
     };
     // Both services must have answered (or failed to) first.
     auto waiting = std::make_shared<int>((remoteAccessories ? 1 : 0) + (remoteAlerts ? 1 : 0));

@@ -9,7 +9,9 @@
 #include "OrvelleKit/OVKResultObject.h"
 #include "OrvelleKit/RKMControlGroupIdentifier.h"
 
-#include "ManagedConfiguration/MCProfileConnection.h"
+#include "OrvelleKit/OVKFeatures.h"
+#include "OrvelleKit/OVKFetchCoursesRequest.h"
+#include "OrvelleKit/OVKFetchCoursesResultObject.h"
 
 #include <map>
 #include <string>
@@ -71,17 +73,6 @@ public:
 };
 OVK_REGISTER_RESULT(OVKFetchOrvelleConfigurationResultObject)
 
-class OVKFetchCoursesRequest final : public OVKRequest {
-    OVK_CODING_NO_FIELDS(OVKFetchCoursesRequest)
-};
-OVK_REGISTER_REQUEST(OVKFetchCoursesRequest)
-
-class OVKFetchCoursesResultObject final : public OVKResultObject {
-public:
-    OVK_CODING_FIELDS(OVKFetchCoursesResultObject, (std::vector<std::shared_ptr<OVKCourse>>, courses, setCourses))
-};
-OVK_REGISTER_RESULT(OVKFetchCoursesResultObject)
-
 class OVKFetchRestrictionsRequest final : public OVKRequest {
     OVK_CODING_NO_FIELDS(OVKFetchRestrictionsRequest)
 };
@@ -93,13 +84,3 @@ public:
 };
 OVK_REGISTER_RESULT(OVKFetchRestrictionsResultObject)
 
-// The class features and the top-level restrictions, in the order settings show them.
-struct OVKFeatures {
-    static const std::vector<std::string>& allOrvelleOVKFeatures() {
-        static const std::vector<std::string> features = {KWFeatureOrvelleOpenAppAllowed, KWFeatureOrvelleOpenURLAllowed,
-                                                          KWFeatureOrvelleLockDeviceAllowed,
-                                                          KWFeatureOrvelleScreenObservationAllowed};
-        return features;
-    }
-    static const std::vector<std::string>& allOrvelleTopLevelRestrictions() { return allOrvelleOVKFeatures(); }
-};

@@ -15,13 +15,19 @@ vorn::Expected<vorn::Dictionary> answer(std::optional<vorn::Error> error, vorn::
 
 vorn::Error invalid(const char* argument) { return OVKInvalidParameterError(argument); }
 
-// Registers one operation: the handler gets the live interface or the call is answered "gone".
+// Registers one operation, served both as a call and as a one-way send (the
+// caller wants no reply): the handler gets the live interface or the call is
+// answered "gone".
 void handle(vorn::KIPExportedObject& exported, const char* name, std::weak_ptr<Interface> weak,
             std::function<void(Interface&, const vorn::Dictionary&, vorn::KIPReply)> body) {
-    exported.handle(name, [weak, body = std::move(body)](const vorn::Dictionary& arguments, vorn::KIPReply reply) {
+    auto shared = std::make_shared<std::function<void(Interface&, const vorn::Dictionary&, vorn::KIPReply)>>(std::move(body));
+    exported.handle(name, [weak, shared](const vorn::Dictionary& arguments, vorn::KIPReply reply) {
         auto interface = weak.lock();
         if (!interface) return reply(vorn::makeUnexpected(OVKErrorWithCodeAndUserInfo(OVKErrorCodeConfigurationNotWritten)));
-        body(*interface, arguments, std::move(reply));
+        (*shared)(*interface, arguments, std::move(reply));
+    });
+    exported.handleMessage(name, [weak, shared](const vorn::Dictionary& arguments) {
+        if (auto interface = weak.lock()) (*shared)(*interface, arguments, vorn::KIPReply());
     });
 }
 

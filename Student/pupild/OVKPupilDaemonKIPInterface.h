@@ -24,6 +24,8 @@
 // replies' errors (OrvelleKit error 7 for a refused write).
 #pragma once
 
+#include "OrvelleKit/OVKError.h"
+
 #include "Foundation/Error.h"
 #include "Foundation/Value.h"
 
@@ -37,7 +39,6 @@ namespace vorn {
 class KIPExportedObject;
 }
 
-inline constexpr std::int64_t OVKErrorCodeConfigurationNotWritten = 7;
 
 class OVKPupilDaemonKIPInterface {
 public:

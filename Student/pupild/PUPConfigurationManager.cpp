@@ -3,6 +3,7 @@
 #include "PUPAdHocConfigurationIdentityDeleter.h"
 #include "PUPCloudConfiguration.h"
 #include "PUPEnrollmentRecordDeleter.h"
+#include "PUPFeature.h"
 
 #include "Foundation/Assert.h"
 #include "Foundation/PropertyList.h"
@@ -11,6 +12,7 @@
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKError.h"
 #include "OrvelleKit/OVKFeatureDataStore_Vorn.h"
+#include "OrvelleKit/OVKFeatures.h"
 #include "OrvelleKit/OVKIdentityConfiguration.h"
 #include "OrvelleKit/OVKKeychain.h"
 #include "OrvelleKit/OVKKeychainProvider.h"
@@ -95,7 +97,7 @@ void PUPConfigurationManager::runOnMain(std::function<void()> work) {
 
 void PUPConfigurationManager::waitForProfiledUpdates() { profiledUpdateQueue_->drain(); }
 
-bool PUPConfigurationManager::isSupervised() const { return supervised_ || cloudConfiguration().isSupervised(); }
+bool PUPConfigurationManager::isSupervised() const { return cloudConfiguration().isSupervised(); }
 
 bool PUPConfigurationManager::isMultiUserDevice() const { return cloudConfiguration().isEphemeralMultiUser(); }
 
@@ -144,11 +146,6 @@ bool PUPConfigurationManager::hasNonSynthesizedEnrollmentRecords() const {
 // MARK: - Re-evaluation
 
 void PUPConfigurationManager::updateEffectiveConfiguration() {
-    if (pinnedRecords_) {
-        // Records set outright stay until the process ends; a run only announces itself.
-        vorn::NotificationCenter::defaultCenter().post(PUPConfigurationManagerDidUpdateConfigurationNotificationName, this);
-        return;
-    }
     dayTimer_.cancel();
     cleanupAdHocEnrollmentRecords();
 
@@ -166,6 +163,10 @@ void PUPConfigurationManager::updateEffectiveConfiguration() {
         managedIdentity_.reset();
         managedRollingDeviceIdentitySet_.reset();
         isInstructorOnEDU_ = false;
+        // The removed profile's teachers are trusted no more, not even from a cache.
+        managedAnchorPersistentIDs_.clear();
+        identityCache_.clear();
+        certificateCache_.clear();
         if (!libraryRecords.empty()) {
             adHocBaseUserIdentifier_.reset();
             for (const auto& record : libraryRecords) records[record->groupIdentifier()] = record;
@@ -316,7 +317,7 @@ PUPConfigurationManager::RecordTable PUPConfigurationManager::evaluateAdHoc(std:
         configuration = *stored->asDictionary();
     if (!configuration) {
         vorn::Dictionary defaults{{kOVKAdHocConfigurationAutoAssistEnabledKey, true}};
-        if (writeAdHocConfiguration(defaults)) configuration = storedAdHocConfiguration();
+        if (storeAdHocConfiguration(defaults)) configuration = storedAdHocConfiguration();
     }
     std::optional<vorn::Dictionary> edited;
     auto editable = [&]() -> vorn::Dictionary& {
@@ -387,7 +388,7 @@ PUPConfigurationManager::RecordTable PUPConfigurationManager::evaluateAdHoc(std:
             editable().erase(kOVKAdHocConfigurationCloudSyncingEnabledKey);
             editable().erase(kOVKAdHocConfigurationCloudSyncingModifiableKey);
         }
-        if (edited && !writeAdHocConfiguration(*edited)) log().error("Failed to write the ad-hoc configuration");
+        if (edited && !storeAdHocConfiguration(*edited)) log().error("Failed to write the ad-hoc configuration");
     }
 
     std::weak_ptr<int> alive = alive_;
@@ -461,33 +462,46 @@ void PUPConfigurationManager::applyDefaultPermissions() {
         bool studentRole = false;
         bool modificationAllowed = false;
         bool managed = false;
-        std::vector<std::pair<std::string, bool>> courses;  // group string, is managed
+        std::vector<std::shared_ptr<PUPControlGroupEnrollmentRecord>> courses;  // identifier and type only
     } snapshot;
+    std::string key;
     for (const auto& [identifier, record] : table_) {
         snapshot.studentRole = snapshot.studentRole || !record->isHidden();
-        snapshot.courses.emplace_back(identifier.stringValue(), record->isManaged());
+        snapshot.courses.push_back(std::make_shared<PUPControlGroupEnrollmentRecord>(identifier, record->type(), record->isHidden()));
+        key += identifier.stringValue() + std::to_string(record->type());
     }
     if (auto managed = effectiveManagedConfiguration())
         snapshot.modificationAllowed = managed->boolValue(kOVKEDUScreenObservationPermissionModificationAllowedKey);
     snapshot.managed = configurationType_ == 1;
-    std::string key = std::to_string(snapshot.studentRole) + std::to_string(snapshot.modificationAllowed) +
-                      std::to_string(snapshot.managed);
-    for (const auto& [course, managed] : snapshot.courses) key += course + (managed ? "1" : "0");
+    key += std::to_string(snapshot.studentRole) + std::to_string(snapshot.modificationAllowed) + std::to_string(snapshot.managed);
     if (key == appliedPermissionsKey_) return;  // steady state: nothing to write
     appliedPermissionsKey_ = key;
-    OVKFeatureDataStore_Vorn* store = &featureDataStore();
+    std::shared_ptr<OVKFeatureDataStoreProtocol> store = stores_.featureDataStore;
+    OVKFeatureDataStore_Vorn* roles = &featureDataStore();
     std::weak_ptr<int> alive = alive_;
-    profiledUpdateQueue_->async([store, snapshot, alive] {
-        store->setOrvelleStudentRoleEnabled(snapshot.studentRole);
-        for (const auto& [course, managed] : snapshot.courses) {
-            if (managed)
-                store->setBoolValue(!snapshot.modificationAllowed, false, "KWFeatureUnpromptedRemoteScreenObservationForced",
-                                    course);
-            store->setBoolValue(true, false, "KWFeatureOrvelleOpenAppAllowed", course);
-            store->setBoolValue(true, false, "KWFeatureOrvelleOpenURLAllowed", course);
+    profiledUpdateQueue_->async([store, roles, snapshot, alive] {
+        roles->setOrvelleStudentRoleEnabled(snapshot.studentRole);
+        auto feature = [&](const char* name, const std::shared_ptr<PUPControlGroupEnrollmentRecord>& record) {
+            return PUPFeature(name, record, std::nullopt, store);
+        };
+        for (const auto& record : snapshot.courses) {
+            if (record->isManaged()) {
+                // A managed course's permissions are the school's: written for the course, never the student's.
+                for (const auto& name : OVKFeatures::allOrvelleOVKFeatures()) feature(name.c_str(), record).setPermission(1);
+                feature(KWFeatureUnpromptedRemoteScreenObservationForced, record).setPermission(snapshot.modificationAllowed ? 0 : 1);
+                feature(KWFeatureOrvelleOpenAppAllowed, record).setPermission(1);
+                feature(KWFeatureOrvelleOpenURLAllowed, record).setPermission(1);
+                continue;
+            }
+            // Other courses share the student's own choice: the default only fills a value nothing set yet,
+            // so a re-evaluation never takes back what the student chose.
+            for (const char* name : {KWFeatureOrvelleOpenAppAllowed, KWFeatureOrvelleOpenURLAllowed}) {
+                auto course = feature(name, record);
+                if (!course.hasStoredPermission()) course.setPermission(1);
+            }
         }
         if (!snapshot.modificationAllowed && snapshot.managed)
-            store->setBoolValue(true, false, "KWFeatureOrvelleScreenObservationAllowed", std::nullopt);
+            feature(KWFeatureOrvelleScreenObservationAllowed, nullptr).setPermission(1);
         vorn::RunLoop::main().post([alive] {
             if (alive.lock()) vorn::NotificationCenter::defaultCenter().post(OVKStudentPermissionsDidChangeNotificationName);
         });

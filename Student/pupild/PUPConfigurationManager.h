@@ -88,14 +88,6 @@ public:
     // Start of the day that lies the cleanup span after the base date (local calendar).
     static vorn::Date removalDateFromBaseDate(vorn::Date base);
 
-    // Replaces the effective records outright (tests of the daemon core and
-    // of the configuration interface) and posts the update. From then on the
-    // records and type stay; a re-evaluation only posts its notification.
-    void setEnrollmentRecords(std::vector<std::shared_ptr<PUPControlGroupEnrollmentRecord>> records);
-    // Installs the profile of <root>/system/Library/PupildStandInConfiguration.plist,
-    // when there is one, as the managed profile: its anchor certificates and a
-    // student identity go into the keychain.
-    void loadManagedConfiguration();
 
     // MARK: Records, identities and images
     std::shared_ptr<PUPControlGroupEnrollmentRecord> enrollmentRecordWithIdentifier(
@@ -173,6 +165,8 @@ public:
     // for the regime's empty one never replace what is stored.
     vorn::Dictionary storedAdHocConfiguration() const;
     bool writeAdHocConfiguration(const vorn::Dictionary& configuration);
+    // The file written as given: the re-evaluation's own writes, which are no client's report.
+    bool storeAdHocConfiguration(const vorn::Dictionary& configuration);
     // The ad-hoc configuration as clients see it, with its three computed keys.
     vorn::Dictionary adHocConfiguration() const;
     bool setAdHocConfiguration(const vorn::Dictionary& configuration);
@@ -212,8 +206,6 @@ private:
     std::uint64_t configurationType_ = 0;
     bool hasIdentities_ = false;
     bool isInstructorOnEDU_ = false;
-    bool supervised_ = false;
-    bool pinnedRecords_ = false;
     std::optional<std::string> adHocBaseUserIdentifier_;
     std::optional<vorn::UUID> managedOrganizationUUID_;
     std::optional<vorn::Data> resourcePersistentID_;

@@ -248,6 +248,10 @@ vorn::Dictionary PUPConfigurationManager::storedAdHocConfiguration() const {
     return dictionaryOrEmpty(userStore()->pup_plistObjectForKey(kAdHocConfigurationKey));
 }
 
+bool PUPConfigurationManager::storeAdHocConfiguration(const vorn::Dictionary& configuration) {
+    return userStore()->pup_setPlistObject(vorn::Value(configuration), kAdHocConfigurationKey);
+}
+
 bool PUPConfigurationManager::writeAdHocConfiguration(const vorn::Dictionary& configuration) {
     const vorn::Dictionary stored = storedAdHocConfiguration();
     vorn::Dictionary written = configuration;
@@ -267,7 +271,7 @@ bool PUPConfigurationManager::writeAdHocConfiguration(const vorn::Dictionary& co
         const auto* given = written.dictionary(kOVKAdHocConfigurationDefaultStudentInformationKey);
         if (!given || given->empty()) keepStored(kOVKAdHocConfigurationDefaultStudentInformationKey);
     }
-    return userStore()->pup_setPlistObject(vorn::Value(written), kAdHocConfigurationKey);
+    return storeAdHocConfiguration(written);
 }
 
 vorn::Dictionary PUPConfigurationManager::adHocDefaultStudentInformation() const {
@@ -358,7 +362,10 @@ bool PUPConfigurationManager::setAdHocEnrollmentRecordDictionariesByGroupIdentif
         if (auto removed = imageStore()->removeDataForKey(identifier); !removed)
             configurationLog().error(format, identifier, removed.error().description());
     };
-    for (const auto& [group, oldValue] : adHocEnrollmentRecordDictionariesByGroupIdentifier()) {
+    // The images go only once the new table is stored: a failed write keeps the old table, and its images.
+    const vorn::Dictionary previous = adHocEnrollmentRecordDictionariesByGroupIdentifier();
+    if (!userStore()->pup_setPlistObject(vorn::Value(recordsByGroup), kAdHocRecordsKey)) return false;
+    for (const auto& [group, oldValue] : previous) {
         const vorn::Dictionary& oldRecord = *oldValue.asDictionary();
         const vorn::Value* newValue = recordsByGroup.find(group);
         const vorn::Dictionary* newRecord = newValue ? newValue->asDictionary() : nullptr;
@@ -381,7 +388,7 @@ bool PUPConfigurationManager::setAdHocEnrollmentRecordDictionariesByGroupIdentif
                             "%{public}@");
         }
     }
-    return userStore()->pup_setPlistObject(vorn::Value(recordsByGroup), kAdHocRecordsKey);
+    return true;
 }
 
 void PUPConfigurationManager::removeRetiredData() {

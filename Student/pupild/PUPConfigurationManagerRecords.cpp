@@ -29,7 +29,7 @@ const vorn::Logger& log() {
 std::shared_ptr<OVKKeychain> keychain() { return OVKKeychainProvider::sharedProvider().keychain(); }
 
 vorn::Error saveFailure() {
-    return OVKErrorWithCodeAndUserInfo(OVKErrorCodeNotFound,
+    return OVKErrorWithCodeAndUserInfo(OVKErrorCodeConfigurationNotWritten,
                                        {{vorn::kLocalizedDescriptionKey, "The ad-hoc enrollment records could not be saved"}});
 }
 
@@ -96,7 +96,7 @@ vorn::Expected<void> PUPConfigurationManager::removeEnrollmentRecordsWithIdentif
 vorn::Expected<void> PUPConfigurationManager::removeEnrollmentRecordWithIdentifier(const RKMControlGroupIdentifier& identifier,
                                                                                    bool updateEffectiveConfiguration_) {
     auto removed = removeEnrollmentRecordsWithIdentifiers({identifier}, updateEffectiveConfiguration_);
-    if (removed || !removed.error().is(OVKErrorDomain, PUPPartialFailureErrorCode)) return removed;
+    if (removed || !removed.error().is(OVKErrorDomain, OVKErrorCodePartialFailure)) return removed;
     if (const auto* partial = removed.error().userInfo.dictionary(PUPPartialErrorsByItemIdentifierKey))
         if (const auto* own = partial->dictionary(identifier.stringValue()))
             if (auto error = vorn::Error::fromDictionary(*own)) return vorn::makeUnexpected(*error);
@@ -110,7 +110,7 @@ void PUPConfigurationManager::setRequestUnenroll(bool requesting, const RKMContr
     };
     auto current = enrollmentRecordWithIdentifier(course);
     if (!current) {
-        finish(OVKErrorWithCodeAndUserInfo(PUPUnknownEnrollmentRecordErrorCode));
+        finish(OVKErrorWithCodeAndUserInfo(OVKErrorCodeUnrecognized));
         return;
     }
     if (current->isRequestingUnenroll() == requesting) {
@@ -252,54 +252,3 @@ vorn::Expected<void> PUPConfigurationManager::deleteUserImageDataWithIdentifier(
     return imageStore()->removeDataForKey(identifier);
 }
 
-// MARK: - Direct records and the installed profile file
-
-void PUPConfigurationManager::setEnrollmentRecords(std::vector<std::shared_ptr<PUPControlGroupEnrollmentRecord>> records) {
-    RecordTable table;
-    table[RKMControlGroupIdentifier::ovk_managedKIPGroupIdentifier()] = PUPControlGroupEnrollmentRecord::managedKIPEnrollmentRecord();
-    std::uint64_t type = 0;
-    for (const auto& record : records) {
-        table[record->groupIdentifier()] = record;
-        if (record->isHidden()) continue;
-        type |= record->isManaged() ? 1 : record->isRSV() ? 4 : 2;
-    }
-    table_ = std::move(table);
-    configurationType_ = type;
-    hasIdentities_ = type == 1 ? bool(managedIdentity_) : true;
-    pinnedRecords_ = true;
-    vorn::NotificationCenter::defaultCenter().post(PUPConfigurationManagerDidUpdateConfigurationNotificationName, this);
-}
-
-void PUPConfigurationManager::loadManagedConfiguration() {
-    auto path = vorn::VornRoot::systemPath("/Library/PupildStandInConfiguration.plist");
-    if (!path) return;
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) return;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto plist = vorn::PropertyList::decode(bytes);
-    const auto* root = plist ? plist->asDictionary() : nullptr;
-    const auto* given = root ? root->dictionary("Profile") : nullptr;
-    if (!given) {
-        log().error("Ignoring the managed configuration %{public}@: no profile", *path);
-        return;
-    }
-    supervised_ = root->boolValue("Supervised");
-    auto chain = keychain();
-    if (!chain) return;
-    vorn::Dictionary profile = *given;
-    vorn::Array anchors;
-    if (const auto* pems = root->array("AnchorCertificates"))
-        for (const auto& pem : *pems)
-            if (pem.asString())
-                if (auto certificate = OVKCertificate::makeWithPEM(*pem.asString()))
-                    if (auto reference = chain->addCertificate(*certificate, OVKPupilDaemonKeychainGroupIdentifier))
-                        anchors.push_back(*reference);
-    profile.set(kOVKEDUPayloadLeaderCertificateAnchorPersistentIDKey, std::move(anchors));
-    if (!profile.data(kOVKEDUPayloadCertificatePersistentIDKey)) {
-        auto student = profile.string(kOVKEDUSingleUserIdentifierKey).value_or("student");
-        if (auto identity = chain->makeIdentityWithConfiguration(OVKIdentityConfiguration(student)))
-            if (auto reference = chain->addIdentity(**identity, OVKOrvelleKeychainGroupIdentifier))
-                profile.set(kOVKEDUPayloadCertificatePersistentIDKey, *reference);
-    }
-    setProfileConfiguration(profile);
-}

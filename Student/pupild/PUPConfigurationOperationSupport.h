@@ -1,10 +1,6 @@
-// What the configuration operations share: the request-class check and the
-// daemon's configuration interface (or, without a daemon, the same calls on
-// the operation's configuration manager).
+// What the configuration operations share: the request-class check. The
+// daemon's configuration interface comes with the operation's context.
 #pragma once
-
-#include "OVKPupilDaemonKIPInterface.h"
-#include "PUPConfigurationManager.h"
 
 #include "Foundation/Coding.h"
 #include "OrvelleKit/OVKError.h"
@@ -20,10 +16,3 @@ bool PUPValidateRequestOfClass(const std::shared_ptr<vorn::Coding>& request, std
     error = std::move(wrongClass);
     return false;
 }
-
-class PUPConfigurationOperationSupport {
-public:
-    // The daemon when one runs, else a stand-in over the manager with the daemon's behaviour.
-    static std::shared_ptr<OVKPupilDaemonKIPInterface> configurationInterface(
-        const std::shared_ptr<PUPConfigurationManager>& manager);
-};

@@ -9,6 +9,7 @@
 #include "OrvelleKit/OVKKeychain.h"
 #include "OrvelleKit/OVKKeychainProvider.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -47,15 +48,14 @@ bool boolValue(const vorn::Dictionary& dictionary, const char* key) {
     return false;
 }
 
-double startOfLocalDay(vorn::Date date) {
+// The day of the local calendar a date falls on, as a count of days.
+std::int64_t localDayNumber(vorn::Date date) {
     std::time_t seconds = std::time_t(std::floor(date.timeIntervalSince1970()));
     std::tm local{};
     localtime_r(&seconds, &local);
-    local.tm_hour = 0;
-    local.tm_min = 0;
-    local.tm_sec = 0;
-    local.tm_isdst = -1;
-    return double(std::mktime(&local));
+    const std::chrono::year_month_day day{std::chrono::year(local.tm_year + 1900), std::chrono::month(unsigned(local.tm_mon + 1)),
+                                          std::chrono::day(unsigned(local.tm_mday))};
+    return std::chrono::sys_days(day).time_since_epoch().count();
 }
 
 std::shared_ptr<OVKKeychain> sharedKeychain() { return OVKKeychainProvider::sharedProvider().keychain(); }
@@ -195,9 +195,8 @@ std::vector<OVKUser> PUPControlGroupEnrollmentRecord::instructors() const {
 
 bool PUPControlGroupEnrollmentRecord::shouldRemoveRecordToday(const std::optional<vorn::Date>& date) const {
     if (!date || !f_.automaticRemovalDate) return false;
-    const double start = startOfLocalDay(*date);
-    const double days = std::trunc((f_.automaticRemovalDate->timeIntervalSince1970() - start) / 86400.0);
-    return days < 1;
+    // Calendar days, not spans of 86400 s: a day with a clock change is a day too.
+    return localDayNumber(*f_.automaticRemovalDate) - localDayNumber(*date) < 1;
 }
 
 bool PUPControlGroupEnrollmentRecord::studentCredentialsAreValid() const {

@@ -9,6 +9,8 @@
 #include "PUPOldEventPruningStore.h"
 #include "StudentAdditions.h"
 #include "PUPPerformRequestOperation.h"
+#include "PUPSQLiteEventStore.h"
+#include "PUPRemoteRequestPolicy.h"
 #include "PUPTaskOperation.h"
 
 #include "Foundation/Assert.h"
@@ -16,6 +18,7 @@
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/VornRoot.h"
+#include "KIP/KIPServiceManager.h"
 #include "KIP/SystemNotificationCenter.h"
 #include "Log/Log.h"
 #include "OrvelleKit/OVKConstants.h"
@@ -30,6 +33,8 @@
 #include "Quendle/QNDError.h"
 #include "Quendle/QNDQueueFunctions.h"
 #include "Quendle/QNDRemoteTransport.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -56,59 +61,6 @@ std::shared_ptr<PUPDaemon>& sharedDaemonStorage() {
     return daemon;
 }
 
-// Requests that only the student's own device makes: the settings pane, the
-// login window and local tools. A remote session asking for one is answered as
-// for a request nobody serves.
-constexpr std::string_view kLocalOnlyRequestClassNames[] = {
-    // configuration and ad-hoc settings
-    "OVKFetchAdHocConfigurationRequest",
-    "OVKSetAdHocConfigurationRequest",
-    "OVKFetchOrvelleConfigurationRequest",
-    "OVKFetchConfigurationTypeRequest",
-    "OVKFetchRestrictionsRequest",
-    "OVKFetchSettingsUIVisibilityRequest",
-    "OVKSettingsUIVisibilitySubscriptionRequest",
-    // permissions
-    "OVKFetchCoursePermissionsRequest",
-    "OVKSetCoursePermissionRequest",
-    // state dumps
-    "OVKFetchPupilDaemonStateRequest",
-    // identities and credentials
-    "OVKFetchIdentitiesRequest",
-    "OVKGenerateIdentityRequest",
-    "OVKFetchMDMIdentityRequest",
-    "OVKFetchStagedAdHocIdentityCertificateRequest",
-    "OVKDumpRSVCredentialsRequest",
-    // invitations the student accepts on the device
-    "OVKAcceptCourseInvitationRequest",
-    "OVKBrowseForCourseInvitationsRequest",
-    "OVKFetchCourseInvitationsRequest",
-    // messaging
-    "OVKSendQMXMessageRequest",
-    "OVKListenForQMXMessagesRequest",
-    "OVKFetchInstructorEndpointRequest",
-    // the student's own card and enrollment choices
-    "OVKFetchMeCardRequest",
-    "OVKLeaveControlGroupsRequest",
-    "OVKJoinControlGroupRequest",
-    "OVKRefreshRSVCoursesRequest",
-    "OVKPupilDaemonActivityAssertionRequest",
-    "OVKConnectWithoutBeaconAssertionRequest",
-};
-
-void collectCourses(const vorn::Value& value, std::set<RKMControlGroupIdentifier>& courses) {
-    if (const auto* text = value.asString()) {
-        if (auto group = RKMControlGroupIdentifier::initWithString(*text)) courses.insert(*group);
-        if (auto session = RKMControlSessionIdentifier::initWithString(*text)) courses.insert(session->groupIdentifier());
-    } else if (const auto* array = value.asArray()) {
-        for (const auto& item : *array) collectCourses(item, courses);
-    } else if (const auto* dictionary = value.asDictionary()) {
-        for (const auto& [key, item] : *dictionary) {
-            if (auto group = RKMControlGroupIdentifier::initWithString(key)) courses.insert(*group);
-            collectCourses(item, courses);
-        }
-    }
-}
 
 std::string joinedUUIDs(const std::vector<std::shared_ptr<QNDTaskSession>>& sessions) {
     std::string text = "(";
@@ -165,10 +117,15 @@ void PUPDaemon::start() {
     taskServer_ = QNDTaskServer::make();
     taskServer_->setDelegate(std::weak_ptr<QNDTaskServerDelegate>(std::shared_ptr<QNDTaskServerDelegate>(shared_from_this(), this)));
     taskServer_->setRequestClasses(OVKRequest::registeredClasses());
+    startSessionNotifications();
     operationQueue_ = std::make_shared<QNDOperationQueue>("com.quorvin.pupild.operations");
     configurationManager_ = options_.configurationManager ? options_.configurationManager
                                                           : std::make_shared<PUPConfigurationManager>();
     tokenAuthenticator_ = PUPPermanentTokenAuthenticator::sharedInstance();
+    // Made here, in start-up order; it binds its socket only when run() resumes it.
+    listener_ = vorn::KIPListener::make(kPUPDaemonServiceName);
+    listener_->setDelegate(std::weak_ptr<vorn::KIPListenerDelegate>(
+        std::shared_ptr<vorn::KIPListenerDelegate>(shared_from_this(), this)));
     sessionBrowser_ = OVKClassSessionBrowser::make();
     sessionBrowser_->setDelegate(std::weak_ptr<OVKClassSessionBrowserDelegate>(
         std::shared_ptr<OVKClassSessionBrowserDelegate>(shared_from_this(), this)));
@@ -186,10 +143,6 @@ void PUPDaemon::start() {
         eventRecorder_->setDelegate(std::weak_ptr<PUPEventRecorderDelegate>(
             std::shared_ptr<PUPEventRecorderDelegate>(shared_from_this(), this)));
     }
-    PUPFetchLogEventsOperation::eventLogSource() = [weak = weak_from_this()](vorn::Date since) -> vorn::Expected<OVKEventLog> {
-        if (auto self = weak.lock()) return self->eventLogSinceDate(since);
-        return std::unexpected(PUPFetchLogEventsOperation::noEventStoreError());
-    };
 
     auto& center = vorn::NotificationCenter::defaultCenter();
     auto weak = weak_from_this();
@@ -208,7 +161,7 @@ void PUPDaemon::start() {
         vorn::DispatchQueue::global().async([] { (void)OVKOrvelleLockScreenMonitor_Vorn::sharedMonitor().dismissOrvelleLockScreen(); });
     }
     if (options_.exitOnLocaleChange)
-        observers_.push_back(center.addObserver(kPUPCurrentLocaleDidChangeNotificationName, nullptr,
+        observers_.push_back(center.addObserver(vorn::kCurrentLocaleDidChangeNotification, nullptr,
                                                 [](const vorn::Notification&) { std::exit(0); }));
     updateSessionBrowser();
     stateHandlerToken_ = OVKLogAddStateHandler("pupild State", [weak] {
@@ -241,18 +194,13 @@ void PUPDaemon::setUserTemporaryDirectorySuffix() {
     }
 }
 
-std::optional<vorn::Error> PUPDaemon::resumeListener() {
-    if (!listener_) {
-        listener_ = vorn::KIPListener::make(kPUPDaemonServiceName);
-        listener_->setDelegate(std::weak_ptr<vorn::KIPListenerDelegate>(
-            std::shared_ptr<vorn::KIPListenerDelegate>(shared_from_this(), this)));
-    }
-    return listener_->resume();
-}
+std::optional<vorn::Error> PUPDaemon::resumeListener() { return listener_->resume(); }
 
 void PUPDaemon::run() {
     if (auto error = resumeListener())
         generalLog().error("Failed to listen on %{public}@: %{public}@", kPUPDaemonServiceName, error->description());
+    else
+        vorn::KIPServiceManager::notifyReady();  // a daemon that cannot listen never reports ready
     vorn::RunLoop::main().run();
 }
 
@@ -612,8 +560,10 @@ void PUPDaemon::postSystemNotification(const std::string& name) {
 
 // MARK: - User switch
 
-std::uint64_t PUPDaemon::nextLoginState() {
-    switch (PUPTaskOperation::loginStateSource()()) {
+std::uint64_t PUPDaemon::loginState() const { return options_.loginStateSource ? options_.loginStateSource() : 0; }
+
+std::uint64_t PUPDaemon::nextLoginState() const {
+    switch (loginState()) {
     case 0: return 2;
     case 1: return 0;
     case 2: return 3;
@@ -637,8 +587,7 @@ void PUPDaemon::willSwitchUser() {
             self->configurationManager_->hasNonSynthesizedEnrollmentRecords()) {
             generalLog().info("Attempting to notify connected sessions %{public}@",
                               joinedUUIDs(self->taskServer_->clientSessions()));
-            self->taskServer_->postNotification(RKMDevicePropertiesDidChangeNotificationName,
-                                                {{"OVKDeviceLoginStateKey", std::int64_t(nextLoginState())}});
+            self->postDevicePropertyChangedNotification({{OVKDeviceLoginStateKey, std::int64_t(self->nextLoginState())}}, std::nullopt);
             self->userSwitchTimer_.cancel();
             self->userSwitchTimer_ = vorn::RunLoop::main().after(1.0, [weak] {
                 if (auto s = weak.lock()) s->endUserSwitchTask();
@@ -675,11 +624,15 @@ vorn::Dictionary PUPDaemon::stateDictionary() const {
     add(configurationManager_->isDisabled(), "NONE");
     bool browsing = sessionBrowser_->isBrowsing();
     vorn::Dictionary state{{"Configuration", configuration}, {"Browser", browsing ? "ON" : "OFF"}};
-    if (!browsing) {
+    if (browsing) {
+        for (const auto& [key, value] : sessionBrowser_->browserStateDictionary()) state.set(key, value);
+        for (const auto& [key, value] : sessionBrowser_->stateDictionariesByClassSessionIdentifierString()) state.set(key, value);
+    } else {
         const char* reason = "NOT SUPERVISED";
         if (configurationManager_->organizationUUIDs().empty()) reason = "NOT CONFIGURED";
         else if (configurationManager_->isInstructorOnEDU()) reason = "INSTRUCTOR IDENTITY ON SHARED DEVICE";
         else if (!configurationManager_->hasIdentities()) reason = "NO SSL IDENTITY";
+        else if (configurationManager_->isSupervised()) reason = "UNKNOWN";
         state.set("Reason", reason);
     }
     state.set("OVKIdleStateKey", false);
@@ -725,6 +678,7 @@ void PUPDaemon::clientSessionDidConnect(QNDTaskServer&, QNDTaskSession& session)
     }
     generalLog().info("TASK SESSION CONNECTED %{public}@", session.description());
     cancelPendingInvalidation(session);
+    sessionNotificationsSessionDidConnect(session);
 }
 
 void PUPDaemon::clientSessionDidDisconnect(QNDTaskServer&, QNDTaskSession& session) {
@@ -733,6 +687,7 @@ void PUPDaemon::clientSessionDidDisconnect(QNDTaskServer&, QNDTaskSession& sessi
         generalLog().info("TASK SESSION REMOTE DISCONNECTED %{public}@ %{public}@", session.description(),
                           joinedUUIDs(taskServer_->connectedClientSessions()));
     cancelPendingInvalidation(session);
+    activeCoursesDidChange();
     invalidationTimers_[session.sessionUUID()] = vorn::RunLoop::main().after(
         disconnectedSessionTimeout(),
         [weak = weak_from_this(), target = std::weak_ptr<QNDTaskSession>(session.shared_from_this())] {
@@ -766,7 +721,7 @@ void PUPDaemon::clientSessionDidInterrupt(QNDTaskServer&, QNDTaskSession& sessio
         if (identifier) {
             const auto* underlying = error.userInfo.dictionary(vorn::kUnderlyingErrorKey);
             auto cause = underlying ? vorn::Error::fromDictionary(*underlying) : std::nullopt;
-            bool rejected = cause && cause->is(OVKErrorDomain, OVKErrorCodeUntrustedClassSession);
+            bool rejected = cause && cause->is(OVKErrorDomain, OVKErrorCodeUnrecognized);
             if (rejected) sessionBrowser_->classSessionRejected(*identifier);
             else sessionBrowser_->classSessionInvalidated(*identifier);
         }
@@ -802,22 +757,10 @@ void PUPDaemon::clientSessionDidInvalidate(QNDTaskServer&, QNDTaskSession& sessi
     withdrawSessionToken(session);
     cancelPendingInvalidation(session);
     if (sessionsHoldingTransaction_.erase(session.sessionUUID())) PUPKIPTransaction::sharedTransaction().endTransaction();
+    sessionNotificationsSessionDidInvalidate(session);
 }
 
 // MARK: - Task-server delegate: requests
-
-bool PUPDaemon::isLocalOnlyRequestClassName(std::string_view requestClassName) {
-    return std::find(std::begin(kLocalOnlyRequestClassNames), std::end(kLocalOnlyRequestClassNames), requestClassName) !=
-           std::end(kLocalOnlyRequestClassNames);
-}
-
-std::set<RKMControlGroupIdentifier> PUPDaemon::coursesNamedByRequest(const vorn::Coding& request) {
-    std::set<RKMControlGroupIdentifier> courses;
-    auto archive = vorn::KeyedArchiver::archivedData(request);
-    if (!archive) return courses;
-    if (auto value = vorn::PropertyList::decode(*archive)) collectCourses(*value, courses);
-    return courses;
-}
 
 std::string PUPDaemon::sessionTokenForSession(const QNDTaskSession& session,
                                               const std::optional<RKMControlSessionIdentifier>& identifier) {
@@ -830,14 +773,15 @@ std::string PUPDaemon::sessionTokenForSession(const QNDTaskSession& session,
 }
 
 std::optional<std::string> PUPDaemon::instructorIdentifierForSession(const QNDTaskSession& session) const {
+    std::optional<std::string> reported;
+    if (const auto* value = session.clientUserInfo().find(OVKTaskClientInstructorIdentifierUserInfoKey); value && value->asString())
+        reported = *value->asString();
     if (auto* remote = dynamic_cast<QNDRemoteTransport*>(session.transport().get())) {
-        // A remote teacher is the one its certificate names, whatever it reports.
-        if (remote->peerCertificate()) return remote->peerCertificate()->commonName;
-        return std::nullopt;
+        std::optional<std::string> commonName;
+        if (remote->peerCertificate()) commonName = remote->peerCertificate()->commonName;
+        return PUPRemoteRequestPolicy::instructorIdentifier(reported, commonName);
     }
-    const auto* reported = session.clientUserInfo().find(OVKTaskClientInstructorIdentifierUserInfoKey);
-    if (reported && reported->asString()) return *reported->asString();
-    return std::nullopt;
+    return reported;
 }
 
 std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&, QNDTaskSession& session,
@@ -846,18 +790,14 @@ std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&,
     auto identifier = identifierForSession(session);
     // Checked before validation, so a remote session learns nothing of what the device serves locally.
     if (request && !isSessionLocal(session)) {
-        if (isLocalOnlyRequestClassName(request->className())) {
-            generalLog().error("Refusing %{public}@ from remote session %{public}@", request->className(),
-                               session.description());
+        if (auto refusal = PUPRemoteRequestPolicy::refusalForRemoteRequest(*request, identifier)) {
+            generalLog().error("Refusing %{public}@ from remote session %{public}@", *refusal, session.description());
             return nullptr;
         }
-        for (const auto& course : coursesNamedByRequest(*request)) {
-            if (!identifier || course != identifier->groupIdentifier()) {
-                generalLog().error("Refusing %{public}@ naming course %{public}@ from session %{public}@",
-                                   request->className(), course.stringValue(), session.description());
-                return nullptr;
-            }
-        }
+    }
+    if (request && isRefusedDevicePropertyRequest(session, *request)) {
+        generalLog().error("Refusing %{public}@ from a session without device property access", request->className());
+        return nullptr;
     }
     if (!PUPPerformRequestOperation::validateRequest(request, error)) return nullptr;
     std::shared_ptr<PUPControlGroupEnrollmentRecord> record;
@@ -875,13 +815,21 @@ std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&,
     p.instructorIdentifier = instructorIdentifierForSession(session);
     p.tokenAuthenticator = tokenAuthenticator_;
     p.sessionToken = token;
-    p.courseFirstSeenDate = dateProvider_->distantPast();  // presence tracking comes with the presence tracker
+    // Until presence is tracked no first-seen date is known: a fetch then starts from now, never from the
+    // whole stored log, which may hold what the student did in another course.
+    p.courseFirstSeenDate = std::nullopt;
     p.dateProvider = dateProvider_;
     const auto& info = session.clientUserInfo();
     p.instructorPlatform = std::uint64_t(std::max<std::int64_t>(0, info.integer(OVKTaskClientInstructorPlatformUserInfoKey)));
     p.instructorOSVersion = info.string(OVKTaskClientInstructorOSVersionUserInfoKey).value_or("");
     p.instructorOrvelleAppVersion = info.string(OVKTaskClientInstructorOrvelleAppVersionUserInfoKey).value_or("");
     p.operationQueue = operationQueue_;
+    p.loginStateSource = options_.loginStateSource;
+    p.eventLogSource = [weak = weak_from_this()](vorn::Date since) -> vorn::Expected<OVKEventLog> {
+        if (auto self = weak.lock()) return self->eventLogSinceDate(since);
+        return std::unexpected(PUPSQLiteEventStore::sqliteErrorWithCode(SQLITE_MISUSE, "No event store"));
+    };
+    p.configurationInterface = std::weak_ptr<OVKPupilDaemonKIPInterface>(std::shared_ptr<OVKPupilDaemonKIPInterface>(shared_from_this(), this));
     auto context = std::make_shared<PUPTaskOperationContext>(std::move(p));
     return std::make_shared<PUPPerformRequestOperation>(request, session.shared_from_this(), std::move(context));
 }
@@ -894,5 +842,6 @@ void PUPDaemon::enqueueOperation(QNDTaskServer&, QNDTaskSession& session, const 
         }, QNDOperationEventFailed);
         generalLog().info("TASK SESSION %{public}@ enqueued operation: %{public}@", session.description(), className);
     }
+    subscriptionOperationWasEnqueued(session, operation);
     operationQueue_->addOperation(operation);
 }

@@ -20,6 +20,9 @@
 #include "PUPEventRecorder.h"
 #include "PUPEventStoreProtocol.h"
 #include "PUPPermanentTokenAuthenticator.h"
+#include "PUPDevicePropertyObservationGatekeeper.h"
+#include "PUPDevicePropertyObserver.h"
+#include "PUPDevicePropertySubscriptionContext.h"
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
@@ -51,8 +54,6 @@ inline constexpr const char* kPUPAccessEntitlement = "com.quorvin.pupild-access"
 inline constexpr const char* kPUPConfigurationEntitlement = "com.quorvin.pupild.configuration";
 inline constexpr const char* kPUPConfigurationDidChangeNotificationName = "com.quorvin.pupild.configuration.didchange";
 inline constexpr const char* kPUPDisconnectedSessionTimeoutKey = "DisconnectedSessionTimeout";
-// The platform's in-process notice that the user's locale changed.
-inline constexpr const char* kPUPCurrentLocaleDidChangeNotificationName = "NSCurrentLocaleDidChangeNotification";
 
 namespace vorn {
 class KIPConnection;
@@ -65,7 +66,8 @@ class PUPDaemon : public std::enable_shared_from_this<PUPDaemon>,
                   public OVKRestrictionsObserver,
                   public vorn::UMUserSwitchStakeholder,
                   public PUPEventRecorderDelegate,
-                  public OVKPupilDaemonKIPInterface {
+                  public OVKPupilDaemonKIPInterface,
+                  public PUPDevicePropertyObserverDelegate {
 public:
     struct Options {
         std::shared_ptr<PUPConfigurationManager> configurationManager;  // none: a new one
@@ -73,6 +75,7 @@ public:
         std::shared_ptr<PUPDateProviderProtocol> dateProvider;           // none: the monotonic provider
         std::shared_ptr<vorn::UMUserManager> userManager;                // none: no stakeholder registration
         std::shared_ptr<PUPEventRecorderDevice> device;                  // none: no event recording
+        std::function<std::uint64_t()> loginStateSource;                  // the device's; none: a user is logged in
         std::function<void(const std::string&)> postSystemNotification;  // none: the platform's
         bool installSignalHandler = false;
         bool exitOnLocaleChange = false;  // the service manager starts it again with the new locale
@@ -157,7 +160,9 @@ public:
 
     // User switch.
     void willSwitchUser() override;
-    static std::uint64_t nextLoginState();
+    // The device's login state (0: a user is logged in) and the one after a user switch.
+    std::uint64_t loginState() const;
+    std::uint64_t nextLoginState() const;
     bool hasUserSwitchTask() const { return userSwitchTask_ != nullptr; }
 
     vorn::Dictionary stateDictionary() const;
@@ -209,13 +214,31 @@ public:
                                                           std::optional<vorn::Error>& error) override;
     void enqueueOperation(QNDTaskServer&, QNDTaskSession&, const std::shared_ptr<QNDOperation>& operation) override;
 
-    // Requests only the student's own device may make (refused on remote sessions).
-    static bool isLocalOnlyRequestClassName(std::string_view requestClassName);
-    // The courses a request names (every string that is a group identifier, anywhere in it).
-    static std::set<RKMControlGroupIdentifier> coursesNamedByRequest(const vorn::Coding& request);
     // The session token a session's requests carry.
     static std::string sessionTokenForSession(const QNDTaskSession& session,
                                               const std::optional<RKMControlSessionIdentifier>& identifier);
+
+    // Session notifications (PUPDaemonSessionNotifications.cpp): property pushes to
+    // subscribed sessions, screen observers, active courses.
+    const std::shared_ptr<PUPDevicePropertyObservationGatekeeper>& propertyObservationGatekeeper() const {
+        return propertyObservationGatekeeper_;
+    }
+    void postDevicePropertyChangedNotification(const vorn::Dictionary& userInfo, const std::optional<std::string>& course);
+    void devicePropertyObserver(PUPDevicePropertyObserver& observer, const std::string& key, const vorn::Value& value,
+                                const std::optional<std::string>& course) override;
+    void subscriptionOperationWasEnqueued(QNDTaskSession& session, const std::shared_ptr<QNDOperation>& operation);
+    void subscriptionOperationDidFinish(QNDOperation& operation, const std::shared_ptr<PUPDevicePropertySubscriptionContext>& context);
+    std::shared_ptr<PUPDevicePropertySubscriptionContext> subscriptionContextForSession(const vorn::UUID& sessionUUID) const;
+    // A screenshot operation of a session ended (error: none on success).
+    void fetchScreenshotOperationDidFinish(const std::optional<RKMControlSessionIdentifier>& sessionIdentifier,
+                                           const std::optional<std::string>& instructorIdentifier,
+                                           const std::optional<vorn::Error>& error);
+    void screenObserveIndicatorDismissTimerDidFire(const RKMControlSessionIdentifier& sessionIdentifier);
+    void screenObserversDidChange();
+    vorn::Dictionary observingInstructorIdentifiersByCourseCourseIdentifiers() const;
+    void activeCoursesDidChange();
+    // A local peer without the device-property entitlement is not served the property requests.
+    static bool isRefusedDevicePropertyRequest(const QNDTaskSession& session, const vorn::Coding& request);
 
     explicit PUPDaemon(Options options);  // use make()
 
@@ -264,4 +287,15 @@ private:
     std::shared_ptr<OVKClassSessionBrowser> sessionBrowser_;
     std::vector<vorn::NotificationCenter::ObserverToken> observers_;
     std::uint64_t stateHandlerToken_ = 0;
+    void startSessionNotifications();
+    void sessionNotificationsSessionDidConnect(QNDTaskSession& session);
+    void sessionNotificationsSessionDidInvalidate(QNDTaskSession& session);
+    std::shared_ptr<PUPDevicePropertyObservationGatekeeper> propertyObservationGatekeeper_;
+    std::shared_ptr<PUPDevicePropertyObserver> propertyObserver_;
+    std::map<vorn::UUID, std::shared_ptr<PUPDevicePropertySubscriptionContext>> subscriptionContexts_;
+    struct ScreenObservation {
+        vorn::TimerHandle timer;
+        vorn::Dictionary userInfo;
+    };
+    std::map<RKMControlSessionIdentifier, ScreenObservation> screenObservationTimers_;
 };

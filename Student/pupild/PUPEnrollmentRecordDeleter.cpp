@@ -40,7 +40,7 @@ PUPEnrollmentRecordDeleterResult PUPEnrollmentRecordDeleter::deleteEnrollmentRec
     for (const auto& identifier : identifiersToDelete_) {
         auto found = originalTable_.find(identifier);
         if (found == originalTable_.end() || !found->second) {
-            errors.set(identifier.stringValue(), vorn::Value(OVKErrorWithCodeAndUserInfo(PUPUnknownEnrollmentRecordErrorCode)
+            errors.set(identifier.stringValue(), vorn::Value(OVKErrorWithCodeAndUserInfo(OVKErrorCodeUnrecognized)
                                                                  .toDictionary()));
             continue;
         }
@@ -50,7 +50,7 @@ PUPEnrollmentRecordDeleterResult PUPEnrollmentRecordDeleter::deleteEnrollmentRec
     for (const auto& record : remainingEnrollmentRecords()) remaining.emplace(record->groupIdentifier(), record);
     std::optional<vorn::Error> error;
     if (!errors.empty())
-        error = OVKErrorWithCodeAndUserInfo(PUPPartialFailureErrorCode, {{PUPPartialErrorsByItemIdentifierKey, errors}});
+        error = OVKErrorWithCodeAndUserInfo(OVKErrorCodePartialFailure, {{PUPPartialErrorsByItemIdentifierKey, errors}});
     return PUPEnrollmentRecordDeleterResult(std::move(remaining), std::move(error));
 }
 

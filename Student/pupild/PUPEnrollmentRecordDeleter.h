@@ -7,12 +7,12 @@
 // One deleter per run; main thread only.
 #pragma once
 
+#include "OrvelleKit/OVKError.h"
+
 #include "PUPEnrollmentRecordDeleterResult.h"
 
 #include <set>
 
-inline constexpr std::int64_t PUPPartialFailureErrorCode = 29;
-inline constexpr std::int64_t PUPUnknownEnrollmentRecordErrorCode = 202;
 inline constexpr const char* PUPPartialErrorsByItemIdentifierKey = "OVKPartialErrorsByItemIdentifier";
 
 class PUPEnrollmentRecordDeleter {

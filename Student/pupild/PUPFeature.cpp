@@ -74,6 +74,13 @@ std::uint64_t PUPFeature::permissionForConfigurationUUID(const std::optional<std
     return featurePermissionFromFeatureBoolType(type, ask);
 }
 
+bool PUPFeature::hasStoredPermission() const {
+    std::optional<std::string> scope;
+    if (enrollmentRecord_) scope = enrollmentRecord_->groupIdentifier().stringValue();
+    const std::int64_t type = dataStore().effectiveValueForSetting(OVKFeature_, scope, nullptr);
+    return type == OVKFeatureBoolTypeYes || type == OVKFeatureBoolTypeNo;
+}
+
 std::uint64_t PUPFeature::featurePermissionFromFeatureBoolType(std::int64_t boolType, bool ask) {
     if (boolType == OVKFeatureBoolTypeNo) return 0;
     if (boolType == OVKFeatureBoolTypeYes) return ask ? 3 : 1;

@@ -13,6 +13,8 @@
 // main thread and the manager's update queue as far as the data store is.
 #pragma once
 
+#include "OrvelleKit/OVKError.h"
+
 #include "PUPControlGroupEnrollmentRecord.h"
 #include "PUPFeatureProtocol.h"
 
@@ -22,9 +24,6 @@
 
 class PUPCloudConfiguration;
 
-inline constexpr std::int64_t OVKErrorCodeFeatureRestricted = 108;
-inline constexpr std::int64_t OVKErrorCodeFeatureNotAllowed = 110;
-inline constexpr std::int64_t OVKErrorCodeFeatureNotModifiable = 111;
 
 class PUPFeature : public PUPFeatureProtocol {
 public:
@@ -53,6 +52,8 @@ public:
     bool isForcedByRestriction() const;
 
     std::uint64_t permissionForConfigurationUUID(const std::optional<std::string>& configurationUUID) const;
+    // Whether a yes or no is stored where a read of this course's permission looks.
+    bool hasStoredPermission() const;
     void setPermission(std::uint64_t permission, const std::optional<std::string>& configurationUUID);
     static std::uint64_t featurePermissionFromFeatureBoolType(std::int64_t boolType, bool ask);
 

@@ -4,7 +4,7 @@
 #include "PUPFeature.h"
 #include "PUPScreenObserveFeature.h"
 
-#include "ManagedConfiguration/MCProfileConnection.h"
+#include "OrvelleKit/OVKFeatures.h"
 #include "OrvelleKit/OVKFeatureDataStore_Vorn.h"
 
 std::shared_ptr<PUPFeatureProtocol> PUPFeatureFactory::featureForOVKFeature(

@@ -16,8 +16,9 @@ bool PUPFetchAdHocConfigurationOperation::validateRequest(const std::shared_ptr<
 void PUPFetchAdHocConfigurationOperation::runWithRequest(const std::shared_ptr<vorn::Coding>&) {
     auto weak = std::weak_ptr<PUPFetchAdHocConfigurationOperation>(
         std::static_pointer_cast<PUPFetchAdHocConfigurationOperation>(shared_from_this()));
-    PUPConfigurationOperationSupport::configurationInterface(context()->configurationManager())
-        ->fetchAdHocConfiguration([weak](vorn::Dictionary configuration, std::optional<vorn::Error> error) {
+    auto interface = context()->configurationInterface();
+    if (!interface) return endOperationWithError(OVKErrorWithCodeAndUserInfo(OVKErrorCodeUnsupported));
+    interface->fetchAdHocConfiguration([weak](vorn::Dictionary configuration, std::optional<vorn::Error> error) {
             auto self = weak.lock();
             if (!self || !self->isExecuting()) return;
             if (self->isCancelled()) return self->endOperationWithError(QNDErrorWithCodeAndUserInfo(404));

@@ -3,5 +3,5 @@
 #include "OrvelleKit/OVKError.h"
 
 void PUPFetchAndSetManagedConfigurationOperation::main() {
-    endOperationWithError(OVKErrorWithCodeAndUserInfo(OVKErrorCodeManagedConfigurationUnavailable));
+    endOperationWithError(OVKErrorWithCodeAndUserInfo(OVKErrorCodeUnsupported));
 }

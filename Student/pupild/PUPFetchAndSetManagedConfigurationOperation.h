@@ -2,13 +2,14 @@
 // device has no source for it, so it ends at once with OrvelleKit error 112.
 #pragma once
 
+#include "OrvelleKit/OVKError.h"
+
 #include "PUPConfigurationManager.h"
 
 #include "Quendle/QNDOperation.h"
 
 #include <memory>
 
-inline constexpr std::int64_t OVKErrorCodeManagedConfigurationUnavailable = 112;
 
 class PUPFetchAndSetManagedConfigurationOperation : public QNDOperation {
 public:

@@ -11,15 +11,11 @@ bool PUPFetchCoursesOperation::validateRequest(const std::shared_ptr<vorn::Codin
 }
 
 void PUPFetchCoursesOperation::runWithRequest(const std::shared_ptr<vorn::Coding>&) {
+    const auto& manager = context()->configurationManager();
     std::vector<std::shared_ptr<OVKCourse>> courses;
-    for (const auto& record : context()->configurationManager()->visibleGroupEnrollmentRecords()) {
-        auto course = std::make_shared<OVKCourse>(record->groupIdentifier(), std::uint64_t(record->type()));
-        course->setInstructorsByIdentifier([&] {
-            OVKUsersByIdentifier instructors;
-            for (const auto& [identifier, user] : record->instructorsByIdentifier())
-                instructors[identifier] = std::make_shared<OVKUser>(user);
-            return instructors;
-        }());
+    for (const auto& record : manager->visibleGroupEnrollmentRecords()) {
+        auto course = record->ovkCourse();
+        course->setMustRequestUnenroll(manager->requestPermissionToLeaveClasses());
         courses.push_back(std::move(course));
     }
     auto result = std::make_shared<OVKFetchCoursesResultObject>();

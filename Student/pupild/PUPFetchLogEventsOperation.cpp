@@ -21,15 +21,6 @@ bool PUPFetchLogEventsOperation::validateRequest(const std::shared_ptr<vorn::Cod
     return false;
 }
 
-PUPFetchLogEventsOperation::EventLogSource& PUPFetchLogEventsOperation::eventLogSource() {
-    static EventLogSource source;
-    return source;
-}
-
-vorn::Error PUPFetchLogEventsOperation::noEventStoreError() {
-    return PUPSQLiteEventStore::sqliteErrorWithCode(SQLITE_MISUSE, "No event store");
-}
-
 std::optional<vorn::Date> PUPFetchLogEventsOperation::effectiveCursorDate() const {
     auto request = std::dynamic_pointer_cast<OVKFetchLogEventsRequest>(this->request());
     const auto& provider = context()->dateProvider();
@@ -43,8 +34,7 @@ void PUPFetchLogEventsOperation::runWithRequest(const std::shared_ptr<vorn::Codi
     if (!provider) return endOperationWithError(OVKInvalidParameterError("dateProvider"));
     auto since = context()->courseFirstSeenDate().value_or(provider->currentDate());
     if (auto cursor = effectiveCursorDate()) since = std::max(since, *cursor);
-    const auto& source = eventLogSource();
-    auto log = source ? source(since) : vorn::Expected<OVKEventLog>(std::unexpected(noEventStoreError()));
+    auto log = context()->eventLogSinceDate(since);
     if (!log) return endOperationWithError(log.error());
     auto result = std::make_shared<OVKFetchLogEventsResultObject>();
     result->setEventLog(std::make_shared<OVKEventLog>(std::move(*log)));

@@ -3,8 +3,8 @@
 // from the same boot (equal session tokens). The result carries the current
 // date and session token for the next fetch's cursor.
 //
-// The log is read from eventLogSource(), which the daemon sets to its own
-// eventLogSinceDate; unset, the operation fails as a store would.
+// The log is read through the context (the daemon's eventLogSinceDate); a
+// context without a source fails the fetch as a missing store would.
 #pragma once
 
 #include "PUPTaskOperation.h"
@@ -18,11 +18,6 @@ class PUPFetchLogEventsOperation : public PUPTaskOperation {
 public:
     using PUPTaskOperation::PUPTaskOperation;
     static bool validateRequest(const std::shared_ptr<vorn::Coding>& request, std::optional<vorn::Error>& error);
-
-    using EventLogSource = std::function<vorn::Expected<OVKEventLog>(vorn::Date sinceDate)>;
-    static EventLogSource& eventLogSource();
-    // What a fetch ends with while no store is there.
-    static vorn::Error noEventStoreError();
 
     // The request's cursor when it comes from the context provider's boot.
     std::optional<vorn::Date> effectiveCursorDate() const;

@@ -63,7 +63,7 @@ std::shared_ptr<PUPOldEventPruningStore> PUPOldEventPruningStore::makeDaemonStor
                            removed.error().description());
     // Our folder tree has no backup to be excluded from; the folder is made and that is all.
     auto folder = libraryFolder + "/Events";
-    if (auto made = vorn::createDirectory(folder); !made)
+    if (auto made = vorn::createDirectory(folder, 0700); !made)
         generalLog().error("Failed to create event database directory: %{public}@. Error: %{public}@", folder,
                            made.error().description());
     auto store = std::make_shared<PUPSQLiteEventStore>(folder + "/LogEvents.db");

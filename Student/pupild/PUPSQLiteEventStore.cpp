@@ -8,6 +8,10 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -102,8 +106,11 @@ vorn::Expected<void> PUPSQLiteEventStore::openWithError() {
     if (db_) return {};
     if (databaseURL_.empty()) return std::unexpected(sqliteErrorWithCode(SQLITE_CANTOPEN, "No database location"));
     auto parent = std::filesystem::path(databaseURL_).parent_path().string();
-    if (!parent.empty())
-        if (auto made = vorn::createDirectory(parent); !made) return std::unexpected(made.error());
+    if (!parent.empty()) {
+        // The student's history is for the daemon's user alone, like its configuration files.
+        if (auto made = vorn::createDirectory(parent, 0700); !made) return std::unexpected(made.error());
+        ::chmod(parent.c_str(), 0700);
+    }
     auto opened = _openWithError();
     if (!opened && isCorruption(int(opened.error().code))) {
         generalLog().error("Event store database is corrupt, starting a new one. Error: %{public}@",
@@ -117,6 +124,11 @@ vorn::Expected<void> PUPSQLiteEventStore::openWithError() {
 }
 
 vorn::Expected<void> PUPSQLiteEventStore::_openWithError() {
+    // Made 0600 before SQLite opens it; its journal files take the database's mode.
+    if (int fd = ::open(databaseURL_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
     sqlite3* db = nullptr;
     int code = sqlite3_open_v2(databaseURL_.c_str(), &db, kOpenFlags, nullptr);
     if (code != SQLITE_OK) {

@@ -4,7 +4,7 @@
 
 #include "PUPConfigurationManager.h"
 
-#include "ManagedConfiguration/MCProfileConnection.h"
+#include "OrvelleKit/OVKFeatures.h"
 #include "OrvelleKit/OVKFeatureDataStore_Vorn.h"
 
 PUPScreenObserveFeature::PUPScreenObserveFeature(std::shared_ptr<PUPControlGroupEnrollmentRecord> enrollmentRecord,

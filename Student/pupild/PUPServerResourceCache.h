@@ -6,6 +6,8 @@
 // Main thread.
 #pragma once
 
+#include "OrvelleKit/OVKError.h"
+
 #include "Foundation/Error.h"
 #include "Foundation/Value.h"
 
@@ -14,7 +16,6 @@
 #include <optional>
 #include <string>
 
-inline constexpr std::int64_t OVKErrorCodeNoClientCredential = 8;
 
 class PUPServerResourceCache {
 public:

@@ -24,7 +24,8 @@ bool PUPSetAdHocConfigurationOperation::validateRequest(const std::shared_ptr<vo
 
 void PUPSetAdHocConfigurationOperation::runWithRequest(const std::shared_ptr<vorn::Coding>& request) {
     auto set = std::static_pointer_cast<OVKSetAdHocConfigurationRequest>(request);
-    auto interface = PUPConfigurationOperationSupport::configurationInterface(context()->configurationManager());
+    auto interface = context()->configurationInterface();
+    if (!interface) return endOperationWithError(OVKErrorWithCodeAndUserInfo(OVKErrorCodeUnsupported));
     auto weak = std::weak_ptr<PUPSetAdHocConfigurationOperation>(
         std::static_pointer_cast<PUPSetAdHocConfigurationOperation>(shared_from_this()));
     auto store = [weak, interface](vorn::Dictionary configuration) {

@@ -24,11 +24,6 @@ PUPTaskOperation::PUPTaskOperation(std::shared_ptr<vorn::Coding> request,
     VORN_PARAMETER_ASSERT_NAMED(!delegate_.expired(), "delegate");
 }
 
-std::function<std::uint64_t()>& PUPTaskOperation::loginStateSource() {
-    static std::function<std::uint64_t()> source = [] { return std::uint64_t(0); };
-    return source;
-}
-
 std::string PUPTaskOperation::operationDescription() const {
     char address[32];
     std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
@@ -44,7 +39,7 @@ void PUPTaskOperation::main() {
 void PUPTaskOperation::run() {
     if (!isExecuting()) return;
     if (isCancelled()) return endOperationWithError(QNDErrorWithCodeAndUserInfo(QNDErrorCodeCancelled));
-    if (requireLoggedInUser() && loginStateSource()() != 0)
+    if (requireLoggedInUser() && context_->loginState() != 0)
         return endOperationWithError(OVKErrorWithCodeAndUserInfo(OVKErrorCodeNoLoggedInUser));
     runWithRequest(request());
 }

@@ -17,6 +17,8 @@
 // that come back later check isExecuting() first, then isCancelled().
 #pragma once
 
+#include "OrvelleKit/OVKError.h"
+
 #include "PUPCancellableBlockOperation.h"
 #include "PUPTaskOperationContext.h"
 #include "PUPTaskOperationDelegate.h"
@@ -29,7 +31,6 @@
 #include <optional>
 #include <vector>
 
-inline constexpr std::int64_t OVKErrorCodeNoLoggedInUser = 106;
 
 class PUPTaskOperation : public QNDTaskOperation,
                          public PUPTaskOperationDelegate,
@@ -49,9 +50,6 @@ public:
     void enqueueOperations(const std::vector<std::shared_ptr<QNDOperation>>& operations);
     std::string instructorName() const;
     std::string operationDescription() const;
-
-    // The device's login state (0: a user is logged in); the device provides it.
-    static std::function<std::uint64_t()>& loginStateSource();
 
     void taskOperationNeedsToEnqueueOperation(PUPTaskOperation& operation,
                                               const std::shared_ptr<QNDOperation>& subOperation) override;

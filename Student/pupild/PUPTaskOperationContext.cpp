@@ -1,6 +1,9 @@
 #include "PUPTaskOperationContext.h"
 
+#include "PUPSQLiteEventStore.h"
 #include "PUPSystemClockDateProvider.h"
+
+#include <sqlite3.h>
 
 #include "Foundation/UUID.h"
 
@@ -44,6 +47,11 @@ std::shared_ptr<PUPTaskOperationContext> PUPTaskOperationContext::managedKIPCont
     p.dateProvider = dates;
     p.sessionToken = vorn::UUID::random().uuidString();
     return std::make_shared<PUPTaskOperationContext>(std::move(p));
+}
+
+vorn::Expected<OVKEventLog> PUPTaskOperationContext::eventLogSinceDate(vorn::Date date) const {
+    if (p_.eventLogSource) return p_.eventLogSource(date);
+    return std::unexpected(PUPSQLiteEventStore::sqliteErrorWithCode(SQLITE_MISUSE, "No event store"));
 }
 
 std::vector<std::shared_ptr<vorn::Operation>> PUPTaskOperationContext::allRunningOperations() const {

@@ -11,6 +11,7 @@
 //   context->enrollmentRecord();  context->instructor();
 #pragma once
 
+#include "OVKPupilDaemonKIPInterface.h"
 #include "PUPConfigurationManager.h"
 #include "PUPControlGroupEnrollmentRecord.h"
 #include "PUPDateProviderProtocol.h"
@@ -18,11 +19,13 @@
 
 #include "Foundation/Date.h"
 #include "Foundation/OperationQueue.h"
+#include "OrvelleKit/OVKEventLog.h"
 #include "OrvelleKit/OVKRemoteEndpoint.h"
 #include "OrvelleKit/OVKUser.h"
 #include "OrvelleKit/RKMControlSessionIdentifier.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +57,10 @@ public:
         std::shared_ptr<OVKLocalBackedQMXPrimitives> QMXPrimitives;
         std::shared_ptr<OVKPrimitiveBackedQMXMessageBroadcaster> QMXMessageBroadcaster;
         std::shared_ptr<OVKKeychain> keychain;
+        // The daemon's services an operation reaches through its context (none set: see the accessors).
+        std::function<std::uint64_t()> loginStateSource;                           // none: a user is logged in (0)
+        std::function<vorn::Expected<OVKEventLog>(vorn::Date)> eventLogSource;     // none: no event store
+        std::weak_ptr<OVKPupilDaemonKIPInterface> configurationInterface;          // the daemon's
     };
 
     // The context of every task session.
@@ -92,6 +99,12 @@ public:
     }
     const std::shared_ptr<OVKKeychain>& keychain() const { return p_.keychain; }
     const std::shared_ptr<vorn::OperationQueue>& operationQueue() const { return p_.operationQueue; }
+    // The device's login state (0: a user is logged in).
+    std::uint64_t loginState() const { return p_.loginStateSource ? p_.loginStateSource() : 0; }
+    // The event log from the given date to now; without a source, the error of a store that is not there.
+    vorn::Expected<OVKEventLog> eventLogSinceDate(vorn::Date date) const;
+    // The daemon's configuration interface, or none when no daemon serves this context.
+    std::shared_ptr<OVKPupilDaemonKIPInterface> configurationInterface() const { return p_.configurationInterface.lock(); }
 
     std::vector<std::shared_ptr<vorn::Operation>> allRunningOperations() const;
     bool supportsConnectedInstructor() const { return true; }

@@ -1,5 +1,9 @@
 // pupild: the student-side class daemon.
 #include "PUPDaemon.h"
+#include "PUPDevice.h"
+#include "PUPDevice_Vorn.h"
+#include "PUPTaskOperation.h"
+#include "OrvelleKit/OVKConstants.h"
 #include "Foundation/SignalSource.h"
 
 #include "Foundation/UserDefaults.h"
@@ -56,15 +60,18 @@ int main(int argc, char** argv) {
     else
         log.error("Failed to open the preferences: %{public}@", defaults.error().description());
 
-    auto configuration = std::make_shared<PUPConfigurationManager>();
-    configuration->loadManagedConfiguration();
     PUPDaemon::Options options;
-    options.configurationManager = configuration;
     options.installSignalHandler = true;
     options.exitOnLocaleChange = true;
     options.clearStaleLocks = true;
     options.useOwnTemporaryFolder = true;
     options.userManager = vorn::UMUserManager::sharedManager();
+    // The event recorder records on the device; operations read its login state.
+    options.device = PUPDevice::currentDevice();
+    options.loginStateSource = [] {
+        auto state = PUPDevice::currentDevice()->providersByKey().at(OVKDeviceLoginStateKey)->value();
+        return state.asInteger() ? std::uint64_t(*state.asInteger()) : std::uint64_t(0);
+    };
     auto daemon = PUPDaemon::make(std::move(options));
     PUPDaemon::setSharedDaemon(daemon);
     log.info("pupild started on %{public}@", vorn::VornRoot::path());

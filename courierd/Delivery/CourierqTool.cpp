@@ -4,6 +4,8 @@
 #include "Foundation/RunLoop.h"
 #include "Foundation/UserDefaults.h"
 #include "Foundation/VornRoot.h"
+#include "KIP/KIPServiceManager.h"
+#include "KIP/KIPTransaction.h"
 #include "Log/Log.h"
 #include "PVDiskCacheUtilities.h"
 
@@ -146,9 +148,10 @@ int CourierqTool::main(int argc, char** argv) {
 
     manager_ = UMUserManager::sharedManager();
     auto current = manager_->currentUser();
-    if (!current) fatal("cannot read the current user from the user manager");
+    // Without a user manager the tool is not the current user's: --help and --print still work.
+    if (!current) generalLog().error("cannot read the current user from the user manager; running as not the current user");
     if (auto me = manager_->userWithUID(::getuid()); me && *me) processUser_ = **me;
-    runsAsCurrentUser_ = current->uid == ::getuid();
+    runsAsCurrentUser_ = current && current->uid == ::getuid();
     if (runsAsCurrentUser_ && isPostvaneRunning()) fatal("process Postvane is running");
 
     PVSetUserAgent(std::make_shared<CourierqUserAgent>());
@@ -180,6 +183,19 @@ int CourierqTool::main(int argc, char** argv) {
         }
     }
     stakeholder();
+    if (KIPServiceManager::wasStartedForSocket()) {
+        // Started on demand: once the last transaction (a sync's processing
+        // run) ends there is nothing left to do; the service manager starts
+        // the tool again for the next call. Set only now, so the initialization
+        // transaction of the sync bubble does not end the process at once.
+        KIPTransaction::setIdleHandler([this] {
+            if (KIPTransaction::count() != 0) return;
+            generalLog().info("no transaction left: leaving until the service manager starts it again");
+            exitStatus_ = 0;
+            RunLoop::main().stop();
+        });
+    }
+    KIPServiceManager::notifyReady();
     RunLoop::main().run();
     generalLog().info("courierq exiting with status %d", exitStatus_.load());
     shutDown();

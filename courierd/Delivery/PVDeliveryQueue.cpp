@@ -141,7 +141,7 @@ void PVDeliveryQueue::setUp() {
     }));
     observerTokens_.push_back(center_.addObserver(PVDeliveryQueueProcessingFinishedNotification, nullptr,
                                                   onState([](PVDeliveryQueue& self) { self._queueProcessingDidFinish(); })));
-    observerTokens_.push_back(center_.addObserver(NSCurrentLocaleDidChangeNotification, nullptr, onState([](PVDeliveryQueue& self) {
+    observerTokens_.push_back(center_.addObserver(vorn::kCurrentLocaleDidChangeNotification, nullptr, onState([](PVDeliveryQueue& self) {
         queueLog().info("locale change detected");
         std::lock_guard lock(self.errorsMutex_);
         self.lastErrorForMessage_.reset();

@@ -51,7 +51,6 @@ inline constexpr const char* PVDeliveryQueueMonitorKey = "PVDeliveryQueueMonitor
 inline constexpr const char* PVDeliveryQueueMailboxKey = "PVDeliveryQueueMailboxKey";
 inline constexpr const char* MailApplicationDidChangeAccounts = "MailApplicationDidChangeAccounts";
 inline constexpr const char* PVUIFocusedMessageDidChange = "PVUIFocusedMessageDidChange";
-inline constexpr const char* NSCurrentLocaleDidChangeNotification = "NSCurrentLocaleDidChangeNotification";
 
 class PVDeliveryQueue : public std::enable_shared_from_this<PVDeliveryQueue>, public vorn::PVDeliveryDelegate {
 public:

@@ -4,7 +4,10 @@ namespace {
 std::atomic<int> active{0};
 }
 
-PVProcessTransaction::PVProcessTransaction(std::string description) : description_(std::move(description)) { ++active; }
+PVProcessTransaction::PVProcessTransaction(std::string description)
+    : description_(std::move(description)), keepAlive_(description_) {
+    ++active;
+}
 
 PVProcessTransaction::~PVProcessTransaction() { invalidate(); }
 
@@ -12,6 +15,7 @@ void PVProcessTransaction::invalidate() {
     if (!valid_) return;
     valid_ = false;
     --active;
+    keepAlive_.invalidate();
 }
 
 int PVProcessTransaction::activeCount() { return active.load(); }

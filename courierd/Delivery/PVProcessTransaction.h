@@ -1,7 +1,9 @@
 // A process transaction: while one is held the process is busy and must not
-// be stopped. Simulated: the process keeps a count that its signal handling
-// and tests can read.
+// be stopped. Each one is also a KIP transaction, whose idle handler ends a
+// service that the service manager started on demand (CourierqTool).
 #pragma once
+
+#include "KIP/KIPTransaction.h"
 
 #include <atomic>
 #include <string>
@@ -19,5 +21,6 @@ public:
 
 private:
     std::string description_;
+    vorn::KIPTransaction keepAlive_;
     bool valid_ = true;
 };

@@ -232,12 +232,12 @@ TEST_F(WizardTest, BluetoothOnWhileAsking_WithdrawsThePowerAlert) {
 
 TEST_F(WizardTest, AlertTexts_FromTheBluetoothBundle) {
     restIn(State::AskUserApproval);
-    env->deviceName = [] { return std::string("Classroom Vessa"); };
+    env->deviceName = [] { return std::string("Ada's Vessa"); };
     startWizard();
     ASSERT_EQ(alerts->alerts().size(), 1u);
     const auto& options = alerts->alerts().front().options;
     EXPECT_EQ(options.string(vorn::kSystemAlertHeaderKey), "Bluetooth Pairing Request");
-    EXPECT_EQ(options.string(vorn::kSystemAlertMessageKey), "\"Dock\" would like to pair with your Classroom Vessa.");
+    EXPECT_EQ(options.string(vorn::kSystemAlertMessageKey), "\"Dock\" would like to pair with your Ada's Vessa.");
     EXPECT_EQ(options.string(vorn::kSystemAlertDefaultButtonKey), "Cancel");
     EXPECT_EQ(options.string(vorn::kSystemAlertAlternateButtonKey), "Pair");
     EXPECT_EQ(options.boolean(vorn::kSystemAlertSuperModalKey), true);

@@ -26,7 +26,7 @@ struct Error {
 
     // "Error Domain=<domain> Code=<code> "<localized description>" UserInfo={...}"
     std::string description() const;
-    // userInfo["NSLocalizedDescription"] when given, else "The operation couldn’t be completed. (<domain> error <code>.)"
+    // userInfo["VornLocalizedDescription"] when given, else "The operation couldn’t be completed. (<domain> error <code>.)"
     std::string localizedDescription() const;
 
     bool is(std::string_view d, std::int64_t c) const { return domain == d && code == c; }
@@ -37,11 +37,11 @@ struct Error {
     static std::optional<Error> fromDictionary(const Dictionary& d);
 };
 
-inline constexpr const char* kLocalizedDescriptionKey = "NSLocalizedDescription";
-inline constexpr const char* kUnderlyingErrorKey = "NSUnderlyingError";
-inline constexpr const char* kFilePathErrorKey = "NSFilePath";
-inline constexpr const char* kPOSIXErrorDomain = "NSPOSIXErrorDomain";
-inline constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
+inline constexpr const char* kLocalizedDescriptionKey = "VornLocalizedDescription";
+inline constexpr const char* kUnderlyingErrorKey = "VornUnderlyingError";
+inline constexpr const char* kFilePathErrorKey = "VornFilePath";
+inline constexpr const char* kPOSIXErrorDomain = "VornPOSIXErrorDomain";
+inline constexpr const char* kVornFoundationErrorDomain = "VornFoundationErrorDomain";
 
 template <class T>
 using Expected = std::expected<T, Error>;

@@ -2,12 +2,12 @@
 // atomic writes, folders with a mode, and property-list files.
 //
 //   if (auto e = writePropertyListFile(path, config); !e) log.error("%@", e.error());
-//   auto value = readPropertyListFile(path);      // corrupt or truncated: NSCocoaErrorDomain 3840
+//   auto value = readPropertyListFile(path);      // corrupt or truncated: VornFoundationErrorDomain 3840
 //
 // An atomic write puts the bytes in a new temporary file beside the target
 // (O_EXCL, the given mode), fsyncs it, renames it over the target and fsyncs
 // the folder: readers see the old file or the new one, never a mixture, even
-// across a crash. Errors are NSPOSIXErrorDomain errors with the path.
+// across a crash. Errors are VornPOSIXErrorDomain errors with the path.
 #pragma once
 
 #include "Foundation/Error.h"

@@ -9,7 +9,7 @@ namespace {
 constexpr std::size_t kMaxObjectDepth = 64;
 
 Error invalidValue(std::string reason) {
-    return Error(kCocoaErrorDomain, kCoderInvalidValueError, Dictionary{{kDebugDescriptionErrorKey, std::move(reason)}});
+    return Error(kVornFoundationErrorDomain, kCoderInvalidValueError, Dictionary{{kDebugDescriptionErrorKey, std::move(reason)}});
 }
 
 }  // namespace

@@ -30,12 +30,12 @@
 
 namespace vorn {
 
-// NSCocoaErrorDomain codes of archiving.
+// VornFoundationErrorDomain codes of archiving.
 inline constexpr std::int64_t kCoderReadCorruptError = 4864;
 inline constexpr std::int64_t kCoderValueNotFoundError = 4865;
 inline constexpr std::int64_t kCoderInvalidValueError = 4866;
 // User-info key naming the class an unarchiver refused.
-inline constexpr const char* kCoderClassNameErrorKey = "NSCoderClassName";
+inline constexpr const char* kCoderClassNameErrorKey = "VornCoderClassName";
 
 class KeyedArchiver {
 public:

@@ -8,7 +8,7 @@ namespace {
 
 Error corrupt(std::string reason, Dictionary extra = {}) {
     extra.set(kDebugDescriptionErrorKey, std::move(reason));
-    return Error(kCocoaErrorDomain, kCoderReadCorruptError, std::move(extra));
+    return Error(kVornFoundationErrorDomain, kCoderReadCorruptError, std::move(extra));
 }
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
@@ -36,7 +36,7 @@ KeyedUnarchiver::KeyedUnarchiver(std::span<const std::uint8_t> bytes, Classes cl
     }
     Value* top = archive->find("$top");
     if (!top) {
-        recordError(Error(kCocoaErrorDomain, kCoderValueNotFoundError, Dictionary{{kDebugDescriptionErrorKey, "the archive has no root"}}));
+        recordError(Error(kVornFoundationErrorDomain, kCoderValueNotFoundError, Dictionary{{kDebugDescriptionErrorKey, "the archive has no root"}}));
         return;
     }
     top_ = std::move(*top);  // the decoded list is ours to take from

@@ -199,7 +199,7 @@ Expected<std::shared_ptr<T>> KeyedUnarchiver::unarchivedObject(std::span<const s
                                                                 Limits limits) {
     KeyedUnarchiver coder(bytes, std::move(classes), limits);
     auto object = coder.decodeRootObject<T>();
-    if (!object) return makeUnexpected(coder.error_.value_or(Error(kCocoaErrorDomain, kCoderReadCorruptError)));
+    if (!object) return makeUnexpected(coder.error_.value_or(Error(kVornFoundationErrorDomain, kCoderReadCorruptError)));
     return object;
 }
 

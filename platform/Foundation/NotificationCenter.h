@@ -25,6 +25,9 @@
 
 namespace vorn {
 
+// Posted in-process when the user's locale changed.
+inline constexpr const char* kCurrentLocaleDidChangeNotification = "VornCurrentLocaleDidChangeNotification";
+
 class NotificationCenter {
 public:
     using Block = std::function<void(const Notification&)>;

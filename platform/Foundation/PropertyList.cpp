@@ -16,7 +16,7 @@
 namespace vorn {
 
 Error PropertyList::corruptError(std::string reason) {
-    return Error(kCocoaErrorDomain, kPropertyListReadCorruptError,
+    return Error(kVornFoundationErrorDomain, kPropertyListReadCorruptError,
                  Dictionary{{kLocalizedDescriptionKey, "The data couldn\u2019t be read because it isn\u2019t in the correct format."},
                             {kDebugDescriptionErrorKey, std::move(reason)}});
 }
@@ -24,7 +24,7 @@ Error PropertyList::corruptError(std::string reason) {
 namespace {
 
 Error writeError(std::string reason) {
-    return Error(kCocoaErrorDomain, kPropertyListWriteInvalidError,
+    return Error(kVornFoundationErrorDomain, kPropertyListWriteInvalidError,
                  Dictionary{{kLocalizedDescriptionKey, "The data couldn\u2019t be written because it isn\u2019t in the correct format."},
                             {kDebugDescriptionErrorKey, std::move(reason)}});
 }

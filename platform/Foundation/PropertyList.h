@@ -2,7 +2,7 @@
 //
 //   auto bytes = PropertyList::encode(Dictionary{{"Count", 3}});        // binary by default
 //   auto value = PropertyList::decode(*bytes);                          // either form, detected
-//   if (!value) log.error("bad plist: %@", value.error());              // NSCocoaErrorDomain 3840
+//   if (!value) log.error("bad plist: %@", value.error());              // VornFoundationErrorDomain 3840
 //
 // Decoding accepts bytes from anywhere: sizes, offsets, references, types,
 // nesting depth and the total number of decoded objects are all checked, and
@@ -37,10 +37,10 @@ struct PropertyListLimits {
     std::size_t maxDepth = 256;        // nesting of arrays and dictionaries
 };
 
-// NSCocoaErrorDomain codes used by property lists.
+// VornFoundationErrorDomain codes used by property lists.
 inline constexpr std::int64_t kPropertyListReadCorruptError = 3840;
 inline constexpr std::int64_t kPropertyListWriteInvalidError = 3851;
-inline constexpr const char* kDebugDescriptionErrorKey = "NSDebugDescription";
+inline constexpr const char* kDebugDescriptionErrorKey = "VornDebugDescription";
 
 class PropertyList {
 public:
@@ -53,7 +53,7 @@ public:
 
     static std::optional<PropertyListFormat> detectFormat(std::span<const std::uint8_t> bytes);
 
-    // The error decoding reports: NSCocoaErrorDomain 3840 with the reason as debug description.
+    // The error decoding reports: VornFoundationErrorDomain 3840 with the reason as debug description.
     static Error corruptError(std::string reason);
 };
 

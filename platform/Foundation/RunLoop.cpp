@@ -103,6 +103,9 @@ public:
 
     std::shared_ptr<Clock> clock_;
     std::atomic<std::thread::id> owner_;
+    // The process main loop belongs to the process's initial thread until a
+    // thread runs it, whichever thread first touched it.
+    std::atomic<bool> ownedByInitialThread_{false};
     std::atomic<bool> stopRequested_{false};
 
     // --- posting ---
@@ -358,7 +361,14 @@ public:
         return ran;
     }
 
-    bool isOwnerThread() const { return owner_.load() == std::this_thread::get_id(); }
+    bool isOwnerThread() const {
+        if (ownedByInitialThread_.load()) return ::gettid() == ::getpid();
+        return owner_.load() == std::this_thread::get_id();
+    }
+    void setOwnerToCurrentThread() {
+        owner_.store(std::this_thread::get_id());
+        ownedByInitialThread_.store(false);
+    }
 
 private:
     bool add(int fd, std::uint32_t mask, std::uint64_t key, bool mustSucceed = true) {
@@ -433,7 +443,14 @@ RunLoop::~RunLoop() = default;
 
 RunLoop& RunLoop::main() {
     if (RunLoop* loop = gMainOverride.load()) return *loop;
-    return processMainLoop();
+    // A worker that posts to the main loop before the main thread touched it
+    // must not become its owner.
+    static RunLoop* const loop = [] {
+        RunLoop& made = processMainLoop();
+        made.impl_->ownedByInitialThread_.store(true);
+        return &made;
+    }();
+    return *loop;
 }
 
 bool RunLoop::isMainThread() { return main().isCurrentThread(); }
@@ -474,7 +491,7 @@ WatchHandle RunLoop::watch(int fd, WatchEvents events, std::function<void(WatchE
 }
 
 void RunLoop::run() {
-    impl_->owner_.store(std::this_thread::get_id());
+    impl_->setOwnerToCurrentThread();
     CurrentLoopScope scope(this);
     auto keep = impl_;  // a task may destroy the RunLoop object; the state outlives this call
     while (!keep->stopRequested_.exchange(false)) keep->pass(-1);
@@ -486,14 +503,14 @@ void RunLoop::stop() {
 }
 
 bool RunLoop::runOnce(double timeoutSeconds) {
-    impl_->owner_.store(std::this_thread::get_id());
+    impl_->setOwnerToCurrentThread();
     CurrentLoopScope scope(this);
     auto keep = impl_;
     return keep->pass(toMilliseconds(timeoutSeconds < 0 ? 0 : timeoutSeconds));
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double maxRealSeconds) {
-    impl_->owner_.store(std::this_thread::get_id());
+    impl_->setOwnerToCurrentThread();
     CurrentLoopScope scope(this);
     auto keep = impl_;
     using Steady = std::chrono::steady_clock;
@@ -529,7 +546,7 @@ void RunLoop::advanceBy(double seconds) {
 }
 
 void RunLoop::runUntilIdle() {
-    impl_->owner_.store(std::this_thread::get_id());
+    impl_->setOwnerToCurrentThread();
     CurrentLoopScope scope(this);
     auto keep = impl_;
     while (keep->pass(0)) {

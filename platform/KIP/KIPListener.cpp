@@ -2,16 +2,20 @@
 
 #include "Foundation/VornRoot.h"
 #include "KIP/KIPError.h"
+#include "KIP/KIPServiceManager.h"
 #include "KIP/KIPSocket.h"
 #include "Log/Log.h"
 
 #include <dirent.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 
 namespace vorn {
 namespace {
@@ -19,6 +23,19 @@ namespace {
 const Logger& log() {
     static const Logger logger("com.quorvin.kip", "Listener");
     return logger;
+}
+
+// Clients find the service at <root>/run/<name>: a unit rendered for another
+// root passes a socket none of them reaches.
+void warnIfElsewhere(int fd, const std::string& expected) {
+    sockaddr_un address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sun_family != AF_UNIX) return;
+    const std::size_t size = length > offsetof(sockaddr_un, sun_path) ? length - offsetof(sockaddr_un, sun_path) : 0;
+    const std::string bound(address.sun_path, strnlen(address.sun_path, size));
+    if (bound != expected)
+        log().error("The service manager's socket is bound at %{public}@, but clients look for it at %{public}@", bound,
+                    expected);
 }
 
 }  // namespace
@@ -36,10 +53,20 @@ KIPListener::KIPListener(Token, std::string serviceName, KIPConfiguration config
 
 KIPListener::~KIPListener() {
     watch_.cancel();
-    if (listenFd_ >= 0) {
+    closeSocketLocked();
+}
+
+void KIPListener::closeSocketLocked() {
+    if (listenFd_ < 0) return;
+    if (inherited_) {
+        // The service manager owns the path and listens again once we are gone.
+        KIPServiceManager::returnInheritedSocket(serviceName_, KIPSocket(listenFd_));
+    } else {
         ::close(listenFd_);
         ::unlink(boundPath_.c_str());
     }
+    listenFd_ = -1;
+    inherited_ = false;
 }
 
 void KIPListener::setDelegate(std::weak_ptr<KIPListenerDelegate> delegate) {
@@ -55,26 +82,36 @@ std::optional<Error> KIPListener::resume() {
     auto folder = VornRoot::ensureRunFolder();
     if (!folder) return folder.error();
     const std::string path = KIPConnection::socketPath(serviceName_);
-    auto socket = KIPSocket::listenStream(path);
-    if (!socket) return socket.error();
-    listenFd_ = socket->release();
-    boundPath_ = path;
+    auto inherited = KIPServiceManager::takeInheritedSocket(serviceName_);
+    if (!inherited) return inherited.error();
+    if (*inherited) {
+        listenFd_ = (*inherited)->release();
+        inherited_ = true;
+        warnIfElsewhere(listenFd_, path);
+    } else {
+        auto socket = KIPSocket::listenStream(path);
+        if (!socket) return socket.error();
+        listenFd_ = socket->release();
+        boundPath_ = path;
+    }
     std::weak_ptr<KIPListener> weak = weak_from_this();
     watch_ = loop_.watch(listenFd_, WatchEvents::Readable, [weak](WatchEvents) {
         if (auto self = weak.lock()) self->acceptReady();
     });
-    log().info("Listening on %{public}@", serviceName_);
+    log().info(inherited_ ? "Listening on %{public}@ (socket of the service manager)" : "Listening on %{public}@",
+               serviceName_);
     return std::nullopt;
 }
 
 void KIPListener::invalidate() {
     std::lock_guard lock(mutex_);
     watch_.cancel();
-    if (listenFd_ >= 0) {
-        ::close(listenFd_);
-        ::unlink(boundPath_.c_str());
-        listenFd_ = -1;
-    }
+    closeSocketLocked();
+}
+
+bool KIPListener::isListeningOnInheritedSocket() const {
+    std::lock_guard lock(mutex_);
+    return listenFd_ >= 0 && inherited_;
 }
 
 std::size_t KIPListener::connectionCount() const {

@@ -10,6 +10,12 @@
 // The delegate and the connections' handlers run on the listener's queue
 // (unless given, its run loop's thread); sockets are served on its run loop.
 // A client that sends something malformed loses its own connection only.
+//
+// Started on demand, the process finds its socket already made: resume()
+// adopts the listening socket the service manager passed under the service
+// name (KIPServiceManager) and binds its own only when there is none. An
+// adopted socket is never unlinked; invalidate() hands it back, so a later
+// listener for the name adopts it again.
 #pragma once
 
 #include "KIP/KIPConnection.h"
@@ -29,11 +35,15 @@ public:
     ~KIPListener();
 
     void setDelegate(std::weak_ptr<KIPListenerDelegate> delegate);
-    // Binds the socket and starts accepting; a service another live process
-    // already serves gives EADDRINUSE. Calling it again does nothing.
+    // Adopts the service manager's socket for the name, or binds its own, and
+    // starts accepting; a service another live process already serves gives
+    // EADDRINUSE. Calling it again does nothing.
     std::optional<Error> resume();
-    // Stops accepting and removes the socket; connections already accepted live on.
+    // Stops accepting and removes the socket it bound (an adopted one goes back
+    // to the pool); connections already accepted live on.
     void invalidate();
+    // Whether the socket being listened on came from the service manager.
+    bool isListeningOnInheritedSocket() const;
 
     const std::string& serviceName() const { return serviceName_; }
     std::size_t connectionCount() const;
@@ -56,7 +66,10 @@ private:
     mutable std::mutex mutex_;
     std::weak_ptr<KIPListenerDelegate> delegate_;
     std::set<std::shared_ptr<KIPConnection>> connections_;
+    void closeSocketLocked();
+
     int listenFd_ = -1;
+    bool inherited_ = false;
     std::string boundPath_;
     WatchHandle watch_;
 };

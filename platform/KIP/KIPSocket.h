@@ -4,7 +4,7 @@
 // /proc/self/fd/<dir>/<leaf>, so deep temporary roots work too.
 //
 //   auto fd = KIPSocket::connectStream(VornRoot::runFolder() + "/com.quorvin.pupild");
-//   if (!fd) return fd.error();          // NSPOSIXErrorDomain with the path
+//   if (!fd) return fd.error();          // VornPOSIXErrorDomain with the path
 //   fd->setNonBlocking();
 //
 // Descriptors are close-on-exec. Move-only; the destructor closes.

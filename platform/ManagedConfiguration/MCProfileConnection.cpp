@@ -14,6 +14,14 @@ const Logger& mcLog() {
 }
 constexpr const char* kSupervisedKey = "Supervised";
 constexpr const char* kSharedDeviceKey = "SharedDevice";
+constexpr const char* kPasscodeSetKey = "PasscodeSet";
+
+// The file's other keys stay when one is written.
+Dictionary storedState(const std::string& file) {
+    if (file.empty() || !fileExists(file)) return {};
+    auto value = readPropertyListFile(file);
+    return value && value->asDictionary() ? *value->asDictionary() : Dictionary();
+}
 }  // namespace
 
 MCProfileConnection& MCProfileConnection::sharedConnection() {
@@ -59,7 +67,9 @@ Expected<void> MCProfileConnection::setValue(const char* key, bool value) {
     {
         std::lock_guard lock(mutex_);
         bool& field = std::string_view(key) == kSupervisedKey ? supervised_ : sharedDevice_;
-        Dictionary state{{kSupervisedKey, supervised_}, {kSharedDeviceKey, sharedDevice_}};
+        Dictionary state = storedState(stateFile_);
+        state.set(kSupervisedKey, supervised_);
+        state.set(kSharedDeviceKey, sharedDevice_);
         state.set(key, value);
         if (stateFile_.empty()) return makeUnexpected(posixError(ENOENT, "DeviceState.plist"));
         auto folder = stateFile_.substr(0, stateFile_.rfind('/'));
@@ -70,6 +80,21 @@ Expected<void> MCProfileConnection::setValue(const char* key, bool value) {
     }
     if (changed) NotificationCenter::defaultCenter().post(MCCloudConfigurationDidChangeNotification, this);
     return {};
+}
+
+bool MCProfileConnection::isPasscodeSet() const {
+    std::lock_guard lock(mutex_);
+    return storedState(stateFile_).boolValue(kPasscodeSetKey);
+}
+
+Expected<void> MCProfileConnection::setPasscodeSet(bool set) {
+    std::lock_guard lock(mutex_);
+    if (stateFile_.empty()) return makeUnexpected(posixError(ENOENT, "DeviceState.plist"));
+    Dictionary state = storedState(stateFile_);
+    state.set(kPasscodeSetKey, set);
+    auto folder = stateFile_.substr(0, stateFile_.rfind('/'));
+    if (auto made = createDirectory(folder, 0755); !made) return made;
+    return writePropertyListFile(stateFile_, Value(state));
 }
 
 void MCProfileConnection::reload() {

@@ -10,7 +10,7 @@
 //   if (connection.isSupervised()) ...
 //   connection.setSupervised(true);     // observers hear of the change
 //
-// The names of the managed settings that course features use are here too.
+// The names of the managed settings of course features are OrvelleKit's (OVKFeatures.h).
 // Thread-safe.
 #pragma once
 
@@ -20,11 +20,8 @@
 #include <string>
 
 inline constexpr const char* MCCloudConfigurationDidChangeNotification = "MCCloudConfigurationDidChangeNotification";
-inline constexpr const char* KWFeatureOrvelleLockDeviceAllowed = "OrvelleLockDeviceAllowed";
-inline constexpr const char* KWFeatureOrvelleUnpromptedAppAndDeviceLockForced = "OrvelleUnpromptedAppAndDeviceLockForced";
-inline constexpr const char* KWFeatureOrvelleScreenObservationAllowed = "OrvelleScreenObservationAllowed";
-inline constexpr const char* KWFeatureOrvelleOpenAppAllowed = "OrvelleOpenAppAllowed";
-inline constexpr const char* KWFeatureOrvelleOpenURLAllowed = "OrvelleOpenURLAllowed";
+// Posted system-wide by whoever changes the device passcode (tools/device-state).
+inline constexpr const char* MCPasscodeChangedNotificationName = "com.quorvin.managedconfiguration.passcodechanged";
 
 namespace vorn {
 
@@ -38,6 +35,9 @@ public:
     bool isSharedDevice() const;
     Expected<void> setSupervised(bool supervised);
     Expected<void> setSharedDevice(bool shared);
+    // Whether the device has a passcode ("PasscodeSet" of the state file, read on every call).
+    bool isPasscodeSet() const;
+    Expected<void> setPasscodeSet(bool set);
     // Re-reads the file (another process may have changed it) and posts the
     // change notification when a value differs.
     void reload();

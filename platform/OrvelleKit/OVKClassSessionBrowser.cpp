@@ -260,7 +260,7 @@ void OVKClassSessionBrowser::connectToClassSessionWithIdentifier(const RKMContro
     if (!identity || anchors.empty()) {
         log().error("Not connecting to %{public}@: the course has no %{public}s", identifier.stringValue(),
                     identity ? "trusted anchors" : "client identity");
-        fail(OVKErrorWithCodeAndUserInfo(17, {{kOVKItemNameErrorKey, identifier.stringValue()}}));
+        fail(OVKErrorWithCodeAndUserInfo(OVKErrorCodeNoIdentity, {{kOVKItemNameErrorKey, identifier.stringValue()}}));
         return;
     }
     auto configuration = tlsConfiguration(*identity);
@@ -545,4 +545,24 @@ void OVKClassSessionBrowser::connectAsync(const OVKRemoteEndpoint& endpoint, std
     pending->timeout = vorn::RunLoop::main().after(kConnectTimeout, [complete, text = endpoint.stringValue()] {
         complete(vorn::makeUnexpected(vorn::posixError(ETIMEDOUT, text)));
     });
+}
+
+vorn::Dictionary OVKClassSessionBrowser::browserStateDictionary() const {
+    return {{"BrowserBeaconPort", std::int64_t(boundPort_)},
+            {"BrowserOrganizationCount", std::int64_t(organizations_.size())},
+            {"BrowserEnrolledGroupCount", std::int64_t(groups_.size())},
+            {"BrowserAllowsUnenrolledSessions", allowUnenrolled_},
+            {"BrowserAllowsInvitationSessions", allowInvitations_},
+            {"BrowserKnownSessionCount", std::int64_t(sessions_.size())}};
+}
+
+vorn::Dictionary OVKClassSessionBrowser::stateDictionariesByClassSessionIdentifierString() const {
+    static const char* const kStateNames[] = {"IDLE", "CONNECTING", "CONNECTED", "UNTRUSTED", "REJECTED", "CLOSED"};
+    vorn::Dictionary states;
+    for (const auto& [identifier, session] : sessions_)
+        states.set("Session " + identifier.stringValue(),
+                   vorn::Dictionary{{"State", kStateNames[static_cast<int>(session.state)]},
+                                    {"Flags", std::int64_t(session.flags)},
+                                    {"ConnectWithoutBeaconAssertions", std::int64_t(session.assertions)}});
+    return states;
 }

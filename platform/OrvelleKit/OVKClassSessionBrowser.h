@@ -82,6 +82,10 @@ public:
     void releaseConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint);
 
     std::set<RKMControlSessionIdentifier> inRangeClassSessions() const;
+    // For state dumps: the browser's own state, and one dictionary per known
+    // session keyed "Session <identifier>".
+    vorn::Dictionary browserStateDictionary() const;
+    vorn::Dictionary stateDictionariesByClassSessionIdentifierString() const;
     // One datagram as if it had arrived from sourceAddress (the socket path uses this too).
     void processBeaconDatagram(std::span<const std::uint8_t> datagram, const std::string& sourceAddress);
 

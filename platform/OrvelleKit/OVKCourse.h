@@ -28,6 +28,7 @@ public:
         (std::shared_ptr<OVKUser>, courseUser, setCourseUser),
         (OVKUsersByIdentifier, instructorsByIdentifier, setInstructorsByIdentifier),
         (bool, isRequestingUnenroll, setRequestingUnenroll),
+        (bool, mustRequestUnenroll, setMustRequestUnenroll),
         (std::optional<vorn::Date>, automaticRemovalDate, setAutomaticRemovalDate),
         (bool, studentCredentialsAreValid, setStudentCredentialsAreValid),
         (std::vector<vorn::Data>, trustedCertificatePersistentIDs, setTrustedCertificatePersistentIDs),

@@ -1,6 +1,10 @@
 #include "OrvelleKit/OVKDevice.h"
 
+#include "OrvelleKit/OVKError.h"
+
 #include "Foundation/Assert.h"
+
+#include <algorithm>
 
 const std::vector<std::string>& OVKDevice::allPropertyKeys() {
     static const std::vector<std::string> keys = {
@@ -59,6 +63,23 @@ const std::vector<std::string>& OVKDevice::allPropertyKeys() {
 bool OVKDevice::isPropertyKey(const std::string& key) {
     const auto& keys = allPropertyKeys();
     return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+std::optional<std::string> OVKDevice::propertyKeyForKeyPath(std::string_view keyPath) {
+    if (keyPath == "lockState") return std::string(OVKDeviceLockStateKey);
+    if (keyPath == "appLocked") return std::string(OVKDeviceAppLockedKey);
+    if (keyPath == "primaryOpenApplication") return std::string(OVKDevicePrimaryOpenApplicationKey);
+    if (keyPath == "screenState") return std::string(OVKDeviceScreenStateKey);
+    if (isPropertyKey(std::string(keyPath))) return std::string(keyPath);
+    return std::nullopt;
+}
+
+vorn::Expected<vorn::Value> OVKDevice::checkedValueForKeyPath(std::string_view keyPath) const {
+    if (keyPath == kScreenSaverActiveKeyPath) return vorn::Value(false);
+    auto key = propertyKeyForKeyPath(keyPath);
+    if (!key) return vorn::makeUnexpected(OVKErrorWithCodeAndUserInfo(OVKErrorCodeInvalidParameter,
+                                                                      {{kOVKInvalidParameterErrorKey, std::string(keyPath)}}));
+    return valueForKey(*key);
 }
 
 OVKDevice::OVKDevice(std::string identifier) : identifier_(std::move(identifier)) {

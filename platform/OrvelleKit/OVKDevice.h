@@ -13,12 +13,15 @@
 
 #include "OrvelleKit/OVKConstants.h"
 
+#include "Foundation/Error.h"
 #include "Foundation/Observable.h"
 #include "Foundation/Value.h"
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class OVKDevice {
@@ -30,15 +33,25 @@ public:
 
     static const std::vector<std::string>& allPropertyKeys();
     static bool isPropertyKey(const std::string& key);
+    // The key-value names operations observe the device by ("lockState",
+    // "appLocked", "primaryOpenApplication", "screenState") name their property
+    // keys; "screenSaverActive" has no property and always reads NO. Other
+    // names are property keys themselves.
+    static std::optional<std::string> propertyKeyForKeyPath(std::string_view keyPath);
+    static constexpr const char* kScreenSaverActiveKeyPath = "screenSaverActive";
 
     const std::string& identifier() const { return identifier_; }
     vorn::Observable<vorn::Value>& property(const std::string& key);
     const vorn::Value& valueForKey(const std::string& key) const;
+    // The value of a key path or property key; an unknown name is an error
+    // (OrvelleKit error 2, kOVKInvalidParameterErrorKey = the name), not a crash.
+    vorn::Expected<vorn::Value> checkedValueForKeyPath(std::string_view keyPath) const;
     void setValueForKey(const std::string& key, vorn::Value value);
     // The values of the keys asked for that have one.
     vorn::Dictionary valuesForKeys(const std::vector<std::string>& keys) const;
 
-    vorn::Observable<vorn::Array> availableStrevaRoutes;
+    // The route descriptions of a browse for pickable routes; none while not browsing.
+    vorn::Observable<std::optional<vorn::Array>> availableStrevaRoutes;
 
 private:
     std::string identifier_;

@@ -4,7 +4,7 @@
 //
 //   return OVKErrorWithCodeAndUserInfo(OVKErrorCodeInvalidParameter,
 //                                      {{kOVKInvalidParameterErrorKey, "request.courseIdentifier"}});
-//   if (error.is(OVKErrorDomain, OVKErrorCodeUntrustedClassSession)) ...
+//   if (error.is(OVKErrorDomain, OVKErrorCodeUnrecognized)) ...
 #pragma once
 
 #include "OrvelleKit/OVKConstants.h"
@@ -17,15 +17,27 @@
 inline constexpr const char* OVKErrorDomain = "OVKErrorDomain";
 inline constexpr const char* RKMErrorDomain = "RKMErrorDomain";
 
-// The codes the framework itself produces; every other code is the caller's number.
+// Every OrvelleKit error code the framework and its clients produce, one name each.
 enum OVKErrorCode : std::int64_t {
-    OVKErrorCodeInvalidParameter = 2,
+    OVKErrorCodeInvalidParameter = 2,      // {kOVKInvalidParameterErrorKey: "request" or the field's key path}
     OVKErrorCodeClassSessionRemoved = 6,
-    OVKErrorCodeNotFound = 12,
+    OVKErrorCodeConfigurationNotWritten = 7,  // a profile, ad-hoc configuration or record table could not be stored
+    OVKErrorCodeNoClientCredential = 8,     // no identity to authenticate a download with
+    OVKErrorCodeInvalidCertificate = 11,    // certificate bytes that do not parse
+    OVKErrorCodeNotFound = 12,              // {kOVKItemNameErrorKey: what was looked for}
     OVKErrorCodeInvalidSessionIdentifier = 14,
-    OVKErrorCodeKeychain = 20,            // an item could not be made, stored, found or removed
+    OVKErrorCodeKeychain = 20,              // an item could not be made, stored, found or removed
+    OVKErrorCodeNoIdentity = 17,            // no client identity (or no anchors) for the course
+    OVKErrorCodePartialFailure = 29,        // {"OVKPartialErrorsByItemIdentifier": {identifier: error}}
     OVKErrorCodeInternetDateUnavailable = 35,
-    OVKErrorCodeUntrustedClassSession = 202,  // the instructor's certificate is not trusted by the anchors
+    OVKErrorCodeNoLoggedInUser = 106,       // the request needs a logged-in user
+    OVKErrorCodeFeatureRestricted = 108,    // the feature is restricted on this device
+    OVKErrorCodeFeatureNotAllowed = 110,    // the student does not allow the feature
+    OVKErrorCodeFeatureNotModifiable = 111, // {kOVKFeatureErrorKey: the feature}
+    OVKErrorCodeUnsupported = 112,          // what this device or course cannot do
+    // An instructor whose certificate the course's anchors do not trust, or an
+    // identifier without a stored record.
+    OVKErrorCodeUnrecognized = 202,
     OVKErrorCodeClassSessionUnreachable = 300,
 };
 

@@ -10,7 +10,7 @@
 //
 // Adding an item that the group already holds answers its existing reference.
 // Failures are OrvelleKit error 20 (OVKErrorCodeKeychain) with the SQLite or
-// OpenSSL reason under NSLocalizedDescription; no key material appears in
+// OpenSSL reason under VornLocalizedDescription; no key material appears in
 // errors or logs. Thread-safe; calls are synchronous.
 #pragma once
 

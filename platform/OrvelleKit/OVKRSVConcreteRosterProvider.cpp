@@ -130,7 +130,7 @@ vorn::Expected<void> OVKRSVConcreteRosterProvider::ingestCertificates(const std:
                                                                       const std::string& trustedUserIdentifier) {
     if (certificates.empty()) return vorn::makeUnexpected(OVKInvalidParameterError("certificates"));
     for (const auto& data : certificates)
-        if (!OVKCertificate::makeWithData(data)) return vorn::makeUnexpected(OVKErrorWithCodeAndUserInfo(11));
+        if (!OVKCertificate::makeWithData(data)) return vorn::makeUnexpected(OVKErrorWithCodeAndUserInfo(OVKErrorCodeInvalidCertificate));
     const vorn::Array* courses = stored_.array("Courses");
     if (!roster_.get() || !courses) return vorn::makeUnexpected(OVKErrorWithCodeAndUserInfo(OVKErrorCodeNotFound));
     vorn::Array updated = *courses;

@@ -39,7 +39,7 @@ Expected<Dictionary> UMUserManagerState::read() const {
     if (!fileExists(path_)) return Dictionary{};
     auto value = readPropertyListFile(path_);
     if (!value) return makeUnexpected(value.error());
-    if (!value->isDictionary()) return makeUnexpected(Error(kCocoaErrorDomain, 3840, Dictionary{{kLocalizedDescriptionKey, "state is not a dictionary"}}));
+    if (!value->isDictionary()) return makeUnexpected(Error(kVornFoundationErrorDomain, 3840, Dictionary{{kLocalizedDescriptionKey, "state is not a dictionary"}}));
     return *value->asDictionary();
 }
 

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # pupild on a fresh root with an embedded managed class (one instructor whose
-# certificate the demo creates): the instructor tool announces the class on
+# certificate the demo creates), installed through pupild's configuration
+# interface with kipctl, as the login window does: the instructor tool announces the class on
 # loopback, the student's daemon joins it and answers the teacher's requests
-# (one only the device itself may make is refused); a local client with the access entitlement is
+# (one only the device itself may make is refused), reports the device's properties and pushes a
+# lock change to her subscription; a local client with the access entitlement is
 # answered and one without it refused; SIGTERM ends pupild with status 15.
 set -euo pipefail
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
 daemon="$VORN_BUILD/Student/pupild/pupild"
 client="$VORN_BUILD/tools/pupild-request/pupild-request"
 instructor="$VORN_BUILD/tools/orvelle-instructor/orvelle-instructor"
+profiler="$VORN_BUILD/tools/orvelle-profile/orvelle-profile"
+kipctl="$VORN_BUILD/tools/kipctl/kipctl"
 socket="$VORN_ROOT/run/com.quorvin.pupild"
 log="$VORN_ROOT/pupild.log"
 organization="E621E1F8-C36C-495A-93FC-0C247A3E6E5F"
@@ -31,31 +35,47 @@ echo "-- the instructor's identity (kept in the root's keychain):"
 "$instructor" --root "$VORN_ROOT" --name "Ms Smith" --course "$course" --accept-any-student \
   --export-certificate "$VORN_ROOT/teacher.pem" --wait 0.1 | head -1 || true
 
-# The managed class: the student and Ms Smith in course 42, her certificate as the anchor.
-certificate="$(cat "$VORN_ROOT/teacher.pem")"
-cat > "$VORN_ROOT/system/Library/PupildStandInConfiguration.plist" <<PLIST
+# The managed class: the student and Ms Smith in course 42. Device management's part
+# (orvelle-profile): the device is supervised, her certificate goes into the keychain as
+# the anchor and the student gets an identity; the profile carries their references.
+mkdir -p "$VORN_ROOT/system/Library/ManagedConfiguration"
+cat > "$VORN_ROOT/system/Library/ManagedConfiguration/DeviceState.plist" <<PLIST
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>Supervised</key><true/></dict></plist>
+PLIST
+cat > "$VORN_ROOT/class.plist" <<PLIST
 <?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
-  <key>Supervised</key><true/>
-  <key>AnchorCertificates</key><array><string>$certificate</string></array>
-  <key>Profile</key><dict>
-    <key>kOVKEDUOrganizationUUIDKey</key><string>$organization</string>
-    <key>kOVKEDUSingleUserIdentifierKey</key><string>student1</string>
-    <key>kOVKEDUUsersKey</key><array>
-      <dict><key>kOVKEDUUserIdentifierKey</key><string>student1</string><key>kOVKEDUUserNameKey</key><string>Ada Student</string></dict>
-      <dict><key>kOVKEDUUserIdentifierKey</key><string>Ms Smith</string><key>kOVKEDUUserNameKey</key><string>Ms Smith</string></dict>
-    </array>
-    <key>kOVKEDUGroupsKey</key><array>
-      <dict>
-        <key>kOVKEDUGroupNameKey</key><string>Physics 4B</string>
-        <key>kOVKEDUGroupBeaconIDKey</key><integer>42</integer>
-        <key>kOVKEDUGroupLeaderIdentifiersKey</key><array><string>Ms Smith</string></array>
-        <key>kOVKEDUGroupMemberIdentifiersKey</key><array><string>student1</string></array>
-      </dict>
-    </array>
-  </dict>
+  <key>kOVKEDUOrganizationUUIDKey</key><string>$organization</string>
+  <key>kOVKEDUSingleUserIdentifierKey</key><string>student1</string>
+  <key>kOVKEDUUsersKey</key><array>
+    <dict><key>kOVKEDUUserIdentifierKey</key><string>student1</string><key>kOVKEDUUserNameKey</key><string>Ada Student</string></dict>
+    <dict><key>kOVKEDUUserIdentifierKey</key><string>Ms Smith</string><key>kOVKEDUUserNameKey</key><string>Ms Smith</string></dict>
+  </array>
+  <key>kOVKEDUGroupsKey</key><array>
+    <dict>
+      <key>kOVKEDUGroupNameKey</key><string>Physics 4B</string>
+      <key>kOVKEDUGroupDescriptionKey</key><string>Waves and optics, room 4</string>
+      <key>kOVKEDUGroupBeaconIDKey</key><integer>42</integer>
+      <key>kOVKEDUGroupLeaderIdentifiersKey</key><array><string>Ms Smith</string></array>
+      <key>kOVKEDUGroupMemberIdentifiersKey</key><array><string>student1</string></array>
+    </dict>
+  </array>
 </dict></plist>
 PLIST
+"$profiler" --root "$VORN_ROOT" --class "$VORN_ROOT/class.plist" --anchor "$VORN_ROOT/teacher.pem" \
+  --out "$VORN_ROOT/profile.plist" | sed 's/^/  /'
+
+grant() {
+  cat > "$VORN_ROOT/system/entitlements/demo.plist" <<PLIST
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+  <key>$(readlink -f "$client")</key><dict>$1</dict>
+  <key>$(readlink -f "$kipctl")</key><dict><key>com.quorvin.pupild.configuration</key><true/></dict>
+</dict></plist>
+PLIST
+}
+grant '<key>com.quorvin.pupild-access</key><true/>'
 
 # The demo shows some of the daemon's info lines.
 VORN_LOG_LEVEL=info "$daemon" --root "$VORN_ROOT" 2> "$log" &
@@ -64,22 +84,34 @@ trap 'kill -KILL "$pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do [[ -S "$socket" ]] && break; sleep 0.05; done
 [[ -S "$socket" ]] || { echo "pupild did not start"; cat "$log"; exit 1; }
 echo "-- pupild $pid listening on $socket"
-echo "-- the effective configuration of the embedded profile (the stored profile and the last re-evaluation):"
+echo "-- the login window's part: the profile set through the configuration interface:"
+echo "\$ kipctl call com.quorvin.pupild setConfiguration configuration=@profile.plist"
+"$kipctl" --root "$VORN_ROOT" --timeout 10 call com.quorvin.pupild setConfiguration "configuration=@$VORN_ROOT/profile.plist"
+for _ in $(seq 1 40); do grep -q "Starting session browser" "$log" && break; sleep 0.05; done
+echo "-- the effective configuration (the stored profile and the last re-evaluation):"
 ls "$VORN_ROOT/system/Library/StudentConfiguration.plist" | sed 's/^/  profile: /'
 grep "Student configuration did change" "$log" | tail -1 | tr '<' '\n' | grep "identifier =" | sed 's/^PUPControlGroupEnrollmentRecord: 0x[0-9a-f]* { identifier = //; s/, tombstoned.*//; s/^/  record: /'
+echo "-- the settings pane's view of the courses (a local client):"
+"$client" --root "$VORN_ROOT" OVKFetchCoursesRequest | sed 's/^/  /'
 
-echo "-- Ms Smith's class session; the student's daemon joins and answers:"
+echo "-- Ms Smith's class session; the student's daemon joins and answers, reports its device and"
+echo "   pushes the screen lock (device-state locks the home screen while she is subscribed):"
+cat > "$VORN_ROOT/teacher.script" <<'SCRIPT'
+OVKEmptyRequest
+OVKFetchConfigurationTypeRequest
+OVKFetchSupportedDevicePropertiesRequest
+RKMFetchDevicePropertiesRequest {"propertyKeys": ["OVKDeviceNameKey", "OVKDeviceBatteryLevelKey", "OVKDeviceLockStateKey", "OVKDeviceUserLocaleIdentifierKey", "bogus"]}
+async RKMDevicePropertyNotificationSubscriptionRequest {"propertyKeys": ["OVKDeviceLockStateKey"]}
+sleep 2
+cancel 4
+SCRIPT
+( sleep 1.5; "$VORN_BUILD/tools/device-state/device-state" --root "$VORN_ROOT" set HomeScreenLocked=true ) &
+locker=$!
 "$instructor" --root "$VORN_ROOT" --name "Ms Smith" --course "$course" --accept-any-student --wait 15 \
-  'OVKEmptyRequest' 'OVKFetchConfigurationTypeRequest' || echo "(instructor status $?)"
+  --script "$VORN_ROOT/teacher.script" | cut -c1-400 || echo "(instructor status $?)"
+wait "$locker"
 
-grant() {
-  cat > "$VORN_ROOT/system/entitlements/demo.plist" <<PLIST
-<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>$(readlink -f "$client")</key><dict>$1</dict></dict></plist>
-PLIST
-}
 echo "-- a local client holding com.quorvin.pupild-access:"
-grant '<key>com.quorvin.pupild-access</key><true/>'
 "$client" --root "$VORN_ROOT"
 echo "-- a local client without it:"
 grant '<key>com.quorvin.pupild.configuration</key><false/>'

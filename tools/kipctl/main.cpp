@@ -1,4 +1,5 @@
 // kipctl: talk to KIP services and system-wide notifications from a shell.
+#include "Foundation/FileUtilities.h"
 #include "Foundation/JSON.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/VornRoot.h"
@@ -8,6 +9,8 @@
 #include "KIP/KIPListener.h"
 #include "KIP/SystemNotificationCenter.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +36,9 @@ const char* kUsage =
     "  set-state NAME VALUE                   set the 64-bit state of NAME\n"
     "  event STREAM [KEY=VALUE ...]           post a launch event to a stream\n"
     "\n"
-    "VALUE is read as true/false, an integer, a real, or else a string.\n"
+    "VALUE is read as true/false, an integer, a real, or else a string; text that opens\n"
+    "with { or [ is JSON (data as {\"data\": \"<hex>\"}); @FILE is a property list read\n"
+    "from FILE (XML or binary), e.g. a whole profile: configuration=@profile.plist.\n"
     "The root is --root, else $VORN_ROOT, else $XDG_DATA_HOME/vorn.\n"
     "Exit status: 0 done, 1 the service or system failed, 2 bad usage, 3 timed out.\n";
 
@@ -42,16 +47,68 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-Value parseValue(const std::string& text) {
-    if (text == "true") return true;
-    if (text == "false") return false;
+// {"data": "<hex>"} is data, as the replies print it; objects and arrays inside are read the same way.
+std::optional<Value> fromJSONValue(const Value& value, std::string& bad) {
+    if (const auto* dictionary = value.asDictionary()) {
+        if (dictionary->size() == 1 && dictionary->string("data")) {
+            const std::string hex = *dictionary->string("data");
+            auto nibble = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10; };
+            if (hex.size() % 2 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+                bad = "not hex data: " + hex;
+                return std::nullopt;
+            }
+            Data data;
+            for (std::size_t i = 0; i < hex.size(); i += 2) data.push_back(std::uint8_t(nibble(hex[i]) * 16 + nibble(hex[i + 1])));
+            return Value(std::move(data));
+        }
+        Dictionary out;
+        for (const auto& [key, item] : *dictionary) {
+            auto converted = fromJSONValue(item, bad);
+            if (!converted) return std::nullopt;
+            out.set(key, std::move(*converted));
+        }
+        return Value(std::move(out));
+    }
+    if (const auto* array = value.asArray()) {
+        Array out;
+        for (const auto& item : *array) {
+            auto converted = fromJSONValue(item, bad);
+            if (!converted) return std::nullopt;
+            out.push_back(std::move(*converted));
+        }
+        return Value(std::move(out));
+    }
+    return value;
+}
+
+// VALUE: @FILE is a property list read from FILE; text that opens with { or [ is JSON;
+// else true/false, an integer, a real, or a string.
+std::optional<Value> parseValue(const std::string& text, std::string& bad) {
+    if (text.starts_with("@")) {
+        auto value = readPropertyListFile(text.substr(1));
+        if (!value) {
+            bad = "cannot read the property list " + text.substr(1) + ": " + value.error().description();
+            return std::nullopt;
+        }
+        return *value;
+    }
+    if (text.starts_with("{") || text.starts_with("[")) {
+        auto value = JSON::parse(text);
+        if (!value) {
+            bad = "not JSON: " + text + " (" + value.error().description() + ")";
+            return std::nullopt;
+        }
+        return fromJSONValue(*value, bad);
+    }
+    if (text == "true") return Value(true);
+    if (text == "false") return Value(false);
     char* end = nullptr;
     errno = 0;
     long long i = std::strtoll(text.c_str(), &end, 10);
-    if (!text.empty() && *end == '\0' && errno == 0) return i;
+    if (!text.empty() && *end == '\0' && errno == 0) return Value(std::int64_t(i));
     double d = std::strtod(text.c_str(), &end);
-    if (!text.empty() && *end == '\0') return d;
-    return text;
+    if (!text.empty() && *end == '\0') return Value(d);
+    return Value(text);
 }
 
 std::optional<Dictionary> parseArguments(const std::vector<std::string>& pairs, std::string& bad) {
@@ -59,10 +116,12 @@ std::optional<Dictionary> parseArguments(const std::vector<std::string>& pairs, 
     for (const auto& pair : pairs) {
         auto eq = pair.find('=');
         if (eq == std::string::npos || eq == 0) {
-            bad = pair;
+            bad = "argument is not KEY=VALUE: " + pair;
             return std::nullopt;
         }
-        d.set(pair.substr(0, eq), parseValue(pair.substr(eq + 1)));
+        auto value = parseValue(pair.substr(eq + 1), bad);
+        if (!value) return std::nullopt;
+        d.set(pair.substr(0, eq), std::move(*value));
     }
     return d;
 }
@@ -145,7 +204,7 @@ int callOrSend(bool isCall, std::vector<std::string> args, double timeout) {
     if (!KIPConnection::isValidServiceName(args[0])) return usageError("invalid service name: " + args[0]);
     std::string bad;
     auto arguments = parseArguments(std::vector<std::string>(args.begin() + 2, args.end()), bad);
-    if (!arguments) return usageError("argument is not KEY=VALUE: " + bad);
+    if (!arguments) return usageError(bad);
     auto connection = KIPConnection::make(args[0], options);
     connection->resume();
     int status = 3;
@@ -247,7 +306,7 @@ int run(std::vector<std::string> args, double timeout) {
         if (args.empty()) return usageError("event needs STREAM");
         std::string bad;
         auto event = parseArguments(std::vector<std::string>(args.begin() + 1, args.end()), bad);
-        if (!event) return usageError("argument is not KEY=VALUE: " + bad);
+        if (!event) return usageError(bad);
         return report(KIPLaunchEvents::post(args[0], *event));
     }
     return usageError("unknown command: " + command);

@@ -223,8 +223,9 @@ private:
         }
         tap_ = std::make_shared<TapTransport>(*transport);
         tap_->attach();
+        // The instructor it reports is the one its certificate names.
         client_ = QNDClientSession::make({
-            {OVKTaskClientInstructorIdentifierUserInfoKey, identity_->certificate()->fingerprint()},
+            {OVKTaskClientInstructorIdentifierUserInfoKey, options_.name},
             {OVKTaskClientInstructorPlatformUserInfoKey, 1},
             {OVKTaskClientInstructorOSVersionUserInfoKey, "1.0"},
             {OVKTaskClientInstructorOrvelleAppVersionUserInfoKey, "orvelle-instructor 1.0"},
@@ -235,19 +236,42 @@ private:
 
     void sendNext() {
         if (next_ >= options_.requests.size()) {
+            // Async requests still on their way (a cancel's answer) end before the session does.
+            draining_ = !running_.empty();
+            if (draining_) return;
             print({{"event", "done"}, {"requests", options_.requests.size()}});
             if (!options_.stay) finish(0);
             return;
         }
         std::size_t index = next_++;
+        const Step step = index < options_.steps.size() ? options_.steps[index] : Step{};
+        switch (step.kind) {
+        case Step::Kind::Sleep:
+            vorn::RunLoop::main().after(step.seconds, [weak = weak_from_this()] {
+                if (auto self = weak.lock()) self->sendNext();
+            });
+            return;
+        case Step::Kind::Cancel: {
+            auto it = running_.find(step.target);
+            print({{"event", "cancel"}, {"index", index}, {"target", step.target}, {"running", it != running_.end()}});
+            if (it != running_.end()) it->second->cancel();
+            return sendNext();
+        }
+        case Step::Kind::Request:
+        case Step::Kind::Async: break;
+        }
+        bool async = step.kind == Step::Kind::Async;
         const auto& request = options_.requests[index];
         auto operation = client_->enqueuedOperationForRequest(request);
-        operation->addTarget(weak_from_this(), [weak = weak_from_this(), index](QNDOperation& op) {
-            if (auto self = weak.lock()) self->requestDidFinish(index, op);
+        if (async) running_[index] = operation;
+        operation->addTarget(weak_from_this(), [weak = weak_from_this(), index, async](QNDOperation& op) {
+            if (auto self = weak.lock()) self->requestDidFinish(index, op, !async);
         }, QNDOperationEventFinished);
+        if (async) sendNext();
     }
 
-    void requestDidFinish(std::size_t index, QNDOperation& operation) {
+    void requestDidFinish(std::size_t index, QNDOperation& operation, bool sendNextRequest = true) {
+        running_.erase(index);
         const std::string name = options_.requests[index]->className();
         auto payload = tap_ ? tap_->takeLatestResult() : std::nullopt;
         auto error = operation.error();
@@ -264,7 +288,7 @@ private:
         } else {
             print({{"event", "result"}, {"request", name}, {"index", index}, {"result", nullptr}});
         }
-        sendNext();
+        if (sendNextRequest || (draining_ && running_.empty())) sendNext();
     }
 
     void installSignals() {
@@ -300,6 +324,8 @@ private:
     vorn::TimerHandle waitTimer_;
     std::unique_ptr<vorn::SignalSource> signals_;
     std::size_t next_ = 0;
+    std::map<std::size_t, std::shared_ptr<QNDClientRequestOperation>> running_;  // async steps not ended yet
+    bool draining_ = false;
     bool connectedOnce_ = false;
     bool finishing_ = false;
     int status_ = 0;
@@ -334,7 +360,9 @@ const char* usage() {
            "  --student-certificate FILE  trust a student whose certificate (PEM) this is; repeatable\n"
            "  --accept-any-student        trust any student certificate (demos)\n"
            "  --export-certificate FILE   write the instructor's certificate (PEM), the student's anchor\n"
-           "  --script FILE               more requests, one per line ('#' starts a comment)\n"
+           "  --script FILE               more requests, one per line ('#' starts a comment); a line may\n"
+           "                              also be 'async REQUEST' (sent without waiting for its end),\n"
+           "                              'cancel N' (cancels the async line with index N) or 'sleep S'\n"
            "  --wait SECONDS              how long to wait for the student (default 30)\n"
            "  --stay                      keep the session after the requests, printing notifications,\n"
            "                              until interrupted\n"
@@ -419,11 +447,39 @@ vorn::Expected<Options> parseOptions(const std::vector<std::string>& arguments) 
         }
     }
     for (std::size_t i = 0; i < requestTexts.size(); ++i) {
-        const auto& text = requestTexts[i];
+        std::string text = requestTexts[i];
+        Step step;
+        std::istringstream words(text);
+        std::string first;
+        words >> first;
+        if (first == "sleep" || first == "cancel") {
+            double number = -1;
+            std::string rest;
+            bool valid = static_cast<bool>(words >> number) && !(words >> rest) && number >= 0 && number <= 3600;
+            if (!valid) return vorn::makeUnexpected(usageError(requestPlaces[i] + ": expected a number: " + text));
+            if (first == "sleep") {
+                step.kind = Step::Kind::Sleep;
+                step.seconds = number;
+            } else {
+                step.kind = Step::Kind::Cancel;
+                step.target = std::size_t(number);
+                if (double(step.target) != number || step.target >= i || options.steps[step.target].kind != Step::Kind::Async)
+                    return vorn::makeUnexpected(usageError(requestPlaces[i] + ": cancel names no earlier async line: " + text));
+            }
+            options.requests.push_back(nullptr);
+            options.requestTexts.push_back(text);
+            options.steps.push_back(step);
+            continue;
+        }
+        if (first == "async") {
+            step.kind = Step::Kind::Async;
+            text = text.substr(text.find("async") + 5);
+        }
         auto request = parseRequestLine(text);
         if (!request) return vorn::makeUnexpected(usageError(requestPlaces[i] + ": " + request.error().localizedDescription()));
         options.requests.push_back(*request);
-        options.requestTexts.push_back(text);
+        options.requestTexts.push_back(requestTexts[i]);
+        options.steps.push_back(step);
     }
     return options;
 }

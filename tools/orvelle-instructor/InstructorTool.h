@@ -18,6 +18,16 @@
 
 namespace instructor {
 
+// One line of the requests: a request sent and waited for, one sent without
+// waiting ("async REQUEST"), the cancel of an earlier async step ("cancel N",
+// N its index), or a pause ("sleep S").
+struct Step {
+    enum class Kind { Request, Async, Cancel, Sleep };
+    Kind kind = Kind::Request;
+    std::size_t target = 0;  // cancel: the index of the step
+    double seconds = 0;      // sleep
+};
+
 struct Options {
     std::string root;
     std::string name = "Instructor";
@@ -34,6 +44,7 @@ struct Options {
     bool help = false;
     std::vector<std::shared_ptr<JSONObject>> requests;
     std::vector<std::string> requestTexts;
+    std::vector<Step> steps;  // one per line; requests[i] is null for cancel and sleep
 };
 
 const char* usage();

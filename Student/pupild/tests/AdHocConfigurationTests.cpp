@@ -1,5 +1,6 @@
 #include "ConfigurationTestSupport.h"
 
+#include "Foundation/FileUtilities.h"
 #include "OrvelleKit/OVKConstants.h"
 
 namespace {
@@ -104,6 +105,26 @@ TEST_F(ConfigurationFixture, CourseMetadataIsMergedKeyByKey) {
     EXPECT_EQ(manager->profileCourseConfigurationMetadataForCourseIdentifier(course),
               (Dictionary{{"mascotType", 2}, {"colorType", 5}}));
     EXPECT_FALSE(manager->profileCourseConfigurationMetadataForCourseIdentifier(RKMControlGroupIdentifier(vorn::UUID::random(), 4)));
+}
+
+}  // namespace
+
+namespace {
+
+using puptest::ConfigurationFixture;
+
+// The default ad-hoc configuration is the evaluation's own: no forced value is filtered out of it.
+TEST_F(ConfigurationFixture, TheDefaultAdHocConfigurationKeepsAutoAssistAfterAProfileAndWhileForced) {
+    const std::string file = userFile("AdHocConfiguration.plist");
+    setRegime({PUPControlGroupEnrollmentRecord::Managed});
+    ASSERT_TRUE(vorn::removeItem(file));
+    ASSERT_TRUE(manager->setProfileConfiguration(std::nullopt));  // the managed regime ends
+    EXPECT_TRUE(manager->storedAdHocConfiguration().boolValue(kOVKAdHocConfigurationAutoAssistEnabledKey));
+
+    ASSERT_TRUE(features->setRestrictions({{"Flags", vorn::Value(vorn::Dictionary{{OVKFlagOrvelleAutomaticClassJoiningForced, true}})}}));
+    ASSERT_TRUE(vorn::removeItem(file));
+    manager->updateEffectiveConfiguration();
+    EXPECT_TRUE(manager->storedAdHocConfiguration().boolValue(kOVKAdHocConfigurationAutoAssistEnabledKey));
 }
 
 }  // namespace

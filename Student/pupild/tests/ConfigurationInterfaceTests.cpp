@@ -28,11 +28,7 @@ protected:
 
     void SetUp() override {
         ConfigurationFixture::SetUp();
-        PUPDaemon::Options options;
-        options.configurationManager = manager;
-        options.defaults = *vorn::UserDefaults::make("com.quorvin.pupild", root + "/prefs");
-        options.postSystemNotification = [](const std::string&) {};
-        daemon = PUPDaemon::make(std::move(options));
+        daemon = makeDaemon();
     }
     void TearDown() override {
         if (client) client->invalidate();
@@ -84,6 +80,11 @@ TEST_F(ConfigurationInterfaceTest, AConfigurationClientSetsAndFetchesOverTheSock
     EXPECT_EQ(manager->activeUserIdentifier(), "ada");
     ASSERT_TRUE(call("setActiveStudentIdentifier"));
     EXPECT_EQ(manager->activeUserIdentifier(), std::nullopt);
+    // The login window may send it without wanting a reply.
+    client->send("setActiveStudentIdentifier", {{"identifier", "grace"}});
+    EXPECT_TRUE(loop.runUntil([&] { return manager->activeUserIdentifier() == "grace"; }, 10.0));
+    client->send("setActiveStudentIdentifier");
+    EXPECT_TRUE(loop.runUntil([&] { return !manager->activeUserIdentifier(); }, 10.0));
 
     ASSERT_TRUE(call("setConfiguration"));  // none clears the profile, also when it is clear already
     ASSERT_TRUE(call("setConfiguration"));

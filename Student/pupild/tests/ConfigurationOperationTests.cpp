@@ -1,6 +1,7 @@
 #include "ConfigurationTestSupport.h"
 
 #include "OVKConfigurationRequestsStandIn.h"
+#include "PUPDaemon.h"
 #include "PUPFetchAdHocConfigurationOperation.h"
 #include "PUPFetchConfigurationTypeOperation.h"
 #include "PUPFetchCoursesOperation.h"
@@ -10,6 +11,7 @@
 
 #include "Foundation/FileUtilities.h"
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/UserDefaults.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKEmptyRequest.h"
 #include "OrvelleKit/OVKError.h"
@@ -32,10 +34,22 @@ class ConfigurationOperationTest : public puptest::ConfigurationFixture {
 protected:
     std::shared_ptr<NullDelegate> delegate = std::make_shared<NullDelegate>();
     QNDOperationQueue queue{"configuration"};
+    std::shared_ptr<PUPDaemon> daemon;  // whose configuration interface the operations use
+
+    void SetUp() override {
+        ConfigurationFixture::SetUp();
+        daemon = makeDaemon();
+    }
+    void TearDown() override {
+        loop.runUntilIdle();
+        daemon.reset();
+        ConfigurationFixture::TearDown();
+    }
 
     template <class Operation> std::shared_ptr<Operation> make(std::shared_ptr<vorn::Coding> request) {
         PUPTaskOperationContext::Parameters parameters;
         parameters.configurationManager = manager;
+        parameters.configurationInterface = std::shared_ptr<OVKPupilDaemonKIPInterface>(daemon, daemon.get());
         return std::make_shared<Operation>(std::move(request), std::make_shared<PUPTaskOperationContext>(std::move(parameters)),
                                            delegate);
     }
@@ -90,7 +104,9 @@ TEST_F(ConfigurationOperationTest, ReplacingStoresTheRequestAndAFailedWriteIsErr
     setRegime({Type::AdHoc});
     auto operation = run<PUPSetAdHocConfigurationOperation>(setRequest({{kOVKAdHocConfigurationEnabledKey, true}}, false));
     EXPECT_EQ(operation->error(), std::nullopt);
-    EXPECT_EQ(manager->storedAdHocConfiguration(), (Dictionary{{kOVKAdHocConfigurationEnabledKey, true}}));
+    auto stored = manager->storedAdHocConfiguration();
+    stored.erase(kOVKAdHocConfigurationStudentIdentifierKey);  // the re-evaluation keeps its base identifier
+    EXPECT_EQ(stored, (Dictionary{{kOVKAdHocConfigurationEnabledKey, true}}));
 
     ASSERT_TRUE(vorn::removeItem(root + "/users/student/Library/pupild"));
     ASSERT_TRUE(vorn::writeFileAtomically(root + "/users/student/Library/pupild", vorn::Data{1}));
@@ -121,9 +137,8 @@ TEST_F(ConfigurationOperationTest, FetchesAnswerTypeAdHocManagedConfigurationCou
     EXPECT_TRUE(empty->configurationsByType().empty());
     EXPECT_FALSE(empty->configuration());
 
-    const Dictionary profile{{kOVKEDUOrganizationUUIDKey, "6A1B1A7E-0000-4000-8000-000000000001"}};
-    ASSERT_TRUE(manager->setProfileConfiguration(profile));
-    setRegime({Type::Managed, Type::AdHoc});
+    setRegime({Type::Managed, Type::Managed, Type::AdHoc});  // the profile wins over the ad-hoc record
+    const Dictionary profile = *manager->profileConfiguration();
     auto managed = run<PUPFetchOrvelleConfigurationOperation>(std::make_shared<OVKFetchOrvelleConfigurationRequest>());
     auto result = std::dynamic_pointer_cast<OVKFetchOrvelleConfigurationResultObject>(managed->resultObject());
     EXPECT_EQ(result->configuration(), profile);
@@ -142,6 +157,53 @@ TEST_F(ConfigurationOperationTest, FetchesAnswerTypeAdHocManagedConfigurationCou
     EXPECT_EQ(values.integer(KWFeatureOrvelleOpenURLAllowed), 2);
     EXPECT_EQ(values.integer(KWFeatureOrvelleOpenAppAllowed), 0);
     EXPECT_EQ(values.size(), OVKFeatures::allOrvelleTopLevelRestrictions().size());
+}
+
+// There is one configuration interface, the daemon's: without it nothing answers in its place.
+TEST_F(ConfigurationOperationTest, WithoutTheDaemonsInterfaceAdHocOperationsFailAndWriteNothing) {
+    const auto before = manager->storedAdHocConfiguration();
+    PUPTaskOperationContext::Parameters parameters;
+    parameters.configurationManager = manager;
+    auto context = std::make_shared<PUPTaskOperationContext>(std::move(parameters));
+    auto set = std::make_shared<PUPSetAdHocConfigurationOperation>(setRequest({{kOVKAdHocConfigurationEnabledKey, true}}, false),
+                                                                   context, delegate);
+    auto fetch = std::make_shared<PUPFetchAdHocConfigurationOperation>(std::make_shared<OVKFetchAdHocConfigurationRequest>(),
+                                                                       context, delegate);
+    for (const std::shared_ptr<PUPTaskOperation>& operation : {std::shared_ptr<PUPTaskOperation>(set), std::shared_ptr<PUPTaskOperation>(fetch)}) {
+        queue.addOperation(operation);
+        loop.runUntilIdle();
+        EXPECT_EQ(operation->error(), OVKErrorWithCodeAndUserInfo(OVKErrorCodeUnsupported)) << operation->name();
+    }
+    EXPECT_EQ(manager->storedAdHocConfiguration(), before);
+}
+
+TEST_F(ConfigurationOperationTest, FetchedCoursesAreTheRecordsCourses) {
+    const vorn::Data anchor{0x30, 0x82, 0x01};
+    auto user = [](const char* identifier, const char* name) {
+        return Value(Dictionary{{kOVKEDUUserIdentifierKey, identifier}, {kOVKEDUUserNameKey, name}});
+    };
+    ASSERT_TRUE(manager->setProfileConfiguration(Dictionary{
+        {kOVKEDUOrganizationUUIDKey, "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"},
+        {kOVKEDUSingleUserIdentifierKey, "student1"},
+        {kOVKEDUUsersKey, vorn::Array{user("student1", "Ada Student"), user("Ms Smith", "Ms Smith")}},
+        {kOVKEDUPayloadLeaderCertificateAnchorPersistentIDKey, vorn::Array{Value(anchor)}},
+        {kOVKEDUGroupsKey, vorn::Array{Value(Dictionary{{kOVKEDUGroupNameKey, "Physics 4B"},
+                                                        {kOVKEDUGroupDescriptionKey, "Waves and optics"},
+                                                        {kOVKEDUGroupBeaconIDKey, 42},
+                                                        {kOVKEDUGroupLeaderIdentifiersKey, vorn::Array{Value("Ms Smith")}},
+                                                        {kOVKEDUGroupMemberIdentifiersKey, vorn::Array{Value("student1")}}})}}}));
+    auto fetched = run<PUPFetchCoursesOperation>(std::make_shared<OVKFetchCoursesRequest>());
+    auto result = std::dynamic_pointer_cast<OVKFetchCoursesResultObject>(fetched->resultObject());
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->courses().size(), 1u);
+    const auto& course = *result->courses().front();
+    EXPECT_EQ(course.courseName(), "Physics 4B");
+    EXPECT_EQ(course.courseDescription(), "Waves and optics");
+    ASSERT_TRUE(course.courseUser());
+    EXPECT_EQ(course.courseUser()->userIdentifier(), "student1");
+    EXPECT_TRUE(course.instructorsByIdentifier().contains("Ms Smith"));
+    EXPECT_EQ(course.trustedCertificatePersistentIDs(), std::vector<vorn::Data>{anchor});
+    EXPECT_FALSE(course.mustRequestUnenroll());
 }
 
 TEST_F(ConfigurationOperationTest, RequestsOfAnotherClassAreRefusedInEachOperationsDomain) {

@@ -175,6 +175,15 @@ TEST_F(ConfigurationFixture, SavingRecordsRemovesExactlyTheImagesTheNewTableNoLo
         manager->setAdHocEnrollmentRecordDictionariesByGroupIdentifier(next);
         EXPECT_EQ(images->removed, c.removed);
     }
+
+    // A table that cannot be stored keeps the old one, and its images.
+    manager->setAdHocEnrollmentRecordDictionariesByGroupIdentifier({{"g", Value(record("g", A))}});
+    images->removed.clear();
+    vorn::setAtomicWriteFaultHookForTesting([](const std::string&) { return vorn::posixError(ENOSPC); });
+    EXPECT_FALSE(manager->setAdHocEnrollmentRecordDictionariesByGroupIdentifier({}));
+    vorn::setAtomicWriteFaultHookForTesting({});
+    EXPECT_TRUE(images->removed.empty());
+    EXPECT_TRUE(manager->adHocEnrollmentRecordDictionariesByGroupIdentifier().contains("g"));
 }
 
 TEST_F(ConfigurationFixture, RetiredCloudDataIsRemoved) {

@@ -213,6 +213,19 @@ TEST_F(RegimeFixture, ManagedRecordsCarryTheProfilesUsersAnchorsAndMetadata) {
     EXPECT_EQ(manager->organizationUUIDs(), std::set<vorn::UUID>{kOrgUUID});
 }
 
+TEST_F(RegimeFixture, TheManagedTeachersAreTrustedNoMoreOnceTheProfileIsRemoved) {
+    const auto anchor = anchorCertificate("teacher");
+    auto p = profile();
+    p.set(kOVKEDUPayloadLeaderCertificateAnchorPersistentIDKey, Array{Value(anchor)});
+    system->pup_setPlistObject(Value(p), "/Library/StudentConfiguration.plist");
+    auto manager = makeManager();
+    const RKMControlGroupIdentifier elsewhere(vorn::UUID::random(), 1);  // a course without anchors of its own
+    ASSERT_EQ(manager->trustedAnchorCertificatesForGroupIdentifier(elsewhere).size(), 1u);
+    ASSERT_TRUE(manager->setProfileConfiguration(std::nullopt));
+    EXPECT_TRUE(manager->managedAnchorPersistentIDs().empty());
+    EXPECT_TRUE(manager->trustedAnchorCertificatesForGroupIdentifier(elsewhere).empty());
+}
+
 TEST_F(RegimeFixture, ALegacyDeviceIdentityMovesIntoTheRecordsAndLeavesTheConfiguration) {
     const auto legacy = identityEndingIn(300 * OVKDayInterval, "member: BASE 1");
     userFiles->pup_setPlistObject(Value(Dictionary{{kOVKAdHocConfigurationEnabledKey, true},
@@ -258,7 +271,9 @@ TEST_F(RegimeFixture, RecordServicesStoreOnlyAdHocRecordsAndReportFailures) {
     const auto before = updates;
     vorn::setAtomicWriteFaultHookForTesting([](const std::string&) { return vorn::posixError(EIO); });
     auto c = PUPControlGroupEnrollmentRecord::initWithDictionary(adHocRecord(3, "C"), 1, false);
-    EXPECT_FALSE(manager->upsertEnrollmentRecord(c));
+    auto unsaved = manager->upsertEnrollmentRecord(c);
+    ASSERT_FALSE(unsaved);
+    EXPECT_TRUE(unsaved.error().is(OVKErrorDomain, 7)) << unsaved.error().description();  // not written, not "not found"
     EXPECT_FALSE(manager->removeEnrollmentRecordWithIdentifier(a->groupIdentifier()));
     vorn::setAtomicWriteFaultHookForTesting({});
     EXPECT_EQ(updates, before);

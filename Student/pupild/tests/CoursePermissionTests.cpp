@@ -52,8 +52,9 @@ protected:
     }
 
     std::shared_ptr<PUPControlGroupEnrollmentRecord> course(Type type) {
-        auto record = std::make_shared<PUPControlGroupEnrollmentRecord>(RKMControlGroupIdentifier(vorn::UUID::random(), 9), type);
-        manager->setEnrollmentRecords({record});
+        auto record = setRegime({type}).at(0);
+        loop.runUntilIdle();
+        permissionPosts = 0;  // the defaults the re-evaluation wrote are not counted
         return record;
     }
     void restrict(Dictionary featureTypes) { ASSERT_TRUE(features->setRestrictions({{"Features", Value(featureTypes)}})); }
@@ -104,7 +105,7 @@ TEST_F(CoursePermissionTest, ThePermissionFollowsRestrictionForceRecordSupervisi
     const char* url = KWFeatureOrvelleOpenURLAllowed;
     const char* lock = KWFeatureOrvelleLockDeviceAllowed;
     const std::vector<Row> rows = {
-        {"never set: allowed after asking", url, false, kUnset, AdHoc, false, kUnset, 3, std::nullopt, true},
+        {"never set: allowed after asking", lock, false, kUnset, AdHoc, false, kUnset, 3, std::nullopt, true},
         {"stored allowed", url, false, kUnset, AdHoc, false, 1, 1, std::nullopt, true},
         {"stored never", url, false, kUnset, AdHoc, false, 0, 0, OVKErrorCodeFeatureNotAllowed, true},
         {"ask without allow reads as never", url, false, kUnset, AdHoc, false, 2, 0, OVKErrorCodeFeatureNotAllowed, true},
@@ -133,6 +134,8 @@ TEST_F(CoursePermissionTest, ThePermissionFollowsRestrictionForceRecordSupervisi
         std::shared_ptr<PUPControlGroupEnrollmentRecord> record;
         if (row.record != None)
             record = course(row.record == Managed ? Type::Managed : row.record == AdHoc ? Type::AdHoc : Type::SchoolRoster);
+        else
+            setRegime({});
         auto feature = std::dynamic_pointer_cast<PUPFeature>(PUPFeatureFactory::featureForOVKFeature(row.feature, record, manager));
         ASSERT_TRUE(feature);
         if (row.stored != kUnset) feature->setPermission(std::uint64_t(row.stored));
@@ -174,9 +177,10 @@ TEST_F(CoursePermissionTest, AskingFirstWithdrawsTheFeaturesConsentTokensInEvery
         int posts;
     };
     const Step steps[] = {
-        {"to allowed", 1, false, 1},
-        {"same value: nothing at all", 1, false, 0},
+        {"the default, allowed, again: nothing at all", 1, false, 0},
         {"to never", 0, false, 1},
+        {"same value: nothing at all", 0, false, 0},
+        {"to allowed", 1, false, 1},
         {"to ask first", 3, true, 1},
         {"ask first again: nothing", 3, false, 0},
     };
@@ -228,7 +232,7 @@ TEST_F(CoursePermissionTest, RefusedRequestsChangeNothing) {
 }
 
 TEST_F(CoursePermissionTest, WithoutAVisibleCourseTheDevicePermissionsAreReported) {
-    manager->setEnrollmentRecords({});
+    setRegime({});
     auto device = PUPFeature(KWFeatureOrvelleOpenAppAllowed, nullptr, std::nullopt, features, cloud.get());
     device.setPermission(1);
     auto reported = fetch();
@@ -247,6 +251,45 @@ TEST_F(CoursePermissionTest, FeaturesCompareByNameRecordAndForceKeyAndDescribeTh
     EXPECT_FALSE(a.isEqualToFeature(PUPFeature(KWFeatureOrvelleLockDeviceAllowed)));
     EXPECT_NE(a.description().find("feature = OrvelleLockDeviceAllowed, permission = 3 (allowed = YES, ask = YES)"),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class CourseDefaultsTest : public CoursePermissionTest {};
+
+TEST_F(CourseDefaultsTest, AManagedCourseGetsEveryFeatureAllowedByItsReEvaluation) {
+    auto managed = course(Type::Managed);
+    auto reported = fetch(managed->groupIdentifier());
+    for (const auto& feature : OVKFeatures::allOrvelleOVKFeatures()) {
+        ASSERT_TRUE(reported.count(feature)) << feature;
+        EXPECT_EQ(reported[feature]->permission(), 1u) << feature;
+        EXPECT_FALSE(reported[feature]->isModifiable()) << feature;
+    }
+    bool ask = true;
+    EXPECT_EQ(features->effectiveValueForSetting(KWFeatureUnpromptedRemoteScreenObservationForced,
+                                                 managed->groupIdentifier().stringValue(), &ask),
+              OVKFeatureBoolTypeYes);
+}
+
+TEST_F(CourseDefaultsTest, AStudentsChoiceForAnAdHocCourseOutlastsEveryReEvaluation) {
+    auto adHoc = course(Type::AdHoc);
+    auto reported = fetch(adHoc->groupIdentifier());
+    EXPECT_EQ(reported[KWFeatureOrvelleOpenAppAllowed]->permission(), 1u);  // the default
+    EXPECT_EQ(reported[KWFeatureOrvelleOpenURLAllowed]->permission(), 1u);
+    EXPECT_EQ(reported[KWFeatureOrvelleLockDeviceAllowed]->permission(), 3u);  // no default: ask first
+
+    ASSERT_EQ(set(adHoc->groupIdentifier(), KWFeatureOrvelleOpenAppAllowed, 0), std::nullopt);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        manager->updateEffectiveConfiguration();
+        manager->waitForProfiledUpdates();
+        EXPECT_EQ(fetch(adHoc->groupIdentifier())[KWFeatureOrvelleOpenAppAllowed]->permission(), 0u);
+    }
+    manager = makeManager();  // and after a restart
+    EXPECT_EQ(fetch(adHoc->groupIdentifier())[KWFeatureOrvelleOpenAppAllowed]->permission(), 0u);
+    EXPECT_EQ(fetch(adHoc->groupIdentifier())[KWFeatureOrvelleOpenURLAllowed]->permission(), 1u);
 }
 
 }  // namespace

@@ -50,11 +50,19 @@ protected:
         ASSERT_EQ(daemon->resumeListener(), std::nullopt);
     }
 
+    // The primary apps of the events a fetch hands out; each client fetches on from where its previous fetch ended.
+    std::map<const puptest::Client*, std::pair<vorn::Date, std::string>> cursors;
     std::vector<std::string> fetchedApps(puptest::Client& client) {
-        auto operation = send(client, std::make_shared<OVKFetchLogEventsRequest>());
+        auto request = std::make_shared<OVKFetchLogEventsRequest>();
+        if (auto cursor = cursors.find(&client); cursor != cursors.end()) {
+            request->setCursorDate(cursor->second.first);
+            request->setSessionToken(cursor->second.second);
+        }
+        auto operation = send(client, request);
         EXPECT_EQ(operation->error(), std::nullopt) << operation->error()->description();
         auto result = std::dynamic_pointer_cast<OVKFetchLogEventsResultObject>(operation->resultObject());
         if (!result || !result->eventLog()) return {"(no result)"};
+        cursors[&client] = {result->currentDate(), result->sessionToken()};
         std::vector<std::string> primaries;
         for (const auto& event : result->eventLog()->decodedEvents()) {
             const auto* primary = event->userInfo().find(OVKOpenAppsDidChangeEventPrimaryBundleIdentifierUserInfoKey);
@@ -82,17 +90,25 @@ TEST_F(DaemonEventLogTest, RecordsWhileCoursesAreInRangeAndAnnouncesOnceASecond)
     EXPECT_EQ(events(), 0u);
     loop.advanceBy(0.02);
     ASSERT_TRUE(pumpUntil([&] { return events() == 1; }));
-    EXPECT_EQ(fetchedApps(*client), (Apps{"com.quorvin.notes", "com.quorvin.maps"}));
+    // A first fetch starts now: without a first-seen date of the course, no older event is handed out.
+    EXPECT_EQ(fetchedApps(*client), Apps{});
     auto teacher = connectRemote();
     teacher->session->setResultClasses(vorn::CodingClasses().add<OVKFetchLogEventsResultObject>().add<OVKEventLog>());
-    EXPECT_EQ(fetchedApps(*teacher), (Apps{"com.quorvin.notes", "com.quorvin.maps"}));
+    EXPECT_EQ(fetchedApps(*teacher), Apps{});
+    loop.advanceBy(0.5);
+    device->apps = Apps{"com.quorvin.maps"};
+    loop.advanceBy(0.1);
+    EXPECT_EQ(fetchedApps(*client), (Apps{"com.quorvin.maps"}));
+    EXPECT_EQ(fetchedApps(*teacher), (Apps{"com.quorvin.maps"}));
+    loop.advanceBy(1.0);
+    ASSERT_TRUE(pumpUntil([&] { return events() == 2; }));
 
     // The last course leaves range: the log is emptied and nothing more is recorded.
     daemon->didUpdateInRangeClassSessions(*browser, {});
     device->apps = Apps{};
     EXPECT_EQ(fetchedApps(*client), Apps{});
     loop.advanceBy(5);
-    EXPECT_EQ(events(), 1u);
+    EXPECT_EQ(events(), 2u);
     ASSERT_NE(daemon->stateDictionary().find("OVKEventRecordingKey")->asBool(), nullptr);
     EXPECT_FALSE(*daemon->stateDictionary().find("OVKEventRecordingKey")->asBool());
 }

@@ -1,6 +1,8 @@
 // The daemon's user-switch stakeholder and its exit on a locale change.
 #include "DaemonTestSupport.h"
 
+#include "OrvelleKit/RKMDevicePropertyNotificationSubscriptionRequest.h"
+
 #include "Foundation/NotificationCenter.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "Users/UMUserManagerState.h"
@@ -39,9 +41,13 @@ TEST_F(UserSwitch, WithoutRemoteSessionsTheTaskEndsAtOnce) {
 }
 
 TEST_F(UserSwitch, RemoteSessionsAreToldTheNextLoginStateBeforeTheTaskEnds) {
-    configuration->setEnrollmentRecords({std::make_shared<PUPControlGroupEnrollmentRecord>(
-        RKMControlGroupIdentifier(vorn::UUID::random(), 7), PUPControlGroupEnrollmentRecord::Managed)});
+    storeManagedCourses({RKMControlGroupIdentifier(vorn::UUID::random(), 7)});
     auto remote = connectRemote();
+    // The coming login state reaches the sessions that subscribed to it.
+    auto subscription = std::make_shared<RKMDevicePropertyNotificationSubscriptionRequest>();
+    subscription->setPropertyKeys(std::vector<std::string>{OVKDeviceLoginStateKey});
+    auto running = remote->session->enqueuedOperationForRequest(subscription);
+    ASSERT_TRUE(pumpUntil([&] { return daemon->subscriptionContextForSession(serverSessionOf(*remote)->sessionUUID()) != nullptr; }));
     daemon->willSwitchUser();
     EXPECT_TRUE(daemon->hasUserSwitchTask());
     EXPECT_EQ(openTasks(), 1u);
@@ -63,7 +69,7 @@ TEST_F(DaemonFixture, LocaleChangeEndsTheProcessWithStatusZero) {
             options.exitOnLocaleChange = true;
             options.postSystemNotification = [](const std::string&) {};
             auto exiting = PUPDaemon::make(std::move(options));
-            vorn::NotificationCenter::defaultCenter().post(kPUPCurrentLocaleDidChangeNotificationName);
+            vorn::NotificationCenter::defaultCenter().post(vorn::kCurrentLocaleDidChangeNotification);
             std::_Exit(3);
         },
         ::testing::ExitedWithCode(0), "");

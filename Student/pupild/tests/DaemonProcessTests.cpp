@@ -2,10 +2,12 @@
 // session, a peer without it is refused, SIGTERM ends it with status 15.
 #include "OrvelleKit/OVKEmptyRequest.h"
 
+#include "Foundation/FileUtilities.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/VornRoot.h"
+#include "KIP/KIPConnection.h"
 #include "Quendle/QNDClientRequestOperation.h"
 #include "Quendle/QNDClientSession.h"
 #include "Quendle/QNDKIPTransport.h"
@@ -13,6 +15,7 @@
 #include "ChildProcess.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <climits>
 #include <csignal>
@@ -22,11 +25,29 @@
 #include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace {
+
+// A loopback UDP port nobody holds right now, for the beacons.
+std::int64_t freeUDPPort() {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    std::int64_t port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
 
 std::string ownExecutable() {
     char path[PATH_MAX];
@@ -64,7 +85,12 @@ protected:
     void startDaemon() {
         pid = spawn({buildFolder + "/Student/pupild/pupild", "--root", root}, "", root + "/pupild.log");
         std::string socket = root + "/run/com.quorvin.pupild";
-        ASSERT_TRUE(loop.runUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }, 10.0));
+        bool ended = false;
+        loop.runUntil([&] { return (ended = ::waitpid(pid, nullptr, WNOHANG) == pid) || ::access(socket.c_str(), F_OK) == 0; },
+                      10.0);
+        if (ended) pid = -1;
+        ASSERT_FALSE(ended) << "pupild ended at start: " << log();
+        ASSERT_EQ(::access(socket.c_str(), F_OK), 0) << log();
     }
 
     void TearDown() override {
@@ -110,6 +136,57 @@ protected:
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
     }
 
+    // A managed class whose instructor ("Ms Smith") the student's daemon trusts; beacons on loopback. Device
+    // management's part is played by orvelle-profile: the supervised device, the teacher's anchor and the
+    // student's identity; the profile itself goes in through the configuration interface once the daemon runs.
+    void setUpClassWithInstructor() {
+        const std::int64_t port = freeUDPPort();
+        writePlist(root + "/system/Library/Preferences/com.quorvin.OrvelleKit.plist",
+                   {{"ClassSessionBeaconAddress", "127.0.0.1"}, {"ClassSessionBeaconPort", port},
+                    {"ClassSessionBeaconInterval", 0.2}});
+        auto exporter = spawn({instructorTool(), "--root", root, "--name", "Ms Smith", "--course", course, "--accept-any-student",
+                               "--export-certificate", root + "/teacher.pem", "--wait", "0.1"},
+                              root + "/export.out", root + "/export.err");
+        waitForExit(exporter);
+        auto certificate = read(root + "/teacher.pem");
+        ASSERT_NE(certificate.find("BEGIN CERTIFICATE"), std::string::npos);
+        auto user = [](const char* id) { return vorn::Dictionary{{"kOVKEDUUserIdentifierKey", id}, {"kOVKEDUUserNameKey", id}}; };
+        vorn::Dictionary group{{"kOVKEDUGroupNameKey", "Physics"},
+                               {"kOVKEDUGroupBeaconIDKey", std::int64_t(42)},
+                               {"kOVKEDUGroupLeaderIdentifiersKey", vorn::Array{"Ms Smith"}},
+                               {"kOVKEDUGroupMemberIdentifiersKey", vorn::Array{"student1"}}};
+        vorn::Dictionary profile{{"kOVKEDUOrganizationUUIDKey", organization},
+                                 {"kOVKEDUSingleUserIdentifierKey", "student1"},
+                                 {"kOVKEDUUsersKey", vorn::Array{user("student1"), user("Ms Smith")}},
+                                 {"kOVKEDUGroupsKey", vorn::Array{group}}};
+        writePlist(root + "/system/Library/ManagedConfiguration/DeviceState.plist", {{"Supervised", true}});
+        writePlist(root + "/class.plist", profile);
+        auto installer = spawn({buildFolder + "/tools/orvelle-profile/orvelle-profile", "--root", root, "--class",
+                                root + "/class.plist", "--anchor", root + "/teacher.pem", "--out", root + "/profile.plist"},
+                               root + "/profile.out", root + "/profile.err");
+        ASSERT_EQ(waitForExit(installer), 0) << read(root + "/profile.err");
+    }
+
+    // The profile goes in through the configuration interface, as the login window's would.
+    void installClassProfile() {
+        vorn::VornRoot::setPath(root);
+        writePlist(root + "/system/entitlements/tests.plist",
+                   vorn::Dictionary{{ownExecutable(), vorn::Dictionary{{"com.quorvin.pupild.configuration", true}}}});
+        auto installed = vorn::readPropertyListFile(root + "/profile.plist");
+        ASSERT_TRUE(installed && installed->asDictionary());
+        auto connection = vorn::KIPConnection::make("com.quorvin.pupild");
+        connection->resume();
+        std::optional<vorn::Expected<vorn::Dictionary>> reply;
+        connection->call("setConfiguration", {{"configuration", *installed}},
+                         [&](vorn::Expected<vorn::Dictionary> r) { reply = std::move(r); });
+        ASSERT_TRUE(loop.runUntil([&] { return reply.has_value(); }, 10.0));
+        ASSERT_TRUE(*reply) << reply->error().description();
+        connection->invalidate();
+    }
+    std::string instructorTool() const { return buildFolder + "/tools/orvelle-instructor/orvelle-instructor"; }
+    const std::string organization = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+    const std::string course = organization + ":002A";
+
     std::string buildFolder;
 
     vorn::TestRunLoop loop;
@@ -128,6 +205,49 @@ TEST_F(DaemonProcess, AnswersAPeerHoldingTheAccessEntitlementAndEndsOnSigterm) {
     EXPECT_NE(log().find("SIGTERM received, cleaning up."), std::string::npos);
 }
 
+// Stored state never stops a start: a profile without an organization (type 0)
+// and auxiliary users without a profile both take the managed branch.
+TEST_F(DaemonProcess, StartsOnAProfileWithoutOrganizationAndOnAuxiliaryUsersAlone) {
+    const vorn::Dictionary ada{{"kOVKEDUUserIdentifierKey", "ada"}, {"kOVKEDUUserNameKey", "Ada"}};
+    const struct {
+        const char* file;
+        vorn::Dictionary content;
+    } cases[] = {{"StudentConfiguration.plist", {{"kOVKEDUUsersKey", vorn::Array{ada}}}},
+                 {"AuxiliaryUsers.plist", {{"ada", ada}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(root + "/system/Library");
+        std::filesystem::remove_all(root + "/run");
+        writePlist(root + "/system/Library/" + c.file, c.content);
+        startDaemon();
+        grant(true);
+        auto operation = sendEmptyRequest();
+        ASSERT_TRUE(operation);
+        EXPECT_FALSE(operation->error());
+        client->invalidate();
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(waitForExit(), 15) << log();
+        EXPECT_EQ(log().find("must be called from the main thread"), std::string::npos) << log();
+    }
+}
+
+// A start takes the stored state as it is: it installs no profile of its own
+// and keeps the users the login window added.
+TEST_F(DaemonProcess, AStartChangesNoStoredConfiguration) {
+    const vorn::Dictionary ada{{"kOVKEDUUserIdentifierKey", "ada"}};
+    writePlist(root + "/system/Library/AuxiliaryUsers.plist", {{"ada", ada}});
+    writePlist(root + "/system/Library/PupildStandInConfiguration.plist",
+               {{"Supervised", true}, {"Profile", vorn::Dictionary{{"kOVKEDUOrganizationUUIDKey", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}}}});
+    startDaemon();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(waitForExit(), 15);
+    EXPECT_FALSE(std::filesystem::exists(root + "/system/Library/StudentConfiguration.plist"));
+    EXPECT_FALSE(std::filesystem::exists(root + "/system/Library/ManagedConfiguration/DeviceState.plist"));
+    auto users = vorn::readPropertyListFile(root + "/system/Library/AuxiliaryUsers.plist");
+    ASSERT_TRUE(users && users->asDictionary());
+    EXPECT_TRUE(users->asDictionary()->contains("ada"));
+}
+
 TEST_F(DaemonProcess, RefusesAPeerWithoutTheAccessEntitlement) {
     startDaemon();
     grant(false);
@@ -138,31 +258,10 @@ TEST_F(DaemonProcess, RefusesAPeerWithoutTheAccessEntitlement) {
 }
 
 TEST_F(DaemonProcess, JoinsTheInstructorsClassAndRefusesItsLocalOnlyRequest) {
-    const std::string organization = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
-    const std::string course = organization + ":002A";
-    const std::string tool = buildFolder + "/tools/orvelle-instructor/orvelle-instructor";
-    const std::int64_t port = 40000 + ::getpid() % 20000;
-    writePlist(root + "/system/Library/Preferences/com.quorvin.OrvelleKit.plist",
-               {{"ClassSessionBeaconAddress", "127.0.0.1"}, {"ClassSessionBeaconPort", port},
-                {"ClassSessionBeaconInterval", 0.2}});
-    auto exporter = spawn({tool, "--root", root, "--name", "Ms Smith", "--course", course, "--accept-any-student",
-                           "--export-certificate", root + "/teacher.pem", "--wait", "0.1"},
-                          root + "/export.out", root + "/export.err");
-    waitForExit(exporter);
-    auto certificate = read(root + "/teacher.pem");
-    ASSERT_NE(certificate.find("BEGIN CERTIFICATE"), std::string::npos);
-    auto user = [](const char* id) { return vorn::Dictionary{{"kOVKEDUUserIdentifierKey", id}, {"kOVKEDUUserNameKey", id}}; };
-    vorn::Dictionary group{{"kOVKEDUGroupNameKey", "Physics"},
-                           {"kOVKEDUGroupBeaconIDKey", std::int64_t(42)},
-                           {"kOVKEDUGroupLeaderIdentifiersKey", vorn::Array{"Ms Smith"}},
-                           {"kOVKEDUGroupMemberIdentifiersKey", vorn::Array{"student1"}}};
-    vorn::Dictionary profile{{"kOVKEDUOrganizationUUIDKey", organization},
-                             {"kOVKEDUSingleUserIdentifierKey", "student1"},
-                             {"kOVKEDUUsersKey", vorn::Array{user("student1"), user("Ms Smith")}},
-                             {"kOVKEDUGroupsKey", vorn::Array{group}}};
-    writePlist(root + "/system/Library/PupildStandInConfiguration.plist",
-               {{"Supervised", true}, {"AnchorCertificates", vorn::Array{certificate}}, {"Profile", profile}});
+    const std::string tool = instructorTool();
+    setUpClassWithInstructor();
     startDaemon();
+    installClassProfile();
 
     auto teacher = spawn({tool, "--root", root, "--name", "Ms Smith", "--course", course, "--accept-any-student",
                           "--wait", "20", "OVKEmptyRequest", "OVKFetchConfigurationTypeRequest"},
@@ -172,6 +271,136 @@ TEST_F(DaemonProcess, JoinsTheInstructorsClassAndRefusesItsLocalOnlyRequest) {
     EXPECT_NE(out.find(R"("event":"result","index":0,"request":"OVKEmptyRequest")"), std::string::npos) << out;
     EXPECT_NE(out.find(R"("code":403)"), std::string::npos) << out;
     EXPECT_NE(log().find("Refusing OVKFetchConfigurationTypeRequest from remote session"), std::string::npos) << log();
+}
+
+// The device's facts from fixtures the device-services preferences name.
+class DevicePropertyProcess : public DaemonProcess {
+protected:
+    void SetUp() override {
+        DaemonProcess::SetUp();
+        std::filesystem::create_directories(root + "/fixtures/power/BAT0");
+        std::ofstream(root + "/fixtures/power/BAT0/type") << "Battery\n";
+        std::ofstream(root + "/fixtures/power/BAT0/capacity") << "50\n";
+        std::ofstream(root + "/fixtures/power/BAT0/status") << "Charging\n";
+        std::ofstream(root + "/fixtures/hostname") << "vessa-room4\n";
+        writePlist(root + "/system/Library/Preferences/com.quorvin.deviceservices.plist",
+                   {{"PowerSupplyPath", root + "/fixtures/power"},
+                    {"HostnameFile", root + "/fixtures/hostname"},
+                    {"MachineInfoFile", root + "/fixtures/machine-info"}});
+    }
+    std::string requestTool() const { return buildFolder + "/tools/pupild-request/pupild-request"; }
+    std::string stateTool() const { return buildFolder + "/tools/device-state/device-state"; }
+    void grantRequestTool(bool deviceProperties) {
+        vorn::Dictionary rights{{"com.quorvin.pupild-access", true}};
+        if (deviceProperties) rights.set("com.quorvin.pupild.device-property-access", true);
+        writePlist(root + "/system/entitlements/tests.plist", vorn::Dictionary{{requestTool(), rights}});
+    }
+    // Runs pupild-request to its end and answers its output.
+    std::string request(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{requestTool(), "--root", root};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        auto child = spawn(command, root + "/request.out", root + "/request.err");
+        EXPECT_TRUE(waitForExit(child, 20.0).has_value());
+        return read(root + "/request.out");
+    }
+    const std::string fetchFields = R"({"propertyKeys": ["OVKDeviceBatteryLevelKey", "OVKDeviceChargingStateKey", "OVKDeviceNameKey"]})";
+};
+
+TEST_F(DevicePropertyProcess, ALocalClientNeedsTheEntitlementAndASubscriptionSeesTheScreenLock) {
+    startDaemon();
+    grantRequestTool(false);
+    auto refused = request({"RKMFetchDevicePropertiesRequest", fetchFields});
+    EXPECT_NE(refused.find(R"("code":403)"), std::string::npos) << refused;
+
+    grantRequestTool(true);
+    auto wrongType = request({"RKMFetchDevicePropertiesRequest", R"({"propertyKeys": ["OVKDeviceNameKey", 3]})"});
+    EXPECT_NE(wrongType.find(R"("code":2)"), std::string::npos) << wrongType;
+    EXPECT_NE(wrongType.find("request.propertyKeys"), std::string::npos) << wrongType;
+    auto answered = request({"RKMFetchDevicePropertiesRequest", fetchFields});
+    EXPECT_NE(answered.find(R"("OVKDeviceBatteryLevelKey":0.5)"), std::string::npos) << answered;
+    EXPECT_NE(answered.find(R"("OVKDeviceChargingStateKey":2)"), std::string::npos) << answered;
+    EXPECT_NE(answered.find(R"("OVKDeviceNameKey":"vessa-room4")"), std::string::npos) << answered;
+
+    auto subscriber = spawn({requestTool(), "--root", root, "--stay", "--timeout", "6", "RKMDevicePropertyNotificationSubscriptionRequest",
+                             R"({"propertyKeys": ["OVKDeviceLockStateKey"]})"},
+                            root + "/push.out", root + "/push.err");
+    ASSERT_TRUE(loop.runUntil([&] { return log().find("ENQUEUED OPERATION <PUPDevicePropertyNotificationSubscriptionOperation") != std::string::npos; }, 10.0));
+    auto setter = spawn({stateTool(), "--root", root, "set", "HomeScreenLocked=true"}, root + "/set.out", root + "/set.err");
+    EXPECT_EQ(waitForExit(setter), 0) << read(root + "/set.err");
+    ASSERT_TRUE(loop.runUntil([&] { return read(root + "/push.out").find("OVKDeviceLockStateKey") != std::string::npos; }, 10.0));
+    EXPECT_NE(read(root + "/push.out").find(R"({"notification":"RKMDevicePropertiesDidChangeNotificationName","userInfo":{"OVKDeviceLockStateKey":2}})"),
+              std::string::npos) << read(root + "/push.out");
+    ::kill(subscriber, SIGTERM);
+    waitForExit(subscriber);
+}
+
+TEST_F(DevicePropertyProcess, WithoutASerialNumberTheIdentifierStaysAndTheTrustedExchangeIdentifierIsNewInEveryRun) {
+    grantRequestTool(true);
+    const std::string keys = R"({"propertyKeys": ["OVKDeviceIdentifierKey", "OVKDeviceTrustedExchangeIdentifierKey", "OVKDeviceSerialNumberKey"]})";
+    auto field = [](const std::string& out, const std::string& key) {
+        auto at = out.find("\"" + key + "\":\"");
+        if (at == std::string::npos) return std::string();
+        at += key.size() + 4;
+        return out.substr(at, out.find('"', at) - at);
+    };
+    std::vector<std::string> identifiers, exchanges;
+    for (int run = 0; run < 2; ++run) {
+        startDaemon();
+        auto out = request({"RKMFetchDevicePropertiesRequest", keys});
+        EXPECT_EQ(field(out, "OVKDeviceSerialNumberKey"), "Unknown") << out;
+        identifiers.push_back(field(out, "OVKDeviceIdentifierKey"));
+        exchanges.push_back(field(out, "OVKDeviceTrustedExchangeIdentifierKey"));
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(waitForExit(), 15);
+        std::filesystem::remove(root + "/run/com.quorvin.pupild");
+    }
+    EXPECT_FALSE(identifiers[0].empty());
+    EXPECT_EQ(identifiers[0], identifiers[1]);
+    EXPECT_FALSE(exchanges[0].empty());
+    EXPECT_NE(exchanges[0], exchanges[1]);
+}
+
+TEST_F(DevicePropertyProcess, TheInstructorFetchesTheFixturesAndALayoutChangeIsRecorded) {
+    setUpClassWithInstructor();
+    startDaemon();
+    installClassProfile();
+    std::ofstream(root + "/teacher.script") << "RKMFetchDevicePropertiesRequest " << fetchFields << "\n"
+                                            << "sleep 2\n"
+                                            << "OVKFetchLogEventsRequest\n";
+    auto teacher = spawn({instructorTool(), "--root", root, "--name", "Ms Smith", "--course", course, "--accept-any-student",
+                          "--wait", "20", "--script", root + "/teacher.script"},
+                         root + "/teacher.out", root + "/teacher.err");
+    ASSERT_TRUE(loop.runUntil([&] { return read(root + "/teacher.out").find(R"("index":0)") != std::string::npos; }, 30.0))
+        << read(root + "/teacher.err");
+    auto setter = spawn({stateTool(), "--root", root, "set",
+                         R"(SceneLayout=[{"Identifier": "com.quorvin.notes", "BundleIdentifier": "com.quorvin.notes", "LayoutRole": 1}])"},
+                        root + "/set.out", root + "/set.err");
+    EXPECT_EQ(waitForExit(setter), 0) << read(root + "/set.err");
+    EXPECT_EQ(waitForExit(teacher, 30.0), 0) << read(root + "/teacher.err");
+    auto out = read(root + "/teacher.out");
+    EXPECT_NE(out.find(R"("OVKDeviceBatteryLevelKey":0.5)"), std::string::npos) << out;
+    EXPECT_NE(out.find(R"("OVKDeviceChargingStateKey":2)"), std::string::npos) << out;
+    EXPECT_NE(out.find(R"("OVKDeviceNameKey":"vessa-room4")"), std::string::npos) << out;
+    // The teacher's log starts when the course was first seen; with no presence record of the course yet that
+    // is the moment of the fetch, so the teacher is shown nothing older. The recorder still stored the change.
+    EXPECT_NE(out.find(R"("request":"OVKFetchLogEventsRequest")"), std::string::npos) << out;
+    std::string database;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.path().filename() == "LogEvents.db") database = entry.path().string();
+    ASSERT_FALSE(database.empty());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT EVENT_DATA FROM EVENTS", -1, &statement, nullptr), SQLITE_OK);
+    bool found = false;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::string bytes(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
+                          std::size_t(sqlite3_column_bytes(statement, 0)));
+        found = found || bytes.find("com.quorvin.notes") != std::string::npos;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    EXPECT_TRUE(found);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The daemon as task-server delegate: configuration notices, disconnect
 // timeouts, interruptions, the browser rule, and what remote sessions may ask.
 #include "DaemonTestSupport.h"
+#include "OVKConfigurationRequestsStandIn.h"
+#include "PUPRemoteRequestPolicy.h"
 
 #include "OrvelleKit/OVKEmptyRequest.h"
 #include "PUPFeatureToken.h"
@@ -92,7 +94,7 @@ TEST_F(DaemonFixture, ConfigurationNotice_BurstGivesEveryLocalSessionEachNoticeA
     auto remote = connectRemote();
     for (int i = 0; i < 3; ++i) {
         if (i) loop.advanceBy(0.3);
-        configuration->setEnrollmentRecords({});
+        configuration->updateEffectiveConfiguration();
     }
     ASSERT_TRUE(pumpUntil([&] {
         return first->recorder->count(kPUPConfigurationDidChangeNotificationName) == 3 &&
@@ -218,8 +220,7 @@ TEST(SessionBrowserRule, RunsOnlyWithIdentitiesAndSomethingToJoin) {
 }
 
 TEST_F(DaemonFixture, RemoteSessionIsRefusedLocalOnlyRequestsAndOtherCourses) {
-    auto course = std::make_shared<PUPControlGroupEnrollmentRecord>(kCourse, PUPControlGroupEnrollmentRecord::Managed);
-    configuration->setEnrollmentRecords({course});
+    storeManagedCourses({kCourse});
     auto local = connectLocal();
     auto remote = std::make_shared<puptest::Client>();
     {
@@ -245,6 +246,10 @@ TEST_F(DaemonFixture, RemoteSessionIsRefusedLocalOnlyRequestsAndOtherCourses) {
         return op->error() && op->error()->is(QNDErrorDomain, QNDErrorCodeNoOperation);
     };
     EXPECT_TRUE(unserved(send(*remote, std::make_shared<OVKDumpRSVCredentialsRequestProbe>())));
+    EXPECT_TRUE(unserved(send(*remote, std::make_shared<OVKFetchCoursesRequest>())));  // the other courses are not its business
+    local->session->setResultClasses(vorn::CodingClasses().add<OVKFetchCoursesResultObject>().add<OVKCourse>().add<OVKUser>());
+    auto listed = send(*local, std::make_shared<OVKFetchCoursesRequest>());
+    EXPECT_FALSE(listed->error()) << listed->error()->description();
     EXPECT_FALSE(send(*local, std::make_shared<OVKDumpRSVCredentialsRequestProbe>())->error());
     EXPECT_TRUE(unserved(send(*remote, courseRequest(kOtherCourse))));
     EXPECT_FALSE(send(*remote, courseRequest(kCourse))->error());
@@ -311,37 +316,38 @@ TEST_F(DaemonFixture, ConfigurationClientGetsTheInterfaceAndOthersAreRefused) {
 }
 
 TEST(LocalOnlyRequests, TableNamesTheDevicesOwnRequests) {
-    EXPECT_TRUE(PUPDaemon::isLocalOnlyRequestClassName("OVKSetAdHocConfigurationRequest"));
-    EXPECT_TRUE(PUPDaemon::isLocalOnlyRequestClassName("OVKFetchPupilDaemonStateRequest"));
-    EXPECT_TRUE(PUPDaemon::isLocalOnlyRequestClassName("OVKSendQMXMessageRequest"));
-    EXPECT_FALSE(PUPDaemon::isLocalOnlyRequestClassName("RKMOpenURLRequest"));
-    EXPECT_FALSE(PUPDaemon::isLocalOnlyRequestClassName("OVKEmptyRequest"));
+    EXPECT_TRUE(PUPRemoteRequestPolicy::isLocalOnlyRequestClassName("OVKSetAdHocConfigurationRequest"));
+    EXPECT_TRUE(PUPRemoteRequestPolicy::isLocalOnlyRequestClassName("OVKFetchPupilDaemonStateRequest"));
+    EXPECT_TRUE(PUPRemoteRequestPolicy::isLocalOnlyRequestClassName("OVKSendQMXMessageRequest"));
+    EXPECT_TRUE(PUPRemoteRequestPolicy::isLocalOnlyRequestClassName("OVKFetchCoursesRequest"));
+    EXPECT_FALSE(PUPRemoteRequestPolicy::isLocalOnlyRequestClassName("RKMOpenURLRequest"));
+    EXPECT_FALSE(PUPRemoteRequestPolicy::isLocalOnlyRequestClassName("OVKEmptyRequest"));
 }
 
 TEST_F(DaemonFixture, SessionTokenIsWithdrawnWithItsFeatureTokensWhenTheSessionEnds) {
-    auto record = std::make_shared<PUPControlGroupEnrollmentRecord>(kCourse, PUPControlGroupEnrollmentRecord::Managed);
-    OVKUser smith;
-    smith.setDisplayName("Ms Smith");
-    record->setInstructorsByIdentifier({{"Ms Smith", smith}});
-    configuration->setEnrollmentRecords({record});
+    storeManagedCourses({kCourse}, {"t1", "t2"});
     auto& tokens = *daemon->tokenAuthenticator();
 
     struct Case {
         const char* name;
         const char* clientToken;
         bool groupToken;  // else the session UUID
+        const char* claimedInstructor;
+        bool believed;  // the certificate names the claimed instructor
     };
     const Case cases[] = {
-        {"client token", "abc", true},
-        {"no client token", "", false},
-        {"client token with the separator", "x-Screen", false},
+        {"client token", "abc", true, "t1", true},
+        {"no client token", "", false, "t1", true},
+        {"client token with the separator", "x-Screen", false, "t1", true},
+        {"another course teacher's identifier", "abc", true, "t2", false},
+        {"an identifier the certificate only begins with", "abc", true, "t", false},
     };
     for (const auto& c : cases) {
-        vorn::Dictionary info{{OVKTaskClientInstructorIdentifierUserInfoKey, "Mr Impostor"}};
+        vorn::Dictionary info{{OVKTaskClientInstructorIdentifierUserInfoKey, c.claimedInstructor}};
         if (*c.clientToken) info.set(OVKTaskClientSessionTokenUserInfoKey, c.clientToken);
         auto remote = std::make_shared<puptest::Client>();
         auto student = qndtest::makeTestIdentity("student");
-        auto teacher = qndtest::makeTestIdentity("Ms Smith");
+        auto teacher = qndtest::makeTestIdentity("leader: t1 " + vorn::UUID::random().uuidString());
         auto trustAll = [](const QNDRemoteTransport::Certificate&) { return true; };
         auto [cfd, sfd] = socketPair();
         auto serverEnd = QNDRemoteTransport::makeServer(sfd, {student.certificatePEM, student.privateKeyPEM, {}, trustAll});
@@ -357,8 +363,12 @@ TEST_F(DaemonFixture, SessionTokenIsWithdrawnWithItsFeatureTokensWhenTheSessionE
         ASSERT_TRUE(lastContext) << c.name;
         auto expected = c.groupToken ? kCourse.stringValue() + "-" + c.clientToken : remote->session->sessionUUID()->uuidString();
         EXPECT_EQ(lastContext->sessionToken(), expected) << c.name;
-        ASSERT_TRUE(lastContext->instructor()) << c.name;
-        EXPECT_EQ(lastContext->instructor()->displayName(), "Ms Smith") << c.name;  // the certificate's, not the claim
+        if (c.believed) {
+            ASSERT_TRUE(lastContext->instructor()) << c.name;
+            EXPECT_EQ(lastContext->instructor()->userIdentifier(), c.claimedInstructor) << c.name;
+        } else {
+            EXPECT_FALSE(lastContext->instructor()) << c.name;
+        }
         EXPECT_TRUE(tokens.isTokenAuthenticated(expected)) << c.name;
         auto feature = PUPFeatureToken(expected, "ScreenObservation").stringValue();
         tokens.authenticateToken(feature);
@@ -372,21 +382,44 @@ TEST_F(DaemonFixture, SessionTokenIsWithdrawnWithItsFeatureTokensWhenTheSessionE
 }
 
 TEST_F(DaemonFixture, StateDumpOfAManagedDaemonThatDoesNotBrowse) {
-    configuration->setEnrollmentRecords(
-        {std::make_shared<PUPControlGroupEnrollmentRecord>(kCourse, PUPControlGroupEnrollmentRecord::Managed)});
+    storeManagedCourses({kCourse});
     auto state = daemon->stateDictionary();
     EXPECT_EQ(state.string("Configuration"), "MANAGED");
     EXPECT_EQ(state.string("Browser"), "OFF");
     EXPECT_EQ(state.string("Reason"), "NO SSL IDENTITY");
 }
 
+TEST_F(DaemonFixture, StateDumpGivesUnknownUntilTheBrowserRunsAndThenCopiesItsState) {
+    const RKMControlGroupIdentifier course(vorn::UUID::random(), 5);
+    ASSERT_TRUE(configuration->setAdHocEnrollmentRecordDictionariesByGroupIdentifier(
+        {{course.stringValue(), vorn::Value(vorn::Dictionary{{"GroupIdentifier", course.stringValue()},
+                                                             {"GroupDisplayName", "Art"},
+                                                             {"AnchorCertificatePersistentIDs", vorn::Array{}}})}}));
+    cloud->setSupervised(true);
+    ASSERT_TRUE(configuration->setAdHocConfiguration({{kOVKAdHocConfigurationEnabledKey, true}}));
+    ASSERT_TRUE(configuration->isAdHoc());
+    auto state = daemon->stateDictionary();  // the browser follows 1.0 s later
+    EXPECT_EQ(state.string("Browser"), "OFF");
+    EXPECT_EQ(state.string("Reason"), "UNKNOWN");
+
+    loop.advanceBy(1.1);
+    state = daemon->stateDictionary();
+    EXPECT_EQ(state.string("Browser"), "ON");
+    EXPECT_FALSE(state.contains("Reason"));
+    EXPECT_GT(state.integer("BrowserBeaconPort"), 0);
+    EXPECT_EQ(state.integer("BrowserOrganizationCount"), 1);
+}
+
 TEST_F(DaemonFixture, NextLoginStateFollowsTheDevicesLoginState) {
     const std::pair<std::uint64_t, std::uint64_t> cases[] = {{0, 2}, {1, 0}, {2, 3}, {3, 1}, {7, 1}};
     for (auto [now, next] : cases) {
-        PUPTaskOperation::loginStateSource() = [now] { return now; };
-        EXPECT_EQ(PUPDaemon::nextLoginState(), next) << now;
+        PUPDaemon::Options options;
+        options.configurationManager = configuration;
+        options.defaults = *vorn::UserDefaults::make("com.quorvin.pupild", root + "/prefs");
+        options.postSystemNotification = [](const std::string&) {};
+        options.loginStateSource = [now] { return now; };
+        EXPECT_EQ(PUPDaemon::make(std::move(options))->nextLoginState(), next) << now;
     }
-    PUPTaskOperation::loginStateSource() = [] { return std::uint64_t(0); };
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 // a socket pair.
 #pragma once
 
+#include "PUPCloudConfiguration.h"
 #include "PUPDaemon.h"
+#include "StudentAdditions.h"
 
 #include "Foundation/PropertyList.h"
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/UserDefaults.h"
 #include "Foundation/VornRoot.h"
+#include "OrvelleKit/OVKConstants.h"
+#include "OrvelleKit/OVKFeatureDataStore_Vorn.h"
 #include "Quendle/QNDClientRequestOperation.h"
 #include "Quendle/QNDClientSession.h"
 #include "Quendle/QNDTaskSession.h"
@@ -49,13 +53,24 @@ protected:
     vorn::TestRunLoop loop;
     std::string root;
     std::vector<std::string> systemPosts;
-    std::shared_ptr<PUPConfigurationManager> configuration = std::make_shared<PUPConfigurationManager>();
+    std::shared_ptr<OVKFeatureDataStore_Vorn> features;
+    std::shared_ptr<PUPCloudConfiguration> cloud = std::make_shared<PUPCloudConfiguration>();
+    std::shared_ptr<PUPConfigurationManager> configuration;
     std::shared_ptr<PUPDaemon> daemon;
 
     void SetUp() override {
         char pattern[] = "/tmp/pupild-test-XXXXXX";
         root = ::mkdtemp(pattern);
         vorn::VornRoot::setPath(root);
+        StudentAdditions::setCurrentUserName("student");
+        features = std::make_shared<OVKFeatureDataStore_Vorn>(root + "/features");
+        PUPConfigurationManager::Stores stores;
+        stores.featureDataStore = features;
+        stores.cloudConfiguration = cloud;
+        configuration = std::make_shared<PUPConfigurationManager>(std::move(stores));
+        // A browser the daemon starts reads beacons on loopback only, on a port of its own.
+        writePlist(root + "/system/Library/Preferences/com.quorvin.OrvelleKit.plist",
+                   {{"ClassSessionBeaconAddress", "127.0.0.1"}, {"ClassSessionBeaconPort", std::int64_t(0)}});
         PUPDaemon::Options options;
         options.configurationManager = configuration;
         options.defaults = *vorn::UserDefaults::make("com.quorvin.pupild", root + "/prefs");
@@ -65,26 +80,51 @@ protected:
         grantAccessToThisProcess();
         ASSERT_EQ(daemon->resumeListener(), std::nullopt);
     }
+    static void writePlist(const std::string& path, const vorn::Dictionary& dictionary) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        auto bytes = vorn::PropertyList::encode(dictionary, vorn::PropertyListFormat::XML);
+        ASSERT_TRUE(bytes);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    }
     // The entitlements registry of the root: this test program holds the access entitlement.
     void grantAccessToThisProcess(vorn::Dictionary rights = {{kPUPAccessEntitlement, true}}) {
         char self[PATH_MAX];
         ASSERT_TRUE(::realpath("/proc/self/exe", self));
-        std::filesystem::create_directories(root + "/system/entitlements");
-        vorn::Dictionary registry{{self, rights}};
-        auto bytes = vorn::PropertyList::encode(registry, vorn::PropertyListFormat::XML);
-        ASSERT_TRUE(bytes);
-        std::ofstream(root + "/system/entitlements/tests.plist", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+        writePlist(root + "/system/entitlements/tests.plist", vorn::Dictionary{{self, rights}});
     }
     void TearDown() override {
         for (auto& client : clients_) client->session->invalidate();
         loop.runUntilIdle();
         daemon.reset();
+        configuration.reset();
+        StudentAdditions::setCurrentUserName("");
         vorn::VornRoot::setPath("");
         std::filesystem::remove_all(root);
     }
 
     bool pumpUntil(const std::function<bool()>& done) { return loop.runUntil(done, 10.0); }
+
+    // Installs a managed profile in which the student "ada" belongs to these
+    // courses (of one organization), taught by the given instructors, and
+    // re-evaluates as the daemon does on any profile write.
+    void storeManagedCourses(const std::vector<RKMControlGroupIdentifier>& courses,
+                             const std::vector<std::string>& instructors = {}) {
+        vorn::Array users{vorn::Value(vorn::Dictionary{{kOVKEDUUserIdentifierKey, "ada"}, {kOVKEDUUserNameKey, "Ada"}})};
+        vorn::Array leaders;
+        for (const auto& instructor : instructors) {
+            users.push_back(vorn::Value(vorn::Dictionary{{kOVKEDUUserIdentifierKey, instructor}, {kOVKEDUUserNameKey, instructor}}));
+            leaders.push_back(vorn::Value(instructor));
+        }
+        vorn::Array groups;
+        for (const auto& course : courses)
+            groups.push_back(vorn::Value(vorn::Dictionary{{kOVKEDUGroupNameKey, "Course " + course.stringValue()},
+                                                          {kOVKEDUGroupBeaconIDKey, std::int64_t(course.groupID())},
+                                                          {kOVKEDUGroupMemberIdentifiersKey, vorn::Array{vorn::Value("ada")}},
+                                                          {kOVKEDUGroupLeaderIdentifiersKey, vorn::Value(leaders)}}));
+        vorn::Dictionary profile{{kOVKEDUSingleUserIdentifierKey, "ada"}, {kOVKEDUUsersKey, users}, {kOVKEDUGroupsKey, groups}};
+        if (!courses.empty()) profile.set(kOVKEDUOrganizationUUIDKey, courses.front().organizationUUID().uuidString());
+        ASSERT_TRUE(configuration->setProfileConfiguration(profile));
+    }
 
     std::pair<int, int> socketPair() {
         int fds[2];

@@ -7,6 +7,10 @@
 
 #include "OrvelleKit/OVKError.h"
 
+#include <cstdlib>
+
+#include <ctime>
+
 namespace {
 
 using vorn::Dictionary;
@@ -166,6 +170,29 @@ TEST_F(EnrollmentFixture, EqualRecordsHashAlikeWhateverTheirTypeOrIdentities) {
     EXPECT_FALSE(adHoc.isEqual(managed));  // the managed flag is compared
     PUPControlGroupEnrollmentRecord odd(kGroup, PUPControlGroupEnrollmentRecord::Type(7));
     EXPECT_EQ(odd.ovkCourseType(), 1u);
+}
+
+// A day the clocks go forward has 23 hours: the record whose removal day is
+// tomorrow is still kept on it.
+TEST(EnrollmentRecord, TheRemovalDayIsACalendarDayAcrossAClockChange) {
+    const char* saved = std::getenv("TZ");
+    const std::string previous = saved ? saved : "";
+    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);  // clocks go forward on the last Sunday of March
+    ::tzset();
+    std::tm local{};
+    local.tm_year = 2026 - 1900, local.tm_mon = 2, local.tm_mday = 29, local.tm_hour = 0, local.tm_isdst = -1;
+    const auto startOfShortDay = vorn::Date::fromUnixTime(double(std::mktime(&local)));
+    local.tm_mday = 30, local.tm_isdst = -1;
+    const auto startOfNextDay = vorn::Date::fromUnixTime(double(std::mktime(&local)));
+    ASSERT_EQ(startOfNextDay.timeIntervalSince1970() - startOfShortDay.timeIntervalSince1970(), 23 * 3600.0);
+
+    PUPControlGroupEnrollmentRecord record(kGroup, PUPControlGroupEnrollmentRecord::AdHoc);
+    record.setAutomaticRemovalDate(startOfNextDay);
+    EXPECT_FALSE(record.shouldRemoveRecordToday(startOfShortDay.addingTimeInterval(60)));
+    EXPECT_TRUE(record.shouldRemoveRecordToday(startOfNextDay.addingTimeInterval(60)));
+    if (saved) ::setenv("TZ", previous.c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST_F(EnrollmentFixture, RemovalDayAndCredentialChecks) {

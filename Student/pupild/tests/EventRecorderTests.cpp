@@ -267,15 +267,10 @@ protected:
     QNDOperationQueue queue{"fetch"};
     std::shared_ptr<NullDelegate> operationDelegate = std::make_shared<NullDelegate>();
 
-    void SetUp() override {
-        PUPFetchLogEventsOperation::eventLogSource() = [this](vorn::Date since) {
-            return sqlite->eventLogWithStartDate(since, provider->currentDate());
-        };
-    }
-    void TearDown() override {
-        PUPFetchLogEventsOperation::eventLogSource() = nullptr;
-        std::filesystem::remove_all(folder);
-    }
+    std::function<vorn::Expected<OVKEventLog>(vorn::Date)> eventLogSource = [this](vorn::Date since) {
+        return sqlite->eventLogWithStartDate(since, provider->currentDate());
+    };
+    void TearDown() override { std::filesystem::remove_all(folder); }
 
     std::shared_ptr<PUPFetchLogEventsOperation> fetch(std::optional<double> firstSeen, std::optional<double> cursor,
                                                       std::optional<std::string> token) {
@@ -285,6 +280,7 @@ protected:
         PUPTaskOperationContext::Parameters p;
         if (firstSeen) p.courseFirstSeenDate = vorn::Date::fromUnixTime(*firstSeen);
         p.dateProvider = provider;
+        p.eventLogSource = eventLogSource;
         auto operation = std::make_shared<PUPFetchLogEventsOperation>(
             request, std::make_shared<PUPTaskOperationContext>(std::move(p)), operationDelegate);
         queue.addOperation(operation);
@@ -357,7 +353,7 @@ TEST_F(FetchLogEventsTest, TheResultIsTheNextFetchsCursor) {
 }
 
 TEST_F(FetchLogEventsTest, AStoreFailureEndsTheFetchWithItsError) {
-    PUPFetchLogEventsOperation::eventLogSource() = [](vorn::Date) -> vorn::Expected<OVKEventLog> {
+    eventLogSource = [](vorn::Date) -> vorn::Expected<OVKEventLog> {
         return std::unexpected(vorn::Error("SQLite3", SQLITE_IOERR));
     };
     auto operation = fetch(1000, std::nullopt, std::nullopt);

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -147,6 +148,19 @@ TEST_F(EventStoreTest, DatesAreWholeSecondsForReadsAndPurges) {
         auto after = store.eventLogWithStartDate(vorn::Date::distantPast(), vorn::Date::distantPast());
         EXPECT_EQ(after->eventDatas().size(), c.kept ? 1u : 0u) << c.name;
     }
+}
+
+// The student's open-app history is readable by the daemon's user alone.
+TEST_F(EventStoreTest, TheDatabaseAndItsFolderAreTheUsersAlone) {
+    PUPSQLiteEventStore store(path);
+    ASSERT_TRUE(store.storeEvent(eventAt(50)));
+    auto mode = [](const std::string& file) {
+        struct stat info {};
+        return ::stat(file.c_str(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(folder + "/Events"), 0700);
+    EXPECT_EQ(mode(path), 0600);
+    EXPECT_EQ(mode(path + "-wal"), 0600);
 }
 
 TEST_F(EventStoreTest, EventsComeBackIntactOnceEach) {

@@ -112,7 +112,6 @@ struct TaskOperationTest : ::testing::Test {
     std::shared_ptr<PUPProbeOperation> makeProbe() {
         return std::make_shared<PUPProbeOperation>(std::make_shared<OVKEmptyRequest>(), context, delegate);
     }
-    void TearDown() override { PUPTaskOperation::loginStateSource() = [] { return std::uint64_t(0); }; }
 };
 
 TEST_F(TaskOperationTest, RunGateEndsCancelledBeforeRefusingALoggedOutDevice) {
@@ -134,7 +133,10 @@ TEST_F(TaskOperationTest, RunGateEndsCancelledBeforeRefusingALoggedOutDevice) {
         {"cancelled wins over the login gate", true, true, 3, QNDErrorWithCodeAndUserInfo(404), 0},
     };
     for (const auto& c : cases) {
-        PUPTaskOperation::loginStateSource() = [state = c.loginState] { return state; };
+        PUPTaskOperationContext::Parameters parameters;
+        parameters.configurationManager = context->configurationManager();
+        parameters.loginStateSource = [state = c.loginState] { return state; };
+        context = std::make_shared<PUPTaskOperationContext>(std::move(parameters));
         auto probe = makeProbe();
         probe->requiresUser = c.requiresUser;
         queue.addOperation(probe);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -98,15 +100,16 @@ struct CourierqProcessTest : ::testing::Test {
 
     Outcome run(std::vector<std::string> arguments, bool asRoot = false) { return finish(spawn(std::move(arguments), asRoot)); }
 
-    Child spawn(std::vector<std::string> arguments, bool asRoot = false) {
+    // launcher: a program that starts courierq in its own place (the service manager's stand-in).
+    Child spawn(std::vector<std::string> arguments, bool asRoot = false, std::vector<std::string> launcher = {}) {
         if (::getuid() == 0) {
             std::string command = "chown -R " + std::to_string(kNobody) + ":" + std::to_string(kNobody) + " '" + root.path() + "'";
             EXPECT_EQ(std::system(command.c_str()), 0);
         }
         std::string tool = COURIERQ_PATH;
-        std::vector<std::string> argv;
+        std::vector<std::string> argv = launcher;
         if (::getuid() == 0 && !asRoot)
-            argv = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody), "--clear-groups"};
+            argv.insert(argv.end(), {"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody), "--clear-groups"});
         argv.push_back(tool);
         argv.insert(argv.end(), arguments.begin(), arguments.end());
 
@@ -177,6 +180,13 @@ TEST_F(CourierqProcessTest, HelpAndUnknownOptions) {
     Outcome bad = run({"--bogus"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.output, "usage: courierq [--print] [--run] [--help]\n");
+}
+
+TEST_F(CourierqProcessTest, HelpWorksWithoutAUserManager) {
+    std::filesystem::remove_all(root.path() + "/system/Library/UserManagement");
+    Outcome help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output, "usage: courierq [--print] [--run] [--help]\n");
 }
 
 TEST_F(CourierqProcessTest, PrintListsTheOutboxLargestFirst) {
@@ -260,5 +270,49 @@ TEST_F(CourierqProcessTest, ServesTheManagersUploadInsideTheSyncBubble) {
 
     ::kill(child.pid, SIGTERM);
     finish(child);
+    VornRoot::setPath({});
+}
+
+// Started by the service manager for the manager's call: it serves the call
+// that woke it and leaves by itself once the sync's processing run is over.
+TEST_F(CourierqProcessTest, StartedForItsSocketItServesTheUploadThatWokeItAndLeavesWhenTheRunIsOver) {
+    const char* activator = "/usr/bin/systemd-socket-activate";  // Debian's systemd package
+    if (::access(activator, X_OK) != 0) GTEST_SKIP() << "systemd-socket-activate is not installed";
+    TestRunLoop loop;
+    VornRoot::setPath(root.path());
+    char self[PATH_MAX];
+    ASSERT_TRUE(::realpath("/proc/self/exe", self));
+    ASSERT_TRUE(createDirectory(root.path() + "/system/entitlements"));
+    ASSERT_TRUE(writePropertyListFile(root.path() + "/system/entitlements/manager.plist",
+                                      Dictionary{{std::string(self), Dictionary{{kUserManagerEntitlement, true}}}}));
+    makeCurrent(false);
+    // An earlier run registered the stakeholder, so the manager knows its service.
+    EXPECT_EQ(run({"--print"}).status, 0);
+    UMUserManagerService manager(state);
+    ASSERT_FALSE(manager.stakeholders().value_or(Array{}).empty());
+    queueMessages({{"a", 1000}, {"b", 2000}});
+
+    ASSERT_TRUE(VornRoot::ensureRunFolder());
+    const std::string socket = KIPConnection::socketPath(kCourierqSyncServiceName);
+    ::unlink(socket.c_str());  // the one the earlier run bound; the service manager's comes in its place
+    // Like the unit, the activator passes the root in the environment (it passes on little of its own).
+    Child child = spawn({}, false,
+                        {activator, "-l", socket, std::string("--fdname=") + kCourierqSyncServiceName, "-E",
+                         "VORN_ROOT=" + root.path(), "-E", "VORN_LOG_LEVEL=error"});
+    ASSERT_TRUE(loop.runUntil([&] { return fileExists(socket); }, 20.0));
+
+    bool answered = false;
+    std::optional<Error> error;
+    manager.uploadContent(toolUID, [&](std::optional<Error> e) {
+        error = e;
+        answered = true;
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return answered; }, 20.0));
+    EXPECT_FALSE(error) << error->description();
+    Outcome outcome = finish(child);  // it ends by itself: no signal is sent
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(sink.received().size(), 2u);
+    EXPECT_EQ(outboxCount(), 0u);
+    EXPECT_TRUE(manager.openTasks()->empty());
     VornRoot::setPath({});
 }

@@ -163,7 +163,7 @@ TEST_F(DeliveryQueueTest, TemporaryRejectionKeepsTheMessageAndUpdatesItsRecord) 
     EXPECT_EQ(queue->numberOfPendingMessages(), 1u);
 
     // A locale change forgets the stored error.
-    center.post(NSCurrentLocaleDidChangeNotification, nullptr, {});
+    center.post(vorn::kCurrentLocaleDidChangeNotification, nullptr, {});
     settle(*queue);
     EXPECT_EQ(queue->lastErrorForMessage(message).userInfo.integer("MailErrorHandlerDoNotSanitize"), 1);
 }

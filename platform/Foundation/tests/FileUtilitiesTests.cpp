@@ -114,7 +114,7 @@ TEST(FileUtilities, CorruptOrTruncatedPropertyListFileReadsAsCorrupt) {
         writeRaw(path, c.bytes);
         auto r = readPropertyListFile(path);
         ASSERT_FALSE(r) << c.name;
-        EXPECT_TRUE(r.error().is(kCocoaErrorDomain, kPropertyListReadCorruptError)) << r.error().description();
+        EXPECT_TRUE(r.error().is(kVornFoundationErrorDomain, kPropertyListReadCorruptError)) << r.error().description();
         EXPECT_EQ(r.error().userInfo.string(kFilePathErrorKey), path);
     }
 }

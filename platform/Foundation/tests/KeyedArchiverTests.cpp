@@ -187,7 +187,7 @@ TEST(KeyedUnarchiver, RootOfAClassNotGivenDecodesAsNoneAndNamesIt) {
     for (const auto& c : cases) {
         auto result = c.decode();
         ASSERT_FALSE(result) << c.name;
-        EXPECT_TRUE(result.error().is(kCocoaErrorDomain, kCoderReadCorruptError)) << c.name;
+        EXPECT_TRUE(result.error().is(kVornFoundationErrorDomain, kCoderReadCorruptError)) << c.name;
         EXPECT_EQ(result.error().userInfo.string(kCoderClassNameErrorKey), "Intruder") << c.name;
     }
     KeyedUnarchiver coder(intruder, CodingClasses().add<Person>());
@@ -274,7 +274,7 @@ TEST(KeyedUnarchiver, MalformedArchivesAreErrors) {
     for (const Data& bytes : {Data{}, Data{'x'}, plistNotArchive, wrongVersion, noTop, classNotString, truncated}) {
         auto r = KeyedUnarchiver::unarchivedObject<Person>(bytes);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().domain, kCocoaErrorDomain);
+        EXPECT_EQ(r.error().domain, kVornFoundationErrorDomain);
     }
 }
 

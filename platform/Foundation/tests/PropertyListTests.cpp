@@ -117,7 +117,7 @@ TEST(PropertyList, XMLRefusesNullAndInvalidText) {
     for (const Value& v : {Value(), Value(Array{Value()}), Value(std::string("a\0b", 3)), Value(std::string("\xC3("))}) {
         auto bytes = PropertyList::encode(v, PropertyListFormat::XML);
         ASSERT_FALSE(bytes) << v.description();
-        EXPECT_TRUE(bytes.error().is(kCocoaErrorDomain, kPropertyListWriteInvalidError));
+        EXPECT_TRUE(bytes.error().is(kVornFoundationErrorDomain, kPropertyListWriteInvalidError));
     }
     EXPECT_FALSE(PropertyList::encode(Value(std::string("\xFF")), PropertyListFormat::Binary));
 }
@@ -224,7 +224,7 @@ TEST(PropertyList, CorruptBytesGiveReadCorruptError) {
         SCOPED_TRACE(c.name);
         auto value = PropertyList::decode(c.bytes);
         ASSERT_FALSE(value) << value->description();
-        EXPECT_TRUE(value.error().is(kCocoaErrorDomain, kPropertyListReadCorruptError)) << value.error().description();
+        EXPECT_TRUE(value.error().is(kVornFoundationErrorDomain, kPropertyListReadCorruptError)) << value.error().description();
         EXPECT_TRUE(value.error().userInfo.string(kDebugDescriptionErrorKey));
     }
 }
@@ -265,6 +265,6 @@ TEST(PropertyList, LimitsRefuseOversizedAndDeeplyNestedInput) {
         EXPECT_FALSE(PropertyList::decode(bytes, {.maxBytes = bytes.size(), .maxDepth = 9}));
         auto tooBig = PropertyList::decode(bytes, {.maxBytes = bytes.size() - 1});
         ASSERT_FALSE(tooBig);
-        EXPECT_TRUE(tooBig.error().is(kCocoaErrorDomain, kPropertyListReadCorruptError));
+        EXPECT_TRUE(tooBig.error().is(kVornFoundationErrorDomain, kPropertyListReadCorruptError));
     }
 }

@@ -1,4 +1,7 @@
 #include "Foundation/Error.h"
+#include "Foundation/KeyedArchiver.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/PropertyList.h"
 #include "Foundation/UUID.h"
 #include "Foundation/Value.h"
 
@@ -70,4 +73,12 @@ TEST(Dictionary, SetAppendingMatchesSetInAnyKeyOrder) {
         }
         EXPECT_EQ(viaAppending, viaSet);  // the last value of a repeated key wins in both
     }
+}
+
+// Error domains, user-info keys and notices a peer may see carry our own names.
+TEST(Error, PlatformDomainsKeysAndNoticesAreVornNames) {
+    for (std::string name : {vorn::kVornFoundationErrorDomain, vorn::kPOSIXErrorDomain, vorn::kLocalizedDescriptionKey,
+                             vorn::kUnderlyingErrorKey, vorn::kFilePathErrorKey, vorn::kDebugDescriptionErrorKey,
+                             vorn::kCoderClassNameErrorKey, vorn::kCurrentLocaleDidChangeNotification})
+        EXPECT_EQ(name.rfind("Vorn", 0), 0u) << name;
 }

@@ -1,3 +1,4 @@
+#include "Foundation/FileUtilities.h"
 #include "Foundation/TestRunLoop.h"
 #include "KIP/KIPConnection.h"
 #include "KIP/KIPListener.h"
@@ -77,6 +78,35 @@ TEST_F(KipctlTest, CallPrintsTheReplyAsJSONAndFailuresSetTheExitStatus) {
         EXPECT_EQ(kipctl(c.args).status, c.status);
     }
     EXPECT_EQ(kipctl({"list"}).output, "com.quorvin.test.kipctl\n");
+}
+
+// Whole dictionaries and arrays from a shell: JSON text, or a property-list file.
+TEST_F(KipctlTest, DictionaryAndArrayValuesComeAsJSONOrAPropertyListFile) {
+    auto gate = std::make_shared<AcceptAll>();
+    std::optional<Dictionary> received;
+    gate->exported->handle("take", [&](const Dictionary& args, KIPReply reply) {
+        received = args;
+        reply(Dictionary{});
+    });
+    auto listener = KIPListener::make("com.quorvin.test.kipctl");
+    listener->setDelegate(gate);
+    ASSERT_FALSE(listener->resume().has_value());
+
+    const std::string file = root.path() + "/profile.plist";
+    const Dictionary profile{{"users", Array{Dictionary{{"id", "ada"}}}}, {"reference", Data{0x01, 0xFE}}};
+    ASSERT_TRUE(writePropertyListFile(file, Value(profile)));
+    auto run = kipctl({"call", "com.quorvin.test.kipctl", "take", R"(json={"users":[{"id":"ada"}],"reference":{"data":"01fe"}})",
+                       "list=[1,\"two\"]", "file=@" + file});
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(received);
+    EXPECT_EQ(*received->dictionary("json"), profile);
+    EXPECT_EQ(*received->array("list"), (Array{1, "two"}));
+    EXPECT_EQ(*received->dictionary("file"), profile);
+
+    received.reset();
+    for (const std::string& bad : std::vector<std::string>{"x={not json", "x=@" + root.path() + "/missing.plist", R"(x={"data":"0g"})"})
+        EXPECT_EQ(kipctl({"call", "com.quorvin.test.kipctl", "take", bad}).status, 2) << bad;
+    EXPECT_FALSE(received);
 }
 
 TEST_F(KipctlTest, PostAndStatesReachOtherProcesses) {

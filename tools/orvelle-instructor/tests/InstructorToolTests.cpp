@@ -281,6 +281,29 @@ TEST(InstructorOptions, ScriptLinesFollowTheCommandLineRequestsAndBadLinesAreNam
     (void)vorn::removeItem(pattern);
 }
 
+TEST(InstructorOptions, ScriptsTakeAsyncCancelAndSleepLines) {
+    char pattern[] = "/tmp/ovk-script-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    std::string script = std::string(pattern) + "/requests.txt";
+    std::ofstream(script) << "async OVKEmptyRequest\nsleep 1.5\ncancel 0\nOVKEmptyRequest\n";
+    auto options = instructor::parseOptions({"--course", kCourse.stringValue(), "--accept-any-student", "--script", script});
+    ASSERT_TRUE(options) << options.error().localizedDescription();
+    using Kind = instructor::Step::Kind;
+    ASSERT_EQ(options->steps.size(), 4u);
+    EXPECT_EQ(options->steps[0].kind, Kind::Async);
+    EXPECT_EQ(options->requests[0]->className(), "OVKEmptyRequest");
+    EXPECT_EQ(options->steps[1].kind, Kind::Sleep);
+    EXPECT_DOUBLE_EQ(options->steps[1].seconds, 1.5);
+    EXPECT_EQ(options->steps[2].kind, Kind::Cancel);
+    EXPECT_EQ(options->steps[2].target, 0u);
+    EXPECT_EQ(options->steps[3].kind, Kind::Request);
+    for (const char* bad : {"OVKEmptyRequest\ncancel 0\n", "cancel 3\n", "sleep soon\n", "sleep -1\n", "async NotARequest\n"}) {
+        std::ofstream(script) << bad;
+        EXPECT_FALSE(instructor::parseOptions({"--course", kCourse.stringValue(), "--accept-any-student", "--script", script})) << bad;
+    }
+    (void)vorn::removeItem(pattern);
+}
+
 TEST(InstructorOptions, UsageErrorsAreClear) {
     struct Case {
         std::vector<std::string> arguments;

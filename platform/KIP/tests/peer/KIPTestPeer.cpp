@@ -1,7 +1,8 @@
 // Peer process for the KIP tests. Modes (root first, then the mode):
 //   <root> call <service> <operation>      connect, call, print "reply <value>" or "error <domain> <code>"
 //   <root> serve <service>                 serve "echo" and "hang" (sends the message "started", never
-//                                          replies); prints "ready" once listening
+//                                          replies); prints "ready" once listening ("ready inherited"
+//                                          on a socket of the service manager)
 //   <root> observe <name>                  register twice for a notification, cancel one, print "ready",
 //                                          then print "got <name> <pid> <uid>" for the first delivery
 // Every mode gives up after 10 s of real time.
@@ -65,7 +66,7 @@ int serve(const std::string& service) {
         std::printf("error %s\n", error->description().c_str());
         return 1;
     }
-    std::printf("ready\n");
+    std::printf(listener->isListeningOnInheritedSocket() ? "ready inherited\n" : "ready\n");
     std::fflush(stdout);
     RunLoop::main().runUntil([] { return false; }, 10.0);
     return 0;

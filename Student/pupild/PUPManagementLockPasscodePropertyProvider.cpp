@@ -1,0 +1,5 @@
+#include "PUPManagementLockPasscodePropertyProvider.h"
+
+#include "OrvelleKit/OVKConstants.h"
+
+std::string PUPManagementLockPasscodePropertyProvider::key() const { return OVKDeviceManagementLockPasscodeKey; }

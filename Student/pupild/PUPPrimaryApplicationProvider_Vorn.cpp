@@ -1,0 +1,5 @@
+#include "PUPPrimaryApplicationProvider_Vorn.h"
+
+#include "OrvelleKit/OVKConstants.h"
+
+std::string PUPPrimaryApplicationProvider_Vorn::key() const { return OVKDevicePrimaryOpenApplicationKey; }

@@ -1,0 +1,21 @@
+// The home-screen host's services: its screen-lock status (State.plist
+// "HomeScreenLocked", posted as kDSLockStateNotificationName) and the display
+// identifiers of the installed applications (posted as
+// kDSDisplayIdentifiersChangedNotificationName).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+class DSHomeScreenServices {
+public:
+    static std::uint64_t screenLockStatus();  // non-zero: locked
+    static std::vector<std::string> applicationDisplayIdentifiers(bool onlyActive, bool debuggable);
+    // The launch-from-URL option that asks the host to unlock the device first.
+    static constexpr const char* kLaunchFromURLOptionUnlockDeviceKey = "DSLaunchOriginUnlockDevice";
+};
+
+}  // namespace vorn
