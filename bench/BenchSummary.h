@@ -73,6 +73,35 @@ inline std::string metricUnit(const Comparison& c) {
     return c.unit;
 }
 
+// Runs the registered benchmarks; false on unrecognised arguments.
+inline bool runCollecting(int& argc, char** argv, CollectingReporter& reporter) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return true;
+}
+
+// Writes summary lines to stdout and appends them to $VORN_BENCH_SUMMARY.
+class SummaryLines {
+public:
+    SummaryLines() {
+        if (const char* path = std::getenv("VORN_BENCH_SUMMARY")) file_ = std::fopen(path, "a");
+    }
+    ~SummaryLines() {
+        if (file_) std::fclose(file_);
+    }
+    SummaryLines(const SummaryLines&) = delete;
+    SummaryLines& operator=(const SummaryLines&) = delete;
+    void emit(const char* line) {
+        std::fputs(line, stdout);
+        if (file_) std::fputs(line, file_);
+    }
+
+private:
+    FILE* file_ = nullptr;
+};
+
 inline int runAndSummarize(int argc, char** argv, const std::vector<Comparison>& comparisons) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

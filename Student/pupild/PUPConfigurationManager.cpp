@@ -10,6 +10,7 @@
 #include "Foundation/VornRoot.h"
 #include "Log/Log.h"
 #include "OrvelleKit/OVKConstants.h"
+#include "OrvelleKit/OVKMDMIdentityProvider.h"
 #include "OrvelleKit/OVKError.h"
 #include "OrvelleKit/OVKFeatureDataStore_Vorn.h"
 #include "OrvelleKit/OVKFeatures.h"
@@ -213,6 +214,7 @@ void PUPConfigurationManager::evaluateManaged(const vorn::Dictionary& configurat
     if (managedIdentity_ && managedIdentity_->certificate() && !managedIdentity_->certificate()->commonNames().empty())
         isInstructorOnEDU_ = beginsWithLeader(managedIdentity_->certificate()->commonNames().front()) && isMultiUserDevice();
     resourcePersistentID_ = configuration.data(kOVKEDUResourcePayloadCertificatePersistentIDKey);
+    if (!resourcePersistentID_) resourcePersistentID_ = OVKMDMIdentityProvider::mdmIdentityPersistentID();
     records = enrollmentRecordsByGroupIdentifierInConfiguration(configuration);
 }
 

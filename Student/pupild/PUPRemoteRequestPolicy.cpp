@@ -11,7 +11,9 @@ namespace {
 
 // Requests that only the student's own device makes: the settings pane, the
 // login window and local tools. A remote session asking for one is answered as
-// for a request nobody serves.
+// for a request nobody serves. Not here: leaving one course (a teacher may end
+// its own course, the course rule holds it to that one) and the staged
+// certificate (answered for the requesting session's own course, and public).
 constexpr std::string_view kLocalOnlyRequestClassNames[] = {
     // configuration and ad-hoc settings
     "OVKFetchAdHocConfigurationRequest",
@@ -30,7 +32,6 @@ constexpr std::string_view kLocalOnlyRequestClassNames[] = {
     "OVKFetchIdentitiesRequest",
     "OVKGenerateIdentityRequest",
     "OVKFetchMDMIdentityRequest",
-    "OVKFetchStagedAdHocIdentityCertificateRequest",
     "OVKDumpRSVCredentialsRequest",
     // invitations the student accepts on the device
     "OVKAcceptCourseInvitationRequest",
@@ -46,6 +47,8 @@ constexpr std::string_view kLocalOnlyRequestClassNames[] = {
     "OVKFetchMeCardRequest",
     "OVKLeaveControlGroupsRequest",
     "OVKJoinControlGroupRequest",
+    "OVKSetRequestingUnenrollmentFromControlGroupRequest",
+    "OVKFetchNumberOfDaysBeforeAutomaticRemovalRequest",
     "OVKRefreshRSVCoursesRequest",
     "OVKPupilDaemonActivityAssertionRequest",
     "OVKConnectWithoutBeaconAssertionRequest",

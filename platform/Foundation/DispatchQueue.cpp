@@ -6,10 +6,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <future>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -22,15 +20,38 @@ namespace {
     std::abort();
 }
 
+// Tasks queued or running on every pool, for waitUntilAllIdle().
+struct Outstanding {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::uint64_t count = 0;
+    void add() {
+        std::lock_guard lock(mutex);
+        ++count;
+    }
+    void done() {
+        std::lock_guard lock(mutex);
+        if (--count == 0) idle.notify_all();
+    }
+};
+Outstanding& outstanding() {
+    static Immortal<Outstanding> o;
+    return o.value;
+}
+
 // Threads taking tasks from one shared list: one thread makes a serial queue,
-// several the global concurrent queue.
+// several the global concurrent queue. The list is a ring that keeps its
+// storage, and the bookkeeping for drain() is a slot per thread, so queueing
+// a task whose callable fits a std::function's own storage allocates nothing.
 class WorkerPool : public std::enable_shared_from_this<WorkerPool> {
 public:
     explicit WorkerPool(std::string label) : label_(std::move(label)) {}
 
     void start(std::size_t threads) {
+        running_.assign(threads, kIdle);
+        ring_.resize(16);
         for (std::size_t i = 0; i < threads; ++i)
-            threads_.emplace_back([self = shared_from_this()] { self->work(); });
+            threads_.emplace_back([self = shared_from_this(), i] { self->work(i); });
     }
 
     // Runs what is queued, then ends the threads (joined unless called from one of them).
@@ -50,18 +71,27 @@ public:
     }
 
     void enqueue(Task task) {
+        outstanding().add();
         std::lock_guard lock(mutex_);
-        std::uint64_t seq = nextSeq_++;
-        inFlight_.insert(seq);
-        tasks_.emplace_back(seq, std::move(task));
+        if (count_ == ring_.size()) grow();
+        ring_[(head_ + count_) % ring_.size()] = std::move(task);
+        ++count_;
+        ++nextSeq_;
         available_.notify_one();  // under the lock: the task may end the pool as soon as it runs
     }
 
+    // Every task queued before the call has run: none of them waits in the
+    // ring (tasks start in order) and none is still running.
     void drain() {
         if (isCurrent()) deadlock(label_, "drain()");
         std::unique_lock lock(mutex_);
         const std::uint64_t limit = nextSeq_;
-        finished_.wait(lock, [&] { return inFlight_.empty() || *inFlight_.begin() >= limit; });
+        finished_.wait(lock, [&] {
+            if (count_ != 0 && nextStart_ < limit) return false;
+            for (std::uint64_t r : running_)
+                if (r < limit) return false;
+            return true;
+        });
     }
 
     void sync(const Task& task) {
@@ -81,20 +111,33 @@ public:
     const std::string& label() const { return label_; }
 
 private:
-    void work() {
+    static constexpr std::uint64_t kIdle = ~std::uint64_t{0};
+
+    void grow() {
+        std::vector<Task> bigger(ring_.size() * 2);
+        for (std::size_t i = 0; i < count_; ++i) bigger[i] = std::move(ring_[(head_ + i) % ring_.size()]);
+        ring_.swap(bigger);
+        head_ = 0;
+    }
+
+    void work(std::size_t slot) {
         tCurrent = this;
         std::unique_lock lock(mutex_);
         for (;;) {
-            available_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
-            if (tasks_.empty()) break;  // stopping, and nothing left
-            auto [seq, task] = std::move(tasks_.front());
-            tasks_.pop_front();
+            available_.wait(lock, [&] { return stopping_ || count_ != 0; });
+            if (count_ == 0) break;  // stopping, and nothing left
+            Task task = std::move(ring_[head_]);
+            ring_[head_] = nullptr;
+            head_ = (head_ + 1) % ring_.size();
+            --count_;
+            running_[slot] = nextStart_++;
             lock.unlock();
             task();
             task = nullptr;  // release captures before reporting completion
             lock.lock();
-            inFlight_.erase(seq);
+            running_[slot] = kIdle;
             finished_.notify_all();
+            outstanding().done();
         }
         tCurrent = nullptr;
     }
@@ -105,9 +148,12 @@ private:
     std::mutex mutex_;
     std::condition_variable available_;
     std::condition_variable finished_;
-    std::deque<std::pair<std::uint64_t, Task>> tasks_;
-    std::set<std::uint64_t> inFlight_;  // queued or running
-    std::uint64_t nextSeq_ = 0;
+    std::vector<Task> ring_;
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+    std::uint64_t nextSeq_ = 0;    // tasks queued so far
+    std::uint64_t nextStart_ = 0;  // sequence number of the task at the ring's head
+    std::vector<std::uint64_t> running_;  // per thread: the sequence number it runs, or kIdle
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
@@ -188,6 +234,12 @@ DispatchQueue& DispatchQueue::global() {
     std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4);
     static Immortal<PoolQueue> queue(std::string("global"), threads);
     return queue.value;
+}
+
+void DispatchQueue::waitUntilAllIdle() {
+    Outstanding& o = outstanding();
+    std::unique_lock lock(o.mutex);
+    o.idle.wait(lock, [&] { return o.count == 0; });
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::makeSerial(std::string label) {

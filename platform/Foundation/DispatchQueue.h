@@ -22,6 +22,10 @@ public:
     static DispatchQueue& main();
     static DispatchQueue& global();
     static std::shared_ptr<DispatchQueue> makeSerial(std::string label);
+    // Blocks until no task is queued or running on any serial or global queue
+    // (tasks that queue more tasks are waited for too). For hosts that replay
+    // recorded input on a manual clock and must let each step settle.
+    static void waitUntilAllIdle();
 
     virtual const std::string& label() const = 0;
     virtual void async(Task task) = 0;

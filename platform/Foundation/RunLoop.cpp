@@ -79,6 +79,8 @@ public:
         add(timer_, EPOLLIN, kTimerKey);
     }
 
+    int descriptor() const { return epoll_; }
+
     ~RunLoopImpl() {
         for (auto& [id, w] : watches_)
             if (w.ownedFd >= 0) ::close(w.ownedFd);
@@ -526,6 +528,8 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double maxRealSeconds)
 
 bool RunLoop::isCurrentThread() const { return impl_->isOwnerThread(); }
 
+int RunLoop::pollDescriptor() const { return impl_->descriptor(); }
+
 void RunLoop::advanceBy(double seconds) {
     auto keep = impl_;
     if (!keep->clock_->isManual()) {
@@ -537,13 +541,16 @@ void RunLoop::advanceBy(double seconds) {
     runUntilIdle();
     for (;;) {
         auto due = keep->nextDue();
-        if (!due || *due > target) break;
+        // A sum of steps (0.3 + 0.05) may land a rounding error short of a due time.
+        if (!due || *due > target + 1e-9) break;
         if (*due > clock.now()) clock.set(*due);
         runUntilIdle();
     }
     if (clock.now() < target) clock.set(target);
     runUntilIdle();
 }
+
+std::optional<double> RunLoop::nextTimerDue() const { return impl_->nextDue(); }
 
 void RunLoop::runUntilIdle() {
     impl_->setOwnerToCurrentThread();
@@ -566,16 +573,16 @@ TestLoopStack& testLoopStack() {
 }
 }  // namespace
 
-TestRunLoop::TestRunLoop() : TestRunLoop(std::make_shared<ManualClock>()) {}
+ManualRunLoop::ManualRunLoop(double start) : ManualRunLoop(std::make_shared<ManualClock>(start)) {}
 
-TestRunLoop::TestRunLoop(std::shared_ptr<ManualClock> clock) : RunLoop(clock), clock_(std::move(clock)) {
+ManualRunLoop::ManualRunLoop(std::shared_ptr<ManualClock> clock) : RunLoop(clock), clock_(std::move(clock)) {
     auto& stack = testLoopStack();
     std::lock_guard lock(stack.mutex);
     stack.previous.push_back(gMainOverride.load());
     setMainForTesting(this);
 }
 
-TestRunLoop::~TestRunLoop() {
+ManualRunLoop::~ManualRunLoop() {
     auto& stack = testLoopStack();
     std::lock_guard lock(stack.mutex);
     setMainForTesting(stack.previous.back());

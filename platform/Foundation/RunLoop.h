@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vorn {
 
@@ -98,10 +99,19 @@ public:
 
     bool isCurrentThread() const;
 
+    // The loop's epoll descriptor: readable whenever a posted task, a due
+    // system-clock timer or a watched descriptor is ready. Another event loop
+    // (the UI toolkit's) watches it and calls runOnce(-1) to serve this loop,
+    // also each time before it blocks: a timer scheduled on the loop's own
+    // thread arms the timerfd only inside a pass.
+    int pollDescriptor() const;
+
     // Used by TestRunLoop: run every timer due within `seconds` of the
     // (manual) clock, advancing it to each due time in order.
     void advanceBy(double seconds);
     void runUntilIdle();  // posted tasks, due timers and ready fds, until none is left
+    // The clock time of the earliest scheduled timer, if any.
+    std::optional<double> nextTimerDue() const;
 
 protected:
     static void setMainForTesting(RunLoop* loop);  // nullptr restores the process main loop

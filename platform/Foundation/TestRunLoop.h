@@ -15,15 +15,22 @@
 
 namespace vorn {
 
-class TestRunLoop : public RunLoop {
+// The same main loop on a ManualClock for programs that replay recorded input
+// in their own time (hidhost): the clock moves only through advanceBy.
+class ManualRunLoop : public RunLoop {
 public:
-    TestRunLoop();
-    ~TestRunLoop();
+    explicit ManualRunLoop(double start = 1000.0);
+    ~ManualRunLoop();
     ManualClock& manualClock() const { return *clock_; }
 
 private:
-    explicit TestRunLoop(std::shared_ptr<ManualClock> clock);
+    explicit ManualRunLoop(std::shared_ptr<ManualClock> clock);
     std::shared_ptr<ManualClock> clock_;
+};
+
+class TestRunLoop : public ManualRunLoop {
+public:
+    TestRunLoop() = default;
 };
 
 }  // namespace vorn

@@ -70,6 +70,10 @@ std::uint64_t HIDClock::nanosecondsToTicks(std::uint64_t nanoseconds, HIDTimebas
     return saturate(static_cast<Wide>(nanoseconds) * (tb.denom ? tb.denom : 1) / tb.numer);
 }
 
+void HIDClock::useClock(std::shared_ptr<Clock> clock, HIDTimebase timebase) {
+    setClockForTesting(std::move(clock), timebase);
+}
+
 void HIDClock::setClockForTesting(std::shared_ptr<Clock> clock, HIDTimebase timebase) {
     std::lock_guard lock(state().mutex);
     state().clock = std::move(clock);

@@ -37,6 +37,9 @@ public:
     static std::uint64_t ticksToMilliseconds(std::uint64_t ticks, HIDTimebase timebase);
     static std::uint64_t nanosecondsToTicks(std::uint64_t nanoseconds, HIDTimebase timebase);
 
+    // Hosts that replay recorded input on a manual clock drive the event
+    // system's clock from it (null: CLOCK_MONOTONIC again).
+    static void useClock(std::shared_ptr<Clock> clock, HIDTimebase timebase = {});
     static void setClockForTesting(std::shared_ptr<Clock> clock, HIDTimebase timebase = {});
     static void resetForTesting();
 };

@@ -26,7 +26,9 @@ constexpr FieldName kFieldNames[] = {
     {HIDField::DigitizerIndex, "index"}, {HIDField::DigitizerIdentity, "identity"},
     {HIDField::DigitizerEventMask, "mask"}, {HIDField::DigitizerRange, "range"},
     {HIDField::DigitizerTouch, "touch"}, {HIDField::DigitizerPressure, "pressure"},
-    {HIDField::DigitizerGenerationCount, "generation"},
+    {HIDField::DigitizerAttitude, "attitude"}, {HIDField::DigitizerGenerationCount, "generation"},
+    {HIDField::DigitizerWillUpdateMask, "willUpdate"}, {HIDField::DigitizerDidUpdateMask, "didUpdate"},
+    {HIDField::DigitizerEstimatedMask, "estimated"}, {HIDField::VendorDefinedVersion, "version"},
     {HIDField::PointerX, "dx"}, {HIDField::PointerY, "dy"}, {HIDField::PointerZ, "dz"},
     {HIDField::PointerButtonMask, "buttons"},
 };
@@ -133,48 +135,37 @@ std::shared_ptr<HIDEvent> HIDEvent::digitizerEvent(std::uint64_t timestamp, HIDT
     return e;
 }
 
+std::shared_ptr<HIDEvent> HIDEvent::keyboardEvent(std::uint64_t timestamp, std::uint32_t usagePage,
+                                                  std::uint32_t usage, bool down, std::uint32_t options) {
+    auto e = make(HIDEventType::Keyboard, timestamp, options);
+    e->setIntegerValue(usagePage, HIDField::KeyboardUsagePage);
+    e->setIntegerValue(usage, HIDField::KeyboardUsage);
+    e->setIntegerValue(down ? 1 : 0, HIDField::KeyboardDown);
+    return e;
+}
+
+std::shared_ptr<HIDEvent> HIDEvent::vendorDefinedEvent(std::uint64_t timestamp, std::uint32_t usagePage,
+                                                       std::uint32_t usage, std::uint32_t version,
+                                                       const std::uint8_t* data, std::size_t length,
+                                                       std::uint32_t options) {
+    auto e = make(HIDEventType::VendorDefined, timestamp, options);
+    e->setIntegerValue(usagePage, HIDField::VendorDefinedUsagePage);
+    e->setIntegerValue(usage, HIDField::VendorDefinedUsage);
+    e->setIntegerValue(version, HIDField::VendorDefinedVersion);
+    e->setVendorDefinedData(data, length);
+    return e;
+}
+
+void HIDEvent::setVendorDefinedData(const std::uint8_t* data, std::size_t length) {
+    if (!data) length = 0;
+    vendorData_.assign(data, data + length);
+}
+
 bool HIDEvent::conformsToEventType(HIDEventType type) const {
     if (type_ == type) return true;
     for (const auto& child : children_)
         if (child && child->conformsToEventType(type)) return true;
     return false;
-}
-
-const HIDEvent::Slot* HIDEvent::slot(HIDEventField field) const {
-    if ((field >> 16) != static_cast<std::uint32_t>(type_)) return nullptr;
-    std::uint32_t index = field & 0xFFFF;
-    return index < kMaxFieldIndex ? &fields_[index] : nullptr;
-}
-
-HIDEvent::Slot* HIDEvent::slot(HIDEventField field) {
-    return const_cast<Slot*>(static_cast<const HIDEvent*>(this)->slot(field));
-}
-
-bool HIDEvent::hasField(HIDEventField field) const {
-    const Slot* s = slot(field);
-    return s && s->kind != SlotKind::Unset;
-}
-
-std::int64_t HIDEvent::integerValueForField(HIDEventField field) const {
-    const Slot* s = slot(field);
-    if (!s) return 0;
-    switch (s->kind) {
-    case SlotKind::Unset: return 0;
-    case SlotKind::Integer: return s->integer;
-    case SlotKind::Real: return saturatingInt64(s->real);
-    }
-    return 0;
-}
-
-double HIDEvent::doubleValueForField(HIDEventField field) const {
-    const Slot* s = slot(field);
-    if (!s) return 0.0;
-    switch (s->kind) {
-    case SlotKind::Unset: return 0.0;
-    case SlotKind::Integer: return static_cast<double>(s->integer);
-    case SlotKind::Real: return s->real;
-    }
-    return 0.0;
 }
 
 void HIDEvent::setIntegerValue(std::int64_t value, HIDEventField field) {
@@ -186,12 +177,15 @@ void HIDEvent::setDoubleValue(double value, HIDEventField field) {
 }
 
 void HIDEvent::appendEvent(std::shared_ptr<HIDEvent> child) {
-    if (child && child.get() != this) children_.push_back(std::move(child));
+    if (!child || child.get() == this) return;
+    child->parent_ = weak_from_this();
+    children_.push_back(std::move(child));
 }
 
 bool HIDEvent::removeEvent(const HIDEvent* child) {
     for (auto it = children_.begin(); it != children_.end(); ++it) {
         if (it->get() == child) {
+            (*it)->parent_.reset();
             children_.erase(it);
             return true;
         }
@@ -204,9 +198,32 @@ std::shared_ptr<HIDEvent> HIDEvent::copy() const {
     e->senderID_ = senderID_;
     e->phase_ = phase_;
     e->fields_ = fields_;
+    e->vendorData_ = vendorData_;
     e->children_.reserve(children_.size());
-    for (const auto& child : children_) e->children_.push_back(child->copy());
+    for (const auto& child : children_) e->appendEvent(child->copy());
     return e;
+}
+
+void HIDEvent::assignFrom(const HIDEvent& other) {
+    type_ = other.type_;
+    timestamp_ = other.timestamp_;
+    senderID_ = other.senderID_;
+    phase_ = other.phase_;
+    options_ = other.options_;
+    fields_ = other.fields_;
+    vendorData_.assign(other.vendorData_.begin(), other.vendorData_.end());
+    const std::size_t n = other.children_.size();
+    while (children_.size() > n) {
+        children_.back()->parent_.reset();
+        children_.pop_back();
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i < children_.size()) {
+            children_[i]->assignFrom(*other.children_[i]);
+        } else {
+            appendEvent(other.children_[i]->copy());
+        }
+    }
 }
 
 std::string HIDEvent::description() const {
@@ -231,6 +248,13 @@ std::string HIDEvent::description() const {
         else
             std::snprintf(buf, sizeof buf, " %s=%.6g", label.c_str(), s.real);
         text += buf;
+    }
+    if (!vendorData_.empty()) {
+        text += " data=";
+        for (std::size_t i = 0; i < vendorData_.size(); ++i) {
+            std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", vendorData_[i]);
+            text += buf;
+        }
     }
     text += ")";
     if (!children_.empty()) {

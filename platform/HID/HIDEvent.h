@@ -100,7 +100,7 @@ inline constexpr std::uint32_t MayBegin = 0x80;
 }  // namespace HIDEventPhase
 std::string phaseDescription(std::uint32_t phase);
 
-class HIDEvent {
+class HIDEvent : public std::enable_shared_from_this<HIDEvent> {
 public:
     static constexpr std::size_t kMaxFieldIndex = 40;  // per event type
 
@@ -120,6 +120,13 @@ public:
                                                  std::uint32_t options);
     static std::shared_ptr<HIDEvent> digitizerEvent(std::uint64_t timestamp, HIDTransducerType transducer,
                                                     std::uint32_t options = 0);
+    static std::shared_ptr<HIDEvent> keyboardEvent(std::uint64_t timestamp, std::uint32_t usagePage,
+                                                   std::uint32_t usage, bool down, std::uint32_t options = 0);
+    // A vendor-defined event carrying `length` bytes of payload (copied).
+    static std::shared_ptr<HIDEvent> vendorDefinedEvent(std::uint64_t timestamp, std::uint32_t usagePage,
+                                                        std::uint32_t usage, std::uint32_t version,
+                                                        const std::uint8_t* data, std::size_t length,
+                                                        std::uint32_t options = 0);
 
     HIDEventType type() const { return type_; }
     std::uint64_t timestamp() const { return timestamp_; }
@@ -140,13 +147,27 @@ public:
     void setIntegerValue(std::int64_t value, HIDEventField field);
     void setDoubleValue(double value, HIDEventField field);
 
+    // The payload of a vendor-defined event: null with length 0 when it has none.
+    // The length is signed as the event system reports it; readers check it first.
+    const std::uint8_t* vendorDefinedData() const { return vendorData_.empty() ? nullptr : vendorData_.data(); }
+    std::int64_t vendorDefinedDataLength() const { return static_cast<std::int64_t>(vendorData_.size()); }
+    void setVendorDefinedData(const std::uint8_t* data, std::size_t length);
+
     const std::vector<std::shared_ptr<HIDEvent>>& children() const { return children_; }
+    // Appends the child and makes this event its parent (a child has one parent).
     void appendEvent(std::shared_ptr<HIDEvent> child);
     // Removes the child (the same object); answers whether it was there.
     bool removeEvent(const HIDEvent* child);
+    // The collection this event was appended to, while it lives; null otherwise.
+    std::shared_ptr<HIDEvent> parent() const { return parent_.lock(); }
 
-    // A deep copy: fields, phase, sender and copies of every child.
+    // A deep copy: fields, phase, sender, payload and copies of every child,
+    // whose parent is the copy.
     std::shared_ptr<HIDEvent> copy() const;
+    // Makes this event a deep copy of `other`, reusing its own children (and
+    // their storage) where the shapes agree, so a recycled event is copied into
+    // without allocating. `other` must not be this event or one of its children.
+    void assignFrom(const HIDEvent& other);
 
     // One line: "Pointer(t=.. sender=0x.. phase=.. {fields}) [children]".
     std::string description() const;
@@ -168,10 +189,50 @@ private:
     std::uint32_t options_;
     std::array<Slot, kMaxFieldIndex> fields_{};
     std::vector<std::shared_ptr<HIDEvent>> children_;
+    std::weak_ptr<HIDEvent> parent_;
+    std::vector<std::uint8_t> vendorData_;
 };
 
 // The conversion every reader of a real value as an integer uses: truncation
 // toward zero, saturated to the type's range, NaN as 0.
 std::int64_t saturatingInt64(double value);
+
+// Field access is on every filter's hot path: inline.
+inline const HIDEvent::Slot* HIDEvent::slot(HIDEventField field) const {
+    if ((field >> 16) != static_cast<std::uint32_t>(type_)) return nullptr;
+    const std::uint32_t index = field & 0xFFFF;
+    return index < kMaxFieldIndex ? &fields_[index] : nullptr;
+}
+
+inline HIDEvent::Slot* HIDEvent::slot(HIDEventField field) {
+    return const_cast<Slot*>(static_cast<const HIDEvent*>(this)->slot(field));
+}
+
+inline bool HIDEvent::hasField(HIDEventField field) const {
+    const Slot* s = slot(field);
+    return s && s->kind != SlotKind::Unset;
+}
+
+inline std::int64_t HIDEvent::integerValueForField(HIDEventField field) const {
+    const Slot* s = slot(field);
+    if (!s) return 0;
+    switch (s->kind) {
+    case SlotKind::Unset: return 0;
+    case SlotKind::Integer: return s->integer;
+    case SlotKind::Real: return saturatingInt64(s->real);
+    }
+    return 0;
+}
+
+inline double HIDEvent::doubleValueForField(HIDEventField field) const {
+    const Slot* s = slot(field);
+    if (!s) return 0.0;
+    switch (s->kind) {
+    case SlotKind::Unset: return 0.0;
+    case SlotKind::Integer: return static_cast<double>(s->integer);
+    case SlotKind::Real: return s->real;
+    }
+    return 0.0;
+}
 
 }  // namespace vorn

@@ -34,9 +34,33 @@ Value HIDEventService::propertyForKey(std::string_view key) const {
 }
 
 bool HIDEventService::setProperty(Value value, const std::string& key) {
-    std::lock_guard lock(mutex_);
-    properties_.set(key, std::move(value));
+    PropertyWriteObserver observer;
+    {
+        std::lock_guard lock(mutex_);
+        properties_.set(key, value);
+        observer = writeObserver_;
+    }
+    if (observer) observer(key, value);
     return true;
+}
+
+void HIDEventService::setOutputEventHandler(OutputEventHandler handler) {
+    std::lock_guard lock(mutex_);
+    outputHandler_ = std::move(handler);
+}
+
+void HIDEventService::setOutputEvent(std::shared_ptr<HIDEvent> event) {
+    OutputEventHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = outputHandler_;
+    }
+    if (handler && event) handler(std::move(event));
+}
+
+void HIDEventService::setPropertyWriteObserver(PropertyWriteObserver observer) {
+    std::lock_guard lock(mutex_);
+    writeObserver_ = std::move(observer);
 }
 
 Dictionary HIDEventService::properties() const {

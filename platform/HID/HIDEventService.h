@@ -13,12 +13,15 @@
 #include "Foundation/Value.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 namespace vorn {
+
+class HIDEvent;
 
 namespace HIDServiceKey {
 inline constexpr const char* DeviceUsagePairs = "DeviceUsagePairs";
@@ -43,6 +46,15 @@ public:
     virtual bool setProperty(Value value, const std::string& key);
 
     Dictionary properties() const;
+
+    // Output events the event system sends to the device through this service
+    // (e.g. a corrected copy of a digitizer event); the host's handler gets them.
+    using OutputEventHandler = std::function<void(std::shared_ptr<HIDEvent>)>;
+    void setOutputEventHandler(OutputEventHandler handler);
+    virtual void setOutputEvent(std::shared_ptr<HIDEvent> event);
+    // Called with every property write that the service took (hosts record them).
+    using PropertyWriteObserver = std::function<void(const std::string& key, const Value& value)>;
+    void setPropertyWriteObserver(PropertyWriteObserver observer);
     // "HIDEventService(0x<id>, <primary page>:<primary usage>)"
     std::string description() const;
 
@@ -50,6 +62,8 @@ private:
     std::uint64_t registryID_;
     mutable std::mutex mutex_;
     Dictionary properties_;
+    OutputEventHandler outputHandler_;
+    PropertyWriteObserver writeObserver_;
 };
 
 // {"DeviceUsagePage": page, "DeviceUsage": usage}, the entry of "DeviceUsagePairs".

@@ -1,6 +1,11 @@
 #include "HID/HIDPlugin.h"
 
+#include "Foundation/Immortal.h"
+
 #include <dlfcn.h>
+
+#include <map>
+#include <mutex>
 
 namespace vorn {
 
@@ -34,6 +39,44 @@ Expected<const HIDServiceFilterClass*> HIDPlugin::serviceFilterClass(const std::
         !record->create)
         return makeUnexpected(pluginError(WrongInterface, path_, name + " answers no usable service-filter class"));
     return record;
+}
+
+}  // namespace vorn
+
+namespace vorn {
+
+Expected<HIDSessionFilterFactoryFunction> HIDPlugin::sessionFilterFactory(const std::string& name) const {
+    void* address = symbol(name);
+    if (!address) return makeUnexpected(pluginError(MissingSymbol, path_, "the plug-in does not export " + name));
+    return reinterpret_cast<HIDSessionFilterFactoryFunction>(address);
+}
+
+namespace {
+struct InstanceRegistry {
+    std::mutex mutex;
+    std::map<UUID, std::size_t> counts;
+};
+InstanceRegistry& instances() {
+    static Immortal<InstanceRegistry> registry;
+    return registry.value;
+}
+}  // namespace
+
+void HIDPlugin::registerInstance(const UUID& factoryID) {
+    std::lock_guard lock(instances().mutex);
+    ++instances().counts[factoryID];
+}
+
+void HIDPlugin::unregisterInstance(const UUID& factoryID) {
+    std::lock_guard lock(instances().mutex);
+    auto it = instances().counts.find(factoryID);
+    if (it != instances().counts.end() && --it->second == 0) instances().counts.erase(it);
+}
+
+std::size_t HIDPlugin::instanceCount(const UUID& factoryID) {
+    std::lock_guard lock(instances().mutex);
+    auto it = instances().counts.find(factoryID);
+    return it == instances().counts.end() ? 0 : it->second;
 }
 
 }  // namespace vorn

@@ -8,7 +8,9 @@
 #pragma once
 
 #include "Foundation/Error.h"
+#include "Foundation/UUID.h"
 #include "HID/HIDServiceFilterClass.h"
+#include "HID/HIDSessionFilter.h"
 
 #include <memory>
 #include <string>
@@ -28,6 +30,16 @@ public:
     void* symbol(const std::string& name) const;
     // Calls "<principalClass>Factory" and checks the record it answers.
     Expected<const HIDServiceFilterClass*> serviceFilterClass(const std::string& principalClass) const;
+
+    // The session-filter factory the plug-in exports under `name`.
+    Expected<HIDSessionFilterFactoryFunction> sessionFilterFactory(
+        const std::string& name = "DGSessionFilterFactory") const;
+
+    // The platform's plug-in registry: instances registered under their
+    // factory UUID while they live. Thread-safe.
+    static void registerInstance(const UUID& factoryID);
+    static void unregisterInstance(const UUID& factoryID);
+    static std::size_t instanceCount(const UUID& factoryID);
 
     HIDPlugin(std::string path, void* handle) : path_(std::move(path)), handle_(handle) {}
 

@@ -125,7 +125,23 @@ Expected<std::shared_ptr<HIDEvent>> HIDTraceReader::parseFrame(std::string_view 
             !(why = readInteger(c, "mask", kInt32Min, kInt32Max, false, mask)).empty())
             return fail(WrongType, why);
 
+        double pressure = 0, attitude = 0;
+        std::int64_t willUpdate = 0, didUpdate = 0, estimated = 0, generation = 0;
+        if (!(why = readReal(c, "pressure", false, pressure)).empty() ||
+            !(why = readReal(c, "attitude", false, attitude)).empty() ||
+            !(why = readInteger(c, "willUpdate", kInt32Min, kInt32Max, false, willUpdate)).empty() ||
+            !(why = readInteger(c, "didUpdate", kInt32Min, kInt32Max, false, didUpdate)).empty() ||
+            !(why = readInteger(c, "estimated", kInt32Min, kInt32Max, false, estimated)).empty() ||
+            !(why = readInteger(c, "generation", 0, std::numeric_limits<std::int64_t>::max(), false, generation)).empty())
+            return fail(WrongType, why);
+
         auto child = HIDEvent::digitizerEvent(static_cast<std::uint64_t>(t), static_cast<HIDTransducerType>(type));
+        if (c.contains("pressure")) child->setDoubleValue(pressure, HIDField::DigitizerPressure);
+        if (c.contains("attitude")) child->setDoubleValue(attitude, HIDField::DigitizerAttitude);
+        if (c.contains("willUpdate")) child->setIntegerValue(willUpdate, HIDField::DigitizerWillUpdateMask);
+        if (c.contains("didUpdate")) child->setIntegerValue(didUpdate, HIDField::DigitizerDidUpdateMask);
+        if (c.contains("estimated")) child->setIntegerValue(estimated, HIDField::DigitizerEstimatedMask);
+        if (c.contains("generation")) child->setIntegerValue(generation, HIDField::DigitizerGenerationCount);
         child->setSenderID(frame->senderID());
         child->setIntegerValue(index, HIDField::DigitizerIndex);
         child->setIntegerValue(identity, HIDField::DigitizerIdentity);
@@ -157,6 +173,134 @@ Expected<std::shared_ptr<HIDEvent>> HIDTraceReader::parseFrame(std::string_view 
     return frame;
 }
 
+namespace {
+
+std::string readHex(const std::string& text, std::vector<std::uint8_t>& out) {
+    out.clear();
+    int high = -1;
+    for (char ch : text) {
+        if (ch == ' ' || ch == '\t') {
+            if (high >= 0) return "\"data\" has an odd hex digit";
+            continue;
+        }
+        int v = (ch >= '0' && ch <= '9') ? ch - '0' : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
+                                                    : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10 : -1;
+        if (v < 0) return "\"data\" is not hex bytes";
+        if (high < 0) {
+            high = v;
+        } else {
+            out.push_back(static_cast<std::uint8_t>(high * 16 + v));
+            high = -1;
+            if (out.size() > HIDTraceReader::kMaxPayload) return "\"data\" is too long";
+        }
+    }
+    if (high >= 0) return "\"data\" has an odd hex digit";
+    return {};
+}
+
+Error lineError(HIDTraceReader::ErrorCode code, const std::string& why) { return traceError(code, why); }
+
+}  // namespace
+
+Expected<HIDTraceRecord> HIDTraceReader::parseLine(std::string_view line) {
+    Json root = Json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);
+    if (root.is_discarded()) return makeUnexpected(lineError(Malformed, "not a JSON object"));
+    if (!root.is_object()) return makeUnexpected(lineError(WrongType, "a line must be a JSON object"));
+    std::int64_t t = 0;
+    if (auto why = readInteger(root, "t", 0, std::numeric_limits<std::int64_t>::max(), true, t); !why.empty())
+        return makeUnexpected(lineError(root.contains("t") ? WrongType : MissingField, why));
+    HIDTraceRecord record;
+    record.timestamp = static_cast<std::uint64_t>(t);
+    if (auto it = root.find("service"); it != root.end()) {
+        if (!it->is_string() || it->get_ref<const std::string&>().empty())
+            return makeUnexpected(lineError(WrongType, "\"service\" is not a name"));
+        record.service = it->get<std::string>();
+    }
+    const std::pair<const char*, HIDTraceRecord::Kind> serviceLines[] = {
+        {"register", HIDTraceRecord::Kind::Register},
+        {"unregister", HIDTraceRecord::Kind::Unregister},
+        {"vanish", HIDTraceRecord::Kind::Vanish}};
+    for (const auto& [key, kind] : serviceLines) {
+        auto it = root.find(key);
+        if (it == root.end()) continue;
+        if (!it->is_string() || it->get_ref<const std::string&>().empty())
+            return makeUnexpected(lineError(WrongType, std::string("\"") + key + "\" is not a service name"));
+        record.kind = kind;
+        record.service = it->get<std::string>();
+        return record;
+    }
+    if (auto it = root.find("vendor"); it != root.end()) {
+        if (!it->is_object()) return makeUnexpected(lineError(WrongType, "\"vendor\" is not an object"));
+        std::int64_t page = 0, usage = 0, version = 0;
+        std::string why;
+        if (!(why = readInteger(*it, "page", 0, 0xFFFF, true, page)).empty() ||
+            !(why = readInteger(*it, "usage", 0, 0xFFFF, true, usage)).empty() ||
+            !(why = readInteger(*it, "version", 0, kInt32Max, false, version)).empty())
+            return makeUnexpected(lineError(why.rfind("missing", 0) == 0 ? MissingField : WrongType, "vendor: " + why));
+        std::vector<std::uint8_t> bytes;
+        if (auto d = it->find("data"); d != it->end()) {
+            if (!d->is_string()) return makeUnexpected(lineError(WrongType, "vendor: \"data\" is not a string"));
+            if (auto bad = readHex(d->get<std::string>(), bytes); !bad.empty())
+                return makeUnexpected(lineError(bad.find("long") != std::string::npos ? TooLarge : WrongType, "vendor: " + bad));
+        }
+        record.event = HIDEvent::vendorDefinedEvent(record.timestamp, static_cast<std::uint32_t>(page),
+                                                    static_cast<std::uint32_t>(usage), static_cast<std::uint32_t>(version),
+                                                    bytes.data(), bytes.size());
+        return record;
+    }
+    if (auto it = root.find("keyboard"); it != root.end()) {
+        if (!it->is_object()) return makeUnexpected(lineError(WrongType, "\"keyboard\" is not an object"));
+        std::int64_t page = 0, usage = 0, down = 0;
+        std::string why;
+        if (!(why = readInteger(*it, "page", 0, 0xFFFF, true, page)).empty() ||
+            !(why = readInteger(*it, "usage", 0, 0xFFFF, true, usage)).empty() ||
+            !(why = readInteger(*it, "down", 0, 1, true, down)).empty())
+            return makeUnexpected(lineError(why.rfind("missing", 0) == 0 ? MissingField : WrongType, "keyboard: " + why));
+        record.event = HIDEvent::keyboardEvent(record.timestamp, static_cast<std::uint32_t>(page),
+                                               static_cast<std::uint32_t>(usage), down != 0);
+        return record;
+    }
+    auto frame = parseFrame(line);
+    if (!frame) return makeUnexpected(frame.error());
+    record.event = *frame;
+    return record;
+}
+
+std::string HIDTraceReader::formatLine(const HIDTraceRecord& record) {
+    Json root = Json::object();
+    root["t"] = record.timestamp;
+    switch (record.kind) {
+    case HIDTraceRecord::Kind::Register: root["register"] = record.service; return root.dump();
+    case HIDTraceRecord::Kind::Unregister: root["unregister"] = record.service; return root.dump();
+    case HIDTraceRecord::Kind::Vanish: root["vanish"] = record.service; return root.dump();
+    case HIDTraceRecord::Kind::Event: break;
+    }
+    if (!record.event) return root.dump();
+    const HIDEvent& e = *record.event;
+    if (e.type() == HIDEventType::VendorDefined) {
+        Json v = Json::object();
+        v["page"] = e.integerValueForField(HIDField::VendorDefinedUsagePage);
+        v["usage"] = e.integerValueForField(HIDField::VendorDefinedUsage);
+        v["version"] = e.integerValueForField(HIDField::VendorDefinedVersion);
+        std::string hex;
+        char b[4];
+        for (std::int64_t i = 0; i < e.vendorDefinedDataLength(); ++i) {
+            std::snprintf(b, sizeof b, i ? " %02x" : "%02x", e.vendorDefinedData()[i]);
+            hex += b;
+        }
+        v["data"] = hex;
+        root["vendor"] = std::move(v);
+    } else if (e.type() == HIDEventType::Keyboard) {
+        root["keyboard"] = Json{{"page", e.integerValueForField(HIDField::KeyboardUsagePage)},
+                                {"usage", e.integerValueForField(HIDField::KeyboardUsage)},
+                                {"down", e.integerValueForField(HIDField::KeyboardDown)}};
+    } else {
+        root = Json::parse(formatFrame(e));
+    }
+    if (!record.service.empty()) root["service"] = record.service;
+    return root.dump();
+}
+
 std::string HIDTraceReader::formatFrame(const HIDEvent& frame) {
     Json root = Json::object();
     root["t"] = frame.timestamp();
@@ -173,7 +317,16 @@ std::string HIDTraceReader::formatFrame(const HIDEvent& frame) {
         auto type = child->integerValueForField(HIDField::DigitizerType);
         if (type == static_cast<std::int64_t>(HIDTransducerType::Finger)) c["type"] = "finger";
         else if (type == static_cast<std::int64_t>(HIDTransducerType::Hand)) c["type"] = "palm";
+        else if (type == static_cast<std::int64_t>(HIDTransducerType::Stylus)) c["type"] = "stylus";
         else c["type"] = type;
+        if (child->hasField(HIDField::DigitizerPressure)) c["pressure"] = child->doubleValueForField(HIDField::DigitizerPressure);
+        if (child->hasField(HIDField::DigitizerAttitude)) c["attitude"] = child->doubleValueForField(HIDField::DigitizerAttitude);
+        const std::pair<const char*, HIDEventField> masks[] = {{"willUpdate", HIDField::DigitizerWillUpdateMask},
+                                                               {"didUpdate", HIDField::DigitizerDidUpdateMask},
+                                                               {"estimated", HIDField::DigitizerEstimatedMask},
+                                                               {"generation", HIDField::DigitizerGenerationCount}};
+        for (const auto& [key, field] : masks)
+            if (child->hasField(field)) c[key] = child->integerValueForField(field);
         c["x"] = child->doubleValueForField(HIDField::DigitizerX);
         c["y"] = child->doubleValueForField(HIDField::DigitizerY);
         c["touch"] = child->integerValueForField(HIDField::DigitizerTouch);

@@ -15,6 +15,7 @@ const Logger& mcLog() {
 constexpr const char* kSupervisedKey = "Supervised";
 constexpr const char* kSharedDeviceKey = "SharedDevice";
 constexpr const char* kPasscodeSetKey = "PasscodeSet";
+constexpr const char* kTemporarySessionKey = "SharedDeviceTemporarySessionAllowed";
 
 // The file's other keys stay when one is written.
 Dictionary storedState(const std::string& file) {
@@ -22,13 +23,16 @@ Dictionary storedState(const std::string& file) {
     auto value = readPropertyListFile(file);
     return value && value->asDictionary() ? *value->asDictionary() : Dictionary();
 }
+constexpr const char* kMDMIdentityKey = "MDMIdentityPersistentID";
 }  // namespace
 
+std::string MCProfileConnection::defaultStateFile() {
+    auto path = VornRoot::systemPath("/Library/ManagedConfiguration/DeviceState.plist");
+    return path ? *path : std::string();
+}
+
 MCProfileConnection& MCProfileConnection::sharedConnection() {
-    static MCProfileConnection connection([] {
-        auto path = VornRoot::systemPath("/Library/ManagedConfiguration/DeviceState.plist");
-        return path ? *path : std::string();
-    }());
+    static MCProfileConnection connection(defaultStateFile());
     return connection;
 }
 
@@ -39,6 +43,7 @@ MCProfileConnection::MCProfileConnection(std::string stateFile) : stateFile_(std
 
 void MCProfileConnection::readLocked() {
     supervised_ = sharedDevice_ = false;
+    mdmIdentityPersistentID_.reset();
     if (stateFile_.empty() || !fileExists(stateFile_)) return;
     auto value = readPropertyListFile(stateFile_);
     if (!value || !value->asDictionary()) {
@@ -47,6 +52,38 @@ void MCProfileConnection::readLocked() {
     }
     supervised_ = value->asDictionary()->boolValue(kSupervisedKey);
     sharedDevice_ = value->asDictionary()->boolValue(kSharedDeviceKey);
+    if (auto reference = value->asDictionary()->data(kMDMIdentityKey)) mdmIdentityPersistentID_ = *reference;
+}
+
+// The file's other keys (passcode, guest session) stay when one of ours is written.
+Dictionary MCProfileConnection::stateLocked() const {
+    Dictionary state = storedState(stateFile_);
+    state.set(kSupervisedKey, supervised_);
+    state.set(kSharedDeviceKey, sharedDevice_);
+    if (mdmIdentityPersistentID_) state.set(kMDMIdentityKey, *mdmIdentityPersistentID_);
+    else state.erase(kMDMIdentityKey);
+    return state;
+}
+
+Expected<void> MCProfileConnection::writeLocked(const Dictionary& state) {
+    if (stateFile_.empty()) return makeUnexpected(posixError(ENOENT, "DeviceState.plist"));
+    auto folder = stateFile_.substr(0, stateFile_.rfind('/'));
+    if (auto made = createDirectory(folder, 0755); !made) return made;
+    return writePropertyListFile(stateFile_, Value(state));
+}
+
+std::optional<Data> MCProfileConnection::mdmIdentityPersistentID() const {
+    std::lock_guard lock(mutex_);
+    return mdmIdentityPersistentID_;
+}
+
+Expected<void> MCProfileConnection::setMDMIdentityPersistentID(std::optional<Data> reference) {
+    std::lock_guard lock(mutex_);
+    auto previous = mdmIdentityPersistentID_;
+    mdmIdentityPersistentID_ = reference;
+    auto written = writeLocked(stateLocked());
+    if (!written) mdmIdentityPersistentID_ = previous;
+    return written;
 }
 
 bool MCProfileConnection::isSupervised() const {
@@ -67,18 +104,34 @@ Expected<void> MCProfileConnection::setValue(const char* key, bool value) {
     {
         std::lock_guard lock(mutex_);
         bool& field = std::string_view(key) == kSupervisedKey ? supervised_ : sharedDevice_;
-        Dictionary state = storedState(stateFile_);
-        state.set(kSupervisedKey, supervised_);
-        state.set(kSharedDeviceKey, sharedDevice_);
+        Dictionary state = stateLocked();
         state.set(key, value);
-        if (stateFile_.empty()) return makeUnexpected(posixError(ENOENT, "DeviceState.plist"));
-        auto folder = stateFile_.substr(0, stateFile_.rfind('/'));
-        if (auto made = createDirectory(folder, 0755); !made) return made;
-        if (auto written = writePropertyListFile(stateFile_, Value(state)); !written) return written;
+        if (auto written = writeLocked(state); !written) return written;
         changed = field != value;
         field = value;
     }
-    if (changed) NotificationCenter::defaultCenter().post(MCCloudConfigurationDidChangeNotification, this);
+    if (changed) {
+        NotificationCenter::defaultCenter().post(MCCloudConfigurationDidChangeNotification, this);
+        NotificationCenter::defaultCenter().post(MCEffectiveSettingsChangedNotification, this);
+    }
+    return {};
+}
+
+bool MCProfileConnection::isSharedDeviceTemporarySessionAllowed() const {
+    std::lock_guard lock(mutex_);
+    return storedState(stateFile_).boolValue(kTemporarySessionKey);
+}
+
+Expected<void> MCProfileConnection::setSharedDeviceTemporarySessionAllowed(bool allowed) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stateFile_.empty()) return makeUnexpected(posixError(ENOENT, "DeviceState.plist"));
+        Dictionary state = storedState(stateFile_);
+        if (state.boolValue(kTemporarySessionKey) == allowed && state.contains(kTemporarySessionKey)) return {};
+        state.set(kTemporarySessionKey, allowed);
+        if (auto written = writeLocked(state); !written) return written;
+    }
+    NotificationCenter::defaultCenter().post(MCEffectiveSettingsChangedNotification, this);
     return {};
 }
 
@@ -92,9 +145,7 @@ Expected<void> MCProfileConnection::setPasscodeSet(bool set) {
     if (stateFile_.empty()) return makeUnexpected(posixError(ENOENT, "DeviceState.plist"));
     Dictionary state = storedState(stateFile_);
     state.set(kPasscodeSetKey, set);
-    auto folder = stateFile_.substr(0, stateFile_.rfind('/'));
-    if (auto made = createDirectory(folder, 0755); !made) return made;
-    return writePropertyListFile(stateFile_, Value(state));
+    return writeLocked(state);
 }
 
 void MCProfileConnection::reload() {
@@ -106,6 +157,8 @@ void MCProfileConnection::reload() {
         changed = supervised != supervised_ || shared != sharedDevice_;
     }
     if (changed) NotificationCenter::defaultCenter().post(MCCloudConfigurationDidChangeNotification, this);
+    // Another process may have changed any setting: the observers read again.
+    NotificationCenter::defaultCenter().post(MCEffectiveSettingsChangedNotification, this);
 }
 
 }  // namespace vorn

@@ -27,9 +27,11 @@ enum OVKErrorCode : std::int64_t {
     OVKErrorCodeNotFound = 12,              // {kOVKItemNameErrorKey: what was looked for}
     OVKErrorCodeInvalidSessionIdentifier = 14,
     OVKErrorCodeKeychain = 20,              // an item could not be made, stored, found or removed
+    OVKErrorCodeIdentityNotMade = 27,       // the keychain made no identity
     OVKErrorCodeNoIdentity = 17,            // no client identity (or no anchors) for the course
     OVKErrorCodePartialFailure = 29,        // {"OVKPartialErrorsByItemIdentifier": {identifier: error}}
     OVKErrorCodeInternetDateUnavailable = 35,
+    OVKErrorCodeNoStudentDisplayName = 104, // the student has no display name to join a course with
     OVKErrorCodeNoLoggedInUser = 106,       // the request needs a logged-in user
     OVKErrorCodeFeatureRestricted = 108,    // the feature is restricted on this device
     OVKErrorCodeFeatureNotAllowed = 110,    // the student does not allow the feature

@@ -80,7 +80,7 @@ std::string ovk_bundleResourcesFolder() {
     return vorn::VornRoot::systemFolder() + "/Library/Frameworks/OrvelleKit.framework/Resources";
 }
 
-std::string OVKLocalizedString(std::string_view key) {
+std::string OVKLocalizedString(std::string_view key, std::string_view table) {
     // One table set per root, read on first use.
     static std::mutex mutex;
     static std::string folder;
@@ -90,5 +90,5 @@ std::string OVKLocalizedString(std::string_view key) {
         folder = ovk_bundleResourcesFolder();
         strings = std::make_unique<vorn::LocalizedStrings>(folder);
     }
-    return strings->localizedString(key, "", "Localizable");
+    return strings->localizedString(key, "", table);
 }

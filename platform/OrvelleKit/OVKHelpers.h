@@ -43,7 +43,8 @@ bool ovk_showPhoneticNames();
 // A text of OrvelleKit's bundle (default table): the key is the English text,
 // so without a translation the key itself is shown. Tables live in
 // <root>/system/Library/Frameworks/OrvelleKit.framework/Resources/<language>.lproj/Localizable.strings.
-std::string OVKLocalizedString(std::string_view key);
+// Another table of the bundle by name, such as "Plural".
+std::string OVKLocalizedString(std::string_view key, std::string_view table = "Localizable");
 std::string ovk_bundleResourcesFolder();
 
 // A new private folder (mode 0700) under the root's temporary folder.

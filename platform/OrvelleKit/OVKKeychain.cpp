@@ -5,6 +5,7 @@
 #include "Foundation/FileUtilities.h"
 #include "Log/Log.h"
 
+#include <openssl/asn1.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -20,6 +21,8 @@
 #include <cstring>
 
 namespace {
+
+constexpr std::size_t kMaxCommonNameBytes = 256;
 
 const vorn::Logger& log() {
     static const vorn::Logger logger("com.quorvin.orvelle", "Keychain");
@@ -151,11 +154,18 @@ vorn::Expected<std::shared_ptr<OVKIdentity>> OVKKeychain::makeIdentityWithConfig
 
     X509_NAME* name = X509_get_subject_name(certificate.get());
     const auto& commonName = configuration.commonName();
-    if (commonName.empty() || commonName.size() > 64 ||
-        X509_NAME_add_entry_by_NID(name, NID_commonName, MBSTRING_UTF8,
-                                   reinterpret_cast<const unsigned char*>(commonName.data()), int(commonName.size()), -1,
-                                   0) != 1)
-        return vorn::makeUnexpected(keychainError("common name must be 1 to 64 bytes of UTF-8"));
+    // The names the daemon makes ("member: <user> <UUID>") outgrow X.509's
+    // advisory 64 characters, and an empty name is a requester's right: any
+    // UTF-8 text up to kMaxCommonNameBytes is written as a UTF8String.
+    ASN1_STRING* text = nullptr;
+    if (commonName.size() > kMaxCommonNameBytes ||
+        ASN1_mbstring_ncopy(&text, reinterpret_cast<const unsigned char*>(commonName.data()), int(commonName.size()),
+                            MBSTRING_UTF8, B_ASN1_UTF8STRING, 0, long(kMaxCommonNameBytes)) < 0)
+        return vorn::makeUnexpected(keychainError("common name must be at most 256 bytes of UTF-8"));
+    const int added = X509_NAME_add_entry_by_NID(name, NID_commonName, V_ASN1_UTF8STRING, ASN1_STRING_get0_data(text),
+                                                 ASN1_STRING_length(text), -1, 0);
+    ASN1_STRING_free(text);
+    if (added != 1) return vorn::makeUnexpected(keychainError("common name could not be written"));
     X509_set_issuer_name(certificate.get(), name);
     X509_set_pubkey(certificate.get(), key.get());
 

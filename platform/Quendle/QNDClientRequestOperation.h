@@ -12,6 +12,7 @@
 #include "Quendle/QNDTaskOperation.h"
 
 #include <memory>
+#include <optional>
 
 class QNDClientSession;
 
@@ -22,6 +23,9 @@ public:
     void cancel() override;
     void sendNotification(const std::string& name, const vorn::Dictionary& userInfo = {});
     std::int64_t requestIdentifier() const { return identifier_; }
+    // The result as it came (a keyed archive), also when its class was not one
+    // the session decodes: tools print results of any class from it.
+    const std::optional<vorn::Data>& resultArchive() const { return resultArchive_; }
 
 protected:
     bool isAsynchronous() const override { return true; }
@@ -31,4 +35,5 @@ private:
     friend class QNDClientSession;
     std::weak_ptr<QNDClientSession> session_;
     std::int64_t identifier_ = 0;  // given when sent
+    std::optional<vorn::Data> resultArchive_;
 };

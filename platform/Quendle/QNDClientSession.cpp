@@ -174,6 +174,7 @@ void QNDClientSession::handle(const QNDMessage& message) {
         auto op = take(message.identifier);
         if (!op) return;
         if (!message.payload) return op->endOperationWithResultObject(nullptr);
+        op->resultArchive_ = message.payload;
         vorn::KeyedUnarchiver coder(*message.payload, resultClasses_);
         auto result = coder.decodeRootObject();
         if (!result) {

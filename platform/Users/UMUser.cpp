@@ -2,10 +2,35 @@
 
 #include "Foundation/VornRoot.h"
 
+#include <cctype>
+
 namespace vorn {
 
+bool UMUser::isAcceptableUsername(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == ':' || std::iscntrl(c)) return false;
+    return VornRoot::isValidUserName(name);
+}
+
 Dictionary UMUser::toDictionary() const {
-    return Dictionary{{"uid", std::int64_t(uid)}, {"name", name}, {"displayName", displayName}, {"isLoginUser", isLoginUser}};
+    Dictionary d{{"uid", std::int64_t(uid)}, {"name", name}, {"displayName", displayName}, {"isLoginUser", isLoginUser}};
+    auto setText = [&d](const char* key, const std::string& value) {
+        if (!value.empty()) d.set(key, value);
+    };
+    setText("givenName", givenName);
+    setText("familyName", familyName);
+    setText("photoURL", photoURL);
+    setText("alternateIdentifier", alternateIdentifier);
+    setText("auxiliaryString", auxiliaryString);
+    if (hasManagedCredentials) d.set("hasManagedCredentials", true);
+    if (lastRemoteAuthDate) d.set("lastRemoteAuthDate", *lastRemoteAuthDate);
+    if (lastLoginDate) d.set("lastLoginDate", *lastLoginDate);
+    if (dataQuota) d.set("dataQuota", dataQuota);
+    if (dataUsed) d.set("dataUsed", dataUsed);
+    if (isAuditor) d.set("isAuditor", true);
+    if (isDisabled) d.set("isDisabled", true);
+    return d;
 }
 
 std::optional<UMUser> UMUser::fromDictionary(const Dictionary& d) {
@@ -17,6 +42,18 @@ std::optional<UMUser> UMUser::fromDictionary(const Dictionary& d) {
     user.name = *name;
     user.displayName = d.string("displayName").value_or(*name);
     user.isLoginUser = d.boolValue("isLoginUser");
+    user.givenName = d.string("givenName").value_or("");
+    user.familyName = d.string("familyName").value_or("");
+    user.photoURL = d.string("photoURL").value_or("");
+    user.alternateIdentifier = d.string("alternateIdentifier").value_or("");
+    user.auxiliaryString = d.string("auxiliaryString").value_or("");
+    user.hasManagedCredentials = d.boolValue("hasManagedCredentials");
+    user.lastRemoteAuthDate = d.date("lastRemoteAuthDate");
+    user.lastLoginDate = d.date("lastLoginDate");
+    user.dataQuota = d.integer("dataQuota");
+    user.dataUsed = d.integer("dataUsed");
+    user.isAuditor = d.boolValue("isAuditor");
+    user.isDisabled = d.boolValue("isDisabled");
     return user;
 }
 

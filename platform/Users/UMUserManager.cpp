@@ -114,3 +114,136 @@ std::shared_ptr<UMUserSyncTask> UMUserManager::makeUserSyncTask(std::string name
 }
 
 }  // namespace vorn
+
+// The login window's calls to the manager process.
+#include "KIP/KIPConnection.h"
+#include "KIP/SystemNotificationCenter.h"
+#include "Users/UMStakeholderEndpoint.h"
+
+namespace vorn {
+
+void UMUserManager::callManager(std::string operation, Dictionary arguments, bool carriesSecret,
+                                std::function<void(Expected<Dictionary>)> reply) {
+    auto connection = KIPConnection::make(kUMUserManagerServiceName, kKIPConnectionPrivileged);
+    connection->resume();
+    auto finish = [connection, reply](Expected<Dictionary> answer) {
+        connection->invalidate();
+        reply(std::move(answer));
+    };
+    if (!carriesSecret) return connection->call(std::move(operation), std::move(arguments), finish);
+    // Who answers is known once the socket is set up: ask something harmless first.
+    connection->call(kUMPingOperation, {}, [connection, operation, arguments, finish](Expected<Dictionary> pong) mutable {
+        if (!pong) return finish(makeUnexpected(pong.error()));
+        if (!connection->boolValueForEntitlement(kUserManagerEntitlement)) {
+            if (auto* secret = arguments.find(kUMPasscodeKey))
+                if (auto* bytes = secret->asData()) wipeBytes(const_cast<std::uint8_t*>(bytes->data()), bytes->size());
+            return finish(makeUnexpected(managerError(kUMErrorNotPermitted, "the service is not the user manager")));
+        }
+        connection->call(std::move(operation), std::move(arguments), finish);
+    });
+}
+
+namespace {
+UMUserManager::Completion errorOnly(UMUserManager::Completion completion) { return completion; }
+std::function<void(Expected<Dictionary>)> asCompletion(UMUserManager::Completion completion) {
+    return [completion](Expected<Dictionary> answer) {
+        if (completion) completion(answer ? std::nullopt : std::optional<Error>(answer.error()));
+    };
+}
+}  // namespace
+
+void UMUserManager::doorveyCheckIn(Completion completion) {
+    callManager(kUMDoorveyCheckInOperation, {}, false, asCompletion(errorOnly(std::move(completion))));
+}
+
+void UMUserManager::commitChanges(const UMUser& user, Completion completion) {
+    callManager(kUMCommitChangesOperation, Dictionary{{kUMUserKey, user.toDictionary()}}, false, asCompletion(std::move(completion)));
+}
+
+void UMUserManager::createUser(const UMUser& user, const SecretData& passcode, std::function<void(Expected<UMUser>)> completion) {
+    callManager(kUMCreateUserOperation, Dictionary{{kUMUserKey, user.toDictionary()}, {kUMPasscodeKey, passcode.toData()}}, true,
+                [completion](Expected<Dictionary> answer) {
+                    if (!answer) return completion(makeUnexpected(answer.error()));
+                    const Dictionary* record = answer->dictionary(kUMUserKey);
+                    auto made = record ? UMUser::fromDictionary(*record) : std::nullopt;
+                    if (!made) return completion(makeUnexpected(managerError(2, "the manager answered no user")));
+                    completion(*made);
+                });
+}
+
+void UMUserManager::loadUser(const UMUser& user, const SecretData& passcode, Completion completion) {
+    callManager(kUMLoadUserOperation, Dictionary{{kUMUsernameKey, user.name}, {kUMPasscodeKey, passcode.toData()}}, true,
+                asCompletion(std::move(completion)));
+}
+
+void UMUserManager::deleteUser(const UMUser& user, Completion completion) {
+    callManager(kUMDeleteUserOperation, Dictionary{{kUMUsernameKey, user.name}}, false, asCompletion(std::move(completion)));
+}
+
+void UMUserManager::disableUser(const UMUser& user, Completion completion) {
+    callManager(kUMDisableUserOperation, Dictionary{{kUMUsernameKey, user.name}}, false, asCompletion(std::move(completion)));
+}
+
+namespace {
+Dictionary switchArguments(const UMUser& user, const SecretData* passcode, Dictionary context, Dictionary preferences) {
+    Dictionary args{{kUMUsernameKey, user.name}, {kUMContextKey, std::move(context)}, {kUMPreferencesKey, std::move(preferences)}};
+    if (passcode) args.set(kUMPasscodeKey, passcode->toData());
+    return args;
+}
+}  // namespace
+
+void UMUserManager::switchToUser(const UMUser& user, const SecretData* passcode, Dictionary context, Dictionary preferences,
+                                 Completion completion) {
+    callManager(kUMSwitchToUserOperation, switchArguments(user, passcode, std::move(context), std::move(preferences)),
+                passcode != nullptr, asCompletion(std::move(completion)));
+}
+
+void UMUserManager::directSwitchToUser(const UMUser& user, const SecretData* passcode, Dictionary context,
+                                       Dictionary preferences, Completion completion) {
+    callManager(kUMDirectSwitchToUserOperation, switchArguments(user, passcode, std::move(context), std::move(preferences)),
+                passcode != nullptr, asCompletion(std::move(completion)));
+}
+
+void UMUserManager::switchToLoginUser(Completion completion) {
+    callManager(kUMSwitchToLoginUserOperation, {}, false, asCompletion(std::move(completion)));
+}
+
+void UMUserManager::switchToLoginUserWithError(const Error& error, Completion completion) {
+    callManager(kUMSwitchToLoginUserWithErrorOperation, Dictionary{{kUMErrorKey, error.toDictionary()}}, false,
+                asCompletion(std::move(completion)));
+}
+
+Dictionary UMUserManager::contextWithSetupData(std::optional<Data> setupData, std::optional<std::string> shortLivedToken,
+                                               bool secondaryActionRequired) {
+    Dictionary context{{"secondaryActionRequired", secondaryActionRequired}};
+    if (setupData) context.set("setupData", std::move(*setupData));
+    if (shortLivedToken) context.set("hasShortLivedToken", true);  // the token itself stays with the caller
+    return context;
+}
+
+Expected<std::int32_t> UMUserManager::registerUserListUpdateObserver(std::function<void()> handler) {
+    return SystemNotificationCenter::shared().registerObserver(UMUserListDidUpdateNotificationName, nullptr,
+                                                               [handler](const SystemNotification&) { handler(); });
+}
+
+bool UMUserManager::isLoginSession() {
+    auto user = currentUser();
+    return user && user->isLoginUser;
+}
+
+std::int64_t UMUserManager::maxNumberOfUsers() {
+    auto d = state_->read();
+    return d ? d->number("MaxNumberOfUsers").value_or(kUMDefaultMaxNumberOfUsers) : kUMDefaultMaxNumberOfUsers;
+}
+
+bool UMUserManager::userExists(const std::string& username) { return userForUsername(username).has_value(); }
+
+std::optional<UMUser> UMUserManager::userForUsername(const std::string& username) {
+    auto users = allUsers();
+    if (!users) return std::nullopt;
+    for (const auto& user : *users)
+        if (user.name == username) return user;
+    return std::nullopt;
+}
+
+}  // namespace vorn

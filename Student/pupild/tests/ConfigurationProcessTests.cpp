@@ -2,6 +2,7 @@
 // it, from a shell: kipctl holding (or lacking) the configuration entitlement.
 #include "Foundation/FileUtilities.h"
 #include "Foundation/TestRunLoop.h"
+#include "Foundation/testing/UnixSocketState.h"
 
 #include "ChildProcess.h"
 
@@ -60,7 +61,7 @@ protected:
         const std::string socket = root + "/run/com.quorvin.pupild";
         std::filesystem::remove(socket);
         daemon = spawn({build + "/Student/pupild/pupild", "--root", root}, root + "/pupild.out", root + "/pupild.log");
-        ASSERT_TRUE(loop.runUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }, 10.0));
+        ASSERT_TRUE(loop.runUntil([&] { return vorn::testing::isUnixSocketListening(socket); }, 10.0));
     }
     void stopDaemon() {
         if (daemon <= 0) return;

@@ -12,6 +12,7 @@
 #include "Quendle/QNDKIPTransport.h"
 
 #include "ChildProcess.h"
+#include "Foundation/testing/UnixSocketState.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -118,7 +120,8 @@ TEST_F(DaemonLaunchOnDemand, TheFirstClientStartsItOnTheInheritedSocketAndOnlyTh
         // The activator passes on only the environment it is told to; the daemon's info lines are read below.
         spawn({kSocketActivate, "-l", socket, std::string("--fdname=") + kService, "-E", "VORN_LOG_LEVEL=info", pupild,
                "--root", root});
-        ASSERT_TRUE(loop.runUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }, 10.0));
+        // The file exists from bind on; a connection is taken only once the activator listens.
+        ASSERT_TRUE(loop.runUntil([&] { return vorn::testing::isUnixSocketListening(socket); }, 10.0));
         // The daemon is not running yet: this request is what starts it.
         auto operation = sendEmptyRequest();
         ASSERT_TRUE(operation);

@@ -1,6 +1,14 @@
 // pupild as a process on a fresh root: the access entitlement gets a task
 // session, a peer without it is refused, SIGTERM ends it with status 15.
+#include "OVKConfigurationRequestsStandIn.h"
+#include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKEmptyRequest.h"
+#include "OrvelleKit/OVKError.h"
+#include "OrvelleKit/OVKFetchControlGroupIdentifiersRequest.h"
+#include "OrvelleKit/OVKFetchControlGroupIdentifiersResultObject.h"
+#include "OrvelleKit/OVKJoinControlGroupRequest.h"
+#include "OrvelleKit/OVKKeychain.h"
+#include "OrvelleKit/OVKLeaveControlGroupsRequest.h"
 
 #include "Foundation/FileUtilities.h"
 #include "Foundation/PropertyList.h"
@@ -20,14 +28,16 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -83,15 +93,31 @@ protected:
         return child;
     }
 
+    static bool accepts(const std::string& path) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) {
+            ::close(fd);
+            return false;
+        }
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return ok;
+    }
+
     void startDaemon() {
         pid = spawn({buildFolder + "/Student/pupild/pupild", "--root", root}, "", root + "/pupild.log");
         std::string socket = root + "/run/com.quorvin.pupild";
+        // The socket file appears at bind(), before listen(): wait until it takes a connection, or the
+        // daemon ends.
         bool ended = false;
-        loop.runUntil([&] { return (ended = ::waitpid(pid, nullptr, WNOHANG) == pid) || ::access(socket.c_str(), F_OK) == 0; },
-                      10.0);
+        loop.runUntil([&] { return (ended = ::waitpid(pid, nullptr, WNOHANG) == pid) || accepts(socket); }, 10.0);
         if (ended) pid = -1;
         ASSERT_FALSE(ended) << "pupild ended at start: " << log();
-        ASSERT_EQ(::access(socket.c_str(), F_OK), 0) << log();
+        ASSERT_TRUE(accepts(socket)) << log();
     }
 
     void TearDown() override {
@@ -405,3 +431,71 @@ TEST_F(DevicePropertyProcess, TheInstructorFetchesTheFixturesAndALayoutChangeIsR
 }
 
 }  // namespace
+
+// The settings pane's road over the daemon's KIP service: a join whose
+// invitation travels nested in the request, the course listed, then leaving it
+// and an unknown one (the partial error comes back whole).
+class EnrollmentProcess : public DaemonProcess {
+protected:
+    void SetUp() override {
+        DaemonProcess::SetUp();
+        ::setenv("VORN_USER", "student", 1);
+    }
+    void TearDown() override {
+        client.reset();
+        DaemonProcess::TearDown();
+        ::unsetenv("VORN_USER");
+    }
+    std::shared_ptr<QNDOperation> send(std::shared_ptr<vorn::Coding> request) {
+        if (!client) {
+            vorn::VornRoot::setPath(root);
+            client = QNDClientSession::make();
+            client->setResultClasses(OVKResultObject::registeredClasses());
+            client->connect(QNDKIPTransport::connectToService("com.quorvin.pupild"));
+        }
+        auto operation = client->enqueuedOperationForRequest(std::move(request));
+        EXPECT_TRUE(loop.runUntil([&] { return operation->isEnded(); }, 10.0));
+        return operation;
+    }
+};
+
+TEST_F(EnrollmentProcess, AJoinedCourseIsListedAndLeavingReportsTheUnknownOne) {
+    grant(true);
+    startDaemon();
+    auto adHoc = std::make_shared<OVKSetAdHocConfigurationRequest>();
+    adHoc->setConfiguration({{kOVKAdHocConfigurationEnabledKey, true},
+                             {kOVKAdHocConfigurationDefaultStudentInformationKey,
+                              vorn::Dictionary{{kOVKAdHocConfigurationStudentDisplayNameKey, "Ada"}}}});
+    ASSERT_FALSE(send(adHoc)->error());
+    auto teacherKeychain = *OVKKeychain::openAtPath(root + "/teacher.sqlite");
+    auto teacher = *teacherKeychain->makeIdentityWithConfiguration(OVKIdentityConfiguration("Ms Smith"));
+    const RKMControlGroupIdentifier course(*vorn::UUID::fromString("9F1C2D3E-0000-4000-8000-0000000000C1"), 7);
+    auto invitation = std::make_shared<OVKCourseInvitation>();
+    invitation->setCourseIdentifier(course);
+    invitation->setCourseName("Physics 4B");
+    invitation->setInstructorName("Ms Smith");
+    invitation->setAnchorCertificateDatas({teacher->certificate()->dataRepresentation()});
+    auto join = std::make_shared<OVKJoinControlGroupRequest>();
+    join->setInvitation(invitation);
+    auto joined = send(join);
+    ASSERT_FALSE(joined->error()) << joined->error()->description() << log();
+
+    auto listed = send(std::make_shared<OVKFetchControlGroupIdentifiersRequest>());
+    auto identifiers = std::dynamic_pointer_cast<OVKFetchControlGroupIdentifiersResultObject>(listed->resultObject());
+    ASSERT_TRUE(identifiers);
+    EXPECT_EQ(identifiers->groupIdentifiers(), std::vector<RKMControlGroupIdentifier>{course});
+
+    const RKMControlGroupIdentifier stranger(course.organizationUUID(), 8);
+    auto leave = std::make_shared<OVKLeaveControlGroupsRequest>();
+    leave->setGroupIdentifiers(std::vector<RKMControlGroupIdentifier>{course, stranger});
+    const auto error = send(leave)->error();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, OVKErrorCodePartialFailure);
+    const auto* partial = error->userInfo.dictionary(OVKPartialErrorsByItemIdentifier);
+    ASSERT_TRUE(partial && partial->dictionary(stranger.stringValue()));
+    EXPECT_EQ(partial->dictionary(stranger.stringValue())->integer("code"), OVKErrorCodeUnrecognized);
+    auto after = std::dynamic_pointer_cast<OVKFetchControlGroupIdentifiersResultObject>(
+        send(std::make_shared<OVKFetchControlGroupIdentifiersRequest>())->resultObject());
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->groupIdentifiers().empty());
+}

@@ -322,6 +322,16 @@ TEST(LocalOnlyRequests, TableNamesTheDevicesOwnRequests) {
     EXPECT_TRUE(PUPRemoteRequestPolicy::isLocalOnlyRequestClassName("OVKFetchCoursesRequest"));
     EXPECT_FALSE(PUPRemoteRequestPolicy::isLocalOnlyRequestClassName("RKMOpenURLRequest"));
     EXPECT_FALSE(PUPRemoteRequestPolicy::isLocalOnlyRequestClassName("OVKEmptyRequest"));
+    // The settings pane's enrollment choices stay on the device; a teacher may end its own course
+    // (the course rule holds it to that one) and read the student's next, public, certificate.
+    for (const char* local : {"OVKJoinControlGroupRequest", "OVKLeaveControlGroupsRequest",
+                              "OVKSetRequestingUnenrollmentFromControlGroupRequest",
+                              "OVKFetchNumberOfDaysBeforeAutomaticRemovalRequest", "OVKGenerateIdentityRequest",
+                              "OVKFetchIdentitiesRequest", "OVKFetchMDMIdentityRequest"})
+        EXPECT_TRUE(PUPRemoteRequestPolicy::isLocalOnlyRequestClassName(local)) << local;
+    for (const char* remote : {"OVKLeaveControlGroupRequest", "RKMLeaveControlGroupRequest",
+                               "OVKFetchStagedAdHocIdentityCertificateRequest"})
+        EXPECT_FALSE(PUPRemoteRequestPolicy::isLocalOnlyRequestClassName(remote)) << remote;
 }
 
 TEST_F(DaemonFixture, SessionTokenIsWithdrawnWithItsFeatureTokensWhenTheSessionEnds) {

@@ -72,3 +72,56 @@ TEST(HIDTraceReader, CommentAndBlankLinesCarryNoFrame) {
     EXPECT_TRUE(HIDTraceReader::isIgnorable("# one finger"));
     EXPECT_FALSE(HIDTraceReader::isIgnorable(R"({"t": 1, "contacts": []})"));
 }
+
+TEST(HIDTraceReader, SessionLinesOfEveryKindReadBackAsWritten) {
+    const char* lines[] = {
+        R"({"t": 5, "service": "stylus", "vendor": {"page": 65280, "usage": 17, "version": 1, "data": "86 01 0203"}})",
+        R"({"t": 6, "service": "buttons", "keyboard": {"page": 12, "usage": 64, "down": 1}})",
+        R"({"t": 7, "register": "touch2"})",
+        R"({"t": 8, "vanish": "stylus"})",
+        R"({"t": 9, "service": "touch", "contacts": [{"index": 1, "type": "stylus", "identity": 7, "x": 0.5,
+             "y": 0.5, "touch": 1, "pressure": 12.5, "attitude": 0.6, "willUpdate": 1024, "generation": 3}]})",
+    };
+    for (const char* line : lines) {
+        auto r = HIDTraceReader::parseLine(line);
+        ASSERT_TRUE(r) << line << ": " << r.error().description();
+        auto again = HIDTraceReader::parseLine(HIDTraceReader::formatLine(*r));
+        ASSERT_TRUE(again) << HIDTraceReader::formatLine(*r);
+        EXPECT_EQ(HIDTraceReader::formatLine(*again), HIDTraceReader::formatLine(*r));
+        EXPECT_EQ(again->service, r->service);
+    }
+    auto vendor = HIDTraceReader::parseLine(lines[0]);
+    ASSERT_EQ(vendor->event->vendorDefinedDataLength(), 4);
+    EXPECT_EQ(vendor->event->vendorDefinedData()[3], 0x03);
+    auto stylus = HIDTraceReader::parseLine(lines[4]);
+    const auto& pen = *stylus->event->children()[0];
+    EXPECT_EQ(pen.integerValueForField(HIDField::DigitizerWillUpdateMask), 1024);
+    EXPECT_EQ(pen.doubleValueForField(HIDField::DigitizerPressure), 12.5);
+    EXPECT_EQ(pen.parent(), stylus->event);
+    EXPECT_EQ(HIDTraceReader::parseLine(lines[2])->kind, HIDTraceRecord::Kind::Register);
+}
+
+TEST(HIDTraceReader, BadSessionLinesSayWhy) {
+    struct Case {
+        const char* line;
+        HIDTraceReader::ErrorCode code;
+    };
+    const Case cases[] = {
+        {R"({"t": 1, "vendor": {"page": 65280, "usage": 17, "data": "8g"}})", HIDTraceReader::WrongType},
+        {R"({"t": 1, "vendor": {"page": 65280, "usage": 17, "data": "861"}})", HIDTraceReader::WrongType},
+        {R"({"t": 1, "vendor": {"usage": 17}})", HIDTraceReader::MissingField},
+        {R"({"t": 1, "keyboard": {"page": 12, "usage": 64, "down": 2}})", HIDTraceReader::WrongType},
+        {R"({"t": 1, "register": 5})", HIDTraceReader::WrongType},
+        {R"({"t": 1, "service": "", "contacts": []})", HIDTraceReader::WrongType},
+        {R"({"vanish": "x"})", HIDTraceReader::MissingField},
+    };
+    for (const Case& c : cases) {
+        auto r = HIDTraceReader::parseLine(c.line);
+        ASSERT_FALSE(r) << c.line;
+        EXPECT_EQ(r.error().code, c.code) << c.line;
+    }
+    std::string huge = R"({"t": 1, "vendor": {"page": 1, "usage": 1, "data": ")" + std::string(2 * (HIDTraceReader::kMaxPayload + 1), 'a') + "\"}}";
+    auto r = HIDTraceReader::parseLine(huge);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, HIDTraceReader::TooLarge);
+}

@@ -2,6 +2,7 @@
 // which needs no running systemd) made the socket and passes it when the first
 // client connects.
 #include "Foundation/TestRunLoop.h"
+#include "Foundation/testing/UnixSocketState.h"
 #include "KIP/KIPConnection.h"
 #include "KIP/KIPListener.h"
 #include "KIP/KIPServiceManager.h"
@@ -40,7 +41,7 @@ struct KIPInheritedSocketTest : ::testing::Test {
         for (std::string a : {std::string(KIP_TEST_PEER), root.path(), std::string("serve"), std::string(kService)})
             arguments.push_back(a);
         auto child = std::make_unique<test::ChildProcess>(arguments);
-        EXPECT_TRUE(loop.runUntil([&] { return ::access(socketPath.c_str(), F_OK) == 0; }, 10.0)) << "activator never listened";
+        EXPECT_TRUE(loop.runUntil([&] { return vorn::testing::isUnixSocketListening(socketPath); }, 10.0)) << "activator never listened";
         return child;
     }
 

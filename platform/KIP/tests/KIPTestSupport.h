@@ -38,9 +38,11 @@ private:
 };
 
 // A child process with its stdout on a pipe; killed and reaped on destruction.
+// `ownSession`: the child starts a session of its own, away from the test's
+// terminal and process group (UI hosts).
 class ChildProcess {
 public:
-    explicit ChildProcess(std::vector<std::string> arguments) {
+    explicit ChildProcess(std::vector<std::string> arguments, bool ownSession = false) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -49,7 +51,11 @@ public:
         std::vector<char*> argv;
         for (auto& a : arguments) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (ownSession) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        if (::posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         out_ = fds[0];

@@ -43,6 +43,19 @@ TEST_F(MCProfileConnectionTest, StateIsWrittenReadBackAndAnnouncedOnlyWhenItChan
     EXPECT_TRUE(later.isSharedDevice());
 }
 
+TEST_F(MCProfileConnectionTest, TheDeviceManagementIdentitySurvivesTheOtherSettings) {
+    vorn::MCProfileConnection connection(file_);
+    EXPECT_FALSE(connection.mdmIdentityPersistentID());
+    const vorn::Data reference{1, 2, 3, 4};
+    ASSERT_TRUE(connection.setMDMIdentityPersistentID(reference));
+    ASSERT_TRUE(connection.setSupervised(true));
+    vorn::MCProfileConnection later(file_);
+    EXPECT_EQ(later.mdmIdentityPersistentID(), reference);
+    EXPECT_TRUE(later.isSupervised());
+    ASSERT_TRUE(later.setMDMIdentityPersistentID(std::nullopt));
+    EXPECT_FALSE(vorn::MCProfileConnection(file_).mdmIdentityPersistentID());
+}
+
 TEST_F(MCProfileConnectionTest, ReloadPicksUpAnotherWritersChange) {
     vorn::MCProfileConnection reader(file_), writer(file_);
     ASSERT_TRUE(writer.setSupervised(true));

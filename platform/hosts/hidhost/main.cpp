@@ -9,6 +9,8 @@
 #include "HID/HIDPlugin.h"
 #include "HID/HIDTraceReader.h"
 #include "Log/Log.h"
+#include "SessionHost.h"
+#include "TraceFiles.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +33,7 @@ std::atomic<bool> gInternalBuild{false};
 
 const char* kUsage =
     "usage: hidhost --filter PLUGIN.so [options] TRACE...\n"
+    "       hidhost --session-filter PLUGIN.so [options] TRACE...   (see --session-filter X --help)\n"
     "\n"
     "Loads a HID service-filter plug-in, matches it against a keyboard-cover\n"
     "touch service (or the one described with --service), and replays the\n"
@@ -125,6 +128,8 @@ extern "C" __attribute__((visibility("default"))) int vorn_device_capability_boo
 }
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--session-filter") == 0) return runSessionHost(argc, argv);
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -240,40 +245,24 @@ int main(int argc, char** argv) {
         }
     });
 
-    for (const std::string& path : o.traces) {
-        std::ifstream file;
-        std::istream* in = &std::cin;
-        if (path != "-") {
-            file.open(path);
-            if (!file) {
-                std::fprintf(stderr, "hidhost: cannot read %s\n", path.c_str());
-                status = 1;
-                continue;
-            }
-            in = &file;
+    const bool readAll = forEachTraceLine(o.traces, [&](const std::string& path, std::size_t number, const std::string& line) {
+        auto frame = HIDTraceReader::parseFrame(line);
+        if (!frame) {
+            std::fprintf(stderr, "hidhost: %s:%zu: %s\n", path.c_str(), number,
+                         frame.error().localizedDescription().c_str());
+            std::printf("bad %s:%zu\n", path.c_str(), number);
+            return;
         }
-        std::string line;
-        std::size_t number = 0;
-        while (std::getline(*in, line)) {
-            ++number;
-            if (HIDTraceReader::isIgnorable(line)) continue;
-            auto frame = HIDTraceReader::parseFrame(line);
-            if (!frame) {
-                std::fprintf(stderr, "hidhost: %s:%zu: %s\n", path.c_str(), number,
-                             frame.error().localizedDescription().c_str());
-                std::printf("bad %s:%zu\n", path.c_str(), number);
-                continue;
-            }
-            (*frame)->setSenderID(service->registryID());
-            for (const auto& child : (*frame)->children()) child->setSenderID(service->registryID());
-            queue->sync([&] {
-                const std::uint64_t t = (*frame)->timestamp();
-                auto out = filter->filterEvent(*frame);
-                if (out) std::printf("out %s\n", out->description().c_str());
-                else std::printf("drop t=%llu\n", static_cast<unsigned long long>(t));
-            });
-        }
-    }
+        (*frame)->setSenderID(service->registryID());
+        for (const auto& child : (*frame)->children()) child->setSenderID(service->registryID());
+        queue->sync([&] {
+            const std::uint64_t t = (*frame)->timestamp();
+            auto out = filter->filterEvent(*frame);
+            if (out) std::printf("out %s\n", out->description().c_str());
+            else std::printf("drop t=%llu\n", static_cast<unsigned long long>(t));
+        });
+    });
+    if (!readAll) status = 1;
 
     queue->sync([&] {
         for (const std::string& key : o.gets)

@@ -1,0 +1,126 @@
+#include "DVYPlatformServices_Vorn.h"
+
+#include "DVYLog.h"
+#include "Deckhall/DKHomeScreenServices.h"
+#include "Foundation/LocalizedStrings.h"
+#include "Foundation/UserDefaults.h"
+#include "KIP/SystemNotificationCenter.h"
+#include "Lobby/LYPlatformSupport.h"
+#include "Users/UMUserManager.h"
+
+#include <cstdlib>
+
+namespace {
+constexpr const char* kBundleIdentifier = "com.quorvin.Doorvey";
+constexpr const char* kConfigurationDidChange = "com.quorvin.pupild.configuration.didchange";
+}
+
+std::string DVYPlatformServices_Vorn::currentLocaleIdentifier() {
+    auto languages = vorn::LocalizedStrings::processLanguages();
+    return languages.empty() ? "en" : languages.front();
+}
+
+std::string DVYPlatformServices_Vorn::preferredLocalization() {
+    std::string locale = currentLocaleIdentifier();
+    return locale.substr(0, locale.find_first_of("_-"));
+}
+
+void DVYPlatformServices_Vorn::doorveyCheckIn(Completion completion) { vorn::UMUserManager::sharedManager()->doorveyCheckIn(std::move(completion)); }
+
+vorn::Expected<vorn::UMUser> DVYPlatformServices_Vorn::currentUser() { return vorn::UMUserManager::sharedManager()->currentUser(); }
+
+void DVYPlatformServices_Vorn::commitChanges(const vorn::UMUser& user, Completion completion) {
+    vorn::UMUserManager::sharedManager()->commitChanges(user, std::move(completion));
+}
+
+std::vector<vorn::UMUser> DVYPlatformServices_Vorn::allUsers() {
+    auto users = vorn::UMUserManager::sharedManager()->allUsers();
+    return users ? *users : std::vector<vorn::UMUser>{};
+}
+
+void DVYPlatformServices_Vorn::deleteUser(const vorn::UMUser& user, Completion completion) {
+    vorn::UMUserManager::sharedManager()->deleteUser(user, std::move(completion));
+}
+
+void DVYPlatformServices_Vorn::switchToLoginUser(Completion completion) {
+    vorn::UMUserManager::sharedManager()->switchToLoginUser(std::move(completion));
+}
+
+void DVYPlatformServices_Vorn::registerUserListUpdateObserver(std::function<void()> handler) {
+    if (auto token = vorn::UMUserManager::sharedManager()->registerUserListUpdateObserver(std::move(handler)); !token)
+        DVYLog().error("Cannot observe the user list: %@", token.error());
+}
+
+bool DVYPlatformServices_Vorn::shouldSetupAttentionAwareIdleTimer() {
+    auto defaults = vorn::UserDefaults::standardUserDefaults();
+    return !(defaults && defaults->boolForKey("DVYDisableAttentionAwareIdleTimer")) && !vorn::UMUserManager::sharedManager()->isLoginSession();
+}
+
+void DVYPlatformServices_Vorn::startAttentionAwareIdleTimer(std::function<void()> fired) {
+    idleTimerFired = std::move(fired);
+    DVYLog(DVYLogCategory::AttentionAwareIdleTimer).notice("Idle timer started");
+}
+
+bool DVYPlatformServices_Vorn::registerConfigurationDidChange(std::function<void()> handler) {
+    auto token = vorn::SystemNotificationCenter::shared().registerObserver(
+        kConfigurationDidChange, nullptr, [handler](const vorn::SystemNotification&) { handler(); });
+    if (!token) DVYLog().error("Cannot observe %{public}s: %@", kConfigurationDidChange, token.error());
+    return token.has_value();
+}
+
+bool DVYPlatformServices_Vorn::switchToWallpaperVariant(std::int64_t variant) {
+    return DKHomeScreenServices::shared().switchToWallpaperVariant(variant);
+}
+
+void DVYPlatformServices_Vorn::setApplicationBackgroundStyle(std::int64_t style) {
+    if (auto r = DKHomeScreenServices::shared().setApplicationBackgroundStyle(style); !r) DVYLog().error("%@", r.error());
+}
+
+bool DVYPlatformServices_Vorn::updateSceneClientSettings(std::optional<std::int64_t> idleTimerMode, std::optional<std::int64_t> wallpaperMode,
+                                                         std::optional<std::optional<std::string>> statusBarUserName,
+                                                         std::optional<std::int64_t> rotationMode) {
+    vorn::Dictionary changes;
+    if (idleTimerMode) changes.set("idleTimerMode", *idleTimerMode);
+    if (wallpaperMode) changes.set("wallpaperMode", *wallpaperMode);
+    if (statusBarUserName) changes.set("statusBarUserName", *statusBarUserName ? vorn::Value(**statusBarUserName) : vorn::Value());
+    if (rotationMode) changes.set("rotationMode", *rotationMode);
+    auto r = DKHomeScreenServices::shared().updateSceneClientSettings(changes);
+    if (!r) DVYLog().error("%@", r.error());
+    return r.has_value();
+}
+
+void DVYPlatformServices_Vorn::setAllApplicationsProgress(bool on, std::int64_t maximum) {
+    if (auto r = DKHomeScreenServices::shared().setAllApplicationsProgress(on, maximum); !r) DVYLog().error("%@", r.error());
+}
+
+void DVYPlatformServices_Vorn::enableWiFi() { DVYLog(DVYLogCategory::WiFi).notice("Enabling Wi-Fi"); }
+
+void DVYPlatformServices_Vorn::setApplicationNetworkFlags(std::int64_t wifi, std::int64_t cellular) {
+    if (auto r = DKHomeScreenServices::shared().setNetworkFlags(kBundleIdentifier, wifi, cellular); !r) DVYLog().error("%@", r.error());
+}
+
+void DVYPlatformServices_Vorn::setUsesBackgroundNetwork() {}
+void DVYPlatformServices_Vorn::observeBluetoothPowerStatus() {}
+void DVYPlatformServices_Vorn::turnBluetoothOn() { DVYLog(DVYLogCategory::Bluetooth).notice("Turning Bluetooth on"); }
+void DVYPlatformServices_Vorn::showWiFiPicker() { DVYLog(DVYLogCategory::WiFi).notice("Showing the Wi-Fi picker"); }
+
+void DVYPlatformServices_Vorn::clearPasteboard() {
+    if (auto r = DKHomeScreenServices::shared().setPasteboardStrings(vorn::Array{""}); !r) DVYLog().error("%@", r.error());
+}
+
+void DVYPlatformServices_Vorn::appDidLaunch() { DVYLog().debug("Usage: app did launch"); }
+void DVYPlatformServices_Vorn::appWillTerminate() { DVYLog().debug("Usage: app will terminate"); }
+void DVYPlatformServices_Vorn::userDeletedForReason(std::int64_t reason) { DVYLog().debug("Usage: user deleted, reason %lld", static_cast<long long>(reason)); }
+void DVYPlatformServices_Vorn::loginInitiatedByOrvelle() { DVYLog().debug("Usage: login initiated by Orvelle"); }
+
+std::int64_t DVYPlatformServices_Vorn::homeButtonType() { return DKHomeScreenServices::shared().homeButtonType(); }
+
+void DVYPlatformServices_Vorn::startConsumingLockButtonDoublePress(std::function<void()> action) { lockButtonDoublePress = std::move(action); }
+void DVYPlatformServices_Vorn::observeHomeButtonDoublePress(std::function<void()> action) { homeButtonDoublePress = std::move(action); }
+void DVYPlatformServices_Vorn::endObservingHomeButtonDoublePress() { homeButtonDoublePress = {}; }
+void DVYPlatformServices_Vorn::observeHomeButtonLongPress(std::function<void()> action) { homeButtonLongPress = std::move(action); }
+
+bool DVYPlatformServices_Vorn::isInternalBuild() { return LYPlatformSupport::isInternalBuild(); }
+
+void DVYPlatformServices_Vorn::clearImageCaches() { DVYLog(DVYLogCategory::ImageFetching).notice("Clearing the image caches"); }
+void DVYPlatformServices_Vorn::clearGroupAndGuestImageContact() {}

@@ -1,0 +1,55 @@
+// The login window's platform on Vorn: the multi-user manager process, the
+// home-screen services, system-wide notifications and the shared profile
+// connection. Radios, hardware buttons, the idle timer and the usage
+// counters are the components of their own that later work brings; until
+// then their calls are logged and counted here.
+#pragma once
+
+#include "DVYPlatformServices.h"
+
+#include <atomic>
+#include <mutex>
+
+class DVYPlatformServices_Vorn final : public DVYPlatformServices {
+public:
+    std::string currentLocaleIdentifier() override;
+    std::string preferredLocalization() override;
+    void doorveyCheckIn(Completion completion) override;
+    vorn::Expected<vorn::UMUser> currentUser() override;
+    void commitChanges(const vorn::UMUser& user, Completion completion) override;
+    std::vector<vorn::UMUser> allUsers() override;
+    void deleteUser(const vorn::UMUser& user, Completion completion) override;
+    void switchToLoginUser(Completion completion) override;
+    void registerUserListUpdateObserver(std::function<void()> handler) override;
+    bool shouldSetupAttentionAwareIdleTimer() override;
+    void startAttentionAwareIdleTimer(std::function<void()> idleTimerFired) override;
+    bool registerConfigurationDidChange(std::function<void()> handler) override;
+    bool switchToWallpaperVariant(std::int64_t variant) override;
+    void setApplicationBackgroundStyle(std::int64_t style) override;
+    bool updateSceneClientSettings(std::optional<std::int64_t> idleTimerMode, std::optional<std::int64_t> wallpaperMode,
+                                   std::optional<std::optional<std::string>> statusBarUserName,
+                                   std::optional<std::int64_t> rotationMode) override;
+    void setAllApplicationsProgress(bool on, std::int64_t maximum) override;
+    void enableWiFi() override;
+    void setApplicationNetworkFlags(std::int64_t wifi, std::int64_t cellular) override;
+    void setUsesBackgroundNetwork() override;
+    void observeBluetoothPowerStatus() override;
+    void turnBluetoothOn() override;
+    void showWiFiPicker() override;
+    void clearPasteboard() override;
+    void appDidLaunch() override;
+    void appWillTerminate() override;
+    void userDeletedForReason(std::int64_t reason) override;
+    void loginInitiatedByOrvelle() override;
+    std::int64_t homeButtonType() override;
+    void startConsumingLockButtonDoublePress(std::function<void()> action) override;
+    void observeHomeButtonDoublePress(std::function<void()> action) override;
+    void endObservingHomeButtonDoublePress() override;
+    void observeHomeButtonLongPress(std::function<void()> action) override;
+    bool isInternalBuild() override;
+    void clearImageCaches() override;
+    void clearGroupAndGuestImageContact() override;
+
+    // What the stand-in parts were asked, for the log's state dump.
+    std::function<void()> lockButtonDoublePress, homeButtonDoublePress, homeButtonLongPress, idleTimerFired;
+};

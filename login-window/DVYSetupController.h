@@ -1,0 +1,45 @@
+// The view-stack choice the view-stack code asks for. The choice itself
+// (classes, recent users, the assigned student) is DVYSetupController's; this
+// interface is what the gating and the start-up rely on, and the stand-in
+// below answers a sign-in root screen until the full choice is built.
+#pragma once
+
+#include "DVYNavigationViewControllerProtocol.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+class LYClass;
+
+struct DVYAlert {
+    std::string title;
+    std::string message;
+};
+
+class DVYSetupController {
+public:
+    virtual ~DVYSetupController() = default;
+    static DVYSetupController& sharedController();
+    // Another choice (the window's screens, or a test's); nullptr: the stand-in again.
+    static void setSharedController(DVYSetupController* controller);
+
+    virtual DVYScreenStack viewControllerStack() = 0;
+    virtual DVYScreenStack viewControllerStackForAssignedUser(const std::shared_ptr<LYUser>& user,
+                                                              const std::shared_ptr<const LYClass>& inClass) = 0;
+    virtual std::optional<DVYAlert> alertForPossibleLogoutError() = 0;
+    virtual DVYAlert alertForUserLimitReached() = 0;
+    virtual void addRecentUsersViewController(const DVYScreen& screen) = 0;
+    virtual void removeRecentUsersViewController(const DVYScreen& screen) = 0;
+    virtual void updateRecentUsersViewControllersIfNeeded() = 0;
+};
+
+// A named screen with fixed hooks: the stand-in's screens, and tests'.
+class DVYPlainScreen : public DVYNavigationViewControllerProtocol {
+public:
+    explicit DVYPlainScreen(std::string name) : name_(std::move(name)) {}
+    std::string screenName() const override { return name_; }
+    std::shared_ptr<LYUser> user;  // the assigned student, for its welcome screen
+private:
+    std::string name_;
+};

@@ -1,0 +1,327 @@
+// Doorvey as a process on a fresh root, with the login service, the user
+// manager and pupild as processes beside it, driven by lobbyctl and kipctl.
+#include "Foundation/FileUtilities.h"
+#include "Foundation/PropertyList.h"
+#include "Foundation/TestRunLoop.h"
+#include "Lobby/LobbyKit.h"
+#include "OrvelleKit/OVKConstants.h"
+#include "DoorveyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+class DoorveyProcess : public ::testing::Test {
+protected:
+    vorn::TestRunLoop loop;
+    std::string root, build;
+    std::map<std::string, pid_t> running;  // name -> pid
+    int runs = 0;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/doorvey-process-XXXXXX";
+        root = ::mkdtemp(pattern);
+        const char* folder = std::getenv("VORN_TEST_BINARY_DIR");
+        ASSERT_NE(folder, nullptr);
+        build = folder;
+        ::setenv("VORN_USER", "student", 1);
+        ::setenv("VORN_LOG_JOURNAL", "0", 1);
+    }
+    void TearDown() override {
+        for (auto& [name, pid] : running) stop(pid);
+        std::filesystem::remove_all(root);
+    }
+
+    std::string program(const std::string& name) const {
+        static const std::map<std::string, std::string> paths = {
+            {"Doorvey", "/login-window/Doorvey"}, {"lobbyd", "/platform/hosts/lobbyd/lobbyd"},
+            {"usermanagerd", "/platform/hosts/usermanagerd/usermanagerd"}, {"lobbyctl", "/tools/lobbyctl/lobbyctl"},
+            {"pupild", "/Student/pupild/pupild"}, {"kipctl", "/tools/kipctl/kipctl"}};
+        char resolved[PATH_MAX];
+        const std::string path = build + paths.at(name);
+        return ::realpath(path.c_str(), resolved) ? resolved : path;
+    }
+    pid_t spawn(const std::vector<std::string>& arguments, const std::string& out, const std::string& err,
+                const std::string& in = "/dev/null") {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        std::vector<char*> argv;
+        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        EXPECT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return child;
+    }
+    std::optional<int> waitForExit(pid_t& child, double seconds = 20.0) {
+        int status = 0;
+        bool exited = false;
+        loop.runUntil([&] { return exited = exited || ::waitpid(child, &status, WNOHANG) == child; }, seconds);
+        if (!exited) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        child = -1;
+        if (!exited) return std::nullopt;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void stop(pid_t& pid) {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        waitForExit(pid);
+    }
+    void stop(const std::string& name) { stop(running[name]); }
+
+    void entitle(const std::map<std::string, std::vector<std::string>>& rights) {
+        vorn::Dictionary registry;
+        for (const auto& [name, list] : rights) {
+            vorn::Dictionary r;
+            for (const auto& right : list) r.set(right, true);
+            registry.set(program(name), r);
+        }
+        ASSERT_TRUE(vorn::createDirectory(root + "/system/entitlements"));
+        ASSERT_TRUE(vorn::writePropertyListFile(root + "/system/entitlements/doorvey-test.plist", vorn::Value(registry)));
+    }
+    void entitleAll(bool lobbydIsService = true) {
+        std::vector<std::string> lobbyd;
+        if (lobbydIsService) lobbyd.push_back(LYServiceEntitlement);
+        entitle({{"Doorvey", {LYDoorveyEntitlement, "com.quorvin.pupild.configuration", "com.quorvin.usermanager.loginwindow"}},
+                 {"lobbyd", lobbyd},
+                 {"usermanagerd", {"com.quorvin.usermanager.manager"}},
+                 {"pupild", {"com.quorvin.pupild.daemon"}},
+                 {"kipctl", {"com.quorvin.pupild.configuration"}},
+                 {"lobbyctl", {LYClientEntitlement, "com.quorvin.usermanager.loginwindow"}}});
+    }
+    std::string log(const std::string& name) const { return read(root + "/" + name + ".log"); }
+    void start(const std::string& name, const std::string& socket = {}, std::vector<std::string> extra = {}) {
+        if (!socket.empty()) std::filesystem::remove(root + "/run/" + socket);
+        std::vector<std::string> argv = {program(name), "--root", root};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        running[name] = spawn(argv, root + "/" + name + ".out", root + "/" + name + ".log");
+        if (!socket.empty()) {
+            ASSERT_TRUE(loop.runUntil([&] { return accepts(root + "/run/" + socket); }, 15.0)) << name << log(name);
+        }
+    }
+    // The socket file appears at bind(), a moment before the service listens: connect to know.
+    static bool accepts(const std::string& path) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return connected;
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // Runs a tool; its exit status and what it printed.
+    std::pair<std::optional<int>, std::string> run(const std::string& tool, std::vector<std::string> arguments,
+                                                   const std::string& input = {}) {
+        const std::string n = std::to_string(++runs);
+        std::vector<std::string> argv = {program(tool), "--root", root};
+        if (tool == "kipctl" || tool == "lobbyctl") argv.insert(argv.end(), {"--timeout", "15"});
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const std::string in = root + "/stdin" + n;
+        std::ofstream(in) << input << "\n";
+        pid_t child = spawn(argv, root + "/tool" + n + ".out", root + "/tool" + n + ".err", in);
+        auto status = waitForExit(child);
+        return {status, read(root + "/tool" + n + ".out") + read(root + "/tool" + n + ".err")};
+    }
+    bool eventually(const std::function<bool()>& condition, double seconds = 15.0) {
+        return loop.runUntil([&] {
+            if (condition()) return true;
+            ::usleep(20000);  // another process's work, not our clock: poll gently
+            return false;
+        }, seconds);
+    }
+    bool checkedIn() { return run("lobbyctl", {"status"}).first == 0; }
+    std::string rosterFile() const { return root + "/system/Containers/com.quorvin.Doorvey/Library/Doorvey/Roster/ClassRoster.plist"; }
+    void handOverRoster() {
+        const std::string file = root + "/roster.plist";
+        ASSERT_TRUE(vorn::writePropertyListFile(file, vorn::Value(dvytest::rosterProfile())));
+        auto [status, out] = run("lobbyctl", {"save-configuration", file});
+        ASSERT_EQ(status, 0) << out;
+    }
+};
+
+TEST_F(DoorveyProcess, ChecksInAndChecksInAgainAfterAnInterruptionOnceConfirmed) {
+    entitleAll();
+    start("lobbyd", LYLobbyDaemonDoorveyServiceName);
+    start("Doorvey");
+    ASSERT_TRUE(eventually([&] { return checkedIn(); })) << log("Doorvey") << log("lobbyd");
+    ASSERT_TRUE(eventually([&] { return log("Doorvey").find("lobbyd accepted our check-in") != std::string::npos; }));
+
+    stop("lobbyd");
+    start("lobbyd", LYLobbyDaemonDoorveyServiceName);
+    EXPECT_TRUE(eventually([&] { return checkedIn(); })) << log("Doorvey");
+}
+
+TEST_F(DoorveyProcess, AnUnentitledLoginServiceGetsNothingAndNoCheckInFollowsItsInterruption) {
+    entitleAll(false);
+    start("lobbyd", LYLobbyDaemonDoorveyServiceName);
+    start("Doorvey");
+    ASSERT_TRUE(eventually([&] { return checkedIn(); })) << log("Doorvey");  // lobbyd took the check-in
+    ASSERT_TRUE(eventually([&] { return log("Doorvey").find("it is not the login service") != std::string::npos; }));
+    auto [status, out] = run("lobbyctl", {"choose-user", "--student", "s1"});
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("error LYErrorDomain 8"), std::string::npos) << out;  // the window refused to serve it
+
+    entitleAll(true);  // the next lobbyd would be served, but the window never confirmed a check-in
+    stop("lobbyd");
+    start("lobbyd", LYLobbyDaemonDoorveyServiceName);
+    loop.runUntil([] { return false; }, 1.0);
+    EXPECT_FALSE(checkedIn());
+    EXPECT_EQ(log("Doorvey").find("lobbyd accepted our check-in"), std::string::npos);
+}
+
+TEST_F(DoorveyProcess, ChooseUserAnswersAsTheRosterSays) {
+    entitleAll();
+    start("usermanagerd", "com.quorvin.usermanager");
+    start("lobbyd", LYLobbyDaemonDoorveyServiceName);
+    start("Doorvey");
+    ASSERT_TRUE(eventually([&] { return checkedIn(); })) << log("Doorvey");
+    handOverRoster();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string password;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"--student", "s1", "--class", "99"}, "", "error LYErrorDomain 6"},
+        {{"--student", "sX", "--class", "1", "--password-stdin"}, "pw", "error LYErrorDomain 7"},
+        {{"--student", "sX", "--class", "99"}, "", "error LYErrorDomain 7"},
+        {{"--class", "1"}, "", "error LYErrorDomain 7"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {"choose-user"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        auto [status, out] = run("lobbyctl", argv, c.password);
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_NE(out.find(c.expected), std::string::npos) << out;
+    }
+    // Without a password: the assigned student's screen is set, then success.
+    auto [status, out] = run("lobbyctl", {"choose-user", "--student", "s1"});
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_TRUE(eventually([&] { return log("Doorvey").find("Showing DVYAssignedUserWelcomeViewController") != std::string::npos; }))
+        << log("Doorvey");
+
+    // With a password: a local login through the manager, checked by PAM.
+    std::tie(status, out) = run("lobbyctl", {"choose-user", "--student", "s1", "--class", "1", "--password-stdin"}, "secret");
+    EXPECT_EQ(status, 0) << out << log("Doorvey");
+    std::tie(status, out) = run("lobbyctl", {"choose-user", "--student", "s1", "--class", "1", "--password-stdin"}, "wrong");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("error com.quorvin.usermanager 3"), std::string::npos) << out;
+    std::tie(status, out) = run("lobbyctl", {"users", "list"});
+    EXPECT_NE(out.find("\"ada\""), std::string::npos) << out;
+    std::tie(status, out) = run("lobbyctl", {"recent-users"});
+    EXPECT_NE(out.find("s1"), std::string::npos) << out;
+    EXPECT_EQ(read(root + "/Doorvey.log").find("secret"), std::string::npos);
+}
+
+TEST_F(DoorveyProcess, TestCallsDoNothingOnACustomerBuild) {
+    entitleAll();
+    start("lobbyd", LYLobbyDaemonDoorveyServiceName);
+    start("Doorvey");
+    ASSERT_TRUE(eventually([&] { return checkedIn(); }));
+    EXPECT_EQ(run("lobbyctl", {"test-done-popup"}).first, 0);
+    loop.runUntil([] { return false; }, 0.5);
+    EXPECT_EQ(log("Doorvey").find("done pop-up"), std::string::npos);
+
+    ASSERT_TRUE(vorn::createDirectory(root + "/system/Library/Preferences"));
+    ASSERT_TRUE(vorn::writePropertyListFile(root + "/system/Library/Preferences/com.quorvin.lobbyd.plist",
+                                            vorn::Value(vorn::Dictionary{{"InternalBuild", true}})));
+    EXPECT_EQ(run("lobbyctl", {"test-done-popup"}).first, 0);
+    EXPECT_TRUE(eventually([&] { return log("Doorvey").find("done pop-up") != std::string::npos; }));
+}
+
+TEST_F(DoorveyProcess, TheRosterFollowsARealPupild) {
+    entitleAll();
+    ASSERT_TRUE(vorn::createDirectory(root + "/system/Library"));
+    ASSERT_TRUE(vorn::writePropertyListFile(root + "/system/Library/StudentConfiguration.plist", vorn::Value(dvytest::rosterProfile())));
+    start("pupild", "com.quorvin.pupild");
+    start("Doorvey");
+    ASSERT_TRUE(eventually([&] { return vorn::fileExists(rosterFile()); })) << log("Doorvey");
+
+    // An unchanged profile: "same configuration", no write.
+    const auto before = std::filesystem::last_write_time(rosterFile());
+    ASSERT_EQ(run("kipctl", {"post", "com.quorvin.pupild.configuration.didchange"}).first, 0);
+    ASSERT_TRUE(eventually([&] { return log("Doorvey").find("Doorvey has the same configuration") != std::string::npos; }))
+        << log("Doorvey");
+    EXPECT_EQ(std::filesystem::last_write_time(rosterFile()), before);
+
+    // A changed profile reaches the file.
+    ASSERT_TRUE(vorn::writePropertyListFile(root + "/system/Library/StudentConfiguration.plist",
+                                            vorn::Value(dvytest::rosterProfile("Valley School"))));
+    ASSERT_EQ(run("kipctl", {"post", "com.quorvin.pupild.configuration.didchange"}).first, 0);
+    ASSERT_TRUE(eventually([&] { return read(rosterFile()).find("Valley School") != std::string::npos; })) << log("Doorvey");
+
+    // pupild gone: the file stays.
+    stop("pupild");
+    ASSERT_EQ(run("kipctl", {"post", "com.quorvin.pupild.configuration.didchange"}).first, 0);
+    ASSERT_TRUE(eventually([&] { return log("Doorvey").find("Keeping the cached configuration") != std::string::npos; }));
+    EXPECT_TRUE(vorn::fileExists(rosterFile()));
+
+    // A cleared profile removes it.
+    start("pupild", "com.quorvin.pupild");
+    auto [status, out] = run("kipctl", {"call", "com.quorvin.pupild", "setConfiguration"});
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_TRUE(eventually([&] { return !vorn::fileExists(rosterFile()); }, 20.0)) << log("Doorvey");
+}
+
+TEST_F(DoorveyProcess, ARosterIsTakenOnlyFromTheDaemon) {
+    entitleAll();
+    entitle({{"Doorvey", {LYDoorveyEntitlement, "com.quorvin.pupild.configuration"}}, {"pupild", {}}});
+    ASSERT_TRUE(vorn::createDirectory(root + "/system/Library"));
+    ASSERT_TRUE(vorn::writePropertyListFile(root + "/system/Library/StudentConfiguration.plist", vorn::Value(dvytest::rosterProfile())));
+    start("pupild", "com.quorvin.pupild");
+    start("Doorvey");
+    ASSERT_TRUE(eventually([&] { return log("Doorvey").find("Keeping the cached configuration") != std::string::npos; })) << log("Doorvey");
+    EXPECT_FALSE(vorn::fileExists(rosterFile()));
+}
+
+TEST_F(DoorveyProcess, TheManagerTakesChangesOnlyFromTheLoginWindow) {
+    entitle({{"usermanagerd", {"com.quorvin.usermanager.manager"}}, {"lobbyctl", {}}});
+    start("usermanagerd", "com.quorvin.usermanager");
+    auto [status, out] = run("lobbyctl", {"users", "add", "ada"}, "pw");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("error com.quorvin.usermanager 5"), std::string::npos) << out;
+
+    entitle({{"usermanagerd", {"com.quorvin.usermanager.manager"}}, {"lobbyctl", {"com.quorvin.usermanager.loginwindow"}}});
+    std::tie(status, out) = run("lobbyctl", {"users", "add", "ada"}, "pw");
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(run("lobbyctl", {"users", "load", "ada"}, "pw").first, 0);
+    EXPECT_EQ(run("lobbyctl", {"users", "load", "ada"}, "nope").first, 1);
+}
+
+TEST_F(DoorveyProcess, PasswordsGoOnlyToTheRealManager) {
+    // An impostor under the manager's name, without its entitlement.
+    entitle({{"usermanagerd", {}}, {"lobbyctl", {"com.quorvin.usermanager.loginwindow"}}});
+    start("usermanagerd", "com.quorvin.usermanager");
+    auto [status, out] = run("lobbyctl", {"users", "add", "ada"}, "pw");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("error com.quorvin.usermanager 5"), std::string::npos) << out;
+    EXPECT_FALSE(vorn::fileExists(root + "/system/etc/vorn-passwd"));
+}
+
+}  // namespace

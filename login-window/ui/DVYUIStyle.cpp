@@ -1,0 +1,48 @@
+#include "DVYUIStyle.h"
+
+#include "Foundation/LocalizedStrings.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+
+using namespace vorn::ui;
+
+Font DVYUIFont(const DVYFont& font) {
+    const FontWeight weight = font.weight == DVYFont::Weight::Bold     ? FontWeight::Bold
+                              : font.weight == DVYFont::Weight::Medium ? FontWeight::Medium
+                                                                      : FontWeight::Regular;
+    return Font(font.pointSize, weight);
+}
+
+Color DVYUIColor(const DVYColor& color) { return Color::white(color.white, color.alpha); }
+
+void DVYApplyThemeToLabel(const DVYStyle& style, Label& label) {
+    label.setTextColor(DVYUIColor(style.overallTextColor()));
+    label.setBackgroundColor(Color::clear());
+    if (DVYIsRightToLeft() && label.textAlignment() == TextAlignment::Natural) label.setTextAlignment(TextAlignment::Right);
+}
+
+void DVYApplyThemeToTitleLabel(const DVYStyle& style, Label& label) {
+    DVYApplyThemeToLabel(style, label);
+    label.setFont(DVYUIFont(style.headerTitleFont()));
+    label.setTextAlignment(TextAlignment::Center);
+    label.setNumberOfLines(1);
+    label.setAdjustsFontSizeToFitWidth(true);
+}
+
+void DVYInstallFontMetrics() {
+    DVYStyle::setFontMetricsProvider([](double pointSize, DVYFont::Weight weight) {
+        DVYFont font{pointSize, weight, 0, 0};
+        QFontMetricsF metrics(DVYUIFont(font).toQFont());
+        font.ascender = metrics.ascent();
+        font.descender = -metrics.descent();
+        return font;
+    });
+}
+
+bool DVYIsRightToLeft() {
+    auto languages = vorn::LocalizedStrings::processLanguages();
+    if (languages.empty()) return false;
+    const std::string language = languages.front().substr(0, languages.front().find_first_of("_-"));
+    return language == "ar" || language == "he" || language == "fa" || language == "ur";
+}

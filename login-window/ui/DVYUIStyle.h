@@ -1,0 +1,19 @@
+// The shared style in the UI toolkit's terms: fonts, colours and the two
+// label themes, and the right-to-left reading of the process's language.
+#pragma once
+
+#include "DVYStyle.h"
+#include "UI/Color.h"
+#include "UI/Font.h"
+#include "UI/Label.h"
+
+vorn::ui::Font DVYUIFont(const DVYFont& font);
+vorn::ui::Color DVYUIColor(const DVYColor& color);
+// Text colour overallTextColor, clear background.
+void DVYApplyThemeToLabel(const DVYStyle& style, vorn::ui::Label& label);
+// That, with headerTitleFont, centred; one line that shrinks to fit.
+void DVYApplyThemeToTitleLabel(const DVYStyle& style, vorn::ui::Label& label);
+// Font metrics from the toolkit's fonts, for DVYStyle's insets.
+void DVYInstallFontMetrics();
+// Whether the first of the process's languages is written right to left.
+bool DVYIsRightToLeft();

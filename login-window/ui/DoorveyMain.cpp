@@ -1,0 +1,96 @@
+// Doorvey: the login window of a shared Vessa, in a window of the UI toolkit.
+#include "AppDelegate.h"
+#include "DVYLog.h"
+#include "DVYNavigationController.h"
+#include "DVYPlatformServices_Vorn.h"
+#include "DVYStyle.h"
+#include "DVYUIStyle.h"
+#include "DVYWindowScreens.h"
+#include "Foundation/SignalSource.h"
+#include "Foundation/UserDefaults.h"
+#include "Foundation/VornRoot.h"
+#include "UI/AppHarness.h"
+#include "UI/Application.h"
+#include "UI/Window.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* kAbout =
+    "usage: Doorvey [--root DIR] [--size WxH] [--snapshot DIR] [--script FILE]\n"
+    "\n"
+    "The login window of a shared device: shows the classes and students pupild\n"
+    "reports, checks in with the login service (lobbyd) and serves its calls, and\n"
+    "logs students in through the user manager (usermanagerd). Headless without\n"
+    "DISPLAY, an X11 window with it. A main screen wider than 834 points in its\n"
+    "shorter side is an XL device.\n"
+    "\n";
+
+// The one window: shown above the lock screen, as a secure window.
+class DVYSecureWindow final : public vorn::ui::Window {
+public:
+    static bool isSecure() { return true; }
+};
+
+class DoorveyApplicationDelegate final : public vorn::ui::ApplicationDelegate {
+public:
+    explicit DoorveyApplicationDelegate(std::shared_ptr<vorn::ui::AppHarness> harness) : harness_(std::move(harness)) {}
+    bool didFinishLaunching(vorn::ui::Application&) override {
+        DVYSetupController::setSharedController(&setup_);
+        window_ = std::make_shared<DVYSecureWindow>();
+        // The window itself is clear; with no lock screen drawn behind it on
+        // this platform, a plain wallpaper of the legibility's kind stands in.
+        const bool dark = DVYStyle::sharedStyle().wallpaperLegibilitySettings().style == 2;
+        window_->setBackgroundColor(dark ? vorn::ui::Color::rgb(0.10, 0.13, 0.22) : vorn::ui::Color::rgb(0.80, 0.86, 0.92));
+        window_->setTitle("Doorvey");
+        navigation_ = DVYNavigationController::make();
+        window_->setRootViewController(navigation_);
+        window_->makeKeyAndVisible();
+        delegate_ = AppDelegate::make(std::make_shared<DVYPlatformServices_Vorn>(), navigation_.get());
+        delegate_->didFinishLaunching();
+        if (auto started = harness_->start(); !started) DVYLog().error("Cannot run the script: %@", started.error());
+        return true;
+    }
+
+private:
+    std::shared_ptr<vorn::ui::AppHarness> harness_;
+    DVYWindowSetupController setup_;
+    std::shared_ptr<DVYSecureWindow> window_;
+    std::shared_ptr<DVYNavigationController> navigation_;
+    std::shared_ptr<AppDelegate> delegate_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    vorn::SignalSource::blockSignals({SIGTERM, SIGINT});
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kAbout, stdout);
+            std::fputs(vorn::ui::AppHarness::usage(), stdout);
+            return 0;
+        }
+    auto options = vorn::ui::AppHarness::parse(argc, argv);
+    if (!options) {
+        std::fprintf(stderr, "Doorvey: %s\n\n%s%s", options.error().c_str(), kAbout, vorn::ui::AppHarness::usage());
+        return 64;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "Doorvey: unknown argument '%s'\n", argv[1]);
+        return 64;
+    }
+    auto harness = std::make_shared<vorn::ui::AppHarness>(*options);
+    harness->apply();
+    DVYStyle::setMainScreenSize(options->size.width, options->size.height);
+    auto& app = vorn::ui::Application::initialize(argc, argv);
+    DVYInstallFontMetrics();
+    if (auto defaults = vorn::UserDefaults::makeForSystem("com.quorvin.Doorvey")) vorn::UserDefaults::setStandardUserDefaults(*defaults);
+    auto signals = vorn::SignalSource::make({SIGTERM, SIGINT}, [](int) { std::exit(0); });
+    if (!signals) DVYLog().error("No signal source: %@", signals.error());
+    DVYLog().notice("Doorvey starting on %{public}@ (%gx%g)", vorn::VornRoot::path(), options->size.width, options->size.height);
+    return app.run(std::make_shared<DoorveyApplicationDelegate>(harness));
+}

@@ -1,0 +1,148 @@
+// Time in the toolkit runs on the run loop's clock: delayed performs,
+// animations and gesture delays end exactly when the manual clock says.
+#include "UI/Animation.h"
+#include "UI/DelayedPerform.h"
+#include "UI/GestureRecognizer.h"
+#include "UI/View.h"
+#include "UI/ViewController.h"
+#include "UI/Window.h"
+#include "UI/testing/UITestEnvironment.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace vorn::ui;
+
+namespace {
+
+struct ManualClockTest : ::testing::Test {
+    vorn::TestRunLoop loop;
+    UITestEnvironment ui{loop};
+};
+
+TEST_F(ManualClockTest, DelayedPerform_CancelledOrOrphanedNeverFires) {
+    auto owner = std::make_shared<int>(1);
+    auto orphan = std::make_shared<int>(2);
+    int fired = 0, cancelled = 0, orphaned = 0;
+    DelayedPerform::after(owner, "hide", 1.0, [&] { ++fired; });
+    DelayedPerform::after(owner, "blink", 1.0, [&] { ++cancelled; });
+    DelayedPerform::after(owner, "blink", 0.5, [&] { ++cancelled; });  // same key: both go with cancel
+    DelayedPerform::after(orphan, "hide", 1.0, [&] { ++orphaned; });
+    DelayedPerform::cancel(owner.get(), "blink");
+    orphan.reset();
+    ui.advanceBy(0.999);
+    EXPECT_EQ(fired, 0);
+    ui.advanceBy(0.001);
+    EXPECT_EQ(fired, 1);
+    ui.advanceBy(10);
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_EQ(orphaned, 0);
+    EXPECT_EQ(DelayedPerform::pendingCount(), 0u);
+}
+
+TEST_F(ManualClockTest, Animation_EndsAtItsDurationAndShowsTheWayBetween) {
+    auto window = ui.show(std::make_shared<ViewController>());
+    auto box = std::make_shared<View>(Rect(0, 0, 100, 100));
+    window->addSubview(box);
+    std::optional<bool> finished;
+    Animator::animate(0.4, [&] { box->setFrame(Rect(200, 0, 100, 100)); }, [&](bool f) { finished = f; }, 0,
+                      AnimationCurveLinear);
+    EXPECT_EQ(box->frame().x(), 200);  // the model value at once
+    ui.advanceBy(0.2);
+    EXPECT_NEAR(box->presentationFrame().x(), 100, 5);
+    EXPECT_NEAR(box->widget()->x(), box->presentationFrame().x(), 1);
+    ui.advanceBy(0.199);
+    EXPECT_FALSE(finished);
+    ui.advanceBy(0.001);
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(*finished);
+    EXPECT_EQ(box->widget()->x(), 200);
+}
+
+TEST_F(ManualClockTest, Animation_KeyframesRunInTurnAndEndTogether) {
+    auto window = ui.show(std::make_shared<ViewController>());
+    auto box = std::make_shared<View>(Rect(0, 0, 10, 10));
+    window->addSubview(box);
+    bool done = false;
+    Animator::animateKeyframes(1.0, [&] {
+        Animator::addKeyframe(0.0, 0.5, [&] { box->setFrame(Rect(100, 0, 10, 10)); });
+        Animator::addKeyframe(0.5, 0.5, [&] { box->setFrame(Rect(100, 100, 10, 10)); });
+    }, [&](bool) { done = true; });
+    ui.advanceBy(0.25);
+    EXPECT_NEAR(box->presentationFrame().x(), 50, 3);
+    EXPECT_EQ(box->presentationFrame().y(), 0);
+    ui.advanceBy(0.5);
+    EXPECT_EQ(box->presentationFrame().x(), 100);
+    EXPECT_NEAR(box->presentationFrame().y(), 50, 3);
+    EXPECT_FALSE(done);
+    ui.advanceBy(0.25);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(box->widget()->y(), 100);
+}
+
+TEST_F(ManualClockTest, Animation_TestSwitchEndsThemAtOnce_AndATakeoverReportsUnfinished) {
+    auto window = ui.show(std::make_shared<ViewController>());
+    auto box = std::make_shared<View>(Rect(0, 0, 10, 10));
+    window->addSubview(box);
+    std::optional<bool> first, second;
+    Animator::animate(1.0, [&] { box->setAlpha(0); }, [&](bool f) { first = f; });
+    ui.advanceBy(0.5);
+    Animator::animate(1.0, [&] { box->setAlpha(1); }, [&](bool f) { second = f; });
+    ui.advanceBy(0.5);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(*first);  // its only property was taken over
+    Animator::setFinishesAtOnceForTesting(true);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(*second);
+    bool third = false;
+    Animator::animate(5.0, [&] { box->setFrame(Rect(50, 50, 10, 10)); }, [&](bool) { third = true; });
+    EXPECT_EQ(box->widget()->x(), 50);
+    ui.settle();
+    EXPECT_TRUE(third);
+    Animator::setFinishesAtOnceForTesting(false);
+}
+
+TEST_F(ManualClockTest, LongPress_BeginsAtItsDuration) {
+    auto window = ui.show(std::make_shared<ViewController>());
+    auto target = std::make_shared<View>(Rect(100, 100, 200, 200));
+    window->addSubview(target);
+    std::vector<GestureState> states;
+    auto press = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& g) { states.push_back(g.state()); });
+    press->minimumPressDuration = 0.8;
+    target->addGestureRecognizer(press);
+    QTest::mousePress(target->widget(), Qt::LeftButton, {}, QPoint(50, 50));
+    ui.advanceBy(0.799);
+    EXPECT_TRUE(states.empty());
+    ui.advanceBy(0.001);
+    EXPECT_EQ(states, std::vector{GestureState::Began});
+    QTest::mouseRelease(target->widget(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(states, (std::vector{GestureState::Began, GestureState::Ended}));
+}
+
+TEST_F(ManualClockTest, DoubleTap_WaitsAndSingleTapWaitsForItToFail) {
+    auto window = ui.show(std::make_shared<ViewController>());
+    auto target = std::make_shared<View>(Rect(0, 0, 300, 300));
+    window->addSubview(target);
+    int singles = 0, doubles = 0;
+    auto two = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++doubles; });
+    two->numberOfTapsRequired = 2;
+    auto one = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++singles; });
+    one->requireGestureRecognizerToFail(two);
+    target->addGestureRecognizer(two);
+    target->addGestureRecognizer(one);
+    QTest::mouseClick(target->widget(), Qt::LeftButton, {}, QPoint(50, 50));
+    ui.advanceBy(0.3);
+    EXPECT_EQ(singles, 0);  // it might still become a double tap
+    ui.advanceBy(0.05);
+    EXPECT_EQ(singles, 1);
+    QTest::mouseClick(target->widget(), Qt::LeftButton, {}, QPoint(50, 50));
+    ui.advanceBy(0.1);
+    QTest::mouseClick(target->widget(), Qt::LeftButton, {}, QPoint(52, 50));
+    ui.advanceBy(1);
+    EXPECT_EQ(doubles, 1);
+    EXPECT_EQ(singles, 1);
+}
+
+}  // namespace
