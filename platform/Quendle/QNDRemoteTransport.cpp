@@ -89,18 +89,12 @@ int acceptAnyChain(int, X509_STORE_CTX*) { return 1; }
 
 }  // namespace
 
-namespace {
-constexpr std::size_t kFullRecord = 16384;  // TLS's largest record of plaintext
-}  // namespace
-
 struct QNDRemoteTransport::TLS {
     std::unique_ptr<SSL_CTX, SSLCtxFree> context;
     std::unique_ptr<SSL, SSLFree> ssl;
     bool shutDown = false;
-    // The last read ended a short record and left nothing buffered in TLS: the
-    // next one would most likely meet an empty socket, and the run loop says
-    // when that changes. A full record (a large message under way) is followed
-    // by more, so reading goes on without a loop pass per record.
+    // The last read left nothing buffered in TLS: the next one would only
+    // meet an empty socket, and the run loop says when that changes.
     bool drained = false;
 };
 
@@ -235,7 +229,7 @@ QNDStreamTransport::IOResult QNDRemoteTransport::readSome(std::uint8_t* buffer, 
     std::size_t n = 0;
     int r = SSL_read_ex(tls_->ssl.get(), buffer, size, &n);
     if (r == 1) {
-        tls_->drained = SSL_has_pending(tls_->ssl.get()) == 0 && n < kFullRecord;
+        tls_->drained = SSL_has_pending(tls_->ssl.get()) == 0;
         return {IOStatus::Done, n};
     }
     return status(r, "TLS read failed");
