@@ -12,7 +12,7 @@
 
 #include "BTDaemonAlertResponse.h"
 
-#include "Bluetooth/SystemAlertService.h"
+#include "SystemAlerts/SystemAlertService.h"
 
 #include <memory>
 #include <optional>

@@ -9,7 +9,7 @@
 
 #include "Bluetooth/BluetoothStack.h"
 #include "Bluetooth/QAPAccessoryService.h"
-#include "Bluetooth/SystemAlertService.h"
+#include "SystemAlerts/SystemAlertService.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "UserDefaultsDomain.h"
 
 #include "Bluetooth/KIPAccessoryService.h"
-#include "Bluetooth/KIPSystemAlertService.h"
+#include "SystemAlerts/KIPSystemAlertService.h"
 #include "Bluetooth/SimulationScenario.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/UserDefaults.h"

@@ -1,5 +1,7 @@
 #include "PUPDevice.h"
 
+#include <algorithm>
+
 #include "PUPDeviceIdentifierProvider.h"
 #include "PUPDevice_Vorn.h"
 #include "PUPLocalePropertyProvider.h"
@@ -168,6 +170,11 @@ void PUPDevice::updateAvailableRoutesWithRoutingController(vorn::DSRoutingContro
 std::uint64_t PUPDevice::lockState() const {
     const auto* state = valueForKey(OVKDeviceLockStateKey).asInteger();
     return state && *state > 0 ? std::uint64_t(*state) : 0;
+}
+
+bool PUPDevice::isApplicationOpen(const std::string& bundleIdentifier) const {
+    auto apps = allOpenApplications();
+    return apps && std::find(apps->begin(), apps->end(), bundleIdentifier) != apps->end();
 }
 
 std::optional<std::vector<std::string>> PUPDevice::allOpenApplications() const {

@@ -67,6 +67,7 @@ public:
     std::uint64_t lockState() const override;
     std::optional<std::vector<std::string>> allOpenApplications() const override;
     std::uint64_t platform() const override;
+    bool isApplicationOpen(const std::string& bundleIdentifier) const;
     vorn::ObservationToken addObserverForKeyPath(const std::string& keyPath, bool initial, std::function<void()> didChange) override;
     void removeObserverForKeyPath(const std::string& keyPath, vorn::ObservationToken token) override;
 

@@ -13,7 +13,7 @@ std::shared_ptr<PUPDevicePropertyObserver> PUPDevicePropertyObserver::make(std::
         observer->registrations_.emplace_back(key, token);
     }
     observer->userProperties_ = vorn::NotificationCenter::defaultCenter().addObserver(
-        kPUPUserPropertiesDidChangeNotificationName, nullptr, [weak](const vorn::Notification& n) {
+        PUPUserPropertiesDidChangeNotificationName, nullptr, [weak](const vorn::Notification& n) {
             if (auto self = weak.lock()) self->studentImageDidChange(n);
         });
     return observer;

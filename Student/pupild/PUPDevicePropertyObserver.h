@@ -15,7 +15,8 @@
 #include <memory>
 #include <vector>
 
-inline constexpr const char* kPUPUserPropertiesDidChangeNotificationName = "PUPUserPropertiesDidChangeNotificationName";
+// Posted on the default center: {"CourseIdentifier": group string, "UserIsStudent": bool, "PropertiesByKey": {...}}.
+inline constexpr const char* PUPUserPropertiesDidChangeNotificationName = "PUPUserPropertiesDidChangeNotificationName";
 
 class PUPDevicePropertyObserver : public std::enable_shared_from_this<PUPDevicePropertyObserver> {
 public:

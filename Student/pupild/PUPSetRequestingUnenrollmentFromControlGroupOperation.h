@@ -5,10 +5,8 @@
 // OrvelleKit error 202 and nothing is stored. Ends on the main thread.
 #pragma once
 
+#include "PUPDevicePropertyObserver.h"  // PUPUserPropertiesDidChangeNotificationName
 #include "PUPTaskOperation.h"
-
-// Posted on the default center: {"CourseIdentifier": group string, "UserIsStudent": bool, "PropertiesByKey": {...}}.
-inline constexpr const char* PUPUserPropertiesDidChangeNotificationName = "PUPUserPropertiesDidChangeNotificationName";
 
 class PUPSetRequestingUnenrollmentFromControlGroupOperation : public PUPTaskOperation {
 public:

@@ -1,5 +1,6 @@
 #include "PUPTaskOperation.h"
 
+#include "PUPAskOperation_Vorn.h"
 #include "PUPExclusiveOperationManager.h"
 
 #include "Foundation/Assert.h"
@@ -50,9 +51,37 @@ void PUPTaskOperation::exclusivityRequestDidComplete(std::optional<vorn::Error>)
     vorn::mustImplement(name(), "exclusivityRequestDidComplete");
 }
 
+void PUPTaskOperation::askOperationDidFinish(PUPAskOperation&) { vorn::mustImplement(name(), "askOperationDidFinish"); }
+
+void PUPTaskOperation::askUserPermissionForFeature(std::shared_ptr<PUPFeatureProtocol> feature,
+                                                   std::optional<PUPAskAlertModel> alertModel) {
+    auto self = std::static_pointer_cast<PUPTaskOperation>(shared_from_this());
+    auto ask = std::make_shared<PUPAskOperation_Vorn>(request(), context_,
+                                                      std::weak_ptr<PUPTaskOperationDelegate>(
+                                                          std::shared_ptr<PUPTaskOperationDelegate>(self, self.get())),
+                                                      std::move(feature), std::move(alertModel));
+    askOperation_ = ask;
+    ask->addTarget(weak_from_this(), [this](QNDOperation& finished) {
+        auto held = std::move(askOperation_);
+        if (held.get() == &finished) askOperationDidFinish(*held);
+    }, QNDOperationEventFinished);
+    enqueueOperation(ask);
+}
+
+void PUPTaskOperation::endWithCancellationUnlessAsking() {
+    vorn::DispatchQueue::main().async([weak = weak_from_this()] {
+        auto self = std::static_pointer_cast<PUPTaskOperation>(weak.lock());
+        if (!self || !self->isExecuting() || self->isEnded() || self->isAsking()) return;
+        self->endOperationWithError(QNDErrorWithCodeAndUserInfo(QNDErrorCodeCancelled));
+    });
+}
+
 void PUPTaskOperation::cancel() {
     QNDTaskOperation::cancel();
-    // Asking the student is not served yet, so there is no ask operation to cancel.
+    vorn::DispatchQueue::main().async([weak = weak_from_this()] {
+        auto self = std::static_pointer_cast<PUPTaskOperation>(weak.lock());
+        if (self && self->askOperation_) self->askOperation_->cancel();
+    });
 }
 
 void PUPTaskOperation::operationWillFinish() {

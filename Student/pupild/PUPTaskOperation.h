@@ -31,6 +31,9 @@
 #include <optional>
 #include <vector>
 
+class PUPAskAlertModel;
+class PUPAskOperation;
+class PUPFeatureProtocol;
 
 class PUPTaskOperation : public QNDTaskOperation,
                          public PUPTaskOperationDelegate,
@@ -44,6 +47,11 @@ public:
     virtual bool requireLoggedInUser() const { return false; }
 
     void cancel() override;
+
+    // Asks the student (PUPAskOperation_Vorn as a sub-operation); the answer
+    // comes to askOperationDidFinish. Either argument may be absent.
+    void askUserPermissionForFeature(std::shared_ptr<PUPFeatureProtocol> feature, std::optional<PUPAskAlertModel> alertModel);
+    bool isAsking() const { return askOperation_ != nullptr; }
 
     void requestToBecomeExclusive();
     void enqueueOperation(const std::shared_ptr<QNDOperation>& operation);
@@ -63,12 +71,18 @@ protected:
     virtual void runWithRequest(const std::shared_ptr<vorn::Coding>& request);
     // None on success; Quendle error 404 when exclusivity was refused.
     virtual void exclusivityRequestDidComplete(std::optional<vorn::Error> error);
+    // For operations that ask: the finished ask operation (its error, or none when allowed).
+    virtual void askOperationDidFinish(PUPAskOperation& askOperation);
+    // For cancel(): on the main run loop, ends a running operation with Quendle error 404
+    // unless it is asking (then the cancelled ask's end brings the 404).
+    void endWithCancellationUnlessAsking();
     void operationWillFinish() override;
 
 private:
     void operationMightHaveBecomeExclusive(bool exclusive);
 
     std::shared_ptr<PUPCancellableBlockOperation> exclusivityWaitToken_;
+    std::shared_ptr<PUPAskOperation> askOperation_;
     std::shared_ptr<PUPTaskOperationContext> context_;
     std::weak_ptr<PUPTaskOperationDelegate> delegate_;
 };

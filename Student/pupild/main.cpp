@@ -2,13 +2,16 @@
 #include "PUPDaemon.h"
 #include "PUPDevice.h"
 #include "PUPDevice_Vorn.h"
+#include "PUPShowUserNotificationOperation.h"
 #include "PUPTaskOperation.h"
 #include "OrvelleKit/OVKConstants.h"
+#include "Foundation/RunLoop.h"
 #include "Foundation/SignalSource.h"
 
 #include "Foundation/UserDefaults.h"
 #include "Foundation/VornRoot.h"
 #include "Log/Log.h"
+#include "SystemAlerts/KIPSystemAlertService.h"
 
 #include <csignal>
 #include <cstdio>
@@ -72,9 +75,35 @@ int main(int argc, char** argv) {
         auto state = PUPDevice::currentDevice()->providersByKey().at(OVKDeviceLoginStateKey)->value();
         return state.asInteger() ? std::uint64_t(*state.asInteger()) : std::uint64_t(0);
     };
+    // Questions to the student go to the system alert service; its answers
+    // count only when it holds the alert service's entitlement.
+    auto alerts = vorn::KIPSystemAlertService::make(vorn::kSystemAlertServiceName);
+    PUPShowUserNotificationOperation::setSystemAlertService(alerts);
+    // The service may start after us or go away: check in again every 5 s while it is not trusted.
+    // Each failure is logged once, until a check-in succeeds again.
+    auto checkingIn = std::make_shared<bool>(false);
+    auto reported = std::make_shared<bool>(false);
+    auto checkIn = [alerts, checkingIn, reported] {
+        if (*checkingIn || alerts->isTrusted()) return;
+        *checkingIn = true;
+        alerts->checkIn([checkingIn, reported](std::optional<vorn::Error> error) {
+            *checkingIn = false;
+            if (!error) {
+                *reported = false;
+                return log.info("Checked in with the system alert service");
+            }
+            if (*reported) return;
+            *reported = true;
+            log.error("Cannot reach the system alert service; questions to the student fail until it is back: %{public}@",
+                      error->description());
+        });
+    };
+    checkIn();
+    auto alertCheckIn = vorn::RunLoop::main().every(5.0, checkIn);
     auto daemon = PUPDaemon::make(std::move(options));
     PUPDaemon::setSharedDaemon(daemon);
     log.info("pupild started on %{public}@", vorn::VornRoot::path());
     daemon->run();
+    alertCheckIn.cancel();
     return 0;
 }

@@ -4,7 +4,7 @@
 #include "AccessoryPairingWizard.h"
 #include "PairedAccessoryStore.h"
 
-#include "Bluetooth/RecordingAlertService.h"
+#include "SystemAlerts/RecordingAlertService.h"
 #include "Bluetooth/SimulatedAccessoryService.h"
 #include "Bluetooth/SimulatedBluetoothStack.h"
 #include "Foundation/PropertyList.h"

@@ -1,7 +1,7 @@
 // System alerts: what is shown, who hears the answer, cancelling and failures.
 #include "BTDaemonAlert.h"
 
-#include "Bluetooth/RecordingAlertService.h"
+#include "SystemAlerts/RecordingAlertService.h"
 #include "Foundation/TestRunLoop.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "BTZephrelEnvironment.h"
 #include "PairedAccessoryStore.h"
 
-#include "Bluetooth/RecordingAlertService.h"
+#include "SystemAlerts/RecordingAlertService.h"
 #include "Bluetooth/SimulatedAccessoryService.h"
 #include "Bluetooth/SimulatedBluetoothStack.h"
 #include "Foundation/TestRunLoop.h"

@@ -1,6 +1,6 @@
 #include "Bluetooth/KIPAccessoryService.h"
 
-#include "Bluetooth/TrustedServiceConnection.h"
+#include "KIP/TrustedServiceConnection.h"
 #include "Log/Log.h"
 
 namespace vorn {

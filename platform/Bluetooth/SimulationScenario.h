@@ -18,7 +18,7 @@
 // clear error naming the field.
 #pragma once
 
-#include "Bluetooth/RecordingAlertService.h"
+#include "SystemAlerts/RecordingAlertService.h"
 #include "Bluetooth/SimulatedAccessoryService.h"
 #include "Bluetooth/SimulatedBluetoothStack.h"
 #include "Foundation/Error.h"

@@ -30,6 +30,10 @@ inline constexpr const char* kDSSceneLayoutKey = "SceneLayout";                 
 inline constexpr const char* kDSVolumeKey = "Volume";                              // real 0..1
 inline constexpr const char* kDSRoutesKey = "Routes";                              // array of route dictionaries
 inline constexpr const char* kDSPickedRouteKey = "PickedRoute";                    // route dictionary
+inline constexpr const char* kDSURLHandlersKey = "URLHandlers";      // {scheme: [bundle identifiers]}, in preference order
+inline constexpr const char* kDSAppLinksKey = "AppLinks";            // {host: {"BundleIdentifier", "Enabled"}}
+inline constexpr const char* kDSTetherlockActiveKey = "TetherlockActive";      // bool
+inline constexpr const char* kDSTripleClickOptionsKey = "TripleClickOptions";  // array of integers
 
 // Fields of an installed application.
 inline constexpr const char* kDSApplicationIdentifierKey = "ApplicationIdentifier";
@@ -63,6 +67,23 @@ inline constexpr const char* kDSSceneLayoutNotificationName = "com.quorvin.scene
 inline constexpr const char* kDSVolumeNotificationName = "com.quorvin.mediaplayer.volume";
 inline constexpr const char* kDSRoutesNotificationName = "com.quorvin.mediaremote.routes";
 inline constexpr const char* kDSPickedRouteNotificationName = "com.quorvin.audio.picked-route";
+inline constexpr const char* kDSTetherlockStatusNotificationName = "com.quorvin.accessibility.tetherlock.status";
+
+// Errors of the open-application service: a service error (code 1: request
+// denied) carries the reason as its underlying error (code 1: unspecified,
+// 4: not found, 7: the device is locked).
+inline constexpr const char* kDSOpenApplicationServiceErrorDomain = "DSOpenApplicationServiceErrorDomain";
+inline constexpr const char* kDSOpenApplicationErrorDomain = "DSOpenApplicationErrorDomain";
+inline constexpr long kDSOpenApplicationServiceRequestDenied = 1;
+inline constexpr long kDSOpenApplicationUnspecified = 1;
+inline constexpr long kDSOpenApplicationNotFound = 4;
+inline constexpr long kDSOpenApplicationLocked = 7;
+
+// Open options (booleans).
+inline constexpr const char* kDSOpenOptionUnlockDevice = "DSOpenApplicationOptionUnlockDevice";
+inline constexpr const char* kDSOpenOptionPromptUnlockDevice = "DSOpenApplicationOptionPromptUnlockDevice";
+inline constexpr const char* kDSOpenOptionActions = "DSOpenApplicationOptionActions";  // array of action dictionaries
+inline constexpr const char* kDSWorkspaceOpenOptionBlockUntilComplete = "DSWorkspaceOpenOptionBlockUntilComplete";
 
 // In-process notifications (default center).
 inline constexpr const char* kDSBatteryLevelDidChangeNotification = "DSBatteryLevelDidChangeNotification";

@@ -107,6 +107,7 @@ std::optional<std::string> DSDeviceState::notificationNameForKey(const std::stri
     if (key == kDSVolumeKey) return kDSVolumeNotificationName;
     if (key == kDSRoutesKey) return kDSRoutesNotificationName;
     if (key == kDSPickedRouteKey) return kDSPickedRouteNotificationName;
+    if (key == kDSTetherlockActiveKey) return kDSTetherlockStatusNotificationName;
     return std::nullopt;
 }
 

@@ -82,6 +82,17 @@ Expected<Bundle> Bundle::load(const std::string& bundlesFolder, const std::strin
     return b;
 }
 
+std::string Bundle::resourcesPathForAddress(const void* address) {
+    Dl_info info{};
+    if (!::dladdr(address, &info) || !info.dli_fname) return {};
+    std::string library = info.dli_fname;  // <folder>/<Name>.bundle/<Name>.so
+    auto slash = library.rfind('/');
+    if (slash == std::string::npos) return {};
+    std::string folder = library.substr(0, slash);
+    if (!folder.ends_with(".bundle")) return {};
+    return folder + "/Resources";
+}
+
 std::string Bundle::principalClass() const {
     const Value* v = info_.find("PrincipalClass");
     return v && v->asString() ? *v->asString() : std::string();

@@ -41,6 +41,10 @@ public:
     // A bundle this process loaded, by name: how a plug-in finds its own resources.
     static std::optional<Bundle> loaded(const std::string& name);
     static Error makeError(VornBundleErrorCode code, const std::string& bundle, const std::string& reason);
+    // The Resources folder of the bundle whose library holds `address` (a
+    // function or object of the caller's own code), so loaded code finds its
+    // own colours and images; "" when that code is not in a bundle's library.
+    static std::string resourcesPathForAddress(const void* address);
 
     const std::string& name() const { return name_; }
     const std::string& path() const { return path_; }

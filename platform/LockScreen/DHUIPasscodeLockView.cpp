@@ -98,6 +98,7 @@ DHUIPasscodeLockView::DHUIPasscodeLockView(int style) : View(Rect(0, 0, 1024, 76
     delete_ = std::make_shared<Button>(ButtonType::Custom);
     delete_->setTitle("Delete");
     delete_->setTitle("Cancel", ControlStateSelected);
+    delete_->setTitle("Cancel", ControlStateSelected | ControlStateDisabled);  // an empty entry while keys are off
     delete_->setTitleColor(Color::whiteColor());
     delete_->setSelected(true);  // "Cancel" until there is an entry
     delete_->addAction([this](Control&) {

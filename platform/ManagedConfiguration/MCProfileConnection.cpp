@@ -5,6 +5,8 @@
 #include "Foundation/VornRoot.h"
 #include "Log/Log.h"
 
+#include <filesystem>
+
 namespace vorn {
 
 namespace {
@@ -159,6 +161,59 @@ void MCProfileConnection::reload() {
     if (changed) NotificationCenter::defaultCenter().post(MCCloudConfigurationDidChangeNotification, this);
     // Another process may have changed any setting: the observers read again.
     NotificationCenter::defaultCenter().post(MCEffectiveSettingsChangedNotification, this);
+}
+
+namespace {
+Expected<std::string> clientRestrictionsFile() { return VornRoot::systemPath("/Library/ManagedConfiguration/ClientRestrictions.plist"); }
+std::mutex& clientRestrictionsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+}  // namespace
+
+Dictionary MCProfileConnection::clientRestrictions() {
+    auto file = clientRestrictionsFile();
+    return file ? storedState(*file) : Dictionary();
+}
+
+Expected<bool> MCProfileConnection::applyRestrictionDictionary(const std::optional<Dictionary>& restrictions,
+                                                               const std::optional<Array>& appsAndOptions,
+                                                               const std::string& clientType, const std::string& clientUUID) {
+    if (clientUUID.empty() || clientType.empty())
+        return makeUnexpected(Error(kVornFoundationErrorDomain, 22, {{kLocalizedDescriptionKey, "A restriction client needs a type and an identifier"}}));
+    auto file = clientRestrictionsFile();
+    if (!file) return makeUnexpected(file.error());
+    std::lock_guard lock(clientRestrictionsMutex());
+    Dictionary all = storedState(*file);
+    const Value* before = all.find(clientUUID);
+    std::optional<Value> entry;
+    if ((restrictions && !restrictions->empty()) || (appsAndOptions && !appsAndOptions->empty())) {
+        Dictionary d{{"ClientType", clientType}};
+        if (restrictions) d.set("Restrictions", *restrictions);
+        if (appsAndOptions) d.set("AppsAndOptions", *appsAndOptions);
+        entry = Value(std::move(d));
+    }
+    const bool changed = entry ? (!before || *before != *entry) : before != nullptr;
+    if (!changed) return false;
+    if (entry) all.set(clientUUID, *entry);
+    else all.erase(clientUUID);
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(*file).parent_path(), ignored);
+    if (auto written = writePropertyListFile(*file, Value(all)); !written) return makeUnexpected(written.error());
+    mcLog().info("Restriction client %{public}@ %{public}s its restrictions", clientUUID, entry ? "set" : "cleared");
+    return true;
+}
+
+std::optional<std::string> MCProfileConnection::singleAppLockBundleIdentifier() {
+    for (const auto& [uuid, value] : clientRestrictions()) {
+        const Dictionary* entry = value.asDictionary();
+        const Dictionary* restrictions = entry ? entry->dictionary("Restrictions") : nullptr;
+        const Dictionary* intersection = restrictions ? restrictions->dictionary(KWIntersectionKey) : nullptr;
+        const Dictionary* feature = intersection ? intersection->dictionary(KWFeatureAppLockBundleIDs) : nullptr;
+        const Array* apps = feature ? feature->array(KWIntersectionValuesKey) : nullptr;
+        if (apps && apps->size() == 1 && apps->front().asString()) return *apps->front().asString();
+    }
+    return std::nullopt;
 }
 
 }  // namespace vorn

@@ -21,6 +21,8 @@
 #include <optional>
 
 #include <mutex>
+#include <optional>
+#include "Foundation/Value.h"
 #include <string>
 
 inline constexpr const char* MCCloudConfigurationDidChangeNotification = "MCCloudConfigurationDidChangeNotification";
@@ -28,6 +30,23 @@ inline constexpr const char* MCCloudConfigurationDidChangeNotification = "MCClou
 inline constexpr const char* MCEffectiveSettingsChangedNotification = "MCEffectiveSettingsChangedNotification";
 // Posted system-wide by whoever changes the device passcode (tools/device-state).
 inline constexpr const char* MCPasscodeChangedNotificationName = "com.quorvin.managedconfiguration.passcodechanged";
+
+// Restriction sections, features and app entries of a restriction client.
+inline constexpr const char* KWIntersectionKey = "intersection";
+inline constexpr const char* KWIntersectionValuesKey = "values";
+inline constexpr const char* KWRestrictedBoolKey = "restrictedBool";
+inline constexpr const char* KWRestrictedBoolValueKey = "value";
+inline constexpr const char* KWRestrictedBoolPreferenceKey = "preference";
+inline constexpr const char* KWFeatureAppLockBundleIDs = "appLockBundleIDs";
+inline constexpr const char* KWFeatureAppLockMultipleAppsAllowed = "allowAppLockMultipleApps";
+inline constexpr const char* kKWAppWhitelistIdentifierKey = "Identifier";
+inline constexpr const char* kKWAppWhitelistUserEnabledOptionsKey = "UserEnabledOptions";
+inline constexpr const char* kKWAppWhitelistUserEnabledOptionsNarrixKey = "Narrix";
+inline constexpr const char* kKWAppWhitelistUserEnabledOptionInvertColorsKey = "InvertColors";
+inline constexpr const char* kKWAppWhitelistUserEnabledOptionZoomKey = "Zoom";
+inline constexpr const char* kKWAppWhitelistUserEnabledOptionHelptapKey = "Helptap";
+// Posted system-wide by a restriction client after it changed its restriction.
+inline constexpr const char* KWProfileListChangedNotification = "com.quorvin.managedconfiguration.profilelistchanged";
 
 namespace vorn {
 
@@ -58,6 +77,16 @@ public:
     void reload();
 
     const std::string& stateFile() const { return stateFile_; }
+
+    // Restriction clients' store, <root>/system/Library/ManagedConfiguration/ClientRestrictions.plist:
+    // {clientUUID: {"ClientType", "Restrictions", "AppsAndOptions"}}. No restrictions
+    // and no apps remove the client's entry. Answers whether the stored restriction changed.
+    static Expected<bool> applyRestrictionDictionary(const std::optional<Dictionary>& restrictions,
+                                                     const std::optional<Array>& appsAndOptions, const std::string& clientType,
+                                                     const std::string& clientUUID);
+    static Dictionary clientRestrictions();
+    // The apps of the one client that allows a single app only (an app lock), or none.
+    static std::optional<std::string> singleAppLockBundleIdentifier();
 
 private:
     Expected<void> setValue(const char* key, bool value);

@@ -20,12 +20,17 @@ inline constexpr const char* RKMErrorDomain = "RKMErrorDomain";
 // Every OrvelleKit error code the framework and its clients produce, one name each.
 enum OVKErrorCode : std::int64_t {
     OVKErrorCodeInvalidParameter = 2,      // {kOVKInvalidParameterErrorKey: "request" or the field's key path}
+    OVKErrorCodeAppLaunchFailed = 3,       // the launch service kept refusing (Tetherlock) after the last retry
     OVKErrorCodeClassSessionRemoved = 6,
     OVKErrorCodeConfigurationNotWritten = 7,  // a profile, ad-hoc configuration or record table could not be stored
     OVKErrorCodeNoClientCredential = 8,     // no identity to authenticate a download with
+    OVKErrorCodeUserNotificationNotCreated = 9,        // {kOVKUserNotificationErrorCodeKey: the alert service's error number}
+    OVKErrorCodeUserNotificationSourceNotCreated = 10, // the alert's response source could not be made
     OVKErrorCodeInvalidCertificate = 11,    // certificate bytes that do not parse
     OVKErrorCodeNotFound = 12,              // {kOVKItemNameErrorKey: what was looked for}
+    OVKErrorCodeNoHandlingApp = 13,         // {kOVKURLStringErrorKey: the URL}: no app opens it
     OVKErrorCodeInvalidSessionIdentifier = 14,
+    OVKErrorCodeNoEnrollmentRecord = 16,    // the session names no course of this device
     OVKErrorCodeKeychain = 20,              // an item could not be made, stored, found or removed
     OVKErrorCodeIdentityNotMade = 27,       // the keychain made no identity
     OVKErrorCodeNoIdentity = 17,            // no client identity (or no anchors) for the course
@@ -34,6 +39,7 @@ enum OVKErrorCode : std::int64_t {
     OVKErrorCodeNoStudentDisplayName = 104, // the student has no display name to join a course with
     OVKErrorCodeNoLoggedInUser = 106,       // the request needs a logged-in user
     OVKErrorCodeFeatureRestricted = 108,    // the feature is restricted on this device
+    OVKErrorCodeAskFailed = 109,            // asking the student failed (underlying error, when known)
     OVKErrorCodeFeatureNotAllowed = 110,    // the student does not allow the feature
     OVKErrorCodeFeatureNotModifiable = 111, // {kOVKFeatureErrorKey: the feature}
     OVKErrorCodeUnsupported = 112,          // what this device or course cannot do

@@ -97,11 +97,19 @@ void StackView::layoutSubviews() {
         if (n > 1) spacing = std::max(spacing_, (length - natural) / double(n - 1));
         break;
     case StackDistribution::Fill: {
-        // The room left (or missing) goes to the view that hugs its content least.
+        // The room left (or missing) goes to the view that hugs its content least;
+        // a view of fixed size keeps it, as a required size constraint would.
         double extra = length - gaps - natural;
+        auto isFixed = [&](const View* v) {
+            return std::any_of(fixed_.begin(), fixed_.end(), [v](auto& p) { return p.first == v; });
+        };
         std::size_t pick = 0;
-        for (std::size_t i = 1; i < n; ++i)
-            if (views[i]->contentHuggingPriority() < views[pick]->contentHuggingPriority()) pick = i;
+        for (std::size_t i = 1; i < n; ++i) {
+            bool better = views[i]->contentHuggingPriority() < views[pick]->contentHuggingPriority();
+            if ((isFixed(views[pick].get()) && !isFixed(views[i].get())) ||
+                (better && isFixed(views[i].get()) == isFixed(views[pick].get())))
+                pick = i;
+        }
         extent[pick] = std::max(0.0, extent[pick] + extra);
         break;
     }

@@ -4,7 +4,9 @@
 # interface with kipctl, as the login window does: the instructor tool announces the class on
 # loopback, the student's daemon joins it and answers the teacher's requests
 # (one only the device itself may make is refused), reports the device's properties and pushes a
-# lock change to her subscription; a local client with the access entitlement is
+# lock change to her subscription, opens a URL in its handling app (a managed class: no question to
+# the student) and the clock app on the locked device (the home screen first, the clock after the
+# unlock); a local client with the access entitlement is
 # answered and one without it refused; SIGTERM ends pupild with status 15.
 set -euo pipefail
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
@@ -13,6 +15,8 @@ client="$VORN_BUILD/tools/pupild-request/pupild-request"
 instructor="$VORN_BUILD/tools/orvelle-instructor/orvelle-instructor"
 profiler="$VORN_BUILD/tools/orvelle-profile/orvelle-profile"
 kipctl="$VORN_BUILD/tools/kipctl/kipctl"
+alerts="$VORN_BUILD/tools/system-alert-sim/system-alert-sim"
+devicestate="$VORN_BUILD/tools/device-state/device-state"
 socket="$VORN_ROOT/run/com.quorvin.pupild"
 log="$VORN_ROOT/pupild.log"
 organization="E621E1F8-C36C-495A-93FC-0C247A3E6E5F"
@@ -77,10 +81,26 @@ PLIST
 }
 grant '<key>com.quorvin.pupild-access</key><true/>'
 
+# The system alert service the daemon asks the student through (it answers Deny, should it be asked).
+cat > "$VORN_ROOT/system/entitlements/alerts.plist" <<PLIST
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+  <key>$(readlink -f "$alerts")</key><dict><key>com.quorvin.systemalert.service</key><true/></dict>
+</dict></plist>
+PLIST
+"$alerts" --root "$VORN_ROOT" --respond default > "$VORN_ROOT/alerts.log" 2>/dev/null &
+alerts_pid=$!
+for _ in $(seq 1 100); do grep -q answering "$VORN_ROOT/alerts.log" 2>/dev/null && break; sleep 0.05; done
+# The simulated device: its apps, who opens https links, and the notes app in front.
+"$devicestate" --root "$VORN_ROOT" set \
+  'InstalledApplications=[{"ApplicationIdentifier": "com.quorvin.mobileharnel"}, {"ApplicationIdentifier": "com.quorvin.tickwell"}, {"ApplicationIdentifier": "com.quorvin.notes"}]' \
+  'URLHandlers={"https": ["com.quorvin.mobileharnel"]}' \
+  'SceneLayout=[{"Identifier": "com.quorvin.notes", "BundleIdentifier": "com.quorvin.notes", "LayoutRole": 1}]' >/dev/null
+
 # The demo shows some of the daemon's info lines.
 VORN_LOG_LEVEL=info "$daemon" --root "$VORN_ROOT" 2> "$log" &
 pid=$!
-trap 'kill -KILL "$pid" 2>/dev/null || true' EXIT
+trap 'kill -KILL "$pid" "$alerts_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do [[ -S "$socket" ]] && break; sleep 0.05; done
 [[ -S "$socket" ]] || { echo "pupild did not start"; cat "$log"; exit 1; }
 echo "-- pupild $pid listening on $socket"
@@ -104,12 +124,23 @@ RKMFetchDevicePropertiesRequest {"propertyKeys": ["OVKDeviceNameKey", "OVKDevice
 async RKMDevicePropertyNotificationSubscriptionRequest {"propertyKeys": ["OVKDeviceLockStateKey"]}
 sleep 2
 cancel 4
+RKMOpenAppRequest {"bundleIdentifier": "com.quorvin.tickwell"}
+RKMOpenURLRequest {"url": "https://example.org/lesson?id=4", "handlingBundleIdentifiers": ["com.quorvin.mobileharnel"]}
 SCRIPT
-( sleep 1.5; "$VORN_BUILD/tools/device-state/device-state" --root "$VORN_ROOT" set HomeScreenLocked=true ) &
+( sleep 1.5; "$devicestate" --root "$VORN_ROOT" set HomeScreenLocked=true
+  # The student unlocks once the clock app's open met the lock screen.
+  for _ in $(seq 1 200); do grep -q "Opening directly to deckhall" "$log" && break; sleep 0.05; done
+  sleep 0.5; "$devicestate" --root "$VORN_ROOT" set HomeScreenLocked=false ) &
 locker=$!
 "$instructor" --root "$VORN_ROOT" --name "Ms Smith" --course "$course" --accept-any-student --wait 15 \
   --script "$VORN_ROOT/teacher.script" | cut -c1-400 || echo "(instructor status $?)"
 wait "$locker"
+echo "-- what the teacher's opens did on the device (pupild's log) and the app now in front:"
+grep -E "Opening directly to deckhall|Opening com|Device did unlock|Opening URL|did become active|already active" "$log" \
+  | sed 's/^[^]]*] //; s/^/  log: /' | cut -c1-200
+"$devicestate" --root "$VORN_ROOT" get SceneLayout | cut -c1-200 | sed 's/^/  /'
+echo "-- alerts the student saw (none: the managed class may open links without asking):"
+grep '"header"' "$VORN_ROOT/alerts.log" | sed 's/^/  /' || echo "  (none)"
 
 echo "-- a local client holding com.quorvin.pupild-access:"
 "$client" --root "$VORN_ROOT"
@@ -123,5 +154,7 @@ status=0
 wait "$pid" || status=$?
 trap - EXIT
 echo "pupild exited with status $status"
+kill -TERM "$alerts_pid" 2>/dev/null || true
+wait "$alerts_pid" 2>/dev/null || true
 grep -E "Starting session browser|REMOTE CONNECTED|Refusing|Denying connection|SIGTERM received" "$log" | sed 's/^/  log: /' | cut -c1-220
 [[ "$status" == 15 ]]

@@ -71,7 +71,7 @@ VORN_LOG_LEVEL=debug "$bin" --root "$VORN_ROOT" --simulate "$scenario" \
   sed -e '/] state [A-Za-z]*, event [A-Za-z]* -> state /d' -e 's/^[^]]*] //' || status=$?
 echo "== BTZephrel exited with status $status"
 echo "== the alert the user saw:"
-for _ in $(seq 20); do grep -q 'answered:' "$alert_log" && break; sleep 0.1; done
-grep 'answered:' "$alert_log" || echo "(none)"
+for _ in $(seq 20); do grep -q '"header"' "$alert_log" && break; sleep 0.1; done
+grep '"header"' "$alert_log" || echo "(none)"
 echo "== stored pairing:"
 "$bin" --root "$VORN_ROOT" --print-paired 2>/dev/null

@@ -1,3 +1,4 @@
+#include "AskTestSupport.h"
 #include "ConfigurationTestSupport.h"
 
 #include "OVKConfigurationRequestsStandIn.h"
@@ -19,14 +20,7 @@ namespace {
 using Type = PUPControlGroupEnrollmentRecord::Type;
 using vorn::Dictionary;
 using vorn::Value;
-
-struct SetAuthenticator : PUPTokenAuthenticationProtocol {
-    std::set<std::string> tokens;
-    bool isTokenAuthenticated(const std::string& token) const override { return tokens.count(token) != 0; }
-    void authenticateToken(const std::string& token) override { tokens.insert(token); }
-    void deauthenticateToken(const std::string& token) override { tokens.erase(token); }
-    std::set<std::string> authenticatedTokens() const override { return tokens; }
-};
+using puptest::SetAuthenticator;
 
 struct NullDelegate : PUPTaskOperationDelegate {
     void taskOperationNeedsToEnqueueOperation(PUPTaskOperation&, const std::shared_ptr<QNDOperation>&) override {}

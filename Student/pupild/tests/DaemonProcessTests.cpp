@@ -430,6 +430,118 @@ TEST_F(DevicePropertyProcess, TheInstructorFetchesTheFixturesAndALayoutChangeIsR
     EXPECT_TRUE(found);
 }
 
+// Opening a URL across processes: pupild, the system alert service and the instructor. A managed class
+// opens without a question; an ad-hoc course (its record and anchor stored as a join would) asks
+// "Join <course>?" first.
+class AskingProcess : public DaemonProcess {
+protected:
+    pid_t alertsPid = -1;
+    void TearDown() override {
+        if (alertsPid > 0) {
+            ::kill(alertsPid, SIGTERM);
+            waitForExit(alertsPid);
+        }
+        ::unsetenv("VORN_USER");
+        DaemonProcess::TearDown();
+    }
+    std::string alertSim() const { return buildFolder + "/tools/system-alert-sim/system-alert-sim"; }
+    void grantAll() {
+        writePlist(root + "/system/entitlements/tests.plist",
+                   vorn::Dictionary{{ownExecutable(), vorn::Dictionary{{"com.quorvin.pupild.configuration", true}}},
+                                    {std::filesystem::canonical(alertSim()).string(),
+                                     vorn::Dictionary{{"com.quorvin.systemalert.service", true}}}});
+    }
+    void startAlerts(const std::string& answers) {
+        alertsPid = spawn({alertSim(), "--root", root, "--answers", answers, "--respond", "none"}, root + "/alerts.out",
+                          root + "/alerts.err");
+        ASSERT_TRUE(loop.runUntil([&] { return read(root + "/alerts.out").find("answering") != std::string::npos; }, 10.0));
+    }
+    void setUpDevice() {
+        auto setter = spawn({buildFolder + "/tools/device-state/device-state", "--root", root, "set",
+                             R"(InstalledApplications=[{"ApplicationIdentifier": "com.quorvin.mobileharnel"}])",
+                             R"(URLHandlers={"https": ["com.quorvin.mobileharnel"]})", "HomeScreenLocked=false"},
+                            root + "/set.out", root + "/set.err");
+        ASSERT_EQ(waitForExit(setter), 0) << read(root + "/set.err");
+    }
+    // The profile's anchor and student identity become an ad-hoc course's record.
+    void storeAdHocCourse() {
+        auto profile = vorn::readPropertyListFile(root + "/profile.plist");
+        ASSERT_TRUE(profile && profile->asDictionary());
+        const auto& d = *profile->asDictionary();
+        const vorn::Array* anchors = d.array("kOVKEDUPayloadLeaderCertificateAnchorPersistentIDKey");
+        auto identity = d.data("kOVKEDUPayloadCertificatePersistentIDKey");
+        ASSERT_TRUE(anchors && identity);
+        vorn::Dictionary record{{"GroupIdentifier", course},
+                                {"GroupDisplayName", "Chemistry 2"},
+                                {"AnchorCertificatePersistentIDs", *anchors},
+                                {"RollingCourseIdentitySet", vorn::Dictionary{{"activeIdentityPersistentID", *identity},
+                                                                              {"userIdentifier", "student1"},
+                                                                              {"groupIdentifier", course}}},
+                                {"GroupUser", vorn::Dictionary{{"kOVKEDUUserIdentifierKey", "student1"}}}};
+        ::setenv("VORN_USER", "student", 1);
+        const std::string library = root + "/users/student/Library/pupild/";
+        writePlist(library + "AdHocEnrollmentRecords.plist", vorn::Dictionary{{course, record}});
+        writePlist(library + "AdHocConfiguration.plist", vorn::Dictionary{{"kOVKAdHocConfigurationEnabledKey", true}});
+        ::unlink((root + "/system/Library/ManagedConfiguration/DeviceState.plist").c_str());
+    }
+    std::string openURL() {
+        auto teacher = spawn({instructorTool(), "--root", root, "--name", "Ms Smith", "--course", course, "--accept-any-student",
+                              "--wait", "20", R"(RKMOpenURLRequest {"url": "https://example.org/lesson?id=4"})"},
+                             root + "/teacher.out", root + "/teacher.err");
+        EXPECT_EQ(waitForExit(teacher, 30.0), 0) << read(root + "/teacher.err") << log();
+        return read(root + "/teacher.out");
+    }
+};
+
+TEST_F(AskingProcess, ManagedClass_OpensWithoutAQuestion_TheHandlerComesToTheFront) {
+    setUpClassWithInstructor();
+    grantAll();
+    startAlerts("none");
+    setUpDevice();
+    startDaemon();
+    installClassProfile();
+    auto out = openURL();
+    EXPECT_NE(out.find(R"("event":"result","index":0,"request":"RKMOpenURLRequest")"), std::string::npos) << out << log();
+    EXPECT_EQ(read(root + "/alerts.out").find("\"header\""), std::string::npos);
+    // Either the layout change came after the wait began, or before it.
+    EXPECT_TRUE(log().find("com.quorvin.mobileharnel did become active") != std::string::npos ||
+                log().find("com.quorvin.mobileharnel already active") != std::string::npos)
+        << log();
+    EXPECT_EQ(log().find("id=4"), std::string::npos);  // logs show no query
+}
+
+struct AskingCase {
+    const char* name;
+    const char* answers;  // none: no alert service at all
+    std::optional<std::int64_t> underlying;
+};
+
+class AskingAdHocProcess : public AskingProcess, public ::testing::WithParamInterface<AskingCase> {};
+
+TEST_P(AskingAdHocProcess, JoinQuestionComesFirst) {
+    setUpClassWithInstructor();
+    storeAdHocCourse();
+    grantAll();
+    if (std::string(GetParam().answers) != "none") startAlerts(GetParam().answers);
+    setUpDevice();
+    startDaemon();
+    auto out = openURL();
+    if (!GetParam().underlying) {
+        EXPECT_NE(out.find(R"("event":"result","index":0,"request":"RKMOpenURLRequest")"), std::string::npos) << out << log();
+    } else {
+        EXPECT_NE(out.find(R"("code":102)"), std::string::npos) << out << log();
+        EXPECT_NE(out.find("\"code\":" + std::to_string(*GetParam().underlying)), std::string::npos) << out;
+    }
+    if (std::string(GetParam().answers) != "none") {
+        EXPECT_NE(read(root + "/alerts.out").find(R"("header":"Join Chemistry 2?")"), std::string::npos) << read(root + "/alerts.out");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AskingAdHocProcess,
+                         ::testing::Values(AskingCase{"Join", "0", std::nullopt}, AskingCase{"NotNow", "1", 110},
+                                           AskingCase{"NoAlertService", "none", 109}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 
 // The settings pane's road over the daemon's KIP service: a join whose

@@ -310,7 +310,7 @@ TEST_F(PropertyDaemon, UserPropertiesReachTheirCourseAndAnInstructorsOnlyByImage
     subscribe(*inB, keys);
     auto course = RKMControlGroupIdentifier::initWithString(courseC)->stringValue();
     auto post = [&](bool student, vorn::Dictionary properties) {
-        vorn::NotificationCenter::defaultCenter().post(kPUPUserPropertiesDidChangeNotificationName, nullptr,
+        vorn::NotificationCenter::defaultCenter().post(PUPUserPropertiesDidChangeNotificationName, nullptr,
                                                        {{"CourseIdentifier", course}, {"UserIsStudent", student},
                                                         {"PropertiesByKey", std::move(properties)}});
     };

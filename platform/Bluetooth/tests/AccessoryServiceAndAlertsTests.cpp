@@ -1,6 +1,5 @@
 // The simulated accessory service's notification delivery, and the recording
 // alert service's buttons.
-#include "Bluetooth/RecordingAlertService.h"
 #include "Bluetooth/SimulatedAccessoryService.h"
 #include "Foundation/TestRunLoop.h"
 
@@ -49,21 +48,6 @@ TEST_F(ServiceTest, RemovedObserver_HearsNothing_EvenWhenRemovedDuringDelivery) 
 TEST_F(ServiceTest, UnknownAccessory_CallsFail) {
     EXPECT_NE(service->QAPBluetoothDeviceStartBLEUpdates(0x99, 0, 1, 1), 0);
     EXPECT_EQ(service->QAPBluetoothDeviceAllocAccessoryPairingInfo(0x99), std::nullopt);
-}
-
-TEST(RecordingAlertService, AutomaticResponder_PressesTheButtonOfEachAlert) {
-    vorn::TestRunLoop loop;
-    auto alerts = std::make_shared<vorn::RecordingAlertService>();
-    alerts->setAutomaticResponse(vorn::kSystemAlertAlternateResponse);
-    std::vector<unsigned long> answers;
-    for (int i = 0; i < 2; ++i) {
-        auto handle = alerts->createNotification({});
-        ASSERT_TRUE(handle);
-        alerts->addResponseSource(*handle, [&](vorn::SystemAlertHandle, unsigned long f) { answers.push_back(f); });
-    }
-    loop.runUntilIdle();
-    EXPECT_EQ(answers, (std::vector<unsigned long>{1, 1}));
-    EXPECT_FALSE(alerts->respond(1, 0));  // already answered
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "Foundation/VornRoot.h"
 #include "LockScreen/DHLockScreenActivationFile.h"
 #include "LockScreen/DHLockScreenPluginService.h"
+#include "LockScreen/DHLockScreenPluginViewController.h"
 #include "Log/Log.h"
 #include "LockScreenHostController.h"
 
@@ -23,6 +24,44 @@ constexpr const char* kEntitlement = "com.quorvin.deckhall.activateawayviewplugi
 const vorn::Logger& hostLog() {
     static const vorn::Logger logger("com.quorvin.vorn.lockscreenhost", "Host");
     return logger;
+}
+
+// What a plug-in asks of the lock screen around it, as one line. Recorded, not
+// yet honoured: this lock screen has no status bar, notification list, camera or timer.
+std::string describeAnswers(DHLockScreenPluginController& controller, vorn::ui::ViewController& viewController) {
+    auto yes = [](bool b) { return std::string(b ? "YES" : "NO"); };
+    std::string out;
+    if (auto appearance = controller.pluginAppearance()) {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(appearance->restrictedCapabilities()));
+        out = "presentation style " + std::to_string(appearance->presentationStyle()) + ", restricted capabilities 0x" + hex +
+              ", background style " + std::to_string(appearance->backgroundStyle()) + ", notification behaviour " +
+              std::to_string(appearance->notificationBehavior());
+    }
+    out += ", animates appearance " + yes(controller.pluginAnimatesAppearanceTransition(true));
+    auto* answers = dynamic_cast<DHLockScreenPluginViewController*>(&viewController);
+    if (!answers) return out;
+    std::pair<const char*, bool> flags[] = {
+        {"allowsUnlocking", answers->allowsUnlocking()},
+        {"viewWantsFullscreenLayout", answers->viewWantsFullscreenLayout()},
+        {"shouldShowLockStatusBarTime", answers->shouldShowLockStatusBarTime()},
+        {"allowsNotificationCenter", answers->allowsNotificationCenter()},
+        {"allowsControlCenter", answers->allowsControlCenter()},
+        {"allowsTimer", answers->allowsTimer()},
+        {"allowsLockScreenHint", answers->allowsLockScreenHint()},
+        {"showDate", answers->showDate()},
+        {"showDateView", answers->showDateView()},
+        {"showStatusBar", answers->showStatusBar()},
+        {"allowsLockScreenCamera", answers->allowsLockScreenCamera()},
+        {"allowsLockScreenMediaControls", answers->allowsLockScreenMediaControls()},
+        {"allowsPhotoSlideshow", answers->allowsPhotoSlideshow()},
+        {"allowsParlo", answers->allowsParlo()},
+        {"wantsFingroAutoUnlock", answers->wantsFingroAutoUnlock()},
+        {"allowsLogout", answers->allowsLogout()},
+        {"canShowWhileLocked", answers->canShowWhileLocked()},
+    };
+    for (auto& [name, value] : flags) out += std::string(", ") + name + " " + yes(value);
+    return out;
 }
 
 void progress(const std::string& line) {
@@ -131,13 +170,15 @@ void LockScreenHost::activate(const std::string& bundleName, const vorn::Diction
     if (!controller) return fail("the bundle does not provide its principal class " + bundle->principalClass());
     auto viewController = controller->pluginViewController();
     if (!viewController) return fail("the plug-in gave no view controller");
-    Loaded loaded{controller, std::make_shared<DHLockScreenPluginAgent>(bundleName), context};
+    Loaded loaded{controller, std::make_shared<DHLockScreenPluginAgent>(bundleName), context,
+                  describeAnswers(*controller, *viewController)};
     controller->setPluginAgent(loaded.agent);
     controller->pluginWillActivateWithContext(DHLockScreenPluginActivationContext(context));
     plugins_.emplace(bundleName, loaded);
     failed_.erase(bundleName);
     root_->showPlugin(viewController, controller->pluginPriority());
     hostLog().notice("Showing the lock-screen bundle %{public}s", bundleName);
+    hostLog().info("%{public}s asks for: %{public}s", bundleName, plugins_.at(bundleName).answers);
     progress("lockscreenhost: showing " + bundleName);
 }
 

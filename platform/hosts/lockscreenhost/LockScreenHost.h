@@ -26,12 +26,18 @@ public:
     void scan();                   // reads the activation files again
     vorn::Expected<void> disable(const std::string& bundle);
     bool isShowing(const std::string& bundle) const { return plugins_.count(bundle) > 0; }
+    // What a shown plug-in answered about the lock screen around it ("" when not shown).
+    std::string answers(const std::string& bundle) const {
+        auto it = plugins_.find(bundle);
+        return it == plugins_.end() ? std::string() : it->second.answers;
+    }
 
 private:
     struct Loaded {
         std::shared_ptr<DHLockScreenPluginController> controller;
         std::shared_ptr<DHLockScreenPluginAgent> agent;
         vorn::Dictionary context;
+        std::string answers;  // recorded, not honoured
     };
     void activate(const std::string& bundle, const vorn::Dictionary& context);
     void release(const std::string& bundle);

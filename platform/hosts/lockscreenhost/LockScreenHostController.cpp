@@ -35,8 +35,18 @@ void LockScreenHostController::loadView() {
 void LockScreenHostController::viewDidLayoutSubviews() {
     if (!time_) return;
     Rect b = view()->bounds();
-    time_->setFrame(Rect(0, b.height() * 0.12, b.width(), 110));
-    date_->setFrame(Rect(0, b.height() * 0.12 + 110, b.width(), 30));
+    if (shown_.empty()) {
+        time_->setFont(Font(96, FontWeight::Regular));
+        date_->setFont(Font(22));
+        time_->setFrame(Rect(0, b.height() * 0.12, b.width(), 110));
+        date_->setFrame(Rect(0, b.height() * 0.12 + 110, b.width(), 30));
+    } else {
+        // A plug-in has the middle of the screen: the time and date move to a line at the top.
+        time_->setFont(Font(20, FontWeight::Semibold));
+        date_->setFont(Font(15));
+        time_->setFrame(Rect(0, 12, b.width(), 26));
+        date_->setFrame(Rect(0, 38, b.width(), 20));
+    }
     for (auto& [p, vc] : shown_) vc->view()->setFrame(b);
 }
 
@@ -55,6 +65,7 @@ void LockScreenHostController::showPlugin(const std::shared_ptr<ViewController>&
     }
     view()->insertSubview(pv, index);  // its appearance follows: the child is added while this one shows
     plugin->didMoveToParentViewController(this);
+    viewDidLayoutSubviews();
 }
 
 void LockScreenHostController::hidePlugin(const std::shared_ptr<ViewController>& plugin) {
@@ -64,4 +75,5 @@ void LockScreenHostController::hidePlugin(const std::shared_ptr<ViewController>&
     plugin->view()->removeFromSuperview();
     plugin->removeFromParentViewController();
     shown_.erase(it);
+    viewDidLayoutSubviews();
 }

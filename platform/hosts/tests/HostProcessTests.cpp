@@ -1,8 +1,8 @@
 // settingshost and lockscreenhost as processes on a fresh root: a bundle
-// loads, a missing or broken one fails clearly; the lock host shows a toy
-// plug-in that OrvelleKit's platform host enables, hides it when disabled,
-// its notice reaches a monitor in this process, and an activation file that
-// is 0644 or a link is refused.
+// loads, a missing or broken one fails clearly; the lock host shows the
+// teacher's lock that a monitor in this process enables (its notice reaches
+// that monitor) and a toy plug-in beside it, hides each when disabled, and
+// refuses an activation file that is 0644 or a link.
 #include "../../KIP/tests/KIPTestSupport.h"
 #include "KIP/SystemNotificationCenter.h"
 #include "OrvelleKit/OVKLockScreenHost.h"
@@ -125,14 +125,15 @@ TEST_F(LockHostTest, ShowsWhatThePlatformHostEnablesAndItsNoticeReachesAMonitorH
     auto platformHost = OVKLockScreenHost::platformHost();
     auto monitor = OVKOrvelleLockScreenMonitor_Vorn::make(platformHost, center);
     ASSERT_TRUE(monitor->displayOrvelleLockScreenWithLabel("Ms Smith", "1234"));
-    expectLine("lockscreenhost: cannot show OrvelleLockScreen: No bundle OrvelleLockScreen is installed.");
+    expectLine("lockscreenhost: showing OrvelleLockScreen");
+    // The teacher's lock posts its appearance notice from the host's process.
+    EXPECT_TRUE(loop.runUntil([&] { return monitor->orvelleLockScreenVisible.get(); }, 10.0));
     ASSERT_TRUE(platformHost->enablePlugin("ToyLockScreen", {{"lockedByLabel", "Ms Smith"}, {"passcode", "1234"}}));
     expectLine("lockscreenhost: showing ToyLockScreen");
-    // The toy posts the teacher lock's appearance notice from the host's process.
-    EXPECT_TRUE(loop.runUntil([&] { return monitor->orvelleLockScreenVisible.get(); }, 10.0));
     ASSERT_TRUE(platformHost->disablePlugin("ToyLockScreen"));
     expectLine("lockscreenhost: released ToyLockScreen");
     ASSERT_TRUE(monitor->dismissOrvelleLockScreen());
+    expectLine("lockscreenhost: released OrvelleLockScreen");
     terminateChild(host->pid());
     EXPECT_EQ(host->exitStatus(loop), 0);
     EXPECT_EQ(*center.state(OVKLockScreenHostPIDStateName), 0u);

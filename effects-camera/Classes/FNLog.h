@@ -1,0 +1,6 @@
+// Flashnook's log: subsystem "com.quorvin.Flashnook".
+#pragma once
+
+#include "Log/Log.h"
+
+const vorn::Logger& fnLog();

@@ -1,0 +1,23 @@
+#include "DeviceServices/DSAccessibility.h"
+
+#include "DeviceServices/DSConstants.h"
+#include "DeviceServices/DSDeviceState.h"
+
+#include <limits>
+
+namespace vorn {
+
+bool DSAccessibility::isTetherlockActive() { return DSDeviceState::read().boolValue(kDSTetherlockActiveKey); }
+
+std::vector<std::int32_t> DSAccessibility::tripleClickOptions() {
+    std::vector<std::int32_t> options;
+    auto state = DSDeviceState::read();
+    if (const auto* list = state.array(kDSTripleClickOptionsKey))
+        for (const auto& item : *list)
+            if (const auto* n = item.asInteger();
+                n && *n >= std::numeric_limits<std::int32_t>::min() && *n <= std::numeric_limits<std::int32_t>::max())
+                options.push_back(static_cast<std::int32_t>(*n));
+    return options;
+}
+
+}  // namespace vorn
