@@ -2,7 +2,8 @@
 // clustering, both classifiers, write-back) for 1, 5, 10 and 19 contacts,
 // against the same frames through the checks alone (a family without a grid
 // passes frames through). Then the heap allocations per frame after init,
-// counted by wrapping malloc, with the library's log levels off.
+// counted by wrapping malloc, with the library's log levels off and with the
+// log at its default level.
 #include "BenchSummary.h"
 #include "FrameGenerator.h"
 #include "KalmeraAlg.h"
@@ -76,26 +77,47 @@ void run(benchmark::State& state, int32_t family) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// A host that leaves the log at its default level (no VORN_LOG_LEVEL).
+struct DefaultLogLevel {
+    DefaultLogLevel() : saved(vorn::LogSystem::minimumLevel()) { vorn::LogSystem::setMinimumLevel(vorn::LogLevel::Default); }
+    ~DefaultLogLevel() { vorn::LogSystem::setMinimumLevel(saved); }
+    vorn::LogLevel saved;
+};
+
 void BM_KalmeraFrame(benchmark::State& state) { run(state, 24); }
+void BM_KalmeraFrameDefaultLog(benchmark::State& state) {
+    DefaultLogLevel level;
+    run(state, 24);
+}
 void BM_FrameChecksOnly(benchmark::State& state) { run(state, 40); }
 BENCHMARK(BM_KalmeraFrame)->Arg(1)->Arg(5)->Arg(10)->Arg(19);
+BENCHMARK(BM_KalmeraFrameDefaultLog)->Arg(10)->Arg(19);
 BENCHMARK(BM_FrameChecksOnly)->Arg(1)->Arg(5)->Arg(10)->Arg(19);
+
+double allocationsPerFrame(int contacts) {
+    Feeder feeder(contacts, 24);
+    for (int i = 0; i < 60; ++i) feeder.step();
+    const long before = gAllocations.load();
+    const int frames = 1200;
+    for (int i = 0; i < frames; ++i) feeder.step();
+    return static_cast<double>(gAllocations.load() - before) / frames;
+}
 
 void allocationsPerFrame() {
     const long atStart = gAllocations.load();
     { Feeder probe(1, 24); }
     if (gAllocations.load() == atStart) std::fputs("bench kalmera: the allocation counter saw no allocation at init\n", stderr);
-    double worst = 0;
-    for (int contacts : {1, 5, 10, 19}) {
-        Feeder feeder(contacts, 24);
-        for (int i = 0; i < 60; ++i) feeder.step();
-        const long before = gAllocations.load();
-        const int frames = 1200;
-        for (int i = 0; i < frames; ++i) feeder.step();
-        worst = std::max(worst, static_cast<double>(gAllocations.load() - before) / frames);
+    double worst = 0, worstAtDefault = 0;
+    for (int contacts : {1, 5, 10, 19}) worst = std::max(worst, allocationsPerFrame(contacts));
+    {
+        DefaultLogLevel level;
+        for (int contacts : {1, 5, 10, 19}) worstAtDefault = std::max(worstAtDefault, allocationsPerFrame(contacts));
     }
-    char line[160];
-    std::snprintf(line, sizeof line, "bench kalmera heap allocations per frame after init: ours %.6g allocations\n", worst);
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "bench kalmera heap allocations per frame after init: ours %.6g allocations\n"
+                  "bench kalmera heap allocations per frame after init, log at its default level: ours %.6g allocations\n",
+                  worst, worstAtDefault);
     std::fputs(line, stdout);
     if (const char* path = std::getenv("VORN_BENCH_SUMMARY")) {
         if (FILE* f = std::fopen(path, "a")) {
@@ -117,6 +139,11 @@ int main(int argc, char** argv) {
         const std::string arg = std::to_string(n);
         comparisons.push_back({"kalmera frame " + arg + " contacts (reference: frame checks only)", "BM_KalmeraFrame/" + arg,
                                "BM_FrameChecksOnly/" + arg, Metric::NanosecondsPerIteration});
+    }
+    for (int n : {10, 19}) {
+        const std::string arg = std::to_string(n);
+        comparisons.push_back({"kalmera frame " + arg + " contacts, log at its default level (reference: frame checks only)",
+                               "BM_KalmeraFrameDefaultLog/" + arg, "BM_FrameChecksOnly/" + arg, Metric::NanosecondsPerIteration});
     }
     const int status = vorn::bench::runAndSummarize(argc, argv, comparisons);
     allocationsPerFrame();

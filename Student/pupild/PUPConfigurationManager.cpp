@@ -148,6 +148,8 @@ bool PUPConfigurationManager::hasNonSynthesizedEnrollmentRecords() const {
 
 void PUPConfigurationManager::updateEffectiveConfiguration() {
     dayTimer_.cancel();
+    evaluating_ = true;
+    evaluationRecords_.reset();
     cleanupAdHocEnrollmentRecords();
 
     std::uint64_t type = 0;
@@ -189,6 +191,8 @@ void PUPConfigurationManager::updateEffectiveConfiguration() {
     if (configurationType_ != type) configurationType_ = type;
     hasIdentities_ = type == 1 ? bool(managedIdentity_) : true;
 
+    evaluating_ = false;
+    evaluationRecords_.reset();
     applyDefaultPermissions();
     vorn::NotificationCenter::defaultCenter().post(PUPConfigurationManagerDidUpdateConfigurationNotificationName);
 }

@@ -217,6 +217,12 @@ private:
     std::shared_ptr<vorn::DispatchQueue> profiledUpdateQueue_;
     std::string appliedPermissionsKey_;
     vorn::TimerHandle dayTimer_;
+    // Within one re-evaluation the records file is read once: its dictionaries
+    // are kept (for the store they came from) until the evaluation ends or the
+    // table is written.
+    bool evaluating_ = false;
+    mutable std::optional<vorn::Dictionary> evaluationRecords_;
+    mutable const void* evaluationRecordsStore_ = nullptr;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::vector<vorn::NotificationCenter::ObserverToken> observers_;
 };

@@ -61,8 +61,9 @@ private:
     static vorn::Expected<void> fail(const std::string& key) { return vorn::makeUnexpected(vorn::posixError(ENOENT, key)); }
 };
 
-vorn::Dictionary dictionaryOrEmpty(const std::optional<vorn::Value>& value) {
-    if (value && value->asDictionary()) return *value->asDictionary();
+// A value just read from a store is not used again: its dictionary moves out.
+vorn::Dictionary dictionaryOrEmpty(std::optional<vorn::Value>&& value) {
+    if (value && value->asDictionary()) return std::move(*value->asDictionary());
     return {};
 }
 
@@ -341,13 +342,20 @@ void PUPConfigurationManager::setActiveUserIdentifier(std::optional<std::string>
 // MARK: - Ad-hoc enrollment records
 
 vorn::Dictionary PUPConfigurationManager::adHocEnrollmentRecordDictionariesByGroupIdentifier() const {
+    const auto store = userStore();
+    if (evaluating_ && evaluationRecords_ && evaluationRecordsStore_ == store.get()) return *evaluationRecords_;
     vorn::Dictionary records;
-    for (const auto& [fileKey, value] : dictionaryOrEmpty(userStore()->pup_plistObjectForKey(kAdHocRecordsKey))) {
+    vorn::Dictionary stored = dictionaryOrEmpty(store->pup_plistObjectForKey(kAdHocRecordsKey));
+    for (const auto& [fileKey, value] : stored) {
         const auto* record = value.asDictionary();
         if (!record) continue;
         auto group = record->string(kRecordGroupIdentifierKey);
         if (!group || group->empty()) continue;
-        records.set(*group, value);
+        records.set(*group, std::move(*stored.find(fileKey)));  // read once, not copied
+    }
+    if (evaluating_) {
+        evaluationRecords_ = records;
+        evaluationRecordsStore_ = store.get();
     }
     return records;
 }
@@ -364,6 +372,7 @@ bool PUPConfigurationManager::setAdHocEnrollmentRecordDictionariesByGroupIdentif
     };
     // The images go only once the new table is stored: a failed write keeps the old table, and its images.
     const vorn::Dictionary previous = adHocEnrollmentRecordDictionariesByGroupIdentifier();
+    evaluationRecords_.reset();  // read again after a write, also after a failed one
     if (!userStore()->pup_setPlistObject(vorn::Value(recordsByGroup), kAdHocRecordsKey)) return false;
     for (const auto& [group, oldValue] : previous) {
         const vorn::Dictionary& oldRecord = *oldValue.asDictionary();

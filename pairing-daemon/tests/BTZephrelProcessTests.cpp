@@ -36,6 +36,7 @@ public:
     ProgramTest() {
         std::string pattern = (std::filesystem::temp_directory_path() / "btzephrel-XXXXXX").string();
         root = mkdtemp(pattern.data());
+        ::setenv("VORN_LOG_LEVEL", "info", 1);  // the program's info lines are read below
     }
     ~ProgramTest() override { std::filesystem::remove_all(root); }
 

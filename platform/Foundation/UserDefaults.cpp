@@ -146,7 +146,7 @@ std::optional<T> UserDefaults::typed(std::string_view key, Accessor accessor) co
 }
 
 std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const { return typed<std::string>(key, &Value::asString); }
-std::optional<Data> UserDefaults::dataForKey(std::string_view key) const { return typed<Data>(key, &Value::asData); }
+std::optional<Data> UserDefaults::dataForKey(std::string_view key) const { return typed<Data>(key, static_cast<const Data* (Value::*)() const>(&Value::asData)); }
 std::optional<Date> UserDefaults::dateForKey(std::string_view key) const { return typed<Date>(key, &Value::asDate); }
 std::optional<Dictionary> UserDefaults::dictionaryForKey(std::string_view key) const {
     return typed<Dictionary>(key, static_cast<const Dictionary* (Value::*)() const>(&Value::asDictionary));

@@ -117,6 +117,7 @@ public:
     const vorn::Date* asDate() const { return std::get_if<vorn::Date>(&storage_); }
     const vorn::Array* asArray() const { return std::get_if<vorn::Array>(&storage_); }
     const vorn::Dictionary* asDictionary() const { return std::get_if<vorn::Dictionary>(&storage_); }
+    vorn::Data* asData() { return std::get_if<vorn::Data>(&storage_); }
     vorn::Array* asArray() { return std::get_if<vorn::Array>(&storage_); }
     vorn::Dictionary* asDictionary() { return std::get_if<vorn::Dictionary>(&storage_); }
 

@@ -124,9 +124,20 @@ public:
         }
     }
 
-    void deliverReply(ReplyHandler reply, Expected<Dictionary> result) {
+    // What was just read: without a queue of its own, a connection runs it
+    // right there on its loop's thread (messages, calls and replies keep their
+    // order, and a round trip costs no extra loop pass). Never from a caller's
+    // own call, which must not see its handler run before it returns.
+    void deliverIncoming(Task task) {
+        if (!queue && loop.isCurrentThread()) return task();
+        deliver(std::move(task));
+    }
+
+    void deliverReply(ReplyHandler reply, Expected<Dictionary> result, bool incoming = false) {
         if (!reply) return;
-        deliver([reply = std::move(reply), result = std::move(result)]() mutable { reply(std::move(result)); });
+        Task task([reply = std::move(reply), result = std::move(result)]() mutable { reply(std::move(result)); });
+        if (incoming) deliverIncoming(std::move(task));
+        else deliver(std::move(task));
     }
 
     std::string describe() const {
@@ -361,7 +372,7 @@ public:
                 if (self->generation == generation) self->sendReply(id, std::move(result));
             });
         });
-        deliver([owner = owner, handler = std::move(handler), arguments = std::move(arguments), reply]() {
+        deliverIncoming([owner = owner, handler = std::move(handler), arguments = std::move(arguments), reply]() {
             CurrentConnectionScope scope(owner);
             handler(arguments, reply);
         });
@@ -388,7 +399,7 @@ public:
         }
         ReplyHandler reply = std::move(it->second);
         pending.erase(it);
-        deliverReply(std::move(reply), std::move(result));
+        deliverReply(std::move(reply), std::move(result), true);
         return true;
     }
 
@@ -407,7 +418,7 @@ public:
             log().info("No handler for message %{public}@ on %{public}@", *name, describe());
             return true;
         }
-        deliver([owner = owner, handler = std::move(handler), arguments = takeArguments(message)]() {
+        deliverIncoming([owner = owner, handler = std::move(handler), arguments = takeArguments(message)]() {
             CurrentConnectionScope scope(owner);
             handler(arguments);
         });

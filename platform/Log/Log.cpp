@@ -57,6 +57,8 @@ struct State {
     std::mutex outputMutex;  // one record written at a time
     std::string journalPath = "/run/systemd/journal/socket";
     int journalSocket = -1;
+    std::string stderrText;      // under outputMutex: the line being written, kept for its capacity
+    std::string journalDatagram;  // under outputMutex: likewise for journald
     int journalState = kUnset;  // 0 absent or off, 1 present
     bool stderrIsJournal = false;
 };
@@ -104,7 +106,8 @@ std::atomic<const char*> gBadLevel{nullptr};
 
 void initialize() {
     std::call_once(gInitOnce, [] {
-        LogLevel level = LogLevel::Info;
+        // Debug and info records stay off unless the setting asks for them.
+        LogLevel level = LogLevel::Default;
         if (const char* text = std::getenv("VORN_LOG_LEVEL"); text && *text) {
             if (auto parsed = parseLevel(text)) level = *parsed;
             else gBadLevel = text;
@@ -120,7 +123,7 @@ void initialize() {
         updateThreshold();
     });
     if (const char* text = gBadLevel.exchange(nullptr)) {
-        Logger("com.quorvin.vorn", "Log").error("Unknown VORN_LOG_LEVEL \"%{public}s\"; using info", text);
+        Logger("com.quorvin.vorn", "Log").error("Unknown VORN_LOG_LEVEL \"%{public}s\"; using default", text);
     }
 }
 
@@ -138,7 +141,11 @@ const char* processName() {
 }
 
 // "YYYY-MM-DD HH:MM:SS.mmm <process>[<pid>:<tid>] <Level> [<subsystem>:<category>] <message>"
-std::string stderrLine(const LogRecord& record) {
+// Room that a usual record fits in, reserved once so that lines of varying
+// length do not grow the reused buffers step by step.
+constexpr std::size_t kTypicalLine = 256;
+
+void stderrLine(const LogRecord& record, std::string& line) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     tm local{};
@@ -147,7 +154,8 @@ std::string stderrLine(const LogRecord& record) {
     std::snprintf(head, sizeof head, "%04d-%02d-%02d %02d:%02d:%02d.%03ld %s[%d:%d] %s ", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec / 1000000,
                   processName(), static_cast<int>(getpid()), static_cast<int>(gettid()), toString(record.level));
-    std::string line = head;
+    if (line.capacity() < 2 * kTypicalLine) line.reserve(2 * kTypicalLine);
+    line.assign(head);
     line += '[';
     line += record.subsystem;
     line += ':';
@@ -160,7 +168,6 @@ std::string stderrLine(const LogRecord& record) {
         if (c == '\n') line += "    ";  // continuation lines stay with their record
     }
     line += '\n';
-    return line;
 }
 
 void writeAll(int fd, std::string_view text) {
@@ -226,7 +233,9 @@ bool sendToJournal(State& s, const LogRecord& record) {
     if (s.journalPath.size() >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path, s.journalPath.c_str(), s.journalPath.size() + 1);
 
-    std::string datagram;
+    std::string& datagram = s.journalDatagram;  // reused: a record costs no allocation once warm
+    datagram.clear();
+    if (datagram.capacity() < 2 * kTypicalLine) datagram.reserve(2 * kTypicalLine);
     appendField(datagram, "MESSAGE", record.message);
     appendField(datagram, "PRIORITY", std::to_string(journalPriority(record.level)));
     appendField(datagram, "SYSLOG_IDENTIFIER", processName());
@@ -249,8 +258,10 @@ void deliver(const LogRecord& record) {
     if (!emitted) return;  // enabled only for a capture
     std::lock_guard lock(s.outputMutex);
     const bool journaled = sendToJournal(s, record);
-    if (gStderr.load(std::memory_order_relaxed) && !(journaled && s.stderrIsJournal))
-        writeAll(STDERR_FILENO, stderrLine(record));
+    if (gStderr.load(std::memory_order_relaxed) && !(journaled && s.stderrIsJournal)) {
+        stderrLine(record, s.stderrText);
+        writeAll(STDERR_FILENO, s.stderrText);
+    }
 }
 
 }  // namespace
@@ -273,8 +284,27 @@ bool Logger::isEnabled(LogLevel level) const {
     return static_cast<int>(level) >= threshold();
 }
 
+// Each thread formats into a record of its own that keeps its capacity, so a
+// warm log line allocates nothing (a host logs on every touch frame). A record
+// logged while formatting another (a description that logs) gets a fresh one.
 void Logger::emit(LogLevel level, const char* format, const LogArgument* args, std::size_t count) const {
-    deliver(LogRecord{level, subsystem_, category_, formatLogMessage(format, args, count, LogSystem::privateLoggingEnabled())});
+    thread_local LogRecord scratch;
+    thread_local bool busy = false;
+    const bool privateShown = LogSystem::privateLoggingEnabled();
+    if (busy) {
+        LogRecord nested{level, subsystem_, category_, {}};
+        formatLogMessage(nested.message, format, args, count, privateShown);
+        deliver(nested);
+        return;
+    }
+    busy = true;
+    if (scratch.message.capacity() < kTypicalLine) scratch.message.reserve(kTypicalLine);
+    scratch.level = level;
+    scratch.subsystem.assign(subsystem_);
+    scratch.category.assign(category_);
+    formatLogMessage(scratch.message, format, args, count, privateShown);
+    busy = false;
+    deliver(scratch);
 }
 
 void LogSystem::setMinimumLevel(LogLevel level) {

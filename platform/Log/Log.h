@@ -73,7 +73,7 @@ private:
 // Process-wide log settings and sinks.
 class LogSystem {
 public:
-    static void setMinimumLevel(LogLevel level);  // default Info (VORN_LOG_LEVEL=debug|info|default|error|fault)
+    static void setMinimumLevel(LogLevel level);  // default Default (VORN_LOG_LEVEL=debug|info|default|error|fault)
     static LogLevel minimumLevel();
     static void setPrivateLoggingEnabled(bool enabled);
     static bool privateLoggingEnabled();

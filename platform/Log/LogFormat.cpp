@@ -28,10 +28,10 @@ struct Spec {
 
 class Formatter {
 public:
-    Formatter(const LogArgument* args, std::size_t count, bool showPrivate)
-        : args_(args), count_(count), showPrivate_(showPrivate) {}
+    Formatter(const LogArgument* args, std::size_t count, bool showPrivate, std::string& out)
+        : args_(args), count_(count), showPrivate_(showPrivate), out_(out) {}
 
-    std::string run(const char* format) {
+    void run(const char* format) {
         const char* p = format;
         while (*p) {
             const char* percent = std::strchr(p, '%');
@@ -53,7 +53,6 @@ public:
             emit(spec);
             p = end;
         }
-        return std::move(out_);
     }
 
 private:
@@ -318,14 +317,24 @@ private:
     std::size_t count_;
     bool showPrivate_;
     std::size_t index_ = 0;
-    std::string out_;
+    std::string& out_;
 };
 
 }  // namespace
 
 std::string formatLogMessage(const char* format, const LogArgument* args, std::size_t count, bool showPrivate) {
-    if (!format) return kNull;
-    return Formatter(args, count, showPrivate).run(format);
+    std::string out;
+    formatLogMessage(out, format, args, count, showPrivate);
+    return out;
+}
+
+void formatLogMessage(std::string& out, const char* format, const LogArgument* args, std::size_t count, bool showPrivate) {
+    out.clear();
+    if (!format) {
+        out = kNull;
+        return;
+    }
+    Formatter(args, count, showPrivate, out).run(format);
 }
 
 }  // namespace vorn

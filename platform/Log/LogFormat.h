@@ -60,5 +60,8 @@ private:
 // Formats `format` with `args`; values not marked {public} become "<private>"
 // unless `showPrivate`. Missing arguments print "(null)"; never reads past count.
 std::string formatLogMessage(const char* format, const LogArgument* args, std::size_t count, bool showPrivate);
+// The same into `out` (cleared first), which keeps its capacity: a caller that
+// reuses one string formats without allocating.
+void formatLogMessage(std::string& out, const char* format, const LogArgument* args, std::size_t count, bool showPrivate);
 
 }  // namespace vorn

@@ -52,7 +52,12 @@ QNDMessage QNDMessage::request(std::int64_t identifier, vorn::Data payload) {
     return m;
 }
 
-vorn::Data QNDMessage::encode() const {
+namespace {
+// The payload is moved in when the message is not needed afterwards: a screen
+// frame is megabytes, and each copy of it costs as much as its encryption.
+vorn::Data encodeMessage(const QNDMessage& m, vorn::Data* movablePayload) {
+    const auto& [type, identifier, sessionUUID, token, name, userInfo, payload, error, totalUnitCount,
+                 completedUnitCount] = m;
     vorn::Dictionary d;
     d.set("type", toString(type));
     if (needsIdentifier(type)) d.set("id", identifier);
@@ -60,22 +65,28 @@ vorn::Data QNDMessage::encode() const {
     if (!token.empty()) d.set("token", token);
     if (!name.empty()) d.set("name", name);
     if (!userInfo.empty()) d.set("userInfo", userInfo);
-    if (payload) d.set("payload", *payload);
+    if (movablePayload) d.set("payload", std::move(*movablePayload));
+    else if (payload) d.set("payload", *payload);
     if (error) d.set("error", error->toDictionary());
-    if (type == Type::Progress) {
+    if (type == QNDMessage::Type::Progress) {
         d.set("total", totalUnitCount);
         d.set("completed", completedUnitCount);
     }
     auto bytes = vorn::PropertyList::encode(vorn::Value(std::move(d)));
     return bytes ? std::move(*bytes) : vorn::Data{};
 }
+}  // namespace
+
+vorn::Data QNDMessage::encode() const& { return encodeMessage(*this, nullptr); }
+
+vorn::Data QNDMessage::encode() && { return encodeMessage(*this, payload ? &*payload : nullptr); }
 
 vorn::Expected<QNDMessage> QNDMessage::decode(std::span<const std::uint8_t> bytes) {
     vorn::PropertyListLimits limits;
     limits.maxDepth = 64;
     auto value = vorn::PropertyList::decodeBinary(bytes, limits);
     if (!value) return vorn::makeUnexpected(invalid("not a property list"));
-    const vorn::Dictionary* d = value->asDictionary();
+    vorn::Dictionary* d = value->asDictionary();
     if (!d) return vorn::makeUnexpected(invalid("not a dictionary"));
     auto typeName = d->string("type");
     if (!typeName) return vorn::makeUnexpected(invalid("no type"));
@@ -107,9 +118,9 @@ vorn::Expected<QNDMessage> QNDMessage::decode(std::span<const std::uint8_t> byte
         if (!u->asDictionary()) return vorn::makeUnexpected(invalid("userInfo is not a dictionary"));
         m.userInfo = *u->asDictionary();
     }
-    if (const vorn::Value* p = d->find("payload")) {
+    if (vorn::Value* p = d->find("payload")) {
         if (!p->asData()) return vorn::makeUnexpected(invalid("payload is not data"));
-        m.payload = *p->asData();
+        m.payload = std::move(*p->asData());  // the decoded list is not used again
     }
     if (const vorn::Value* e = d->find("error")) {
         const vorn::Dictionary* ed = e->asDictionary();

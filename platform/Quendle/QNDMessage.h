@@ -51,7 +51,8 @@ public:
     static QNDMessage request(std::int64_t identifier, vorn::Data payload);
     static QNDMessage withType(Type type, std::int64_t identifier = 0);
 
-    vorn::Data encode() const;
+    vorn::Data encode() const&;
+    vorn::Data encode() &&;  // moves the payload out instead of copying it
     static vorn::Expected<QNDMessage> decode(std::span<const std::uint8_t> bytes);
 };
 

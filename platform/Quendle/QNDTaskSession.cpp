@@ -87,14 +87,16 @@ bool QNDTaskSession::attach(const std::shared_ptr<QNDTransport>& transport) {
     return true;
 }
 
-void QNDTaskSession::send(const QNDMessage& message) {
+void QNDTaskSession::send(QNDMessage message) {
     if (state_ == State::Invalidated) return;
-    vorn::Data bytes = message.encode();
+    const std::int64_t identifier = message.identifier;
+    const QNDMessage::Type type = message.type;
+    vorn::Data bytes = std::move(message).encode();
     if (state_ == State::Connected && currentTransport_) {
-        if (currentTransport_->sendMessage(bytes)) return;
-        if (bytes.size() > currentTransport_->maximumMessageSize() && message.identifier > 0 &&
-            message.type == QNDMessage::Type::Result) {
-            QNDMessage failure = QNDMessage::withType(QNDMessage::Type::Failure, message.identifier);
+        const std::size_t size = bytes.size();
+        if (currentTransport_->sendMessage(std::move(bytes))) return;
+        if (size > currentTransport_->maximumMessageSize() && identifier > 0 && type == QNDMessage::Type::Result) {
+            QNDMessage failure = QNDMessage::withType(QNDMessage::Type::Failure, identifier);
             failure.error = QNDErrorWithCodeAndUserInfo(QNDErrorCodeMessageInvalid,
                                                         {{vorn::kLocalizedDescriptionKey, "result too large"}});
             currentTransport_->sendMessage(failure.encode());
@@ -289,7 +291,7 @@ void QNDTaskSession::handleRequest(const QNDMessage& message) {
                 if (!archive) return self->refuse(id, archive.error());
                 m.payload = std::move(*archive);
             }
-            self->send(m);
+            self->send(std::move(m));
         },
         QNDOperationEventFinished);
     delegate->enqueueOperation(*server, *this, operation);

@@ -63,7 +63,7 @@ private:
     friend class QNDTaskServer;
     class Relay;
     bool attach(const std::shared_ptr<QNDTransport>& transport);
-    void send(const QNDMessage& message);
+    void send(QNDMessage message);
     void handleRequest(const QNDMessage& message);
     void refuse(std::int64_t identifier, vorn::Error error);
     void lostTransport(const vorn::Error& error);

@@ -97,7 +97,8 @@ for _ in $(seq 1 100); do grep -q answering "$VORN_ROOT/alerts.log" 2>/dev/null 
   'URLHandlers={"https": ["com.quorvin.mobileharnel"]}' \
   'SceneLayout=[{"Identifier": "com.quorvin.notes", "BundleIdentifier": "com.quorvin.notes", "LayoutRole": 1}]' >/dev/null
 
-"$daemon" --root "$VORN_ROOT" 2> "$log" &
+# The demo shows some of the daemon's info lines.
+VORN_LOG_LEVEL=info "$daemon" --root "$VORN_ROOT" 2> "$log" &
 pid=$!
 trap 'kill -KILL "$pid" "$alerts_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do [[ -S "$socket" ]] && break; sleep 0.05; done

@@ -4,6 +4,8 @@
 # configuration, choose the active student, read the active restrictions;
 # the profile survives a restart; without the entitlement kipctl is refused.
 set -euo pipefail
+# The demo reads the programs' info lines, which the log's default level keeps off.
+export VORN_LOG_LEVEL=info
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
 daemon="$VORN_BUILD/Student/pupild/pupild"
 kipctl="$VORN_BUILD/tools/kipctl/kipctl"

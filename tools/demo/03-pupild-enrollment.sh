@@ -7,6 +7,8 @@
 # staged-certificate fetch answered, its join refused: only the device joins);
 # the student asks to leave (30 days), then leaves, and a second leave is 202.
 set -euo pipefail
+# The demo reads the programs' info lines, which the log's default level keeps off.
+export VORN_LOG_LEVEL=info
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
 daemon="$VORN_BUILD/Student/pupild/pupild"
 client="$VORN_BUILD/tools/pupild-request/pupild-request"

@@ -7,6 +7,8 @@
 # assigned student's screen), with one (checked by PAM through the manager),
 # and the refusals of a class or student that is not in the roster.
 set -euo pipefail
+# The demo reads the programs' info lines, which the log's default level keeps off.
+export VORN_LOG_LEVEL=info
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
 b="$VORN_BUILD"
 export VORN_USER=student VORN_LOG_JOURNAL=0

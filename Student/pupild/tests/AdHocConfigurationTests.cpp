@@ -128,3 +128,21 @@ TEST_F(ConfigurationFixture, TheDefaultAdHocConfigurationKeepsAutoAssistAfterAPr
 }
 
 }  // namespace
+
+// One re-evaluation reads the records file once; a record that its clean-up
+// removes must not come back from that read.
+TEST_F(ConfigurationFixture, ARecordTheCleanUpRemovesIsGoneFromTheSameEvaluation) {
+    auto records = setRegime({Type::AdHoc, Type::AdHoc});
+    ASSERT_EQ(records.size(), 2u);
+    const RKMControlGroupIdentifier removed = records[0]->groupIdentifier();
+    auto stored = manager->adHocEnrollmentRecordDictionariesByGroupIdentifier();
+    Dictionary tombstoned = *stored.dictionary(removed.stringValue());
+    tombstoned.set("Tombstoned", true);
+    stored.set(removed.stringValue(), Value(std::move(tombstoned)));
+    ASSERT_TRUE(manager->userStore()->pup_setPlistObject(Value(stored), "AdHocEnrollmentRecords.plist"));
+
+    manager->updateEffectiveConfiguration();
+    EXPECT_FALSE(manager->enrollmentRecordWithIdentifier(removed));
+    EXPECT_TRUE(manager->enrollmentRecordWithIdentifier(records[1]->groupIdentifier()));
+    EXPECT_FALSE(manager->adHocEnrollmentRecordDictionariesByGroupIdentifier().contains(removed.stringValue()));
+}

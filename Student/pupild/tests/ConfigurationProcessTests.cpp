@@ -34,6 +34,7 @@ protected:
         ASSERT_NE(folder, nullptr);
         build = folder;
         ::setenv("VORN_USER", "student", 1);
+        ::setenv("VORN_LOG_LEVEL", "info", 1);  // the daemon's info lines are read below
     }
     void TearDown() override {
         stopDaemon();

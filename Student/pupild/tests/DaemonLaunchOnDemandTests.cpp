@@ -117,7 +117,9 @@ TEST_F(DaemonLaunchOnDemand, TheFirstClientStartsItOnTheInheritedSocketAndOnlyTh
         SCOPED_TRACE(c.access ? "with the access entitlement" : "without it");
         grant(c.access);
         const std::string socket = root + "/run/" + kService;
-        spawn({kSocketActivate, "-l", socket, std::string("--fdname=") + kService, pupild, "--root", root});
+        // The activator passes on only the environment it is told to; the daemon's info lines are read below.
+        spawn({kSocketActivate, "-l", socket, std::string("--fdname=") + kService, "-E", "VORN_LOG_LEVEL=info", pupild,
+               "--root", root});
         // The file exists from bind on; a connection is taken only once the activator listens.
         ASSERT_TRUE(loop.runUntil([&] { return vorn::testing::isUnixSocketListening(socket); }, 10.0));
         // The daemon is not running yet: this request is what starts it.

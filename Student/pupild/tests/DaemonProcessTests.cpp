@@ -72,6 +72,7 @@ protected:
     void SetUp() override {
         char pattern[] = "/tmp/pupild-process-XXXXXX";
         root = ::mkdtemp(pattern);
+        ::setenv("VORN_LOG_LEVEL", "info", 1);  // the daemon's info lines are read below
         std::filesystem::create_directories(root + "/system/entitlements");
         const char* build = std::getenv("VORN_TEST_BINARY_DIR");
         ASSERT_NE(build, nullptr);

@@ -292,7 +292,7 @@ TEST_F(DeliveryQueueTest, SynchronousDeliveryWithoutFreeSpaceTouchesNothing) {
 }
 
 TEST_F(DeliveryQueueTest, EmptyQueueStaysReadyAndSaysWhy) {
-    LogCapture capture;
+    LogCapture capture(LogLevel::Info);
     auto queue = makeQueue();
     queue->processQueue();
     settle(*queue);

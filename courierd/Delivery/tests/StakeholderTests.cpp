@@ -144,7 +144,7 @@ TEST_F(StakeholderTest, RegistersUnderItsServiceName) {
 }
 
 TEST_F(StakeholderTest, UploadWithNothingPendingBeginsNoTask) {
-    LogCapture capture;
+    LogCapture capture(LogLevel::Info);
     auto stakeholder = make(false);
     managerCall([&](auto done) { service.uploadContent(::getuid(), done); });
     settle();
@@ -271,7 +271,7 @@ TEST_F(StakeholderTest, ConcurrentUploadsMakeOneTask) {
     c.exit = [](int) {};
     UMStakeholderEndpoint::withdraw(kCourierqSyncServiceName);
     auto racing = PVUserSyncStakeholder::make(c);
-    LogCapture capture;
+    LogCapture capture(LogLevel::Info);
     std::thread manager([&] { racing->uploadContent(); });
     racing->uploadContent();
     manager.join();
@@ -285,7 +285,7 @@ TEST_F(StakeholderTest, ConcurrentUploadsMakeOneTask) {
 
 // Values that are no secret show in the log without private logging.
 TEST_F(StakeholderTest, NetworkAndRunLinesShowTheirValues) {
-    LogCapture capture;
+    LogCapture capture(LogLevel::Info);
     auto stakeholder = make(false);
     queueMessages(*stakeholder, 1);
     network.setNetworkUp(false);

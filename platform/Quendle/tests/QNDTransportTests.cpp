@@ -91,6 +91,26 @@ TEST_F(RemoteTransportTest, PinnedPeerIsServedAndItsCertificateIsReadable) {
     EXPECT_EQ(judged[0].der, remote->peerCertificate()->der);
 }
 
+// A request and result of several TLS records each (a screen frame's size class).
+TEST_F(RemoteTransportTest, LargeRequestAndResultCrossWhole) {
+    serve({student.certificatePEM, student.privateKeyPEM, {}, pinning(instructor)});
+    auto client = QNDClientSession::make();
+    clients.push_back(client);
+    client->setResultClasses(resultClasses());
+    auto t = QNDRemoteTransport::connect("127.0.0.1", listener->port(),
+                                         {instructor.certificatePEM, instructor.privateKeyPEM, {}, pinning(student)});
+    ASSERT_TRUE(t) << t.error().description();
+    client->connect(*t);
+    std::string text(700000, 'x');
+    for (std::size_t i = 0; i < text.size(); i += 997) text[i] = static_cast<char>('a' + i % 26);
+    auto op = client->enqueuedOperationForRequest(std::make_shared<EchoRequest>(text));
+    ASSERT_TRUE(loop.runUntil([&] { return op->isFinished(); }, 10.0));
+    ASSERT_FALSE(op->error()) << op->error()->description();
+    auto result = std::dynamic_pointer_cast<EchoResultObject>(op->resultObject());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->text, text);
+}
+
 TEST_F(RemoteTransportTest, WorksOverIPv6Loopback) {
     auto l = QNDSocketListener::listenOnTCP("::1", 0);
     if (!l) GTEST_SKIP() << "no IPv6 loopback here: " << l.error().description();
@@ -175,18 +195,59 @@ public:
     std::string description() const override { return "<plain>"; }
 };
 
+// What a stream transport delivers, and how it ended.
+struct FrameSink : QNDTransportDelegate {
+    std::optional<vorn::Error> closed;
+    std::vector<vorn::Data> messages;
+    void transportDidOpen(QNDTransport&) override {}
+    void transportDidReceiveMessage(QNDTransport&, vorn::Data m) override { messages.push_back(std::move(m)); }
+    void transportDidClose(QNDTransport&, const vorn::Error& e) override { closed = e; }
+};
+
+// A frame larger than one read goes straight into its own buffer: it must still
+// come out whole and in order between small ones, however the bytes are cut.
+TEST(StreamTransportTest, LargeFrameBetweenSmallOnesArrivesWholeAndInOrder) {
+    vorn::TestRunLoop loop;
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    auto sink = std::make_shared<FrameSink>();
+    auto receiver = std::make_shared<PlainStreamTransport>(fds[0]);
+    receiver->setDelegate(sink);
+    receiver->open();
+    vorn::Data large(300000);
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    auto frame = [](const vorn::Data& body) {
+        const auto n = static_cast<std::uint32_t>(body.size());
+        vorn::Data f{std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)};
+        f.insert(f.end(), body.begin(), body.end());
+        return f;
+    };
+    vorn::Data stream = frame({'a'});
+    for (const vorn::Data& body : {large, vorn::Data{'b', 'c'}, large, vorn::Data{}}) {
+        vorn::Data f = frame(body);
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    // Cut at odd places: inside a header, inside the large bodies, at their ends.
+    for (std::size_t at = 0, piece = 3; at < stream.size(); at += piece, piece = piece * 5 % 40009 + 1) {
+        const std::size_t n = std::min(piece, stream.size() - at);
+        ASSERT_EQ(::write(fds[1], stream.data() + at, n), ssize_t(n));
+        loop.runUntil([&] { return false; }, 0.001);
+    }
+    ASSERT_TRUE(loop.runUntil([&] { return sink->messages.size() == 5; }, 10.0));
+    EXPECT_EQ(sink->messages[0], (vorn::Data{'a'}));
+    EXPECT_EQ(sink->messages[1], large);
+    EXPECT_EQ(sink->messages[2], (vorn::Data{'b', 'c'}));
+    EXPECT_EQ(sink->messages[3], large);
+    EXPECT_TRUE(sink->messages[4].empty());
+    EXPECT_FALSE(sink->closed.has_value());
+    ::close(fds[1]);
+}
+
 TEST(StreamTransportTest, OversizedFrameClosesTheConnection) {
     vorn::TestRunLoop loop;
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    struct Sink : QNDTransportDelegate {
-        std::optional<vorn::Error> closed;
-        std::vector<vorn::Data> messages;
-        void transportDidOpen(QNDTransport&) override {}
-        void transportDidReceiveMessage(QNDTransport&, vorn::Data m) override { messages.push_back(std::move(m)); }
-        void transportDidClose(QNDTransport&, const vorn::Error& e) override { closed = e; }
-    };
-    auto sink = std::make_shared<Sink>();
+    auto sink = std::make_shared<FrameSink>();
     auto receiver = std::make_shared<PlainStreamTransport>(fds[0]);
     receiver->setMaximumMessageSize(1024);
     receiver->setDelegate(sink);
