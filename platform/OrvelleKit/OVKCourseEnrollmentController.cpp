@@ -1,0 +1,83 @@
+#include "OrvelleKit/OVKCourseEnrollmentController.h"
+
+#include "Foundation/KeyedArchiver.h"
+#include "Log/Log.h"
+#include "OrvelleKit/OVKFetchCoursesRequest.h"
+#include "OrvelleKit/OVKFetchCoursesResultObject.h"
+
+namespace {
+
+const vorn::Logger& enrollmentLog() {
+    static const vorn::Logger logger("com.quorvin.orvelle", "Enrollment");
+    return logger;
+}
+
+// Courses are values from the daemon: equal when their archives are.
+bool sameCourses(const OVKCourseEnrollmentController::Courses& a, const OVKCourseEnrollmentController::Courses& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!a[i] || !b[i]) {
+            if (a[i] != b[i]) return false;
+            continue;
+        }
+        auto left = vorn::KeyedArchiver::archivedData(*a[i]);
+        auto right = vorn::KeyedArchiver::archivedData(*b[i]);
+        if (!left || !right || *left != *right) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+OVKCourseEnrollmentController::OVKCourseEnrollmentController(std::shared_ptr<OVKPupilDaemonProxy> proxy,
+                                                             std::weak_ptr<OVKCourseEnrollmentControllerDelegate> delegate)
+    : proxy_(std::move(proxy)), delegate_(std::move(delegate)) {}
+
+void OVKCourseEnrollmentController::start() {
+    proxy_->addObserver(std::weak_ptr<OVKPupilDaemonProxyObserver>(shared_from_this()));
+    if (proxy_->isConnected()) fetchCourses();
+}
+
+std::shared_ptr<OVKCourse> OVKCourseEnrollmentController::courseWithIdentifier(const std::string& identifier) const {
+    for (const auto& course : courses_.get())
+        if (course && course->identifier().stringValue() == identifier) return course;
+    return nullptr;
+}
+
+std::shared_ptr<OVKCourseInvitation> OVKCourseEnrollmentController::invitationWithCourseIdentifier(const std::string& identifier) const {
+    for (const auto& invitation : invitations_)
+        if (invitation && invitation->courseIdentifier().stringValue() == identifier) return invitation;
+    return nullptr;
+}
+
+void OVKCourseEnrollmentController::fetchCourses() {
+    auto operation = proxy_->enqueuedOperationForRequest(std::make_shared<OVKFetchCoursesRequest>());
+    std::weak_ptr<OVKCourseEnrollmentController> weak = weak_from_this();
+    operation->addTarget(weak, [weak](QNDOperation& op) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (op.error()) {
+            enrollmentLog().error("Could not fetch courses: %{public}@", op.error()->description());
+            return;
+        }
+        auto result = std::dynamic_pointer_cast<OVKFetchCoursesResultObject>(op.resultObject());
+        if (!result) {
+            enrollmentLog().error("Fetching courses gave no course list");
+            return;
+        }
+        self->applyCourses(result->courses());
+    }, QNDOperationEventFinished);
+}
+
+void OVKCourseEnrollmentController::applyCourses(Courses courses) {
+    if (sameCourses(courses, courses_.get())) return;
+    courses_ = std::move(courses);
+    if (auto delegate = delegate_.lock()) delegate->enrollmentControllerDidUpdateCourses(*this);
+}
+
+void OVKCourseEnrollmentController::daemonProxyDidConnect(OVKPupilDaemonProxy&) { fetchCourses(); }
+
+void OVKCourseEnrollmentController::daemonProxyDidReceiveNotification(OVKPupilDaemonProxy&, const std::string& name,
+                                                                      const vorn::Dictionary&) {
+    if (name == OVKPupilConfigurationDidChangeNotificationName) fetchCourses();
+}

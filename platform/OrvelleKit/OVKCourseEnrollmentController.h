@@ -1,0 +1,73 @@
+// The courses and invitations the settings pane shows, kept current from the
+// student daemon: courses are fetched when the proxy connects and on each
+// configuration notice; the delegate hears only of real changes.
+//
+//   auto controller = std::make_shared<OVKCourseEnrollmentController>(proxy, weak_from_this());
+//   controller->start();                          // observes the proxy (weakly)
+//   for (const auto& course : controller->courses().get()) ...
+//
+// Main thread only; delegate calls come on the main thread.
+#pragma once
+
+#include "Foundation/Observable.h"
+#include "OrvelleKit/OVKCourse.h"
+#include "OrvelleKit/OVKCourseInvitation.h"
+#include "OrvelleKit/OVKPupilDaemonProxy.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+inline constexpr const char* OVKPupilConfigurationDidChangeNotificationName = "com.quorvin.pupild.configuration.didchange";
+
+class OVKCourseEnrollmentController;
+
+class OVKCourseEnrollmentControllerDelegate {
+public:
+    virtual ~OVKCourseEnrollmentControllerDelegate() = default;
+    virtual void enrollmentControllerDidUpdateCourses(OVKCourseEnrollmentController&) {}
+    virtual void enrollmentControllerDidUpdateActiveCourses(OVKCourseEnrollmentController&) {}
+    virtual void enrollmentControllerDidUpdateInvitations(OVKCourseEnrollmentController&) {}
+    virtual void enrollmentControllerInvitationWithIdentifierDidFail(OVKCourseEnrollmentController&, const std::string& /*identifier*/,
+                                                                     const std::string& /*localizedReason*/) {}
+};
+
+class OVKCourseEnrollmentController : public std::enable_shared_from_this<OVKCourseEnrollmentController>,
+                                      public OVKPupilDaemonProxyObserver {
+public:
+    using Courses = std::vector<std::shared_ptr<OVKCourse>>;
+    using Invitations = std::vector<std::shared_ptr<OVKCourseInvitation>>;
+
+    OVKCourseEnrollmentController(std::shared_ptr<OVKPupilDaemonProxy> proxy,
+                                  std::weak_ptr<OVKCourseEnrollmentControllerDelegate> delegate);
+    // Starts following the daemon: fetches now when the proxy is connected.
+    void start();
+
+    vorn::Observable<Courses>& courses() { return courses_; }
+    const Courses& courseList() const { return courses_.get(); }
+    const Invitations& courseInvitations() const { return invitations_; }
+    const std::set<std::string>& acceptedInvitationIdentifiers() const { return accepted_; }
+    const std::map<std::string, std::vector<std::string>>& observingInstructorIdentifiersByCourseIdentifiers() const {
+        return observing_;
+    }
+    std::shared_ptr<OVKCourse> courseWithIdentifier(const std::string& identifier) const;
+    std::shared_ptr<OVKCourseInvitation> invitationWithCourseIdentifier(const std::string& identifier) const;
+
+    // Fetches the courses again.
+    void fetchCourses();
+
+    void daemonProxyDidConnect(OVKPupilDaemonProxy&) override;
+    void daemonProxyDidReceiveNotification(OVKPupilDaemonProxy&, const std::string& name, const vorn::Dictionary&) override;
+
+private:
+    void applyCourses(Courses courses);
+
+    std::shared_ptr<OVKPupilDaemonProxy> proxy_;
+    std::weak_ptr<OVKCourseEnrollmentControllerDelegate> delegate_;
+    vorn::Observable<Courses> courses_;
+    Invitations invitations_;
+    std::set<std::string> accepted_;
+    std::map<std::string, std::vector<std::string>> observing_;
+};
