@@ -57,6 +57,7 @@ void PUPCourseCell::setCourseStatus(std::int64_t status) {
         spinner_->stopAnimating();
         spinner_->setHidden(true);
     }
+    updateAccessibilityLabel();
     setNeedsLayout();
 }
 
@@ -70,7 +71,8 @@ void PUPCourseCell::setIsObserving(bool observing) {
 void PUPCourseCell::updateAccessibilityLabel() { setAccessibilityLabel(isObserving_ ? accessibilityLabel() : std::string()); }
 
 std::string PUPCourseCell::accessibilityLabel() const {
-    std::string base = SHTableCell::visibleText();
+    std::string base = textLabel()->text();
+    if (!detailTextLabel()->text().empty()) base += ", " + detailTextLabel()->text();
     if (!isObserving_) return base;
     return PUPLocalizedFormat("%@, a teacher is viewing your screen", base);
 }
