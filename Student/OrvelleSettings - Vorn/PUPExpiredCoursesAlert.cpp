@@ -22,12 +22,42 @@ PUPExpiredCoursesAlert::PUPExpiredCoursesAlert(const std::shared_ptr<vorn::ui::V
 
 PUPExpiredCoursesAlert::~PUPExpiredCoursesAlert() { mSerialOperationQueue->cancelAllOperations(); }
 
+namespace {
+
+// Locale-aware order with runs of digits compared by value ("Art 2" before
+// "Art 10"), whether or not the collator offers a numeric mode itself.
+int compareNames(const QCollator& collator, const QString& a, const QString& b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool da = a[i].isDigit(), db = b[j].isDigit();
+        qsizetype ei = i, ej = j;
+        while (ei < a.size() && a[ei].isDigit() == da) ++ei;
+        while (ej < b.size() && b[ej].isDigit() == db) ++ej;
+        const QString ra = a.mid(i, ei - i), rb = b.mid(j, ej - j);
+        int order = 0;
+        if (da && db) {
+            QString ta = ra, tb = rb;
+            while (ta.size() > 1 && ta[0] == u'0') ta.remove(0, 1);
+            while (tb.size() > 1 && tb[0] == u'0') tb.remove(0, 1);
+            order = ta.size() != tb.size() ? (ta.size() < tb.size() ? -1 : 1) : ta.compare(tb);
+        } else {
+            order = collator.compare(ra, rb);
+        }
+        if (order != 0) return order < 0 ? -1 : 1;
+        i = ei;
+        j = ej;
+    }
+    return i < a.size() ? 1 : j < b.size() ? -1 : 0;
+}
+
+}  // namespace
+
 std::vector<std::shared_ptr<OVKCourse>> PUPExpiredCoursesAlert::sortedByName(std::vector<std::shared_ptr<OVKCourse>> courses) {
     QCollator collator{QLocale()};
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(courses.begin(), courses.end(), [&](const auto& a, const auto& b) {
-        return collator.compare(QString::fromStdString(a->courseName()), QString::fromStdString(b->courseName())) < 0;
+        return compareNames(collator, QString::fromStdString(a->courseName()), QString::fromStdString(b->courseName())) < 0;
     });
     return courses;
 }
