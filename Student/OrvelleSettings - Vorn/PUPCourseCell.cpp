@@ -42,7 +42,6 @@ void PUPCourseCell::setCourseStatus(std::int64_t status) {
         // The information button shows the row opens the course; taps go to the row.
         auto info = std::make_shared<Button>(ButtonType::System);
         info->setImage(Image::systemImage("info.circle", 22));
-        if (!info->currentImage()) info->setTitle("ⓘ");
         info->setUserInteractionEnabled(false);
         info->setIsAccessibilityElement(false);
         info->sizeToFit();
