@@ -5,6 +5,8 @@
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKFeatures.h"
 #include "OrvelleSettingsStoredPermissions.h"
+#include "PUPCourseCell.h"
+#include "PUPLabelTableViewCell.h"
 #include "SettingsPaneFixture.h"
 #include "UI/AlertController.h"
 #include "UI/DelayedPerform.h"
@@ -311,6 +313,37 @@ TEST_F(RootPaneTest, RestartedDaemon_ReconnectsAndRefreshes) {
     EXPECT_EQ(daemon->count("OVKFetchConfigurationTypeRequest"), 1);
     EXPECT_EQ(daemon->count("OVKFetchCoursesRequest"), 1);
     EXPECT_TRUE(pane->studentProxy()->isConnected());
+}
+
+TEST_F(RootPaneTest, ExpiredFirstCourse_CellsCarryTheCertificateTexts) {
+    setSupervised(true);
+    type = 1;
+    auto art = course("Art", 1);
+    art->setTrustedCertificatePersistentIDs({vorn::Data{1}, vorn::Data{2}, vorn::Data{3}});
+    art->setValidTrustedCertificatePersistentIDs({vorn::Data{1}});
+    art->setStudentCredentialsAreValid(false);
+    courses = {art, course("Physics", 2)};
+    open();
+    ui.advanceBy(0.1);
+    std::vector<std::string> texts;
+    int enrolled = 0;
+    for (const auto& cell : pane->table()->visibleCells()) {
+        if (auto label = std::dynamic_pointer_cast<PUPLabelTableViewCell>(cell)) texts.push_back(label->labelText());
+        if (auto row = std::dynamic_pointer_cast<PUPCourseCell>(cell)) enrolled += row->courseStatus() == PUPCourseCell::Enrolled;
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].rfind("2 teacher authorization certificates have expired.", 0), 0u);
+    EXPECT_EQ(texts[1].rfind("Your student authorization certificate has expired.", 0), 0u);
+    EXPECT_EQ(enrolled, 2);
+    // The watch that runs while the pane shows asks about the expired course, once.
+    ui.advanceBy(0.5);
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->alertTitle(), "“Art” Has Expired");
+    ui.snapshot(*window, "alert-expired-course");
+    tapAlert("OK");
+    ui.advanceBy(1.0);
+    EXPECT_FALSE(alert());
+    ui.snapshot(*window, "root-expired");
 }
 
 TEST(ExpiredInstructorText, ByTrustedAndValid) {
