@@ -43,6 +43,29 @@ echo "-- a fresh root, the student may choose how classes are joined"
 call setAdHocConfiguration configuration.kOVKAdHocConfigurationEnabledKey=true \
   configuration.kOVKAdHocConfigurationAutoAssistModifiableKey=true configuration.kOVKAdHocConfigurationAutoAssistEnabledKey=true
 shoot root
+echo "-- the daemon stored what the pane chose"
+"$kipctl" --root "$VORN_ROOT" --timeout 10 call com.quorvin.pupild fetchAdHocConfiguration | tee "$VORN_ROOT/adhoc.txt"
+grep -Eq 'kOVKAdHocConfigurationAutoAssistEnabledKey.{0,4}(0|false)' "$VORN_ROOT/adhoc.txt" || { echo "auto-assist not stored as 0" >&2; exit 1; }
+
+echo "-- pupild restarts under the open pane: it reconnects and refreshes"
+restart_log="$VORN_ROOT/host-restart.log"
+out="$(mktemp -d)"
+"$host" --bundle OrvelleSettings --root "$VORN_ROOT" --size 1024x768 --snapshot "$out" --script "$here/settings/restart.script" \
+  >"$restart_log" 2>&1 &
+hostpid=$!
+sleep 1.5
+kill -TERM "$pid"; wait "$pid" || true
+"$daemon" --root "$VORN_ROOT" 2>>"$log" &
+pid=$!
+for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.1; done
+sleep 1.5
+call setAdHocConfiguration configuration.kOVKAdHocConfigurationEnabledKey=true \
+  configuration.kOVKAdHocConfigurationAutoAssistModifiableKey=true configuration.kOVKAdHocConfigurationAutoAssistEnabledKey=true
+wait "$hostpid" || { cat "$restart_log" >&2; echo "the pane did not follow the restarted daemon" >&2; exit 1; }
+[ "$(grep -c 'Connected to com.quorvin.pupild' "$restart_log")" -ge 2 ] || { cat "$restart_log" >&2; exit 1; }
+for f in "$out"/*.png; do base="$(basename "$f" .png)"; mv "$f" "$snapshots/${base#*-}.png"; done
+rm -rf "$out"
+
 echo "-- a managed profile on an unsupervised device"
 call setConfiguration configuration.kOVKEDUOrganizationUUIDKey=6A1B1A7E-0000-4000-8000-000000000001
 shoot managed
