@@ -50,7 +50,7 @@ grep -Eq 'kOVKAdHocConfigurationAutoAssistEnabledKey.{0,4}(0|false)' "$VORN_ROOT
 echo "-- pupild restarts under the open pane: it reconnects and refreshes"
 restart_log="$VORN_ROOT/host-restart.log"
 out="$(mktemp -d)"
-"$host" --bundle OrvelleSettings --root "$VORN_ROOT" --size 1024x768 --snapshot "$out" --script "$here/settings/restart.script" \
+VORN_LOG_LEVEL=info "$host" --bundle OrvelleSettings --root "$VORN_ROOT" --size 1024x768 --snapshot "$out" --script "$here/settings/restart.script" \
   >"$restart_log" 2>&1 &
 hostpid=$!
 sleep 1.5
