@@ -3,6 +3,7 @@
 #include "Settings/SHClassRegistry.h"
 #include "Settings/SHSpecifier.h"
 #include "UI/DelayedPerform.h"
+#include "UI/TableView.h"
 
 #include <cmath>
 
@@ -10,6 +11,7 @@ using namespace vorn::ui;
 
 namespace {
 constexpr double kSeparatorInset = 16.0;
+constexpr double kInsetGroupedRowInset = 20.0;  // the toolkit's row inset of inset grouped tables
 constexpr const char* kToggleName = "toggleSpinnerAnimation";
 }  // namespace
 
@@ -60,7 +62,13 @@ void PUPActivityIndicatorHeaderView::layoutSubviews() {
     View::layoutSubviews();
     label_->sizeToFit();
     const bool rtl = traitCollection().layoutDirection == LayoutDirection::RightToLeft;
-    const double m = kSeparatorInset;
+    // The table's separator inset: inset grouped tables also indent their rows.
+    double m = kSeparatorInset;
+    for (View* v = parentView(); v; v = v->parentView())
+        if (auto* table = dynamic_cast<TableView*>(v)) {
+            if (table->style() == TableViewStyle::InsetGrouped) m += kInsetGroupedRowInset;
+            break;
+        }
     Rect l = label_->frame();
     l.origin.x = rtl ? bounds().width() - m - l.size.width : m;
     l.origin.y = bounds().height() - l.size.height - 6.0;

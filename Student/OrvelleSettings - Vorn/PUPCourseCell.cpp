@@ -95,7 +95,9 @@ void PUPCourseCell::layoutSubviews() {
     if (!value->text().empty() && value->frame().origin.y <= title->frame().origin.y) {
         Size measured = measureText(value->text(), value->font(), W, 1);
         double w = std::ceil(std::min(measured.width, W)), h = std::ceil(std::min(measured.height, H));
-        value->setFrame(integral(Rect(trailingX(w), title->frame().origin.y, w, h)));
+        // Our labels span the row and centre their text: centre the value on the title's line.
+        const Rect t = title->frame();
+        value->setFrame(integral(Rect(trailingX(w), t.origin.y + std::max(0.0, (t.size.height - h) / 2), w, h)));
         u += w + 9.0;
     }
     if (auto indicator = screenObservationIndicator(); indicator && !indicator->isHidden()) {

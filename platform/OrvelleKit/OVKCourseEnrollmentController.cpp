@@ -2,6 +2,10 @@
 
 #include "Foundation/KeyedArchiver.h"
 #include "Log/Log.h"
+#include "Quendle/QNDClientRequestOperation.h"
+#include "Quendle/QNDError.h"
+#include "OrvelleKit/OVKConstants.h"
+#include "OrvelleKit/OVKCourseInvitationRequests.h"
 #include "OrvelleKit/OVKFetchCoursesRequest.h"
 #include "OrvelleKit/OVKFetchCoursesResultObject.h"
 
@@ -33,9 +37,13 @@ OVKCourseEnrollmentController::OVKCourseEnrollmentController(std::shared_ptr<OVK
                                                              std::weak_ptr<OVKCourseEnrollmentControllerDelegate> delegate)
     : proxy_(std::move(proxy)), delegate_(std::move(delegate)) {}
 
+OVKCourseEnrollmentController::~OVKCourseEnrollmentController() {
+    if (browse_) browse_->cancel();
+}
+
 void OVKCourseEnrollmentController::start() {
     proxy_->addObserver(std::weak_ptr<OVKPupilDaemonProxyObserver>(shared_from_this()));
-    if (proxy_->isConnected()) fetchCourses();
+    if (proxy_->isConnected()) daemonProxyDidConnect(*proxy_);
 }
 
 std::shared_ptr<OVKCourse> OVKCourseEnrollmentController::courseWithIdentifier(const std::string& identifier) const {
@@ -75,7 +83,70 @@ void OVKCourseEnrollmentController::applyCourses(Courses courses) {
     if (auto delegate = delegate_.lock()) delegate->enrollmentControllerDidUpdateCourses(*this);
 }
 
-void OVKCourseEnrollmentController::daemonProxyDidConnect(OVKPupilDaemonProxy&) { fetchCourses(); }
+void OVKCourseEnrollmentController::fetchInvitations() {
+    auto operation = proxy_->enqueuedOperationForRequest(std::make_shared<OVKFetchCourseInvitationsRequest>());
+    std::weak_ptr<OVKCourseEnrollmentController> weak = weak_from_this();
+    operation->addTarget(weak, [weak](QNDOperation& op) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (op.error()) {
+            enrollmentLog().error("Could not fetch course invitations: %{public}@", op.error()->description());
+            return;
+        }
+        auto result = std::dynamic_pointer_cast<OVKFetchCourseInvitationsResultObject>(op.resultObject());
+        if (!result) {
+            enrollmentLog().error("Fetching course invitations gave no invitation list");
+            return;
+        }
+        const auto& ids = result->acceptedInvitationIdentifiers();
+        self->applyInvitations(result->courseInvitations(), std::set<std::string>(ids.begin(), ids.end()));
+    }, QNDOperationEventFinished);
+}
+
+void OVKCourseEnrollmentController::applyInvitations(Invitations invitations, std::set<std::string> accepted) {
+    std::erase(invitations, nullptr);
+    bool same = invitations.size() == invitations_.size() && accepted == accepted_;
+    for (std::size_t i = 0; same && i < invitations.size(); ++i) {
+        auto left = vorn::KeyedArchiver::archivedData(*invitations[i]);
+        auto right = vorn::KeyedArchiver::archivedData(*invitations_[i]);
+        same = left && right && *left == *right;
+    }
+    if (same) return;
+    invitations_ = std::move(invitations);
+    accepted_ = std::move(accepted);
+    if (auto delegate = delegate_.lock()) delegate->enrollmentControllerDidUpdateInvitations(*this);
+}
+
+void OVKCourseEnrollmentController::startBrowsing() {
+    if (browse_) browse_->cancel();
+    auto operation = proxy_->operationForRequest(std::make_shared<OVKBrowseForCourseInvitationsRequest>());
+    operation->setNotificationDelegate(std::weak_ptr<QNDTaskOperationNotificationDelegate>(shared_from_this()));
+    browse_ = operation;
+    proxy_->enqueueOperation(operation);
+}
+
+void OVKCourseEnrollmentController::taskOperationDidPostNotification(QNDTaskOperation& operation, const std::string& name,
+                                                                     const vorn::Dictionary& userInfo) {
+    if (&operation != browse_.get()) return;
+    if (name == OVKCourseInvitationDidFailNotificationName) {
+        auto identifier = userInfo.string(OVKCourseInvitationIdentifierUserInfoKey);
+        auto reason = userInfo.string(OVKCourseInvitationLocalizedReasonUserInfoKey);
+        if (identifier) {
+            accepted_.erase(*identifier);
+            if (auto delegate = delegate_.lock())
+                delegate->enrollmentControllerInvitationWithIdentifierDidFail(*this, *identifier, reason.value_or(std::string()));
+        }
+    }
+    // Every change of the invitations is read back whole: the notices say what changed, the fetch what is.
+    fetchInvitations();
+    if (name == OVKCourseInvitationDidSucceedNotificationName) fetchCourses();
+}
+
+void OVKCourseEnrollmentController::daemonProxyDidConnect(OVKPupilDaemonProxy&) {
+    fetchCourses();
+    fetchInvitations();
+    startBrowsing();
+}
 
 void OVKCourseEnrollmentController::daemonProxyDidReceiveNotification(OVKPupilDaemonProxy&, const std::string& name,
                                                                       const vorn::Dictionary&) {

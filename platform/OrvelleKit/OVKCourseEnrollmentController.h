@@ -13,6 +13,7 @@
 #include "OrvelleKit/OVKCourse.h"
 #include "OrvelleKit/OVKCourseInvitation.h"
 #include "OrvelleKit/OVKPupilDaemonProxy.h"
+#include "Quendle/QNDTaskOperation.h"
 
 #include <map>
 #include <memory>
@@ -35,13 +36,15 @@ public:
 };
 
 class OVKCourseEnrollmentController : public std::enable_shared_from_this<OVKCourseEnrollmentController>,
-                                      public OVKPupilDaemonProxyObserver {
+                                      public OVKPupilDaemonProxyObserver,
+                                      public QNDTaskOperationNotificationDelegate {
 public:
     using Courses = std::vector<std::shared_ptr<OVKCourse>>;
     using Invitations = std::vector<std::shared_ptr<OVKCourseInvitation>>;
 
     OVKCourseEnrollmentController(std::shared_ptr<OVKPupilDaemonProxy> proxy,
                                   std::weak_ptr<OVKCourseEnrollmentControllerDelegate> delegate);
+    ~OVKCourseEnrollmentController() override;
     // Starts following the daemon: fetches now when the proxy is connected.
     void start();
 
@@ -57,12 +60,17 @@ public:
 
     // Fetches the courses again.
     void fetchCourses();
+    // Fetches the invitations and accepted identifiers again.
+    void fetchInvitations();
 
     void daemonProxyDidConnect(OVKPupilDaemonProxy&) override;
     void daemonProxyDidReceiveNotification(OVKPupilDaemonProxy&, const std::string& name, const vorn::Dictionary&) override;
+    void taskOperationDidPostNotification(QNDTaskOperation&, const std::string& name, const vorn::Dictionary& userInfo) override;
 
 private:
     void applyCourses(Courses courses);
+    void applyInvitations(Invitations invitations, std::set<std::string> accepted);
+    void startBrowsing();
 
     std::shared_ptr<OVKPupilDaemonProxy> proxy_;
     std::weak_ptr<OVKCourseEnrollmentControllerDelegate> delegate_;
@@ -70,4 +78,5 @@ private:
     Invitations invitations_;
     std::set<std::string> accepted_;
     std::map<std::string, std::vector<std::string>> observing_;
+    std::shared_ptr<QNDOperation> browse_;
 };

@@ -3,6 +3,7 @@
 #include "Foundation/Assert.h"
 #include "Log/Log.h"
 #include "OrvelleKit/OVKCourse.h"
+#include "OrvelleKit/OVKCourseInvitation.h"
 #include "OrvelleKit/OVKResultObject.h"
 #include "Quendle/QNDKIPTransport.h"
 
@@ -76,7 +77,7 @@ std::shared_ptr<QNDClientSession> OVKPupilDaemonProxy::makeSession() {
     auto session = QNDClientSession::make();
     session->setDelegate(std::weak_ptr<QNDClientSessionDelegate>(shared_from_this()));
     auto classes = OVKResultObject::registeredClasses();
-    classes.add<OVKCourse>().add<OVKUser>();
+    classes.add<OVKCourse>().add<OVKUser>().add<OVKCourseInvitation>();
     session->setResultClasses(std::move(classes));
     return session;
 }

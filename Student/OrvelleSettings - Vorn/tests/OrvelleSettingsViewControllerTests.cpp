@@ -346,6 +346,75 @@ TEST_F(RootPaneTest, ExpiredFirstCourse_CellsCarryTheCertificateTexts) {
     ui.snapshot(*window, "root-expired");
 }
 
+TEST_F(RootPaneTest, Invitations_GroupByCountOnlyForTypesWithoutManagedOrRoster) {
+    struct Case {
+        std::uint64_t type;
+        int count;
+        Layout expected;
+    };
+    const Case cases[] = {
+        {0, 1, {"[]", "[NEW CLASS INVITATION]", "Add Chemistry", "[Classes]", "No Classes"}},
+        {2, 3, {"[]", "[NEW CLASS INVITATIONS]", "Add Chemistry", "Add Drama", "Add Latin", "[Classes]", "No Classes"}},
+        {4, 3, {"[]", "[Classes]", "No Classes"}},
+        {3, 1, {"[]", "[Classes]", "No Classes"}},
+    };
+    const char* names[] = {"Chemistry", "Drama", "Latin"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        type = c.type;
+        invitations.clear();
+        for (int i = 0; i < c.count; ++i) invitations.push_back(invitation(names[i], 10 + i));
+        open();
+        EXPECT_EQ(layout(*pane), c.expected);
+        pane.reset();
+        window.reset();
+        ui.settle();
+    }
+}
+
+TEST_F(RootPaneTest, Invitations_AcceptedWaitsForTheTeacher_FailureAlertsAndShowsTheInvitationAgain) {
+    invitations = {invitation("Chemistry", 10), invitation("Drama", 11)};
+    accepted = {invitations[0]->courseIdentifier().stringValue()};
+    open();
+    ui.advanceBy(0.1);
+    auto statusOf = [&](const std::string& title) -> std::int64_t {
+        for (const auto& cell : pane->table()->visibleCells())
+            if (auto row = std::dynamic_pointer_cast<PUPCourseCell>(cell); row && row->textLabel()->text() == title) return row->courseStatus();
+        return -1;
+    };
+    EXPECT_EQ(statusOf("Add Chemistry"), PUPCourseCell::InvitationAccepted);
+    EXPECT_EQ(statusOf("Add Drama"), PUPCourseCell::Invitation);
+    ui.snapshot(*window, "root-invitations");
+    // The teacher refuses: the browse reports it with the framework's reason.
+    ASSERT_EQ(daemon->open.size(), 1u);
+    accepted.clear();
+    daemon->open[0]->postNotification(OVKCourseInvitationDidFailNotificationName,
+                                      {{OVKCourseInvitationIdentifierUserInfoKey, invitations[0]->courseIdentifier().stringValue()},
+                                       {OVKCourseInvitationLocalizedReasonUserInfoKey, "The pin code was not correct."}});
+    ui.advanceBy(0.5);
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->alertTitle(), "Failed To Enroll");
+    EXPECT_EQ(alert()->message(), "The pin code was not correct.");
+    tapAlert("OK");
+    EXPECT_EQ(statusOf("Add Chemistry"), PUPCourseCell::Invitation);
+}
+
+TEST_F(RootPaneTest, CourseRow_FindsItsCourseByIdentifier_MissingOneShowsEnrolled) {
+    courses = {course("Art", 1), course("Physics", 2)};
+    open();
+    ui.advanceBy(0.1);
+    // The list changes under rows that are still on screen: Physics is gone.
+    courses = {course("Art", 1)};
+    pane->enrollmentController()->fetchCourses();
+    ui.advanceBy(0.1);
+    for (const auto& cell : pane->table()->visibleCells())
+        if (auto row = std::dynamic_pointer_cast<PUPCourseCell>(cell)) {
+            EXPECT_EQ(row->courseStatus(), PUPCourseCell::Enrolled);
+            EXPECT_FALSE(row->isObserving());
+        }
+    EXPECT_EQ(layout(*pane), (Layout{"[]", "[Classes]", "Art"}));
+}
+
 TEST(ExpiredInstructorText, ByTrustedAndValid) {
     EXPECT_EQ(OrvelleSettingsViewController::expiredInstructorAuthorizationText(1, 0).rfind("The teacher authorization certificate", 0), 0u);
     EXPECT_EQ(OrvelleSettingsViewController::expiredInstructorAuthorizationText(3, 1).rfind("2 teacher authorization certificates", 0), 0u);

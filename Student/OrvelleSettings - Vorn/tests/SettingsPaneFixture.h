@@ -8,6 +8,7 @@
 #include "Foundation/VornRoot.h"
 #include "ManagedConfiguration/MCProfileConnection.h"
 #include "OrvelleKit/OVKConfigurationRequests.h"
+#include "OrvelleKit/OVKCourseInvitationRequests.h"
 #include "OrvelleKit/OVKFetchConfigurationTypeRequest.h"
 #include "OrvelleKit/OVKFetchConfigurationTypeResultObject.h"
 #include "OrvelleKit/OVKPupilDaemonProxy.h"
@@ -30,14 +31,21 @@ namespace settings_test {
 struct Reply {
     std::shared_ptr<vorn::Coding> result;
     std::optional<vorn::Error> error;
+    bool stayOpen = false;  // runs until cancelled (a browse); the test posts its notifications
 };
 
 class ScriptedOperation : public QNDTaskOperation {
 public:
     ScriptedOperation(std::shared_ptr<vorn::Coding> request, Reply reply) : QNDTaskOperation(std::move(request)), reply_(std::move(reply)) {}
+    bool isAsynchronous() const override { return true; }
     void main() override {
+        if (reply_.stayOpen) return;
         if (reply_.error) endOperationWithError(*reply_.error);
         else endOperationWithResultObject(reply_.result);
+    }
+    void cancel() override {
+        QNDTaskOperation::cancel();
+        if (reply_.stayOpen) endOperationWithError(QNDErrorWithCodeAndUserInfo(404));
     }
 
 private:
@@ -49,6 +57,7 @@ class ScriptedDaemon : public QNDTaskServerDelegate, public std::enable_shared_f
 public:
     std::map<std::string, std::function<Reply(const vorn::Coding&)>> replies;
     std::vector<std::shared_ptr<vorn::Coding>> received;
+    std::vector<std::shared_ptr<ScriptedOperation>> open;  // those that stay open
     std::shared_ptr<QNDTaskServer> server = QNDTaskServer::make();
     QNDOperationQueue queue{"scripted-daemon"};
 
@@ -76,7 +85,9 @@ public:
         received.push_back(request);
         Reply reply;
         if (auto it = replies.find(request->className()); it != replies.end()) reply = it->second(*request);
-        return std::make_shared<ScriptedOperation>(request, reply);
+        auto operation = std::make_shared<ScriptedOperation>(request, reply);
+        if (reply.stayOpen) open.push_back(operation);
+        return operation;
     }
     void enqueueOperation(QNDTaskServer&, QNDTaskSession&, const std::shared_ptr<QNDOperation>& operation) override {
         queue.addOperation(operation);
@@ -102,6 +113,8 @@ protected:
     std::optional<vorn::Dictionary> adHoc;
     std::optional<OVKFeaturePermissionsByFeature> permissions;
     std::vector<std::shared_ptr<OVKCourse>> courses;
+    std::vector<std::shared_ptr<OVKCourseInvitation>> invitations;
+    std::vector<std::string> accepted;
 
     void SetUp() override {
         char pattern[] = "/tmp/orvelle-settings-XXXXXX";
@@ -132,6 +145,13 @@ protected:
             r->setPermissionsByFeature(copy);
             return Reply{r, {}};
         };
+        daemon->replies["OVKFetchCourseInvitationsRequest"] = [this](const vorn::Coding&) {
+            auto r = std::make_shared<OVKFetchCourseInvitationsResultObject>();
+            r->setCourseInvitations(invitations);
+            r->setAcceptedInvitationIdentifiers(accepted);
+            return Reply{r, {}};
+        };
+        daemon->replies["OVKBrowseForCourseInvitationsRequest"] = [](const vorn::Coding&) { return Reply{nullptr, {}, true}; };
         daemon->replies["OVKFetchCoursesRequest"] = [this](const vorn::Coding&) {
             auto r = std::make_shared<OVKFetchCoursesResultObject>();
             r->setCourses(courses);
@@ -154,6 +174,14 @@ protected:
         c->setCourseName(name);
         c->setStudentCredentialsAreValid(true);
         return c;
+    }
+
+    static std::shared_ptr<OVKCourseInvitation> invitation(const std::string& name, int suffix) {
+        auto i = std::make_shared<OVKCourseInvitation>();
+        i->setCourseIdentifier(course(name, suffix)->identifier());
+        i->setCourseName(name);
+        i->setInstructorName("Ms. Rivera");
+        return i;
     }
 
     // Group names and row titles, in order: "[Classes]" for a group, "Biology" for a row.
