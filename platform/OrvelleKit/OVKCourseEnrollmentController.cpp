@@ -58,23 +58,28 @@ std::shared_ptr<OVKCourseInvitation> OVKCourseEnrollmentController::invitationWi
     return nullptr;
 }
 
-void OVKCourseEnrollmentController::fetchCourses() {
-    auto operation = proxy_->enqueuedOperationForRequest(std::make_shared<OVKFetchCoursesRequest>());
+template <class Result, class Apply>
+void OVKCourseEnrollmentController::fetchInto(std::shared_ptr<vorn::Coding> request, const char* what, Apply apply) {
+    auto operation = proxy_->enqueuedOperationForRequest(std::move(request));
     std::weak_ptr<OVKCourseEnrollmentController> weak = weak_from_this();
-    operation->addTarget(weak, [weak](QNDOperation& op) {
+    operation->addTarget(weak, [weak, what, apply](QNDOperation& op) {
         auto self = weak.lock();
         if (!self) return;
-        if (op.error()) {
-            enrollmentLog().error("Could not fetch courses: %{public}@", op.error()->description());
+        auto result = std::dynamic_pointer_cast<Result>(op.resultObject());
+        if (op.error() || !result) {
+            enrollmentLog().error("Could not fetch %{public}s: %{public}@", what,
+                                  op.error() ? op.error()->description() : std::string("a result of another class"));
             return;
         }
-        auto result = std::dynamic_pointer_cast<OVKFetchCoursesResultObject>(op.resultObject());
-        if (!result) {
-            enrollmentLog().error("Fetching courses gave no course list");
-            return;
-        }
-        self->applyCourses(result->courses());
+        apply(*self, *result);
     }, QNDOperationEventFinished);
+}
+
+void OVKCourseEnrollmentController::fetchCourses() {
+    fetchInto<OVKFetchCoursesResultObject>(std::make_shared<OVKFetchCoursesRequest>(), "courses",
+                                           [](OVKCourseEnrollmentController& self, OVKFetchCoursesResultObject& result) {
+                                               self.applyCourses(result.courses());
+                                           });
 }
 
 void OVKCourseEnrollmentController::applyCourses(Courses courses) {
@@ -84,23 +89,12 @@ void OVKCourseEnrollmentController::applyCourses(Courses courses) {
 }
 
 void OVKCourseEnrollmentController::fetchInvitations() {
-    auto operation = proxy_->enqueuedOperationForRequest(std::make_shared<OVKFetchCourseInvitationsRequest>());
-    std::weak_ptr<OVKCourseEnrollmentController> weak = weak_from_this();
-    operation->addTarget(weak, [weak](QNDOperation& op) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (op.error()) {
-            enrollmentLog().error("Could not fetch course invitations: %{public}@", op.error()->description());
-            return;
-        }
-        auto result = std::dynamic_pointer_cast<OVKFetchCourseInvitationsResultObject>(op.resultObject());
-        if (!result) {
-            enrollmentLog().error("Fetching course invitations gave no invitation list");
-            return;
-        }
-        const auto& ids = result->acceptedInvitationIdentifiers();
-        self->applyInvitations(result->courseInvitations(), std::set<std::string>(ids.begin(), ids.end()));
-    }, QNDOperationEventFinished);
+    fetchInto<OVKFetchCourseInvitationsResultObject>(
+        std::make_shared<OVKFetchCourseInvitationsRequest>(), "course invitations",
+        [](OVKCourseEnrollmentController& self, OVKFetchCourseInvitationsResultObject& result) {
+            const auto& ids = result.acceptedInvitationIdentifiers();
+            self.applyInvitations(result.courseInvitations(), std::set<std::string>(ids.begin(), ids.end()));
+        });
 }
 
 void OVKCourseEnrollmentController::applyInvitations(Invitations invitations, std::set<std::string> accepted) {

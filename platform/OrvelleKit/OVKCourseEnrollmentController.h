@@ -68,6 +68,8 @@ public:
     void taskOperationDidPostNotification(QNDTaskOperation&, const std::string& name, const vorn::Dictionary& userInfo) override;
 
 private:
+    // Sends a fetch and hands its result of class Result to `apply`; failures are logged, the state stays.
+    template <class Result, class Apply> void fetchInto(std::shared_ptr<vorn::Coding> request, const char* what, Apply apply);
     void applyCourses(Courses courses);
     void applyInvitations(Invitations invitations, std::set<std::string> accepted);
     void startBrowsing();
