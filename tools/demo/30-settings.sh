@@ -69,4 +69,12 @@ rm -rf "$out"
 echo "-- a managed profile on an unsupervised device"
 call setConfiguration configuration.kOVKEDUOrganizationUUIDKey=6A1B1A7E-0000-4000-8000-000000000001
 shoot managed
+echo "-- the screens a scripted daemon shows (expired managed courses, invitations and a refused change, which need a class or a failing daemon)"
+rendered="$(mktemp -d)"
+VORN_TEST_BINARY_DIR="$rendered" VORN_LOG_LEVEL=error "$VORN_BUILD/Student/OrvelleSettings_-_Vorn/OrvelleSettingsTests" \
+  --gtest_filter='RootPaneTest.ExpiredFirstCourse*:RootPaneTest.Invitations_Accepted*:RootPaneTest.Manually_*' --gtest_brief=1 >/dev/null
+for name in root-expired root-invitations alert-error alert-expired-course; do
+  cp "$(find "$rendered/snapshots/tests" -name "$name.png" | head -1)" "$snapshots/$name.png"
+done
+rm -rf "$rendered"
 ls "$snapshots"
