@@ -35,4 +35,9 @@ public:
         (std::vector<vorn::Data>, validTrustedCertificatePersistentIDs, setValidTrustedCertificatePersistentIDs))
 
     OVKCourse(RKMControlGroupIdentifier identifier, std::uint64_t type) : identifier_(std::move(identifier)), type_(type) {}
+
+    // Fewer valid than trusted teacher certificates, or the student's credentials no longer valid.
+    bool isExpired() const {
+        return validTrustedCertificatePersistentIDs_.size() < trustedCertificatePersistentIDs_.size() || !studentCredentialsAreValid_;
+    }
 };

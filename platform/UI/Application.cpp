@@ -176,6 +176,12 @@ void Application::setContentSizeScale(double scale) {
     if (!(previous == traits_)) applyTraits(previous);
 }
 
+void Application::setLayoutDirection(LayoutDirection direction) {
+    TraitCollection previous = traits_;
+    traits_.layoutDirection = direction;
+    if (!(previous == traits_)) applyTraits(previous);
+}
+
 void Application::applyTraits(const TraitCollection& previous) {
     for (Window* w : windows()) w->propagateTraitChange(previous);
 }

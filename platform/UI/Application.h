@@ -81,6 +81,8 @@ public:
     TraitCollection traitCollection() const { return traits_; }
     void setUserInterfaceStyle(UserInterfaceStyle style);
     void setContentSizeScale(double scale);
+    // Right to left for right-to-left languages: layouts mirror.
+    void setLayoutDirection(LayoutDirection direction);
 
     View* firstResponder() const { return firstResponder_; }
     void setFirstResponder(View* view);

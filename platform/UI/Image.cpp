@@ -104,6 +104,26 @@ const std::map<std::string, GlyphPainter, std::less<>>& glyphs() {
              p.setCompositionMode(QPainter::CompositionMode_SourceOver);
              (void)s;
          }},
+        {"info.circle",
+         [](QPainter& p, double s) {
+             QBrush brush = p.brush();
+             p.setPen(QPen(brush.color(), s));
+             p.setBrush(Qt::NoBrush);
+             p.drawEllipse(QRectF(s / 2, s / 2, 1 - s, 1 - s));
+             p.setPen(Qt::NoPen);
+             p.setBrush(brush);
+             p.drawEllipse(QPointF(0.5, 0.3), 0.065, 0.065);
+             p.drawRoundedRect(QRectF(0.445, 0.42, 0.11, 0.34), 0.04, 0.04);
+         }},
+        {"strevavideo",
+         [](QPainter& p, double s) {
+             // A screen with a play mark: a teacher is viewing.
+             p.setPen(Qt::NoPen);
+             p.drawRoundedRect(QRectF(0.06, 0.22, 0.62, 0.56), 0.1, 0.1);
+             QPolygonF lens({QPointF(0.72, 0.5), QPointF(0.94, 0.3), QPointF(0.94, 0.7)});
+             p.drawPolygon(lens);
+             (void)s;
+         }},
         {"trash",
          [](QPainter& p, double s) {
              QPen pen(p.brush().color(), s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
