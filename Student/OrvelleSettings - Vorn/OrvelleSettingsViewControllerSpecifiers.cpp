@@ -137,11 +137,12 @@ OrvelleSettingsViewController::Specifiers OrvelleSettingsViewController::courseI
     std::weak_ptr<void> self = shared_from_this();
     auto weak = weakSelf();
     for (const auto& invitation : invitations) {
-        if (!invitation) continue;
-        auto row = SHSpecifier::preferenceSpecifierNamed(PUPLocalizedFormat("Add %@", invitation->courseName()), self, nullptr, nullptr, "",
+        // An invitation without a course identifier cannot be accepted; one without a name shows an empty one.
+        if (!invitation || !invitation->courseIdentifier()) continue;
+        auto row = SHSpecifier::preferenceSpecifierNamed(PUPLocalizedFormat("Add %@", invitation->courseName().value_or("")), self, nullptr, nullptr, "",
                                                          SHButtonCell, nullptr);
         row->setProperty(vorn::Value("PUPCourseCell"), SHCellClassKey);
-        row->setIdentifier(invitation->courseIdentifier().stringValue());
+        row->setIdentifier(invitation->courseIdentifier()->stringValue());
         row->setButtonAction([weak](SHSpecifier& s) {
             if (auto pane = weak.lock()) pane->acceptInvitationForSpecifier(s);
         });

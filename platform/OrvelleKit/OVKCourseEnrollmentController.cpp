@@ -54,7 +54,7 @@ std::shared_ptr<OVKCourse> OVKCourseEnrollmentController::courseWithIdentifier(c
 
 std::shared_ptr<OVKCourseInvitation> OVKCourseEnrollmentController::invitationWithCourseIdentifier(const std::string& identifier) const {
     for (const auto& invitation : invitations_)
-        if (invitation && invitation->courseIdentifier().stringValue() == identifier) return invitation;
+        if (invitation && invitation->courseIdentifier() && invitation->courseIdentifier()->stringValue() == identifier) return invitation;
     return nullptr;
 }
 

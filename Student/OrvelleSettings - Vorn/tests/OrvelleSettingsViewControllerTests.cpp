@@ -374,7 +374,7 @@ TEST_F(RootPaneTest, Invitations_GroupByCountOnlyForTypesWithoutManagedOrRoster)
 
 TEST_F(RootPaneTest, Invitations_AcceptedWaitsForTheTeacher_FailureAlertsAndShowsTheInvitationAgain) {
     invitations = {invitation("Chemistry", 10), invitation("Drama", 11)};
-    accepted = {invitations[0]->courseIdentifier().stringValue()};
+    accepted = {invitations[0]->courseIdentifier()->stringValue()};
     open();
     ui.advanceBy(0.1);
     auto statusOf = [&](const std::string& title) -> std::int64_t {
@@ -389,7 +389,7 @@ TEST_F(RootPaneTest, Invitations_AcceptedWaitsForTheTeacher_FailureAlertsAndShow
     ASSERT_EQ(daemon->open.size(), 1u);
     accepted.clear();
     daemon->open[0]->postNotification(OVKCourseInvitationDidFailNotificationName,
-                                      {{OVKCourseInvitationIdentifierUserInfoKey, invitations[0]->courseIdentifier().stringValue()},
+                                      {{OVKCourseInvitationIdentifierUserInfoKey, invitations[0]->courseIdentifier()->stringValue()},
                                        {OVKCourseInvitationLocalizedReasonUserInfoKey, "The pin code was not correct."}});
     ui.advanceBy(0.5);
     ASSERT_TRUE(alert());
