@@ -226,16 +226,21 @@ TEST_F(DoorveyProcess, ChooseUserAnswersAsTheRosterSays) {
     EXPECT_TRUE(eventually([&] { return log("Doorvey").find("Showing DVYAssignedUserWelcomeViewController") != std::string::npos; }))
         << log("Doorvey");
 
-    // With a password: a local login through the manager, checked by PAM.
+    // With a password: a student new to the device needs the account server,
+    // and with none reachable the login ends with "online authentication required".
     std::tie(status, out) = run("lobbyctl", {"choose-user", "--student", "s1", "--class", "1", "--password-stdin"}, "secret");
+    EXPECT_EQ(status, 1) << out << log("Doorvey");
+    EXPECT_NE(out.find("error LYErrorDomain 11"), std::string::npos) << out;
+    std::tie(status, out) = run("lobbyctl", {"users", "list"});
+    EXPECT_EQ(out.find("\"ada\""), std::string::npos) << out;
+    // A local account logs in through the manager, its password checked by PAM.
+    std::tie(status, out) = run("lobbyctl", {"login-account", "ada", "--local-only", "--password-stdin"}, "secret");
     EXPECT_EQ(status, 0) << out << log("Doorvey");
-    std::tie(status, out) = run("lobbyctl", {"choose-user", "--student", "s1", "--class", "1", "--password-stdin"}, "wrong");
+    std::tie(status, out) = run("lobbyctl", {"login-account", "ada", "--local-only", "--password-stdin"}, "wrong");
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find("error com.quorvin.usermanager 3"), std::string::npos) << out;
     std::tie(status, out) = run("lobbyctl", {"users", "list"});
     EXPECT_NE(out.find("\"ada\""), std::string::npos) << out;
-    std::tie(status, out) = run("lobbyctl", {"recent-users"});
-    EXPECT_NE(out.find("s1"), std::string::npos) << out;
     EXPECT_EQ(read(root + "/Doorvey.log").find("secret"), std::string::npos);
 }
 
