@@ -308,7 +308,7 @@ void DVYAuthenticationController::fetchAuthModeIfNeededWithUser(const vorn::UMUs
 // ---- The machine
 
 void DVYAuthenticationController::kickOff(Step step, const Config& configuration, const Env& environment) {
-    authLog().info("Step started: %@", toString(step));
+    authLog().info("Step started: %{public}s", toString(step));
     auto self = shared_from_this();
     auto finish = [self, step, configuration, environment](DVYLoginStepResult result) {
         self->stepFinished(step, std::move(result), configuration, environment);
@@ -391,7 +391,7 @@ void DVYAuthenticationController::kickOff(Step step, const Config& configuration
 
 void DVYAuthenticationController::stepFinished(Step step, DVYLoginStepResult result, const Config& configuration,
                                                const Env& environment) {
-    authLog().info("Step finished: %@", toString(step));
+    authLog().info("Step finished: %{public}s", toString(step));
     const auto& error = result.userAuthError;
     switch (step) {
     case Step::Entrance:
@@ -536,7 +536,8 @@ void DVYAuthenticationController::startRemoteAuthWithWatchdog(const Config& conf
             if (!watchdog->valid) return;
             if (self->isPresentingFedAuthPrompt()) {
                 // The service shows its own interface: the student is busy, not the server.
-                if (auto again = weakFire.lock()) watchdog->timer = self->queue_->asyncAfter(self->timeoutInterval(), *again);
+                if (auto again = weakFire.lock())
+                    watchdog->timer = self->queue_->asyncAfter(self->timeoutInterval(), [again] { (*again)(); });
                 return;
             }
             authLog().info("Remote auth is taking too long");
