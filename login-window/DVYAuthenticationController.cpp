@@ -21,7 +21,7 @@ constexpr double kDay = 86400.0;
 const vorn::Logger& authLog() { return DVYLog(DVYLogCategory::Auth); }
 const vorn::Logger& uiLog() { return DVYLog(DVYLogCategory::UIBehavior); }
 
-vorn::Error accountError(std::int64_t code) { return vorn::Error(DVYAccountAuthenticationErrorDomain, code); }
+vorn::Error accountError(std::int64_t code) { return vorn::Error(vorn::kAccountErrorDomain, code); }
 vorn::Error loginError(std::int64_t code) { return LYError::errorWithCode(code); }
 vorn::Error loginError(std::int64_t code, vorn::Dictionary userInfo) { return LYError::errorWithCode(code, std::move(userInfo)); }
 bool isLoginError(const vorn::Error& e, std::int64_t code) { return e.domain == LYErrorDomain && e.code == code; }
@@ -135,8 +135,8 @@ std::int64_t DVYAuthenticationController::passcodeTypeFromPasscode(const vorn::S
 }
 
 bool DVYAuthenticationController::isNetworkError(const vorn::Error& error) {
-    if (error.domain == DVYAccountAuthenticationErrorDomain)
-        return error.code == DVYAccountErrorTimedOut || error.code == DVYAccountErrorNoNetwork;
+    if (error.domain == vorn::kAccountErrorDomain)
+        return error.code == vorn::kAccountErrorTimedOut || error.code == vorn::kAccountErrorNoNetwork;
     return isLoginError(error, DVYLoginErrorServerRequestFailed);
 }
 
@@ -332,13 +332,13 @@ void DVYAuthenticationController::kickOff(Step step, const Config& configuration
         authBegan();
         return finish({});
     case Step::RemoteAuth:
-        if (configuration->doLocalAuthOnly()) return finish(errorResult(accountError(DVYAccountErrorTimedOut)));
+        if (configuration->doLocalAuthOnly()) return finish(errorResult(accountError(vorn::kAccountErrorTimedOut)));
         if (double backOff = services_->passcodeBackOffInterval(configuration->user().name); backOff > 0)
             return finish(errorResult(loginError(DVYLoginErrorBackOff, vorn::Dictionary{{LYErrorPasscodeBackOffInterval, backOff}})));
         return startRemoteAuthWithWatchdog(configuration, finish);
     case Step::StashRecoveryData:
         if (configuration->user().isAuditor) return finish({});
-        return services_->stashRecoveryData(configuration->klrdInfoDict().value_or(vorn::Dictionary{}),
+        return services_->stashRecoveryData(configuration->user().name, configuration->klrdInfoDict().value_or(vorn::Dictionary{}),
                                             [finish](std::optional<vorn::Error> error) {
                                                 DVYLoginStepResult result;
                                                 result.userAuthError = std::move(error);
@@ -508,7 +508,7 @@ void DVYAuthenticationController::startAuthModeFetchWithWatchdog(const Config& c
         self->services_->tracePoint(8);
         DVYLoginStepResult result;
         result.userAuthMode = 0;
-        result.userAuthError = accountError(DVYAccountErrorTimedOut);
+        result.userAuthError = accountError(vorn::kAccountErrorTimedOut);
         completion(std::move(result));
     });
     fetchAuthModeIfNeededWithUser(configuration->user(), [self, watchdog, completion](std::uint64_t mode, std::optional<vorn::Error> error) {
@@ -546,7 +546,7 @@ void DVYAuthenticationController::startRemoteAuthWithWatchdog(const Config& conf
             self->services_->tracePoint(2);
             DVYLoginStepResult result;
             result.remoteAuthResponse = vorn::Dictionary{};
-            result.userAuthError = accountError(DVYAccountErrorTimedOut);
+            result.userAuthError = accountError(vorn::kAccountErrorTimedOut);
             completion(std::move(result));
         };
         // The closure holds itself only through the timer: it lives while it is scheduled.
@@ -623,7 +623,7 @@ void DVYAuthenticationController::presentPasscodeScreen(const Config& configurat
         if (!delegate) {
             authLog().error("No screen to take the password");
             return self->terminate(Step::EnterPasscode, std::nullopt, configuration, environment,
-                                   accountError(DVYAccountErrorUserCancelled));
+                                   accountError(vorn::kAccountErrorUserCancelled));
         }
         auto wantsStatus = [self] {
             auto d = self->delegate();
@@ -641,7 +641,7 @@ void DVYAuthenticationController::presentPasscodeScreen(const Config& configurat
                     if (error) uiLog().error("Failed to clear active student identifier: %@", *error);
                 });
             // No alert, but a caller waiting for the login learns it was cancelled.
-            self->terminate(Step::EnterPasscode, std::nullopt, configuration, environment, accountError(DVYAccountErrorUserCancelled));
+            self->terminate(Step::EnterPasscode, std::nullopt, configuration, environment, accountError(vorn::kAccountErrorUserCancelled));
         };
         auto entered = [self, configuration, environment](vorn::SecretData password,
                                                           std::shared_ptr<DVYPasscodeVerificationResultResponder> responder) {
@@ -658,16 +658,16 @@ void DVYAuthenticationController::presentPasscodeScreen(const Config& configurat
 
 std::optional<vorn::Error> DVYAuthenticationController::checkRemoteAnswer(const vorn::Dictionary& response) {
     // Wrong-typed entries count as absent.
-    if (response.number(DVYAccountSecurityLevelKey).value_or(0) != 5 || !response.find(DVYAccountSecurityLevelKey) ||
-        !response.find(DVYAccountSecurityLevelKey)->isInteger()) {
+    if (response.number(vorn::kAccountSecurityLevelKey).value_or(0) != 5 || !response.find(vorn::kAccountSecurityLevelKey) ||
+        !response.find(vorn::kAccountSecurityLevelKey)->isInteger()) {
         authLog().info("Not a managed Quorvin ID");
         return loginError(DVYLoginErrorNotManaged);
     }
-    if (response.string(DVYAccountAlternateIdentifierKey).value_or("").empty()) {
+    if (response.string(vorn::kAccountAlternateIdentifierKey).value_or("").empty()) {
         authLog().info("We did not receive an alternate ACCN");
         return loginError(DVYLoginErrorNoAlternateIdentifier);
     }
-    if (response.string(DVYAccountShortLivedTokenKey).value_or("").empty()) {
+    if (response.string(vorn::kAccountShortLivedTokenKey).value_or("").empty()) {
         authLog().info("We did not receive a short lived token");
         return loginError(DVYLoginErrorNoShortLivedToken);
     }
@@ -675,27 +675,27 @@ std::optional<vorn::Error> DVYAuthenticationController::checkRemoteAnswer(const 
 }
 
 void DVYAuthenticationController::analyzeRemoteAuthResult(const vorn::Dictionary& response, const Config& configuration) {
-    auto token = response.string(DVYAccountShortLivedTokenKey).value_or("");
-    const vorn::Dictionary* info = response.dictionary(DVYAccountConfigurationInfoKey);
+    auto token = response.string(vorn::kAccountShortLivedTokenKey).value_or("");
+    const vorn::Dictionary* info = response.dictionary(vorn::kAccountConfigurationInfoKey);
     const vorn::Dictionary* language = info ? info->dictionary("com.quorvin.tessik.config.Language") : nullptr;
 
     // The updated device user.
     const auto& old = configuration->user();
     vorn::UMUser user(old.uid, old.name, old.displayName);
-    user.alternateIdentifier = response.string(DVYAccountAlternateIdentifierKey).value_or("");
+    user.alternateIdentifier = response.string(vorn::kAccountAlternateIdentifierKey).value_or("");
     user.lastRemoteAuthDate = services_->now();
     user.givenName = old.givenName;
     user.familyName = old.familyName;
     user.hasManagedCredentials = old.hasManagedCredentials;
     user.passcodeType = configuration->passcodeData() ? passcodeTypeFromPasscode(*configuration->passcodeData()) : 0;
     if (old.givenName.empty() && old.familyName.empty()) {
-        user.givenName = response.string(DVYAccountFirstNameKey).value_or("");
-        user.familyName = response.string(DVYAccountLastNameKey).value_or("");
+        user.givenName = response.string(vorn::kAccountFirstNameKey).value_or("");
+        user.familyName = response.string(vorn::kAccountLastNameKey).value_or("");
         if (!user.givenName.empty() && !user.familyName.empty())
             user.displayName = LYUser::fullNameWithFamilyName(user.familyName, user.givenName);
     }
     user.photoURL = old.photoURL;
-    user.isAuditor = response.boolValue(DVYAccountAuditLoginKey);
+    user.isAuditor = response.boolValue(vorn::kAccountAuditLoginKey);
     if (user.isAuditor) authLog().info("isAuditor");
     // Of the server's language entry only these two keys, of these types, are kept.
     vorn::Dictionary languagePreferences;
@@ -743,10 +743,10 @@ void DVYAuthenticationController::analyzeRemoteAuthResult(const vorn::Dictionary
     }
     authLog().info("check password");
     if (configuration->hasPasscode()) {
-        configuration->setPasscodeResetRequired(response.boolValue(DVYAccountPasscodeResetRequiredKey));
+        configuration->setPasscodeResetRequired(response.boolValue(vorn::kAccountPasscodeResetRequiredKey));
         updateUserHasManagedCredentialsInfo(configuration);
     }
-    bool secondary = response.boolValue(DVYAccountServerInterfaceRequiredKey);
+    bool secondary = response.boolValue(vorn::kAccountServerInterfaceRequiredKey);
     authLog().info("secondary action required: %d", secondary ? 1 : 0);
     configuration->setUserSwitchContext(vorn::UMUserManager::contextWithSetupData(setupData, token, secondary));
     configuration->setHasDoneRemoteAuth(true);
@@ -755,11 +755,11 @@ void DVYAuthenticationController::analyzeRemoteAuthResult(const vorn::Dictionary
         return;
     }
     authLog().info("Not an auditor");
-    vorn::Dictionary recovery{{DVYRecoveryContainsDataKey, true}};
-    if (const auto* passcode = configuration->passcodeData()) recovery.set(DVYRecoveryManagedCredentialKey, passcode->toData());
+    vorn::Dictionary recovery{{vorn::kRecoveryContainsDataKey, true}};
+    if (const auto* passcode = configuration->passcodeData()) recovery.set(vorn::kRecoveryManagedCredentialKey, passcode->toData());
     if (keychainKey) {
         authLog().info("We have an KLRD key");
-        recovery.set(DVYRecoveryIdentityServiceKey, *keychainKey);
+        recovery.set(vorn::kRecoveryIdentityServiceKey, *keychainKey);
     } else {
         authLog().info("We DO NOT have an KLRD key");
     }
@@ -902,11 +902,11 @@ void DVYAuthenticationController::handleAuthenticationError(const vorn::Error& e
         services_->switchToLoginUserWithError(error);
         return;
     }
-    if (error.domain == DVYAccountAuthenticationErrorDomain && error.code == DVYAccountErrorServerRejected) {
+    if (error.domain == vorn::kAccountErrorDomain && error.code == vorn::kAccountErrorServerRejected) {
         const vorn::Dictionary* underlying = error.userInfo.dictionary(vorn::kUnderlyingErrorKey);
         const vorn::Dictionary* underlyingInfo = underlying ? underlying->dictionary("userInfo") : nullptr;
         const vorn::Dictionary* status = underlyingInfo ? underlyingInfo->dictionary("Status") : nullptr;
-        if (status && status->number("ec") == DVYAccountStatusAccountDisabled) services_->disableUser(configuration->user());
+        if (status && status->number("ec") == vorn::kAccountStatusAccountDisabled) services_->disableUser(configuration->user());
     }
     vorn::Error translated = error.domain == LYErrorDomain ? error : translateErrorToLYErrorIfNeeded(error);
     auto responder = configuration->passcodeResultResponder();
@@ -931,7 +931,7 @@ vorn::Error DVYAuthenticationController::translateErrorToLYErrorIfNeeded(const v
         }
         return loginError(DVYLoginErrorOtherService);
     }
-    if (error.domain == DVYAccountAuthenticationErrorDomain)
+    if (error.domain == vorn::kAccountErrorDomain)
         return isNetworkError(error) ? loginError(DVYLoginErrorServerRequestFailed) : error;
     return loginError(DVYLoginErrorOtherService);
 }
@@ -939,7 +939,7 @@ vorn::Error DVYAuthenticationController::translateErrorToLYErrorIfNeeded(const v
 void DVYAuthenticationController::presentAlertForError(const vorn::Error& error, const Config& configuration) {
     uiLog().debug("Presenting alert controller for error: %{private}@", error);
     stopProgressAnimation();
-    if (error.code == DVYAccountErrorUserCancelled) {
+    if (error.code == vorn::kAccountErrorUserCancelled) {
         if (auto delegate = this->delegate(); delegate && delegate->respondsToAuthenticationCanceled())
             vorn::DispatchQueue::main().async([delegate] { delegate->authenticationCanceled(); });
         return;
@@ -957,8 +957,8 @@ std::string DVYAuthenticationController::alertMessageForAuthError(const vorn::Er
 }
 
 std::optional<std::string> DVYAuthenticationController::errorMessageForError(const vorn::Error& error) {
-    if (error.domain == DVYAccountAuthenticationErrorDomain) {
-        if (error.code == DVYAccountErrorSecondaryUICancelled || error.code == DVYAccountErrorUserCancelled) return std::nullopt;
+    if (error.domain == vorn::kAccountErrorDomain) {
+        if (error.code == vorn::kAccountErrorSecondaryInterfaceCancelled || error.code == vorn::kAccountErrorUserCancelled) return std::nullopt;
         return alertMessageForAuthError(error);
     }
     auto withModel = [this](const std::string& prefix) {

@@ -4,6 +4,7 @@
 // device's; tests give fakes. Completions may run on any thread.
 #pragma once
 
+#include "Accounts/AccountAuthentication.h"
 #include "DVYNavigationViewControllerProtocol.h"
 #include "Foundation/Date.h"
 #include "Foundation/Error.h"
@@ -15,30 +16,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-
-// The account-authentication service's error domain and the codes the flow knows.
-inline constexpr const char* DVYAccountAuthenticationErrorDomain = "com.quorvin.accountauthentication";
-inline constexpr std::int64_t DVYAccountErrorUserCancelled = -7003;
-inline constexpr std::int64_t DVYAccountErrorTimedOut = -7005;
-inline constexpr std::int64_t DVYAccountErrorSecondaryUICancelled = -7006;
-inline constexpr std::int64_t DVYAccountErrorServerRejected = -7018;
-inline constexpr std::int64_t DVYAccountErrorNoNetwork = -7029;
-inline constexpr std::int64_t DVYAccountStatusAccountDisabled = -23101;
-
-// Keys of the account server's answer.
-inline constexpr const char* DVYAccountSecurityLevelKey = "securityLevel";
-inline constexpr const char* DVYAccountAlternateIdentifierKey = "alternateAccountIdentifier";
-inline constexpr const char* DVYAccountShortLivedTokenKey = "shortLivedToken";
-inline constexpr const char* DVYAccountConfigurationInfoKey = "configurationInfo";
-inline constexpr const char* DVYAccountPasscodeResetRequiredKey = "passcodeResetRequired";
-inline constexpr const char* DVYAccountServerInterfaceRequiredKey = "serverInterfaceRequired";
-inline constexpr const char* DVYAccountAuditLoginKey = "auditLogin";
-inline constexpr const char* DVYAccountFirstNameKey = "firstName";
-inline constexpr const char* DVYAccountLastNameKey = "lastName";
-// Keys of the recovery data handed to the secure-backup stash.
-inline constexpr const char* DVYRecoveryContainsDataKey = "containsRecoveryData";
-inline constexpr const char* DVYRecoveryManagedCredentialKey = "managedCredential";
-inline constexpr const char* DVYRecoveryIdentityServiceKey = "identityService";
 
 // What in-app authentication is asked for (the rest of the context is fixed:
 // name not editable, no account creation or recovery, short-lived token,
@@ -62,7 +39,7 @@ public:
     };
     virtual void authenticate(const DVYInAppAuthenticationRequest& request, SecondaryInterface secondary,
                               std::function<void(std::optional<vorn::Dictionary>, std::optional<vorn::Error>)> reply) = 0;
-    virtual void stashRecoveryData(const vorn::Dictionary& info, ErrorCompletion completion) = 0;
+    virtual void stashRecoveryData(const std::string& username, const vorn::Dictionary& info, ErrorCompletion completion) = 0;
 
     // The multi-user manager.
     virtual std::optional<vorn::UMUser> currentUser() = 0;

@@ -1,5 +1,6 @@
 #include "DVYLoginFlowServices_Vorn.h"
 
+#include "Accounts/AccountAuthenticationClient.h"
 #include "DVYLocalizedString.h"
 #include "DVYLog.h"
 #include "DVYUIUpdateSupport.h"
@@ -27,20 +28,21 @@ std::function<DVYScreen(const vorn::UMUser&, bool)>& factory() {
     static std::function<DVYScreen(const vorn::UMUser&, bool)> f;
     return f;
 }
-vorn::Error noAccountServer() { return vorn::Error(DVYAccountAuthenticationErrorDomain, DVYAccountErrorNoNetwork); }
 }  // namespace
 
-void DVYLoginFlowServices_Vorn::fetchAuthMode(const std::string&, std::function<void(std::uint64_t, std::optional<vorn::Error>)> reply) {
-    reply(0, noAccountServer());
+void DVYLoginFlowServices_Vorn::fetchAuthMode(const std::string& username,
+                                              std::function<void(std::uint64_t, std::optional<vorn::Error>)> reply) {
+    vorn::AccountAuthenticationClient::fetchAuthMode(username, std::move(reply));
 }
 
-void DVYLoginFlowServices_Vorn::authenticate(const DVYInAppAuthenticationRequest&, SecondaryInterface,
+void DVYLoginFlowServices_Vorn::authenticate(const DVYInAppAuthenticationRequest& request, SecondaryInterface secondary,
                                              std::function<void(std::optional<vorn::Dictionary>, std::optional<vorn::Error>)> reply) {
-    reply(std::nullopt, noAccountServer());
+    vorn::AccountAuthenticationClient::authenticate(request.username, request.password, {secondary.willBegin, secondary.didEnd},
+                                                    std::move(reply));
 }
 
-void DVYLoginFlowServices_Vorn::stashRecoveryData(const vorn::Dictionary&, ErrorCompletion completion) {
-    completion(noAccountServer());
+void DVYLoginFlowServices_Vorn::stashRecoveryData(const std::string& username, const vorn::Dictionary& info, ErrorCompletion completion) {
+    vorn::AccountAuthenticationClient::stashRecoveryData(username, info, std::move(completion));
 }
 
 std::optional<vorn::UMUser> DVYLoginFlowServices_Vorn::currentUser() {

@@ -1,8 +1,8 @@
 // The login flow's platform on the device: the multi-user manager
 // (usermanagerd), pupild, the home-screen services, the window's defaults and
-// another user's preferences under <root>/users/<name>/. This machine has no
-// account server: the account-authentication calls answer "no network"
-// (-7029), so remote logins end as the flow says for an unreachable server.
+// another user's preferences under <root>/users/<name>/, and the account
+// server that lobbyd hosts (platform/Accounts); without it the account calls
+// answer "no network" (-7029), as for an unreachable server.
 #pragma once
 
 #include "DVYLoginFlowServices.h"
@@ -12,7 +12,7 @@ public:
     void fetchAuthMode(const std::string& username, std::function<void(std::uint64_t, std::optional<vorn::Error>)> reply) override;
     void authenticate(const DVYInAppAuthenticationRequest& request, SecondaryInterface secondary,
                       std::function<void(std::optional<vorn::Dictionary>, std::optional<vorn::Error>)> reply) override;
-    void stashRecoveryData(const vorn::Dictionary& info, ErrorCompletion completion) override;
+    void stashRecoveryData(const std::string& username, const vorn::Dictionary& info, ErrorCompletion completion) override;
     std::optional<vorn::UMUser> currentUser() override;
     std::optional<vorn::UMUser> userForUsername(const std::string& username) override;
     double passcodeBackOffInterval(const std::string& username) override;

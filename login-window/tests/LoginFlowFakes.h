@@ -13,11 +13,11 @@
 
 namespace dvytest {
 
-inline vorn::Error accountError(std::int64_t code) { return vorn::Error(DVYAccountAuthenticationErrorDomain, code); }
+inline vorn::Error accountError(std::int64_t code) { return vorn::Error(vorn::kAccountErrorDomain, code); }
 
 inline vorn::Dictionary managedAnswer() {
-    return vorn::Dictionary{{DVYAccountSecurityLevelKey, 5}, {DVYAccountAlternateIdentifierKey, "000123.abc"},
-                            {DVYAccountShortLivedTokenKey, "token"}, {DVYAccountFirstNameKey, "Alice"}, {DVYAccountLastNameKey, "Liddell"}};
+    return vorn::Dictionary{{vorn::kAccountSecurityLevelKey, 5}, {vorn::kAccountAlternateIdentifierKey, "000123.abc"},
+                            {vorn::kAccountShortLivedTokenKey, "token"}, {vorn::kAccountFirstNameKey, "Alice"}, {vorn::kAccountLastNameKey, "Liddell"}};
 }
 
 class FakeLoginServices final : public DVYLoginFlowServices {
@@ -58,7 +58,7 @@ public:
         if (answerAuth) reply(response, authError);
         else pendingAuthReply = std::move(reply);
     }
-    void stashRecoveryData(const vorn::Dictionary&, ErrorCompletion completion) override {
+    void stashRecoveryData(const std::string&, const vorn::Dictionary&, ErrorCompletion completion) override {
         calls.push_back("stash");
         completion(stashError);
     }

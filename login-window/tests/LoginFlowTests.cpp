@@ -110,13 +110,13 @@ TEST_F(LoginFlow, TransitionTable) {
          [](LoginFlow&, FakeLoginServices& s, FakePasswordScreen&) { s.defaults["DVYLocalAuthOnly"] = vorn::Value(true); }, Row::Chosen,
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11}, "ok"},
         {"4 security level 4 -> terminate 9",
-         [](LoginFlow&, FakeLoginServices& s, FakePasswordScreen&) { s.response->set(DVYAccountSecurityLevelKey, 4); }, Row::WithPassword,
+         [](LoginFlow&, FakeLoginServices& s, FakePasswordScreen&) { s.response->set(vorn::kAccountSecurityLevelKey, 4); }, Row::WithPassword,
          {3, 4}, ly + " 9"},
         {"4 no alternate identifier -> terminate 10",
-         [](LoginFlow&, FakeLoginServices& s, FakePasswordScreen&) { s.response->erase(DVYAccountAlternateIdentifierKey); },
+         [](LoginFlow&, FakeLoginServices& s, FakePasswordScreen&) { s.response->erase(vorn::kAccountAlternateIdentifierKey); },
          Row::WithPassword, {3, 4}, ly + " 10"},
         {"4 no short-lived token -> terminate 12",
-         [](LoginFlow&, FakeLoginServices& s, FakePasswordScreen&) { s.response->set(DVYAccountShortLivedTokenKey, 42); }, Row::WithPassword,
+         [](LoginFlow&, FakeLoginServices& s, FakePasswordScreen&) { s.response->set(vorn::kAccountShortLivedTokenKey, 42); }, Row::WithPassword,
          {3, 4}, ly + " 12"},
         {"4 network error, local login allowed -> 6",
          [](LoginFlow& t, FakeLoginServices& s, FakePasswordScreen&) {
@@ -141,7 +141,7 @@ TEST_F(LoginFlow, TransitionTable) {
          Row::WithPassword, {3, 4}, ly + " 11"},
         {"4 other error -> terminate with it",
          [](LoginFlow&, FakeLoginServices& s, FakePasswordScreen&) { s.authError = accountError(-7018); }, Row::WithPassword, {3, 4},
-         std::string(DVYAccountAuthenticationErrorDomain) + " -7018"},
+         std::string(vorn::kAccountErrorDomain) + " -7018"},
         {"4 passcode back-off -> terminate 18 without a server request",
          [](LoginFlow& t, FakeLoginServices& s, FakePasswordScreen&) {
              t.deviceUser("alice", 1.0);
@@ -152,12 +152,12 @@ TEST_F(LoginFlow, TransitionTable) {
          [](LoginFlow&, FakeLoginServices& s, FakePasswordScreen&) { s.stashError = vorn::Error("backup", 1); }, Row::WithPassword,
          {3, 4, 5, 6, 7, 8, 10, 11}, "ok"},
         {"5 auditor -> 6 without a stash",
-         [](LoginFlow&, FakeLoginServices& s, FakePasswordScreen&) { s.response->set(DVYAccountAuditLoginKey, true); }, Row::WithPassword,
+         [](LoginFlow&, FakeLoginServices& s, FakePasswordScreen&) { s.response->set(vorn::kAccountAuditLoginKey, true); }, Row::WithPassword,
          {3, 4, 5, 6, 7, 8, 10, 11}, "ok"},
         {"6 passcode reset for the current user -> terminate 24",
          [](LoginFlow& t, FakeLoginServices& s, FakePasswordScreen&) {
              s.current = t.deviceUser("alice", 1.0);
-             s.response->set(DVYAccountPasscodeResetRequiredKey, true);
+             s.response->set(vorn::kAccountPasscodeResetRequiredKey, true);
          },
          Row::WithPassword, {3, 4, 5, 6}, ly + " 24"},
         {"6 existing user -> 8", [](LoginFlow& t, FakeLoginServices&, FakePasswordScreen&) { t.deviceUser("alice", 1.0); }, Row::WithPassword,
@@ -381,7 +381,7 @@ TEST_F(LoginFlow, RegressionDelaysActOnlyOnInternalBuilds) {
 
 TEST_F(LoginFlow, AServerLanguageBecomesTheUsersPreferencesAndNoPasswordIsLogged) {
     vorn::Dictionary language{{"QuorvinLanguages", vorn::Array{"fr", 7}}, {"QuorvinLocale", "fr_FR"}, {"Evil", "x"}};
-    services->response->set(DVYAccountConfigurationInfoKey, vorn::Dictionary{{"com.quorvin.tessik.config.Language", language}});
+    services->response->set(vorn::kAccountConfigurationInfoKey, vorn::Dictionary{{"com.quorvin.tessik.config.Language", language}});
     controller->authenticateWithUser(vorn::UMUser(0, "alice", "Alice"), vorn::SecretData::fromString("s3cr3t-pw"), nullptr);
     loop.runUntilIdle();
     ASSERT_TRUE(services->savedPreferences);
