@@ -124,6 +124,9 @@ public:
                                                                                          bool isTemporarySession);
     bool canLocallyAuthUserWithUsername(const std::string& username);
 
+    // The device user of that name, as the platform knows it.
+    std::optional<vorn::UMUser> deviceUserForUsername(const std::string& username) { return services_->userForUsername(username); }
+
     double timeoutInterval() const;
     bool isPresentingFedAuthPrompt() const;
 

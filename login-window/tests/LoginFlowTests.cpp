@@ -391,3 +391,48 @@ TEST_F(LoginFlow, AServerLanguageBecomesTheUsersPreferencesAndNoPasswordIsLogged
 }
 
 }  // namespace
+
+#include "DVYHeadlessNavigationHost.h"
+#include "DVYSignInController.h"
+#include "DVYUIUpdateSupport.h"
+
+namespace {
+
+TEST_F(LoginFlow, SignInHoldsViewUpdatesUntilItsFailureAlertIsDismissed) {
+    DVYUIUpdateSupport::reset();
+    DVYHeadlessNavigationHost navigation;
+    DVYSignInController signIn(*controller, &navigation);
+    auto& gate = DVYUIUpdateSupport::sharedInstance();
+    struct Case {
+        const char* name;
+        std::optional<vorn::Error> serverError;
+        bool alert;
+    };
+    const Case cases[] = {
+        {"success", std::nullopt, false},
+        {"a failure with the server's message", vorn::Error(vorn::kAccountErrorDomain, -7034, vorn::Dictionary{{vorn::kLocalizedDescriptionKey, "Wrong password."}}), true},
+        {"a failure without a message", vorn::Error(vorn::kAccountErrorDomain, vorn::kAccountErrorSecondaryInterfaceCancelled), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services->authError = c.serverError;
+        navigation.okActions.clear();
+        log.clear();
+        std::optional<std::optional<vorn::Error>> completed;
+        signIn.loginWithUsername("newcomer", vorn::SecretData::fromString("1234"), [&](std::optional<vorn::Error> e) { completed = e; });
+        EXPECT_TRUE(gate.isViewUpdateDisabled());
+        loop.runUntilIdle();
+        ASSERT_TRUE(completed.has_value());
+        EXPECT_EQ(completed->has_value(), c.serverError.has_value());
+        EXPECT_EQ(navigation.okActions.size(), c.alert ? 1u : 0u);
+        if (c.alert) {
+            EXPECT_TRUE(log.contains("Alert: : Wrong password."));
+            EXPECT_TRUE(gate.isViewUpdateDisabled()) << "held until OK";
+            navigation.okActions.front()();
+        }
+        EXPECT_FALSE(gate.isViewUpdateDisabled());
+    }
+    DVYUIUpdateSupport::reset();
+}
+
+}  // namespace
