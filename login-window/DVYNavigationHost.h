@@ -20,4 +20,7 @@ public:
     virtual void setWindowUserInteractionEnabled(bool enabled) = 0;
     // Shows an alert (title, message) over the top screen.
     virtual void presentAlert(const std::string& title, const std::string& message, bool animated) = 0;
+    // The same alert whose one "OK" button runs `ok` when tapped.
+    virtual void presentAlertWithOKAction(const std::string& title, const std::string& message, bool animated,
+                                          std::function<void()> ok) = 0;
 };

@@ -1,5 +1,6 @@
 #include "DVYPlatformServices_Vorn.h"
 
+#include "DVYAggregateLogger.h"
 #include "DVYLog.h"
 #include "Deckhall/DKHomeScreenServices.h"
 #include "Foundation/LocalizedStrings.h"
@@ -8,6 +9,7 @@
 #include "Lobby/LYPlatformSupport.h"
 #include "Users/UMUserManager.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -108,9 +110,19 @@ void DVYPlatformServices_Vorn::clearPasteboard() {
     if (auto r = DKHomeScreenServices::shared().setPasteboardStrings(vorn::Array{""}); !r) DVYLog().error("%@", r.error());
 }
 
-void DVYPlatformServices_Vorn::appDidLaunch() { DVYLog().debug("Usage: app did launch"); }
-void DVYPlatformServices_Vorn::appWillTerminate() { DVYLog().debug("Usage: app will terminate"); }
-void DVYPlatformServices_Vorn::userDeletedForReason(std::int64_t reason) { DVYLog().debug("Usage: user deleted, reason %lld", static_cast<long long>(reason)); }
+void DVYPlatformServices_Vorn::appDidLaunch() {
+    auto users = vorn::UMUserManager::sharedManager()->allUsers();
+    DVYAggregateLogger::appDidLaunch(users ? *users : std::vector<vorn::UMUser>{}, vorn::Date::now());
+}
+void DVYPlatformServices_Vorn::appWillTerminate() {
+    auto manager = vorn::UMUserManager::sharedManager();
+    auto users = manager->allUsers();
+    DVYAggregateLogger::appWillTerminate(users ? static_cast<std::int64_t>(users->size()) : 0, manager->maxNumberOfUsers(),
+                                         vorn::Date::now());
+}
+void DVYPlatformServices_Vorn::userDeletedForReason(std::int64_t reason) {
+    DVYAggregateLogger::userDeletedForReason(static_cast<std::uint64_t>(std::max<std::int64_t>(0, reason)));
+}
 void DVYPlatformServices_Vorn::loginInitiatedByOrvelle() { DVYLog().debug("Usage: login initiated by Orvelle"); }
 
 std::int64_t DVYPlatformServices_Vorn::homeButtonType() { return DKHomeScreenServices::shared().homeButtonType(); }

@@ -1,5 +1,7 @@
 #include "DVYRosterhub.h"
 
+#include "DVYAggregateLogger.h"
+
 #include "DVYContainerSupport.h"
 #include "Foundation/Assert.h"
 
@@ -62,4 +64,8 @@ std::shared_ptr<LYUser> DVYRosterhub::studentForUsername(const std::string& user
 std::map<std::string, LYClassArray> DVYRosterhub::classGroupsDictionary() const {
     auto s = snapshot();
     return s->classConfiguration ? s->classConfiguration->classesByClassGroupNameDictionary() : std::map<std::string, LYClassArray>{};
+}
+
+DVYRosterhub::Hooks DVYRosterhub::defaultHooks() {
+    return Hooks{nullptr, [](const LYClassConfiguration& configuration) { DVYAggregateLogger::setDataFromClassConfiguration(configuration); }};
 }

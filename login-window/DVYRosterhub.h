@@ -62,5 +62,6 @@ public:
 private:
     void store(std::shared_ptr<LYClassConfiguration> configuration);
     std::atomic<std::shared_ptr<const Snapshot>> snapshot_;
-    Hooks hooks_;
+    static Hooks defaultHooks();  // the usage counters take every configuration
+    Hooks hooks_ = defaultHooks();
 };

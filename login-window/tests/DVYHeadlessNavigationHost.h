@@ -14,6 +14,11 @@ public:
     DVYScreen disappearingViewController() const override { return disappearing_; }
     void setWindowUserInteractionEnabled(bool enabled) override { userInteractionEnabled_ = enabled; }
     void presentAlert(const std::string& title, const std::string& message, bool animated) override;
+    void presentAlertWithOKAction(const std::string& title, const std::string& message, bool animated, std::function<void()> ok) override {
+        presentAlert(title, message, animated);
+        okActions.push_back(std::move(ok));
+    }
+    std::vector<std::function<void()>> okActions;  // a test taps OK by running one
 
     const DVYScreenStack& stack() const { return stack_; }
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }

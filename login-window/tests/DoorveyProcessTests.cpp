@@ -218,16 +218,21 @@ TEST_F(DoorveyProcess, ChooseUserAnswersAsTheRosterSays) {
     EXPECT_TRUE(eventually([&] { return log("Doorvey").find("Showing DVYAssignedUserWelcomeViewController") != std::string::npos; }))
         << log("Doorvey");
 
-    // With a password: a local login through the manager, checked by PAM.
+    // With a password: a student new to the device needs the account server,
+    // which knows no account "ada".
     std::tie(status, out) = run("lobbyctl", {"choose-user", "--student", "s1", "--class", "1", "--password-stdin"}, "secret");
+    EXPECT_EQ(status, 1) << out << log("Doorvey");
+    EXPECT_NE(out.find("error com.quorvin.accountauthentication -7034"), std::string::npos) << out;
+    std::tie(status, out) = run("lobbyctl", {"users", "list"});
+    EXPECT_EQ(out.find("\"ada\""), std::string::npos) << out;
+    // A local account logs in through the manager, its password checked by PAM.
+    std::tie(status, out) = run("lobbyctl", {"login-account", "ada", "--local-only", "--password-stdin"}, "secret");
     EXPECT_EQ(status, 0) << out << log("Doorvey");
-    std::tie(status, out) = run("lobbyctl", {"choose-user", "--student", "s1", "--class", "1", "--password-stdin"}, "wrong");
+    std::tie(status, out) = run("lobbyctl", {"login-account", "ada", "--local-only", "--password-stdin"}, "wrong");
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find("error com.quorvin.usermanager 3"), std::string::npos) << out;
     std::tie(status, out) = run("lobbyctl", {"users", "list"});
     EXPECT_NE(out.find("\"ada\""), std::string::npos) << out;
-    std::tie(status, out) = run("lobbyctl", {"recent-users"});
-    EXPECT_NE(out.find("s1"), std::string::npos) << out;
     EXPECT_EQ(read(root + "/Doorvey.log").find("secret"), std::string::npos);
 }
 
@@ -317,3 +322,81 @@ TEST_F(DoorveyProcess, PasswordsGoOnlyToTheRealManager) {
 }
 
 }  // namespace
+
+namespace {
+class AccountSignIn : public DoorveyProcess {
+protected:
+    void startAll() {
+        entitleAll();
+        start("usermanagerd", "com.quorvin.usermanager");
+        start("lobbyd", LYLobbyDaemonDoorveyServiceName);
+        ASSERT_TRUE(loop.runUntil([&] { return accepts(root + "/run/com.quorvin.accountauthentication"); }, 15.0)) << log("lobbyd");
+        start("Doorvey");
+        ASSERT_TRUE(eventually([&] { return checkedIn(); })) << log("Doorvey");
+    }
+    // Every file under the root but the tools' own standard input.
+    bool anyFileHolds(const std::string& text) const {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            if (!entry.is_regular_file() || entry.path().filename().string().starts_with("stdin")) continue;
+            if (read(entry.path().string()).find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+};
+}  // namespace
+
+TEST_F(AccountSignIn, AnAccountSignsInRemotelyThenOfflineThroughPAM) {
+    startAll();
+    auto [status, out] = run("lobbyctl", {"accounts", "add", "alice@school.example", "--first", "Alice", "--last", "Liddell"}, "correct horse");
+    ASSERT_EQ(status, 0) << out;
+
+    // The server's answer to a wrong password is the login's error.
+    std::tie(status, out) = run("lobbyctl", {"login-account", " \talice@school.example\t ", "--password-stdin"}, "wrong horse");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("error com.quorvin.accountauthentication -7034"), std::string::npos) << out << log("Doorvey");
+
+    // The name is trimmed; the server says yes; the user is created and the device switches to it.
+    std::tie(status, out) = run("lobbyctl", {"login-account", " \talice@school.example\t ", "--password-stdin"}, "correct horse");
+    EXPECT_EQ(status, 0) << out << log("Doorvey");
+    std::tie(status, out) = run("lobbyctl", {"users", "list"});
+    EXPECT_NE(out.find("\"alice@school.example\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"Alice Liddell\""), std::string::npos) << out;
+    EXPECT_NE(log("usermanagerd").find("Switch recorded: "), std::string::npos) << log("usermanagerd");
+    EXPECT_EQ(run("lobbyctl", {"accounts", "stashed", "alice@school.example"}).first, 0);
+
+    // Server unreachable: within 7 days of the last remote login, the password is checked locally by PAM.
+    ASSERT_EQ(run("lobbyctl", {"accounts", "script", "alice@school.example", "error=-7029"}).first, 0);
+    std::tie(status, out) = run("lobbyctl", {"login-account", "alice@school.example", "--password-stdin"}, "correct horse");
+    EXPECT_EQ(status, 0) << out << log("Doorvey");
+    std::tie(status, out) = run("lobbyctl", {"login-account", "alice@school.example", "--password-stdin"}, "wrong horse");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("error com.quorvin.usermanager 3"), std::string::npos) << out;
+
+    // A name that cannot be an account is refused before any service is asked.
+    std::tie(status, out) = run("lobbyctl", {"login-account", "../etc", "--password-stdin"}, "x");
+    EXPECT_NE(out.find("error LYErrorDomain 17"), std::string::npos) << out;
+
+    EXPECT_FALSE(anyFileHolds("correct horse")) << "a password never reaches a log or a file";
+    EXPECT_FALSE(anyFileHolds("wrong horse"));
+}
+
+TEST_F(AccountSignIn, AFederatedAccountShowsTheServicesInterfaceUntilItEnds) {
+    startAll();
+    ASSERT_EQ(run("lobbyctl", {"accounts", "add", "bob@school.example", "--mode", "2"}, "unused").first, 0);
+    for (const std::string outcome : {"cancel", "finish"}) {
+        const std::string out = root + "/federated-" + outcome + ".out";
+        pid_t login = spawn({program("lobbyctl"), "--root", root, "--timeout", "15", "login-account", "bob@school.example"}, out, out);
+        ASSERT_TRUE(eventually([&] { return log("lobbyd").find("Showing the secondary interface") != std::string::npos; })) << log("lobbyd");
+        auto [status, text] = run("lobbyctl", {"accounts", "federated", "bob@school.example", outcome});
+        EXPECT_EQ(status, 0) << text;
+        auto exit = waitForExit(login);
+        if (outcome == "cancel") {
+            EXPECT_EQ(exit, 1);
+            EXPECT_NE(read(out).find("error com.quorvin.accountauthentication -7003"), std::string::npos) << read(out);
+        } else {
+            EXPECT_EQ(exit, 0) << read(out) << log("Doorvey");
+        }
+        std::filesystem::resize_file(root + "/lobbyd.log", 0);
+    }
+    EXPECT_NE(log("Doorvey").find("WillBeginPresentingSecondaryUI"), std::string::npos);
+}

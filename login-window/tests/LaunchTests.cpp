@@ -79,6 +79,7 @@ public:
     DVYScreen disappearingViewController() const override { return nullptr; }
     void setWindowUserInteractionEnabled(bool) override {}
     void presentAlert(const std::string&, const std::string&, bool) override {}
+    void presentAlertWithOKAction(const std::string&, const std::string&, bool, std::function<void()>) override {}
 };
 
 class Launch : public ::testing::Test {

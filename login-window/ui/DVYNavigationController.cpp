@@ -1,6 +1,7 @@
 #include "DVYNavigationController.h"
 
 #include "DVYFadeOutFadeInTransition.h"
+#include "DVYLocalizedString.h"
 #include "DVYLog.h"
 #include "DVYUIUpdateSupport.h"
 #include "DVYViewController.h"
@@ -171,7 +172,12 @@ void DVYNavigationController::setWindowUserInteractionEnabled(bool enabled) {
 }
 
 void DVYNavigationController::presentAlert(const std::string& title, const std::string& message, bool animated) {
+    presentAlertWithOKAction(title, message, animated, {});
+}
+
+void DVYNavigationController::presentAlertWithOKAction(const std::string& title, const std::string& message, bool animated,
+                                                       std::function<void()> ok) {
     auto alert = AlertController::make(title, message, AlertStyle::Alert);
-    alert->addAction(AlertAction::make("OK", AlertActionStyle::Default, {}));
+    alert->addAction(AlertAction::make(DVYLocalizedString("OK"), AlertActionStyle::Default, std::move(ok)));
     if (auto top = NavigationController::topViewController()) top->presentViewController(alert, animated);
 }

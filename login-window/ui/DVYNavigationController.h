@@ -27,6 +27,7 @@ public:
     DVYScreen disappearingViewController() const override;
     void setWindowUserInteractionEnabled(bool enabled) override;
     void presentAlert(const std::string& title, const std::string& message, bool animated) override;
+    void presentAlertWithOKAction(const std::string& title, const std::string& message, bool animated, std::function<void()> ok) override;
 
 private:
     DVYNavigationController();

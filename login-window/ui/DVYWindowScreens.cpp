@@ -12,25 +12,12 @@ using namespace vorn::ui;
 
 namespace {
 
-std::string resourcesFolder() {
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "Resources";
-    std::string exe(path, std::size_t(n));
-    return exe.substr(0, exe.rfind('/')) + "/Resources";
-}
-
 void layoutHeader(DVYPaneHeaderView& header, View& view, double top = 0) {
     const Size size = header.sizeThatFits({view.bounds().width(), view.bounds().height()});
     header.setFrame(Rect(0, top, view.bounds().width(), size.height));
 }
 
 }  // namespace
-
-std::string DVYLocalizedString(const std::string& key) {
-    static const vorn::LocalizedStrings strings(resourcesFolder());
-    return strings.localizedString(key);
-}
 
 DVYSignInRootViewController::DVYSignInRootViewController() : DVYMajorViewController("DVYSignInRootViewController") {}
 

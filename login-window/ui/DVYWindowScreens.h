@@ -6,6 +6,7 @@
 
 #include "DVYMajorViewController.h"
 #include "DVYPaneHeaderView.h"
+#include "DVYLocalizedString.h"
 #include "DVYSetupController.h"
 
 #include <cstdint>
@@ -66,5 +67,4 @@ public:
     void updateRecentUsersViewControllersIfNeeded() override {}
 };
 
-// The login window's texts ("SIGN_IN", "GUEST", ...), from its main table.
-std::string DVYLocalizedString(const std::string& key);
+// The login window's texts ("SIGN_IN", "GUEST", ...) come from DVYLocalizedString.

@@ -1,8 +1,11 @@
 // Doorvey: the login window of a shared Vessa, in a window of the UI toolkit.
 #include "AppDelegate.h"
+#include "DVYAuthenticationController.h"
 #include "DVYLog.h"
+#include "DVYLoginFlowServices_Vorn.h"
 #include "DVYNavigationController.h"
 #include "DVYPlatformServices_Vorn.h"
+#include "DVYSignInController.h"
 #include "DVYStyle.h"
 #include "DVYUIStyle.h"
 #include "DVYWindowScreens.h"
@@ -50,6 +53,11 @@ public:
         navigation_ = DVYNavigationController::make();
         window_->setRootViewController(navigation_);
         window_->makeKeyAndVisible();
+        // The login flow pushes its getting-ready screen and alerts on the window's navigation.
+        DVYAuthenticationController::sharedController().setNavigationController(navigation_);
+        DVYSignInController::sharedController().setNavigationController(navigation_.get());
+        DVYLoginFlowServices_Vorn::setGettingReadyScreenFactory(
+            [](const vorn::UMUser&, bool) -> DVYScreen { return std::make_shared<DVYGettingReadyViewController>(0); });
         delegate_ = AppDelegate::make(std::make_shared<DVYPlatformServices_Vorn>(), navigation_.get());
         delegate_->didFinishLaunching();
         if (auto started = harness_->start(); !started) DVYLog().error("Cannot run the script: %@", started.error());

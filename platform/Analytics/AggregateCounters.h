@@ -17,7 +17,8 @@
 namespace vorn {
 
 struct AggregateCounterRecord {
-    enum class Kind { Scalar, Distribution, Batch };
+    // Scalar and Distribution add or push; ScalarSet and DistributionSet replace the value.
+    enum class Kind { Scalar, Distribution, Batch, ScalarSet, DistributionSet };
     Kind kind = Kind::Scalar;
     std::string key;        // empty for a batch
     Value value;            // the number, or the batch dictionary
@@ -30,6 +31,8 @@ public:
     static void addValueToScalarKey(const std::string& key, std::int64_t value);
     static void pushValueToDistributionKey(const std::string& key, double value);
     static void recordBatch(const Dictionary& values, std::int64_t flags);
+    static void setValueForScalarKey(const std::string& key, std::int64_t value);
+    static void setValueForDistributionKey(const std::string& key, double value);
 
     using Recorder = std::function<void(const AggregateCounterRecord&)>;
     static Recorder setRecorder(Recorder recorder);  // returns the previous one

@@ -33,6 +33,8 @@ const char* toString(AggregateCounterRecord::Kind kind) {
     case AggregateCounterRecord::Kind::Scalar: return "scalar";
     case AggregateCounterRecord::Kind::Distribution: return "distribution";
     case AggregateCounterRecord::Kind::Batch: return "batch";
+    case AggregateCounterRecord::Kind::ScalarSet: return "scalar-set";
+    case AggregateCounterRecord::Kind::DistributionSet: return "distribution-set";
     }
     return "unknown";
 }
@@ -47,6 +49,14 @@ void AggregateCounters::pushValueToDistributionKey(const std::string& key, doubl
 
 void AggregateCounters::recordBatch(const Dictionary& values, std::int64_t flags) {
     record({AggregateCounterRecord::Kind::Batch, {}, Value(values), flags});
+}
+
+void AggregateCounters::setValueForScalarKey(const std::string& key, std::int64_t value) {
+    record({AggregateCounterRecord::Kind::ScalarSet, key, Value(value), 0});
+}
+
+void AggregateCounters::setValueForDistributionKey(const std::string& key, double value) {
+    record({AggregateCounterRecord::Kind::DistributionSet, key, Value(value), 0});
 }
 
 AggregateCounters::Recorder AggregateCounters::setRecorder(Recorder recorder) {

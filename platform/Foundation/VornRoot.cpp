@@ -116,7 +116,14 @@ Expected<std::string> VornRoot::systemPath(std::string_view containerPath) {
     return out;
 }
 
-bool VornRoot::isValidUserName(std::string_view name) { return isSafeName(name, 64); }
+bool VornRoot::isValidUserName(std::string_view name) {
+    // Managed accounts are named like mail addresses ("alice@school.example"):
+    // one '@' inside the name is kept, the rest as for any safe name.
+    const auto at = name.find('@');
+    if (at == std::string_view::npos) return isSafeName(name, 64);
+    if (at == 0 || at + 1 == name.size() || name.find('@', at + 1) != std::string_view::npos || name.size() > 255) return false;
+    return isSafeName(name.substr(0, at), 255) && isSafeName(name.substr(at + 1), 255);
+}
 
 bool VornRoot::isSafeName(std::string_view name, std::size_t maxLength) {
     if (name.empty() || name.size() > maxLength || name.front() == '.' || name.front() == '-') return false;

@@ -38,7 +38,8 @@ public:
     // <root>/users/<name>/Library; EINVAL for a user name that is not valid.
     static Expected<std::string> userLibraryFolder(std::string_view userName);
 
-    // Letters, digits, '.', '_' and '-', 1 to 64 characters, not starting with '.' or '-'.
+    // Letters, digits, '.', '_' and '-', 1 to 64 characters, not starting with '.' or '-';
+    // or a managed account name "local@domain" (one '@', each side such a name, at most 255).
     static bool isValidUserName(std::string_view userName);
     // The same rule with another length: names safe as one file-name component.
     static bool isSafeName(std::string_view name, std::size_t maxLength);

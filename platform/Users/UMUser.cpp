@@ -2,6 +2,7 @@
 
 #include "Foundation/VornRoot.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace vorn {
@@ -30,6 +31,14 @@ Dictionary UMUser::toDictionary() const {
     if (dataUsed) d.set("dataUsed", dataUsed);
     if (isAuditor) d.set("isAuditor", true);
     if (isDisabled) d.set("isDisabled", true);
+    if (passcodeType) d.set("passcodeType", passcodeType);
+    if (!languages.empty()) {
+        Array list;
+        for (const auto& language : languages) list.push_back(language);
+        d.set("languages", list);
+    }
+    if (isTransient) d.set("isTransient", true);
+    if (passcodeLockGracePeriod) d.set("passcodeLockGracePeriod", std::int64_t(passcodeLockGracePeriod));
     return d;
 }
 
@@ -54,6 +63,12 @@ std::optional<UMUser> UMUser::fromDictionary(const Dictionary& d) {
     user.dataUsed = d.integer("dataUsed");
     user.isAuditor = d.boolValue("isAuditor");
     user.isDisabled = d.boolValue("isDisabled");
+    user.passcodeType = d.integer("passcodeType");
+    if (auto list = d.array("languages"))
+        for (const auto& language : *list)
+            if (auto text = language.asString()) user.languages.push_back(*text);
+    user.isTransient = d.boolValue("isTransient");
+    user.passcodeLockGracePeriod = static_cast<std::uint64_t>(std::max<std::int64_t>(0, d.integer("passcodeLockGracePeriod")));
     return user;
 }
 

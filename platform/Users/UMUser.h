@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorn {
 
@@ -34,6 +35,11 @@ public:
     bool isAuditor = false;
     bool isDisabled = false;
     std::string auxiliaryString;  // the login user keeps its locale identifier here
+    // 0 four digits, 1 six digits, 2 other digits only, 3 not only digits.
+    std::int64_t passcodeType = 0;
+    std::vector<std::string> languages;  // preferred languages, most preferred first
+    bool isTransient = false;            // a guest session's user, gone after logout
+    std::uint64_t passcodeLockGracePeriod = 0;  // seconds
 
     const std::string& username() const { return name; }
     std::string description() const { return "<UMUser " + std::to_string(uid) + " " + name + ">"; }

@@ -1,5 +1,8 @@
 // lobbyctl: drive the login service and the user manager from a shell.
+#include "Accounts/AccountAuthentication.h"
+#include "Accounts/AccountStore.h"
 #include "Foundation/FileUtilities.h"
+#include "Foundation/UUID.h"
 #include "Foundation/JSON.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/SecretData.h"
@@ -11,6 +14,7 @@
 #include "Users/UMUserManager.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -37,6 +41,16 @@ const char* kUsage =
     "  users add NAME                  create a device user (password on stdin)\n"
     "  users load NAME                 load a user: checks the password on stdin\n"
     "  users list                      the device users, as JSON\n"
+    "  accounts add NAME [--mode N] [--level N] [--identifier ID] [--first NAME]\n"
+    "               [--last NAME] [--audit] [--no-token]\n"
+    "                                  an account of the simulated account server\n"
+    "                                  (password on stdin)\n"
+    "  accounts script NAME KEY=VALUE ...  change an account's script (error=-7018,\n"
+    "                                  ec=-23101, delay=2.5, mode=2, token=false,\n"
+    "                                  KEY=null removes KEY)\n"
+    "  accounts federated NAME finish|cancel\n"
+    "                                  end the secondary interface a mode-2 account shows\n"
+    "  accounts stashed NAME           exit 0 when recovery data is stashed for NAME\n"
     "\n"
     "A failure prints \"error <domain> <code>\" and exits 1; bad usage exits 64.\n";
 
@@ -72,6 +86,21 @@ struct Waiter {
         return *status;
     }
 };
+
+// "true", "false", "null", an integer, a real, or a string.
+vorn::Value scriptValue(const std::string& text) {
+    if (text == "true") return vorn::Value(true);
+    if (text == "false") return vorn::Value(false);
+    if (text == "null") return vorn::Value();
+    char* end = nullptr;
+    long long integer = std::strtoll(text.c_str(), &end, 10);
+    if (!text.empty() && end && *end == 0) return vorn::Value(static_cast<std::int64_t>(integer));
+    double real = std::strtod(text.c_str(), &end);
+    if (!text.empty() && end && *end == 0) return vorn::Value(real);
+    return vorn::Value(text);
+}
+
+int accounts(Waiter& waiter, std::vector<std::string> args);
 
 int callService(Waiter& waiter, const char* service, const std::string& operation, vorn::Dictionary args,
                 std::function<int(const vorn::Dictionary&)> onReply = {}) {
@@ -165,6 +194,7 @@ int main(int argc, char** argv) {
     if (command == "test-show-indicator") return callService(waiter, LYLobbyDaemonServiceName, LYTestShowIndicatorOperation, {});
     if (command == "test-hide-indicator") return callService(waiter, LYLobbyDaemonServiceName, LYTestHideIndicatorOperation, {});
 
+    if (command == "accounts") return accounts(waiter, std::move(args));
     if (command == "users") {
         if (args.empty()) return usage();
         auto manager = vorn::UMUserManager::sharedManager();
@@ -197,3 +227,51 @@ int main(int argc, char** argv) {
     }
     return usage();
 }
+
+namespace {
+int accounts(Waiter& waiter, std::vector<std::string> args) {
+    if (args.size() < 2) return usage();
+    const std::string sub = args[0], name = args[1];
+    vorn::AccountStore store;
+    if (sub == "add") {
+        vorn::Dictionary script{{"mode", 1}, {"securityLevel", 5}, {"alternateIdentifier", vorn::UUID::random().uuidString()}, {"token", true}};
+        for (std::size_t i = 2; i < args.size(); ++i) {
+            const bool more = i + 1 < args.size();
+            if (args[i] == "--mode" && more) script.set("mode", scriptValue(args[++i]));
+            else if (args[i] == "--level" && more) script.set("securityLevel", scriptValue(args[++i]));
+            else if (args[i] == "--identifier" && more) script.set("alternateIdentifier", args[++i]);
+            else if (args[i] == "--first" && more) script.set("firstName", args[++i]);
+            else if (args[i] == "--last" && more) script.set("lastName", args[++i]);
+            else if (args[i] == "--audit") script.set("audit", true);
+            else if (args[i] == "--no-token") script.set("token", false);
+            else return usage();
+        }
+        auto password = readPassword();
+        if (auto added = store.addAccount(name, password, script); !added) return printError(added.error());
+        std::printf("account %s\n", name.c_str());
+        return 0;
+    }
+    if (sub == "script") {
+        vorn::Dictionary script;
+        for (std::size_t i = 2; i < args.size(); ++i) {
+            auto equals = args[i].find('=');
+            if (equals == std::string::npos || equals == 0) return usage();
+            script.set(args[i].substr(0, equals), scriptValue(args[i].substr(equals + 1)));
+        }
+        if (auto changed = store.scriptAccount(name, script); !changed) return printError(changed.error());
+        std::puts("ok");
+        return 0;
+    }
+    if (sub == "federated") {
+        if (args.size() != 3 || (args[2] != "finish" && args[2] != "cancel")) return usage();
+        return callService(waiter, vorn::kAccountServiceName, vorn::kAccountEndSecondaryInterfaceOperation,
+                           vorn::Dictionary{{vorn::kAccountUsernameKey, name}, {vorn::kAccountOutcomeKey, args[2]}});
+    }
+    if (sub == "stashed") {
+        bool stashed = store.stashedDigest(name).has_value();
+        std::puts(stashed ? "stashed" : "nothing stashed");
+        return stashed ? 0 : 1;
+    }
+    return usage();
+}
+}  // namespace

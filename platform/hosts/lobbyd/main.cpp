@@ -1,5 +1,7 @@
 // lobbyd: the simulated login service. The login window checks in on the
 // privileged service; clients' calls are passed to it.
+#include "Accounts/AccountAuthentication.h"
+#include "Accounts/AccountService.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/SignalSource.h"
 #include "Foundation/VornRoot.h"
@@ -22,6 +24,8 @@ void printUsage(FILE* out) {
                  "%s (it must hold %s); clients holding %s\n"
                  "call %s, and each call is passed to the checked-in window.\n"
                  "Recent users are kept in DIR/system/Library/Lobby/RecentUsers.plist.\n"
+                 "It also hosts the simulated account server on %s (accounts in\n"
+                 "DIR/system/Library/Accounts, set up with lobbyctl accounts).\n"
                  "\n"
                  "options:\n"
                  "  --root DIR   the folder all state lives under (default: $VORN_ROOT, else\n"
@@ -29,7 +33,7 @@ void printUsage(FILE* out) {
                  "  --help       this text\n"
                  "\n"
                  "SIGTERM or SIGINT ends it with status 0.\n",
-                 LYLobbyDaemonDoorveyServiceName, LYDoorveyEntitlement, LYClientEntitlement, LYLobbyDaemonServiceName);
+                 LYLobbyDaemonDoorveyServiceName, LYDoorveyEntitlement, LYClientEntitlement, LYLobbyDaemonServiceName, vorn::kAccountServiceName);
 }
 
 }  // namespace
@@ -56,7 +60,13 @@ int main(int argc, char** argv) {
         log.error("Cannot serve: %@", *error);
         return 1;
     }
-    auto signals = vorn::SignalSource::make({SIGTERM, SIGINT}, [&service](int) {
+    auto accounts = vorn::AccountService::make();
+    if (auto error = accounts->resume()) {
+        log.error("Cannot serve accounts: %@", *error);
+        return 1;
+    }
+    auto signals = vorn::SignalSource::make({SIGTERM, SIGINT}, [&service, &accounts](int) {
+        accounts->invalidate();
         service->invalidate();
         std::exit(0);
     });

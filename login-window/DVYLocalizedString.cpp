@@ -1,0 +1,20 @@
+#include "DVYLocalizedString.h"
+
+#include "Foundation/LocalizedStrings.h"
+
+#include <unistd.h>
+
+namespace {
+std::string resourcesFolder() {
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "Resources";
+    std::string exe(path, std::size_t(n));
+    return exe.substr(0, exe.rfind('/')) + "/Resources";
+}
+}  // namespace
+
+std::string DVYLocalizedString(const std::string& key) {
+    static const vorn::LocalizedStrings strings(resourcesFolder());
+    return strings.localizedString(key);
+}

@@ -1,0 +1,51 @@
+#include "DVYUserLoginPasswordViewController.h"
+
+#include "DVYLog.h"
+
+DVYUserLoginPasswordViewController::DVYUserLoginPasswordViewController() : DVYViewController("DVYUserLoginPasswordViewController") {}
+
+std::shared_ptr<DVYUserLoginPasswordViewController> DVYUserLoginPasswordViewController::presentInNavigationController(
+    vorn::ui::NavigationController& navigation, std::shared_ptr<LYUser> user, std::function<void()> passcodeViewDidAppearAction,
+    std::function<void()> passcodeCanceledAction, DVYAuthenticationControllerDelegate::EnteredAction passcodeEnteredAction) {
+    DVYLog(DVYLogCategory::UIBehavior).notice("Pushing the passcode view controller");
+    auto screen = std::make_shared<DVYUserLoginPasswordViewController>();
+    screen->setUserInfo(std::move(user));
+    screen->setPasscodeViewDidAppearAction(std::move(passcodeViewDidAppearAction));
+    screen->setPasscodeCanceledAction(std::move(passcodeCanceledAction));
+    screen->setPasscodeEnteredAction(std::move(passcodeEnteredAction));
+    navigation.pushViewController(screen, true);
+    return screen;
+}
+
+void DVYUserLoginPasswordViewController::viewDidLoad() {
+    DVYViewController::viewDidLoad();
+    view()->setBackgroundColor(vorn::ui::Color::clear());
+    style_ = 3;
+    if (userInfo_ && userInfo_->passwordType() == 2) style_ = 0;
+    if (userInfo_ && userInfo_->passwordType() == 1) style_ = 1;
+    passcodeView_ = std::make_shared<DVYPasscodeView>(view()->bounds(), style_);
+    passcodeView_->setHintLabelText(passcodeHintText_);
+    passcodeViewController_ = DVYPasscodeViewController::make(passcodeView_);
+    passcodeViewController_->setDelegate(std::dynamic_pointer_cast<DVYPasscodeViewControllerDelegate>(shared_from_this()));
+    addChildViewController(passcodeViewController_);
+    view()->addSubview(passcodeView_);
+}
+
+void DVYUserLoginPasswordViewController::viewDidLayoutSubviews() { passcodeView_->setFrame(view()->bounds()); }
+
+void DVYUserLoginPasswordViewController::viewDidAppear(bool animated) {
+    DVYViewController::viewDidAppear(animated);
+    passcodeView_->becomeFirstResponder();
+    if (didAppear_) didAppear_();
+}
+
+void DVYUserLoginPasswordViewController::passcodeLockViewCancelButtonPressed(DHUIPasscodeLockView&) {
+    DVYLog(DVYLogCategory::UIBehavior).notice("Password view is about to dissappear...");
+    if (auto* navigation = navigationController()) navigation->popViewController(true);
+    if (canceled_) canceled_();
+}
+
+void DVYUserLoginPasswordViewController::passcodeLockViewPasscodeEntered(DHUIPasscodeLockView& keypad) {
+    DVYLog(DVYLogCategory::UIBehavior).notice("Password entered");
+    if (entered_) entered_(vorn::SecretData::fromString(keypad.passcode()), passcodeViewController_);
+}

@@ -1,0 +1,49 @@
+// The password screen: the keypad for the chosen user's password, pushed by
+// the screen that started a login when the login flow asks for it.
+//
+//   DVYUserLoginPasswordViewController::presentInNavigationController(nav, user, appeared, cancelled, entered);
+//
+// Main thread only. Stack updates wait while it is on top.
+#pragma once
+
+#include "DVYAuthenticationController.h"
+#include "DVYPasscodeViewController.h"
+#include "Lobby/LYUser.h"
+#include "UI/NavigationController.h"
+
+class DVYUserLoginPasswordViewController final : public DVYViewController, public DVYPasscodeViewControllerDelegate {
+public:
+    DVYUserLoginPasswordViewController();
+    static std::shared_ptr<DVYUserLoginPasswordViewController> presentInNavigationController(
+        vorn::ui::NavigationController& navigation, std::shared_ptr<LYUser> user, std::function<void()> passcodeViewDidAppearAction,
+        std::function<void()> passcodeCanceledAction, DVYAuthenticationControllerDelegate::EnteredAction passcodeEnteredAction);
+
+    int style() const { return style_; }
+    const std::shared_ptr<LYUser>& userInfo() const { return userInfo_; }
+    void setUserInfo(std::shared_ptr<LYUser> user) { userInfo_ = std::move(user); }
+    void setPasscodeHintText(std::optional<std::string> text) { passcodeHintText_ = std::move(text); }
+    void setPasscodeViewDidAppearAction(std::function<void()> action) { didAppear_ = std::move(action); }
+    void setPasscodeCanceledAction(std::function<void()> action) { canceled_ = std::move(action); }
+    void setPasscodeEnteredAction(DVYAuthenticationControllerDelegate::EnteredAction action) { entered_ = std::move(action); }
+    const std::shared_ptr<DVYPasscodeView>& passcodeView() const { return passcodeView_; }
+    const std::shared_ptr<DVYPasscodeViewController>& passcodeViewController() const { return passcodeViewController_; }
+
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+    std::optional<bool> shouldSetIdleTimerAsIfLocked() const override { return false; }
+    std::optional<bool> shouldAllowUIUpdate() const override { return false; }
+    std::shared_ptr<LYUser> userForStatusBarDisplay() const override { return userInfo_; }
+
+    void passcodeLockViewCancelButtonPressed(DHUIPasscodeLockView& view) override;
+    void passcodeLockViewPasscodeEntered(DHUIPasscodeLockView& view) override;
+
+private:
+    int style_ = 3;
+    std::shared_ptr<LYUser> userInfo_;
+    std::optional<std::string> passcodeHintText_;
+    std::function<void()> didAppear_, canceled_;
+    DVYAuthenticationControllerDelegate::EnteredAction entered_;
+    std::shared_ptr<DVYPasscodeView> passcodeView_;
+    std::shared_ptr<DVYPasscodeViewController> passcodeViewController_;
+};
