@@ -42,6 +42,8 @@ protected:
         build = folder;
         ::setenv("VORN_USER", "student", 1);
         ::setenv("VORN_LOG_JOURNAL", "0", 1);
+        // The children's info lines are what these tests read.
+        ::setenv("VORN_LOG_LEVEL", "info", 1);
     }
     void TearDown() override {
         for (auto& [name, pid] : running) stop(pid);
