@@ -291,6 +291,7 @@ TEST_F(FNScreenTest, BackFor480SecondsKeepsTheEffectAndLongerResetsIt) {
     controller->applicationDidEnterBackground();
     ui.advanceBy(481);
     controller->applicationWillEnterForeground();
+    frame();  // single to grid waits for the next frame
     EXPECT_EQ(effects.effectsView()->mode(), FNEffectsView::kGridMode);
     EXPECT_EQ(effects.effectsView()->resetCount(), 1);
 }
