@@ -464,7 +464,10 @@ void FNEffectsView::tapAt(Point point, bool ended) {
     proxy_.takeValues(*f);
     animating_ = true;
     proxy_.addAnimation(kPointKey, f->point(kPointKey), target, kParameterAnimationDuration);
-    runAfter(kParameterAnimationDuration, [this] { animating_ = false; });
+    runAfter(kParameterAnimationDuration, [this] {
+        copyAnimatedValues();  // the end values: a frame may have taken a value short of them
+        animating_ = false;
+    });
     f->setValue(kPointKey, target);
     proxy_.setValue(kPointKey, target);
 }
@@ -513,7 +516,10 @@ void FNEffectsView::resetCurrentEffect() {
     animating_ = true;
     for (const auto& key : f->inputKeys())
         if (key != kOrientationKey) proxy_.addAnimation(key, *f->value(key), *fresh->value(key), kParameterAnimationDuration);
-    runAfter(kParameterAnimationDuration, [this] { animating_ = false; });
+    runAfter(kParameterAnimationDuration, [this] {
+        copyAnimatedValues();  // the end values: a frame may have taken a value short of them
+        animating_ = false;
+    });
     proxy_.takeValues(*fresh);
     resetFilterDefaultsHonorDeviceOrientation(*f);
 }
