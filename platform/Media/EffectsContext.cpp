@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <numbers>
 #include <thread>
 
@@ -185,16 +186,19 @@ struct Pass {
     bool mirrored;
     // Effect.
     EffectKind kind;
-    double cx, cy, radius, amount, rotation, orientation;
-    double scale, offsetX, offsetY;  // tile pixel -> source pixel
+    float cx, cy, radius, radius2, amount, rotation, orientation;
+    float normalX, normalY, wedge, exponent;
+    float scale, offsetX, offsetY;  // tile pixel -> source pixel
+    bool unscaled;                  // scale 1 and whole-pixel offsets: unmoved pixels are copied
+    int offsetXi, offsetYi;
     const Palette* palette;
 };
 
-inline void sample(const Pass& p, double sx, double sy, std::uint8_t* out) {
-    double fx = std::clamp(sx - 0.5, 0.0, double(p.sw - 1)), fy = std::clamp(sy - 0.5, 0.0, double(p.sh - 1));
+inline void sample(const Pass& p, float sx, float sy, std::uint8_t* out) {
+    float fx = std::clamp(sx - 0.5f, 0.0f, float(p.sw - 1)), fy = std::clamp(sy - 0.5f, 0.0f, float(p.sh - 1));
     int x0 = int(fx), y0 = int(fy);
     int x1 = std::min(x0 + 1, p.sw - 1), y1 = std::min(y0 + 1, p.sh - 1);
-    int ax = int((fx - x0) * 256), ay = int((fy - y0) * 256);
+    int ax = int((fx - float(x0)) * 256), ay = int((fy - float(y0)) * 256);
     const std::uint8_t* r0 = p.src + std::size_t(y0) * p.srcStride;
     const std::uint8_t* r1 = p.src + std::size_t(y1) * p.srcStride;
     for (int c = 0; c < 3; ++c) {
@@ -205,59 +209,55 @@ inline void sample(const Pass& p, double sx, double sy, std::uint8_t* out) {
     out[3] = 255;
 }
 
-// Where the picture at tile pixel (x, y) comes from, in tile pixels.
-inline void mapPoint(const Pass& p, double x, double y, double& qx, double& qy) {
-    qx = x;
-    qy = y;
-    double dx = x - p.cx, dy = y - p.cy;
+// Where the picture at tile pixel (x, y) comes from, in tile pixels; false when unmoved.
+inline bool mapPoint(const Pass& p, float x, float y, float& qx, float& qy) {
+    float dx = x - p.cx, dy = y - p.cy;
     switch (p.kind) {
     case EffectKind::Mirror: {
-        double nx = -std::sin(p.orientation), ny = std::cos(p.orientation);
-        double k = dx * nx + dy * ny;
-        if (k > 0) {
-            qx = x - 2 * k * nx;
-            qy = y - 2 * k * ny;
-        }
-        return;
+        float k = dx * p.normalX + dy * p.normalY;
+        if (k <= 0) return false;
+        qx = x - 2 * k * p.normalX;
+        qy = y - 2 * k * p.normalY;
+        return true;
     }
     case EffectKind::Kaleidoscope: {
-        double r = std::hypot(dx, dy);
-        double wedge = 2 * std::numbers::pi / std::max(2.0, std::round(p.amount));
-        double a = std::fmod(std::atan2(dy, dx) - p.orientation, wedge);
-        if (a < 0) a += wedge;
-        if (a > wedge / 2) a = wedge - a;
+        float r = std::sqrt(dx * dx + dy * dy);
+        float a = std::fmod(std::atan2(dy, dx) - p.orientation, p.wedge);
+        if (a < 0) a += p.wedge;
+        if (a > p.wedge / 2) a = p.wedge - a;
         qx = p.cx + r * std::cos(a + p.orientation);
         qy = p.cy + r * std::sin(a + p.orientation);
-        return;
+        return true;
     }
     case EffectKind::LightTunnel: {
-        double r = std::hypot(dx, dy);
-        if (r <= p.radius || r == 0) return;
-        double a = std::atan2(dy, dx) + p.rotation * (r - p.radius) / p.radius;
+        float r2 = dx * dx + dy * dy;
+        if (r2 <= p.radius2) return false;
+        float r = std::sqrt(r2);
+        float a = std::atan2(dy, dx) + p.rotation * (r - p.radius) / p.radius;
         qx = p.cx + p.radius * std::cos(a);
         qy = p.cy + p.radius * std::sin(a);
-        return;
+        return true;
     }
     case EffectKind::Squeeze:
     case EffectKind::Stretch: {
-        double r = std::hypot(dx, dy);
-        if (r >= p.radius || r == 0) return;
-        double exponent = p.kind == EffectKind::Squeeze ? 1 / (1 + p.amount) : 1 + p.amount;
-        double f = std::pow(r / p.radius, exponent) * p.radius / r;
+        float r2 = dx * dx + dy * dy;
+        if (r2 >= p.radius2 || r2 == 0) return false;
+        float r = std::sqrt(r2);
+        float f = std::pow(r / p.radius, p.exponent) * p.radius / r;
         qx = p.cx + dx * f;
         qy = p.cy + dy * f;
-        return;
+        return true;
     }
     case EffectKind::Twirl: {
-        double r = std::hypot(dx, dy);
-        if (r >= p.radius) return;
-        double t = 1 - r / p.radius, a = p.rotation * t * t;
-        double c = std::cos(a), s = std::sin(a);
+        float r2 = dx * dx + dy * dy;
+        if (r2 >= p.radius2) return false;
+        float t = 1 - std::sqrt(r2) / p.radius, a = p.rotation * t * t;
+        float c = std::cos(a), s = std::sin(a);
         qx = p.cx + dx * c - dy * s;
         qy = p.cy + dx * s + dy * c;
-        return;
+        return true;
     }
-    default: return;
+    default: return false;
     }
 }
 
@@ -265,29 +265,128 @@ void renderRows(void* context, int begin, int end) {
     const Pass& p = *static_cast<const Pass*>(context);
     for (int y = begin; y < end; ++y) {
         std::uint8_t* out = p.dst + std::size_t(p.ty + y) * p.dstStride + std::size_t(p.tx) * 4;
+        const std::uint8_t* straight = p.unscaled ? p.src + std::size_t(y + p.offsetYi) * p.srcStride : nullptr;
         for (int x = 0; x < p.tw; ++x, out += 4) {
-            double qx, qy;
-            mapPoint(p, x + 0.5, y + 0.5, qx, qy);
-            double sx = qx * p.scale + p.offsetX, sy = qy * p.scale + p.offsetY;
-            if (p.mirrored) sx = p.sw - sx;
-            sample(p, sx, sy, out);
+            float qx, qy;
+            if (!mapPoint(p, float(x) + 0.5f, float(y) + 0.5f, qx, qy)) {
+                if (straight) {
+                    int sx = p.mirrored ? p.sw - 1 - (x + p.offsetXi) : x + p.offsetXi;
+                    std::memcpy(out, straight + 4 * sx, 4);
+                    out[3] = 255;
+                    if (p.palette) goto colour;
+                    continue;
+                }
+                qx = float(x) + 0.5f;
+                qy = float(y) + 0.5f;
+            }
+            {
+                float sx = qx * p.scale + p.offsetX, sy = qy * p.scale + p.offsetY;
+                if (p.mirrored) sx = float(p.sw) - sx;
+                sample(p, sx, sy, out);
+            }
+            if (!p.palette) continue;
+        colour:
+            int luma = (out[0] * 29 + out[1] * 150 + out[2] * 77) >> 8;
+            const auto& c = p.palette->bgr[std::size_t(luma)];
+            out[0] = c[0];
+            out[1] = c[1];
+            out[2] = c[2];
+        }
+    }
+}
+
+// A precomputed sampling map: per output pixel, the top-left source byte and
+// the bilinear weights. Built when a filter's inputs or the geometry change;
+// each frame is then a plain gather.
+struct Tap {
+    std::uint32_t offset;  // bytes into the source
+    std::uint8_t ax, ay;   // weights of the right and lower neighbours, /256
+    std::uint8_t stepX;    // 4, or 0 at the right edge
+    std::uint8_t lastRow;  // 1 at the bottom edge
+};
+
+struct MapPass {
+    const Pass* pass;
+    Tap* taps;
+};
+
+void buildRows(void* context, int begin, int end) {
+    const MapPass& m = *static_cast<const MapPass*>(context);
+    const Pass& p = *m.pass;
+    for (int y = begin; y < end; ++y) {
+        Tap* tap = m.taps + std::size_t(y) * std::size_t(p.tw);
+        for (int x = 0; x < p.tw; ++x, ++tap) {
+            float qx, qy;
+            if (!mapPoint(p, float(x) + 0.5f, float(y) + 0.5f, qx, qy)) {
+                qx = float(x) + 0.5f;
+                qy = float(y) + 0.5f;
+            }
+            float sx = qx * p.scale + p.offsetX, sy = qy * p.scale + p.offsetY;
+            if (p.mirrored) sx = float(p.sw) - sx;
+            float fx = std::clamp(sx - 0.5f, 0.0f, float(p.sw - 1)), fy = std::clamp(sy - 0.5f, 0.0f, float(p.sh - 1));
+            int x0 = int(fx), y0 = int(fy);
+            tap->offset = std::uint32_t(std::size_t(y0) * p.srcStride + std::size_t(x0) * 4);
+            tap->ax = std::uint8_t(std::min(255, int((fx - float(x0)) * 256)));
+            tap->ay = std::uint8_t(std::min(255, int((fy - float(y0)) * 256)));
+            tap->stepX = x0 + 1 < p.sw ? 4 : 0;
+            tap->lastRow = y0 + 1 < p.sh ? 0 : 1;
+        }
+    }
+}
+
+void gatherRows(void* context, int begin, int end) {
+    const MapPass& m = *static_cast<const MapPass*>(context);
+    const Pass& p = *m.pass;
+    for (int y = begin; y < end; ++y) {
+        std::uint8_t* out = p.dst + std::size_t(p.ty + y) * p.dstStride + std::size_t(p.tx) * 4;
+        const Tap* tap = m.taps + std::size_t(y) * std::size_t(p.tw);
+        for (int x = 0; x < p.tw; ++x, ++tap, out += 4) {
+            const std::uint8_t* a = p.src + tap->offset;
+            const std::uint8_t* b = a + tap->stepX;
+            std::size_t down = tap->lastRow ? 0 : p.srcStride;
+            int ax = tap->ax, ay = tap->ay;
+            for (int c = 0; c < 3; ++c) {
+                int top = a[c] * (256 - ax) + b[c] * ax;
+                int bottom = a[down + c] * (256 - ax) + b[down + c] * ax;
+                out[c] = std::uint8_t((top * (256 - ay) + bottom * ay + (1 << 15)) >> 16);
+            }
+            out[3] = 255;
             if (p.palette) {
                 int luma = (out[0] * 29 + out[1] * 150 + out[2] * 77) >> 8;
-                const auto& c = p.palette->bgr[std::size_t(luma)];
-                out[0] = c[0];
-                out[1] = c[1];
-                out[2] = c[2];
+                const auto& col = p.palette->bgr[std::size_t(luma)];
+                out[0] = col[0];
+                out[1] = col[1];
+                out[2] = col[2];
             }
         }
     }
 }
 
+bool isGeometric(EffectKind kind) {
+    return kind != EffectKind::Normal && kind != EffectKind::Thermal && kind != EffectKind::XRay;
+}
+
 }  // namespace
+
+struct EffectsContext::MapCache {
+    struct Slot {
+        std::vector<float> signature;
+        std::vector<Tap> taps;
+    };
+    std::vector<Slot> slots;
+    Slot& slotFor(const std::vector<float>& key) {  // by rectangle and effect kind: the first 5 values
+        for (auto& slot : slots)
+            if (std::equal(key.begin(), key.begin() + 5, slot.signature.begin(), slot.signature.begin() + 5)) return slot;
+        slots.push_back({});
+        return slots.back();
+    }
+};
 
 EffectsContext::EffectsContext(Priority priority) {
     int count = 1;
     if (priority == Priority::Interactive) count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     workers_ = std::make_unique<Workers>(count);
+    maps_ = std::make_unique<MapCache>();
 }
 
 EffectsContext::~EffectsContext() = default;
@@ -318,19 +417,45 @@ void EffectsContext::renderInto(const EffectFilter& filter, const PixelBuffer& f
     p.mirrored = mirrored;
     p.kind = filter.kind();
     auto centre = filter.point("inputPoint");
-    p.cx = centre.x * width;
-    p.cy = centre.y * height;
-    p.radius = std::max(1.0, filter.number("inputRadius", 0.5) * std::min(width, height));
-    p.amount = filter.number("inputAmount", 0);
-    p.rotation = filter.number("inputRotation", 0);
-    p.orientation = filter.number("inputOrientation", std::numbers::pi / 2);
+    p.cx = float(centre.x * width);
+    p.cy = float(centre.y * height);
+    p.radius = float(std::max(1.0, filter.number("inputRadius", 0.5) * std::min(width, height)));
+    p.radius2 = p.radius * p.radius;
+    p.amount = float(filter.number("inputAmount", 0));
+    p.rotation = float(filter.number("inputRotation", 0));
+    p.orientation = float(filter.number("inputOrientation", std::numbers::pi / 2));
+    p.normalX = -std::sin(p.orientation);
+    p.normalY = std::cos(p.orientation);
+    p.wedge = float(2 * std::numbers::pi / std::max(2.0, std::round(double(p.amount))));
+    p.exponent = p.kind == EffectKind::Squeeze ? 1 / (1 + p.amount) : 1 + p.amount;
     // Aspect fill: the frame covers the rectangle, centred.
     double k = std::max(double(width) / p.sw, double(height) / p.sh);
-    p.scale = 1 / k;
-    p.offsetX = p.sw / 2.0 - width / 2.0 / k;
-    p.offsetY = p.sh / 2.0 - height / 2.0 / k;
+    double offsetX = p.sw / 2.0 - width / 2.0 / k, offsetY = p.sh / 2.0 - height / 2.0 / k;
+    p.scale = float(1 / k);
+    p.offsetX = float(offsetX);
+    p.offsetY = float(offsetY);
+    p.unscaled = k == 1 && offsetX == std::floor(offsetX) && offsetY == std::floor(offsetY);
+    p.offsetXi = int(offsetX);
+    p.offsetYi = int(offsetY);
     p.palette = p.kind == EffectKind::Thermal ? &thermalPalette() : p.kind == EffectKind::XRay ? &xrayPalette() : nullptr;
-    workers_->run(height, &renderRows, &p);
+    if (!isGeometric(p.kind) && p.unscaled) {  // a straight copy (or palette) of each pixel
+        workers_->run(height, &renderRows, &p);
+        return;
+    }
+    // Geometric effects (and scaled frames) sample through a map kept until the inputs change.
+    std::vector<float> signature{float(x), float(y), float(width), float(height), float(int(p.kind)),
+                                 p.cx, p.cy, p.radius, p.amount, p.rotation, p.orientation, p.scale, p.offsetX, p.offsetY,
+                                 float(p.sw), float(p.sh), float(p.srcStride), float(mirrored)};
+    auto& slot = maps_->slotFor(signature);
+    MapPass m{&p, nullptr};
+    if (slot.signature != signature) {
+        slot.signature = signature;
+        slot.taps.resize(std::size_t(width) * std::size_t(height));
+        m.taps = slot.taps.data();
+        workers_->run(height, &buildRows, &m);
+    }
+    m.taps = slot.taps.data();
+    workers_->run(height, &gatherRows, &m);
 }
 
 std::shared_ptr<PixelBuffer> EffectsContext::bufferFor(const ImageQueue& queue) {

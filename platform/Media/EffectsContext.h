@@ -10,7 +10,9 @@
 //
 // A frame that is not BGRA, has a stride that is not whole pixels, or holds
 // fewer than stride x height bytes is refused (nothing is read). Buffers come
-// from the pool of the queue's size, so a warm loop allocates nothing.
+// from the pool of the queue's size, so a warm loop allocates nothing. A
+// geometric effect samples through a map of source positions that is built
+// again only when its inputs or the geometry change.
 // One thread drives a context at a time.
 #pragma once
 
@@ -73,11 +75,13 @@ public:
                     int height, bool mirrored);
 
     struct Workers;
+    struct MapCache;
 
 private:
     std::shared_ptr<PixelBuffer> bufferFor(const ImageQueue& queue);
 
     std::unique_ptr<Workers> workers_;
+    std::unique_ptr<MapCache> maps_;
     std::shared_ptr<PixelBufferPool> small_;
     std::shared_ptr<PixelBufferPool> large_;
 };

@@ -147,3 +147,23 @@ TEST(EffectsContext, BadFramesAreRefusedUnread) {
     for (int i = 0; i < 6; ++i) context.render(*normal, *chart(12, 16), queue, false);
     EXPECT_EQ(queue.count(), 4);
 }
+
+TEST(EffectsContext, AKeptSamplingMapFollowsTheInputs) {
+    EffectsContext kept;
+    auto frame = chart(60, 80);
+    auto twirl = EffectFilter::make("Twirl");
+    auto target = *PixelBuffer::make(60, 80);
+    kept.renderInto(*twirl, *frame, *target, 0, 0, 60, 80, false);
+    twirl->setValue("inputRotation", -2.0);
+    twirl->setValue("inputPoint", EffectPoint{0.3, 0.6});
+    kept.renderInto(*twirl, *frame, *target, 0, 0, 60, 80, false);
+    EffectsContext fresh;
+    auto expected = fresh.renderToNewBuffer(*twirl, *frame, false);
+    for (int y = 0; y < 80; ++y)
+        ASSERT_EQ(std::memcmp(pixel(*target, 0, y), pixel(*expected, 0, y), 60 * 4), 0) << y;
+    kept.renderInto(*twirl, *chart(30, 40), *target, 0, 0, 60, 80, true);  // another frame size and mirrored
+    auto scaled = *PixelBuffer::make(60, 80);
+    fresh.renderInto(*twirl, *chart(30, 40), *scaled, 0, 0, 60, 80, true);
+    for (int y = 0; y < 80; ++y)
+        ASSERT_EQ(std::memcmp(pixel(*target, 0, y), pixel(*scaled, 0, y), 60 * 4), 0) << y;
+}
