@@ -172,6 +172,14 @@ std::shared_ptr<FNEffectsView> FNEffectsView::make(Rect frame, std::optional<std
         for (std::size_t i = 0; i < pan.numberOfTouches(); ++i) touches.push_back(pan.locationOfTouch(i, self.get()));
         self->panWith(touches, pan.translationInView(self.get()), pan.state());
     });
+    for (std::size_t i = 0; i < 9; ++i) {
+        auto cell = std::make_shared<ui::View>(gridCellFrame(int(i), frame.size));
+        cell->setUserInteractionEnabled(false);  // touches go to the effects view
+        cell->setAccessibilityLabel(effectNames()[i]);
+        cell->setHidden(view->mode() != kGridMode);
+        view->addSubview(cell);
+        view->cellViews_[i] = cell;
+    }
     view->addGestureRecognizer(view->tap_);
     view->addGestureRecognizer(view->doubleTap_);
     if (effectName) view->displayFullScreenEffect(*effectName);
@@ -302,6 +310,8 @@ void FNEffectsView::setCurrentMode(int mode) {
     if (auto defaults = UserDefaults::standardUserDefaults()) (void)defaults->setInteger(mode, "Current Effect Mode");
     if (mode == kSingleEffectMode) addSingleEffectGestures();
     else removeSingleEffectGestures();
+    for (auto& cell : cellViews_)
+        if (cell) cell->setHidden(mode != kGridMode);
     if (auto delegate = delegate_.lock()) delegate->effectsViewDidChangeMode(*this);
 }
 
@@ -624,6 +634,8 @@ void FNEffectsView::placeLabels() {
 
 void FNEffectsView::layoutSubviews() {
     View::layoutSubviews();
+    for (std::size_t i = 0; i < 9; ++i)
+        if (cellViews_[i]) cellViews_[i]->setFrame(gridCellFrame(int(i), screenSize()));
     placeLabels();
 }
 

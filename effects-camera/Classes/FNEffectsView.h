@@ -197,6 +197,7 @@ private:
     vorn::ImageQueue nineUpQueue_{0, 0, 4};
     vorn::ImageQueue directQueue_{0, 0, 4};
     std::array<Label, 9> labels_;
+    std::array<std::shared_ptr<vorn::ui::View>, 9> cellViews_;  // empty views naming the cells for accessibility
     FNProxyLayer proxy_;
     std::shared_ptr<vorn::ui::TapGestureRecognizer> tap_, doubleTap_;
     std::shared_ptr<vorn::ui::PanGestureRecognizer> pan_;
