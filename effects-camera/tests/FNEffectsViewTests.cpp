@@ -4,10 +4,17 @@
 
 #include "Media/CaptureDevice.h"
 #include "Media/GStreamer.h"
+#include "Media/JPEGCodec.h"
+#include "Media/MotionController.h"
+#include "Photos/AssetsSaver.h"
+#include "Photos/PhotoLibrary.h"
+#include "Photos/Predicate.h"
 
 #include "Foundation/FileUtilities.h"
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/UserDefaults.h"
+#include "Foundation/VornRoot.h"
+#include "Foundation/DispatchQueue.h"
 #include "Log/Log.h"
 #include "UI/Snapshot.h"
 #include "UI/testing/UITestEnvironment.h"
@@ -482,4 +489,55 @@ TEST_F(FNEffectsViewTest, PicturesOfEachEffectBesideItsGStreamerElementAndTheScr
     frozen->flipAppearance(true);
     loop.advanceBy(0.1);
     EXPECT_TRUE(ui::Snapshot::writePNG(*frozen, folder + "/switch-freeze.png"));
+}
+
+TEST_F(FNEffectsViewTest, StillsInTheLibraryShowTheChosenEffectAndTheGridSavesNone) {
+    VornRoot::setPath((root / "vorn").string());
+    PhotoLibrary::resetSharedPhotoLibrary();
+    auto library = PhotoLibrary::sharedPhotoLibrary();
+    auto settle = [&] {
+        DispatchQueue::global().drain();
+        loop.runUntilIdle();
+        library->drain();
+        loop.runUntilIdle();
+    };
+    auto chart = testChart();
+    Data photo = *JPEGCodec::encode(*chart);
+    auto decodedChart = *JPEGCodec::decode(photo);
+    auto saved = [&] { return library->fetchAssets({*Predicate::make("savedAssetType = %d", {Value(1)})}); };
+    auto take = [&](const std::shared_ptr<FNEffectsView>& view) {
+        auto processor = std::make_shared<FNStillProcessor>(view, AssetsSaver::sharedAssetsSaver(), [] { return true; },
+                                                            [](bool) {});
+        auto result = std::make_shared<StillImageResult>();
+        result->photoFileData = photo;
+        result->metadata = {{"PixelWidth", Value(chart->width())}};
+        processor->stillImageRequest(FNStillProcessor::makeRequest({}, *MotionController::make(), {0}), result);
+        settle();
+    };
+    take(make());  // the grid: none
+    EXPECT_EQ(saved()->count(), 0u);
+    EffectsContext context(EffectsContext::Priority::Low);
+    std::size_t count = 0;
+    for (const char* name : FNEffectsView::effectNames()) {
+        auto view = single(name);
+        take(view);
+        auto assets = saved();
+        ASSERT_EQ(assets->count(), ++count) << name;
+        std::shared_ptr<const PhotoAsset> newest;
+        for (std::size_t i = 0; i < assets->count(); ++i)
+            if (!newest || assets->objectAtIndex(i)->creationDate() >= newest->creationDate()) newest = assets->objectAtIndex(i);
+        auto stored = *JPEGCodec::decode(*readFile(library->originalPath(*newest)));
+        auto expected = context.renderToNewBuffer(*EffectFilter::make(name), *decodedChart, false);
+        ASSERT_EQ(stored->width(), expected->width()) << name;
+        double difference = 0;
+        for (int y = 0; y < stored->height(); y += 4)
+            for (int x = 0; x < stored->width(); x += 4)
+                for (int c = 0; c < 3; ++c)
+                    difference += std::abs(int(stored->baseAddress()[y * stored->bytesPerRow() + 4 * x + c]) -
+                                           int(expected->baseAddress()[y * expected->bytesPerRow() + 4 * x + c]));
+        difference /= (stored->height() / 4.0) * (stored->width() / 4.0) * 3;
+        EXPECT_LT(difference, 6) << name;  // the effect, up to JPEG's loss
+    }
+    PhotoLibrary::resetSharedPhotoLibrary();
+    VornRoot::setPath("");
 }
