@@ -180,6 +180,11 @@ std::shared_ptr<FNEffectsView> FNEffectsView::make(Rect frame, std::optional<std
         view->addSubview(cell);
         view->cellViews_[i] = cell;
     }
+    view->pinch_ = std::make_shared<ui::PinchGestureRecognizer>();
+    view->rotation_ = std::make_shared<ui::RotationGestureRecognizer>([weak](ui::GestureRecognizer& g) {
+        if (auto self = weak.lock())
+            self->rotateBy(float(static_cast<ui::RotationGestureRecognizer&>(g).rotation()), g.state());
+    });
     view->addGestureRecognizer(view->tap_);
     view->addGestureRecognizer(view->doubleTap_);
     if (effectName) view->displayFullScreenEffect(*effectName);

@@ -201,6 +201,10 @@ private:
     FNProxyLayer proxy_;
     std::shared_ptr<vorn::ui::TapGestureRecognizer> tap_, doubleTap_;
     std::shared_ptr<vorn::ui::PanGestureRecognizer> pan_;
+    // Made but never added (as the view has always done): a pinch without an
+    // action of its own and a rotation that would steer the chosen effect.
+    std::shared_ptr<vorn::ui::PinchGestureRecognizer> pinch_;
+    std::shared_ptr<vorn::ui::RotationGestureRecognizer> rotation_;
     bool panInstalled_ = false;
     std::optional<Snapshot> snapshot_;
     int toggleAnimationCount_ = 0;
