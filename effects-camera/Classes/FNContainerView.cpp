@@ -38,9 +38,10 @@ void FNContainerView::layoutSubviews() {
 void FNContainerView::updateTouchArea() {
     // Qt routes a press to the topmost widget under it; a mask of the
     // subviews' frames lets presses on the empty rest reach the views behind.
+    // A subview faded out (the hidden shelf) takes no presses, as in hitTest.
     QRegion region;
     for (auto& sub : subviews())
-        if (!sub->isHidden()) region += sub->frame().toQRect();
+        if (!sub->isHidden() && sub->alpha() > 0.01) region += sub->frame().toQRect();
     if (auto* w = widget()) {
         if (region.isEmpty()) region = QRegion(-1, -1, 1, 1);  // an empty mask would mean "no mask"
         w->setMask(region);

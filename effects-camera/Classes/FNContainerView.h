@@ -19,8 +19,9 @@ public:
     // The standard answer, except that the container itself is never one (none instead).
     std::shared_ptr<vorn::ui::View> hitTest(vorn::ui::Point point);
     void layoutSubviews() override;
+    // Presses reach this container only over subviews that are shown and not faded out.
+    void updateTouchArea();
 
 private:
-    void updateTouchArea();
     std::weak_ptr<FNContainerViewDelegate> delegate_;
 };

@@ -230,6 +230,7 @@ void FNController::hideShelf(bool animated) {
             fadeView(shelf, 0, duration);
         else
             shelf->setAlpha(0);
+        contentView_->updateTouchArea();  // presses on the faded shelf reach the effects below
     }
     Application::shared().setStatusBarHidden(true);
 }
@@ -242,6 +243,7 @@ void FNController::showShelf(bool animated) {
         fadeView(shelf, 1, kShelfFadeDuration);
     else
         shelf->setAlpha(1);
+    contentView_->updateTouchArea();
 }
 
 void FNController::toggleShelf(bool animated) {

@@ -89,6 +89,8 @@ TEST_F(FNEffectsControllerTest, SwitchesGoOneZeroOneAndASwitchWhileSwitchingIsIg
     ASSERT_TRUE(loop.runUntil([&] { return !controller->isSwitchingCamera(); }, 10));
     EXPECT_EQ(controller->currentGraphConfiguration().device, 0);
     EXPECT_FALSE(controller->effectsView()->mirrorFilterRendering());
+    EXPECT_TRUE(controller->effectsView()->isFrozen());  // until the flip has run
+    loop.advanceBy(0.4);
     EXPECT_FALSE(controller->effectsView()->isFrozen());
     EXPECT_EQ(controller->effectsView()->flipCount(), 1);
     controller->cameraController()->drain();
@@ -135,22 +137,31 @@ TEST_F(FNEffectsControllerTest, FirstForegroundFrameAfterEachStartReportsPreview
 
 TEST_F(FNEffectsControllerTest, SingleEffectFramesAreNotRenderedWhileRenderingIsOff) {
     controller->toggleEffectsMode();  // to one effect
+    loop.advanceBy(0.25);
     controller->stopRendering();
     deliver();
     EXPECT_EQ(controller->effectsView()->renderedFrameCount(), 0);
     EXPECT_EQ(delegate->count("preview"), 1);  // still counts as previewing
-    controller->toggleEffectsMode();           // the grid renders regardless
+    controller->toggleEffectsMode();           // back to the grid after the next frame
+    controller->startRendering();
     deliver();
-    EXPECT_EQ(controller->effectsView()->renderedFrameCount(), 1);
+    EXPECT_EQ(controller->effectsView()->mode(), FNEffectsView::kGridMode);
+    controller->stopRendering();
+    deliver();  // the grid renders regardless
+    EXPECT_EQ(controller->effectsView()->renderedFrameCount(), 2);
 }
 
 TEST_F(FNEffectsControllerTest, ModeChangeToOneEffectAllowsPhotosFromItsStart) {
     controller->toggleEffectsMode();
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"will"}));
+    EXPECT_TRUE(controller->canTakePhoto());  // from the start of the change
+    loop.advanceBy(0.25);
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"will", "did"}));
     EXPECT_EQ(delegate->canTakePhotoOnWill, std::vector<bool>{true});
     EXPECT_TRUE(controller->canTakePhoto());
     EXPECT_EQ(UserDefaults::standardUserDefaults()->integerForKey("Current Effect Mode"), 0);
     controller->resetEffects();
+    deliver();  // single to grid waits for the next frame
     EXPECT_EQ(controller->effectsView()->mode(), FNEffectsView::kGridMode);
     EXPECT_EQ(controller->effectsView()->resetCount(), 1);
 }

@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegion>
+#include <QWidget>
+
 #include <filesystem>
 
 using namespace vorn;
@@ -291,6 +294,7 @@ TEST_F(FNScreenTest, BackFor480SecondsKeepsTheEffectAndLongerResetsIt) {
     controller->applicationDidEnterBackground();
     ui.advanceBy(481);
     controller->applicationWillEnterForeground();
+    frame();  // single to grid waits for the next frame
     EXPECT_EQ(effects.effectsView()->mode(), FNEffectsView::kGridMode);
     EXPECT_EQ(effects.effectsView()->resetCount(), 1);
 }
@@ -301,6 +305,20 @@ TEST_F(FNScreenTest, ContainerPassesTouchesOnEmptyAreas) {
     container->addSubview(child);
     EXPECT_EQ(container->hitTest({20, 20}), child);
     EXPECT_EQ(container->hitTest({200, 200}), nullptr);
+
+    // In a window: presses over a faded-out subview (the hidden shelf) pass through as well.
+    launch();
+    auto faded = std::make_shared<View>(Rect(0, 200, 300, 100));
+    faded->setAlpha(0);
+    container->addSubview(faded);
+    controller->view()->addSubview(container);
+    container->updateTouchArea();
+    ASSERT_TRUE(container->widget());
+    EXPECT_TRUE(container->widget()->mask().contains(QPoint(20, 20)));
+    EXPECT_FALSE(container->widget()->mask().contains(QPoint(150, 250)));
+    faded->setAlpha(1);
+    container->updateTouchArea();
+    EXPECT_TRUE(container->widget()->mask().contains(QPoint(150, 250)));
 }
 
 TEST_F(FNScreenTest, ToolbarLabelKeepsToItsPlaceholderSpan) {
@@ -333,3 +351,4 @@ TEST_F(FNScreenTest, ToolbarLabelKeepsToItsPlaceholderSpan) {
     button->setEnabled(true);
     EXPECT_FALSE(button->isEnabled());
 }
+

@@ -1,6 +1,7 @@
 #include "UI/GestureRecognizer.h"
 
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace vorn::ui {
@@ -45,6 +46,15 @@ void GestureRecognizer::requireGestureRecognizerToFail(const std::shared_ptr<Ges
 }
 
 double GestureRecognizer::distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+Point GestureRecognizer::locationOfTouch(std::size_t index, const View* view) const {
+    if (index >= touches_.size()) return {};
+    Point p = std::next(touches_.begin(), std::ptrdiff_t(index))->second.locationInWindow;
+    if (!view) return p;
+    Rect inWindow = view->frameInWindow();
+    Point origin = view->bounds().origin;
+    return {p.x - inWindow.x() + origin.x, p.y - inWindow.y() + origin.y};
+}
 
 Point GestureRecognizer::locationInView(const View* view) const {
     Point sum;

@@ -48,6 +48,7 @@ public:
 
     Point locationInView(const View* view) const;  // the centroid of the touches; nullptr: window
     std::size_t numberOfTouches() const { return touches_.size(); }
+    Point locationOfTouch(std::size_t index, const View* view) const;  // by touch order; (0, 0) past the last
 
     // From the toolkit's event delivery.
     void handleTouchesBegan(const std::vector<Touch>& touches);
