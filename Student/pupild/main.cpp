@@ -1,5 +1,6 @@
 // pupild: the student-side class daemon.
 #include "PUPDaemon.h"
+#include "PUPMeCardFollower.h"
 #include "PUPDevice.h"
 #include "PUPDevice_Vorn.h"
 #include "PUPTaskOperation.h"
@@ -74,6 +75,9 @@ int main(int argc, char** argv) {
     };
     auto daemon = PUPDaemon::make(std::move(options));
     PUPDaemon::setSharedDaemon(daemon);
+    // The Me card follow-up: a change of the owner's contact card reaches the courses that follow it.
+    auto meCardFollower = std::make_shared<PUPMeCardFollower>(daemon->configurationManager());
+    meCardFollower->startWatching();
     log.info("pupild started on %{public}@", vorn::VornRoot::path());
     daemon->run();
     return 0;
