@@ -36,18 +36,20 @@ void setUserOf(CourseUser& found, const std::string& userIdentifier, OVKUser use
     found.record->setInstructorsByIdentifier(std::move(instructors));
 }
 
-std::optional<std::string> downloadableImageURL(const OVKUser& user) {
-    const std::string& url = user.imageURL();
+std::optional<std::string> httpsURLHost(const std::string& url) {
     constexpr std::string_view scheme = "https://";
-    if (url.size() <= scheme.size() || url.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
+    if (url.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
+    for (char c : url)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || c == '\\') return std::nullopt;
     const std::string_view rest = std::string_view(url).substr(scheme.size());
-    const std::size_t hostEnd = rest.find_first_of("/?#");
-    const std::string_view host = rest.substr(0, hostEnd);
-    if (host.empty() || host.find_first_of(" \t\r\n@\\") != std::string_view::npos) return std::nullopt;
-    for (char c : url) {
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return std::nullopt;
-    }
-    return url;
+    const std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+    if (host.empty() || host.find('@') != std::string_view::npos) return std::nullopt;
+    return std::string(host);
+}
+
+std::optional<std::string> downloadableImageURL(const OVKUser& user) {
+    if (!httpsURLHost(user.imageURL())) return std::nullopt;
+    return user.imageURL();
 }
 
 void fetchImageData(const OVKUser& user, const std::shared_ptr<PUPConfigurationManager>& manager,

@@ -34,6 +34,8 @@ vorn::Expected<CourseUser> findCourseUser(const std::shared_ptr<PUPConfiguration
 const OVKUser& userOf(const CourseUser& found, const std::string& userIdentifier);
 void setUserOf(CourseUser& found, const std::string& userIdentifier, OVKUser user);
 
+// The host of an https URL (no spaces or control characters, no user part), else none.
+std::optional<std::string> httpsURLHost(const std::string& url);
 // The user's image URL when it is an https URL with a host, else none.
 std::optional<std::string> downloadableImageURL(const OVKUser& user);
 
