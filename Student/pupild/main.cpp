@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     options.installSignalHandler = true;
     options.exitOnLocaleChange = true;
     options.clearStaleLocks = true;
+    options.startMessaging = true;
     options.useOwnTemporaryFolder = true;
     options.userManager = vorn::UMUserManager::sharedManager();
     // The event recorder records on the device; operations read its login state.
