@@ -498,3 +498,43 @@ TEST_F(EnrollmentProcess, AJoinedCourseIsListedAndLeavingReportsTheUnknownOne) {
     ASSERT_TRUE(after);
     EXPECT_TRUE(after->groupIdentifiers().empty());
 }
+
+namespace {
+
+// The daemon's messaging address on the simulated service, a listening local
+// client, and the instructor tool sending as a bound account and as a forger.
+class MessagingProcess : public DevicePropertyProcess {};
+
+TEST_F(MessagingProcess, AListenerHearsABoundSenderAndNotAForgedOne) {
+    std::filesystem::create_directories(root + "/system/Library/OrvelleKit");
+    writePlist(root + "/system/Library/OrvelleKit/QMXAccounts.plist",
+               {{"student-device", vorn::Array{vorn::Value("ada@school.example")}},
+                {"teacher-1", vorn::Array{vorn::Value("smith@school.example")}}});
+    startDaemon();
+    grantRequestTool(false);
+    auto listener = spawn({requestTool(), "--root", root, "--stay", "--timeout", "15", "OVKListenForQMXMessagesRequest"},
+                          root + "/listen.out", root + "/listen.err");
+    ASSERT_TRUE(loop.runUntil([&] { return log().find("ENQUEUED OPERATION <PUPListenForQMXMessagesOperation") != std::string::npos; }, 10.0))
+        << log();
+    auto send = [&](std::vector<std::string> extra) {
+        std::vector<std::string> command{instructorTool(), "--root", root, "--qmx-account", "smith@school.example"};
+        command.insert(command.end(), extra.begin(), extra.end());
+        auto child = spawn(command, root + "/send.out", root + "/send.err");
+        auto status = waitForExit(child, 20.0);
+        return std::make_pair(status, read(root + "/send.out"));
+    };
+    auto forged = send({"--qmx-address", "impostor", "--qmx-send", "student-device", R"({"Text": "forged"})"});
+    EXPECT_EQ(forged.first, 1) << forged.second;  // the tool itself refuses to send as an account not bound to its address
+    auto sent = send({"--qmx-send", "student-device", R"({"Text": "hello"})"});
+    EXPECT_EQ(sent.first, 0) << sent.second << read(root + "/send.err");
+    ASSERT_TRUE(loop.runUntil([&] { return read(root + "/listen.out").find("hello") != std::string::npos; }, 10.0))
+        << read(root + "/listen.out");
+    const auto heard = read(root + "/listen.out");
+    EXPECT_NE(heard.find(R"("OVKQMXSenderQuorvinIDKey":"smith@school.example")"), std::string::npos) << heard;
+    EXPECT_NE(heard.find(R"("OVKQMXSenderAddressKey":"teacher-1")"), std::string::npos) << heard;
+    EXPECT_EQ(heard.find("forged"), std::string::npos) << heard;
+    ::kill(listener, SIGTERM);
+    waitForExit(listener);
+}
+
+}  // namespace
