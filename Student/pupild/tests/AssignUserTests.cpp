@@ -3,6 +3,7 @@
 #include "JoiningTestSupport.h"
 
 #include "PUPAssignUserOperation.h"
+#include "PUPDaemon.h"
 #include "PUPFetchLastLoginDateOperation.h"
 #include "PUPLogOutUserOperation.h"
 
@@ -184,6 +185,29 @@ TEST_F(AssignUserTest, CancellingDuringRetriesEndsAtOnceAndCallsNoMore) {
     EXPECT_EQ(operation->error(), QNDErrorWithCodeAndUserInfo(QNDErrorCodeCancelled));
     loop.advanceBy(5.0);
     EXPECT_EQ(login->calls.size(), 2u);
+}
+
+TEST_F(AssignUserTest, WithoutAUserTheLoginWindowChoosesAndTheActiveStudentIsCleared3sLater) {
+    auto daemon = makeDaemon();
+    manager->setActiveUserIdentifier("ada");
+    auto parameters = PUPTaskOperationContext::Parameters{};
+    parameters.configurationManager = manager;
+    parameters.configurationInterface = std::weak_ptr<OVKPupilDaemonKIPInterface>(daemon);
+    login->failures = 1;
+    auto operation = std::make_shared<PUPAssignUserOperation>(assign(std::nullopt),
+                                                              std::make_shared<PUPTaskOperationContext>(std::move(parameters)), delegate);
+    queue.addOperation(operation);
+    loop.runUntil([&] { return operation->isEnded(); }, 5.0);
+    // No retries without a user, and nothing written.
+    EXPECT_EQ(operation->error(), vorn::Error("LYErrorDomain", 8));
+    ASSERT_EQ(login->calls.size(), 1u);
+    EXPECT_EQ(login->calls[0].user, std::nullopt);
+    EXPECT_TRUE(manager->auxiliaryUsersByIdentifier().empty());
+    loop.advanceBy(2.9);
+    EXPECT_EQ(manager->activeUserIdentifier(), "ada");
+    loop.advanceBy(0.2);
+    loop.runUntilIdle();
+    EXPECT_EQ(manager->activeUserIdentifier(), std::nullopt);
 }
 
 TEST_F(AssignUserTest, OnlyHttpsImageURLsOnTheProfilesPhotoHostsAreKept) {
