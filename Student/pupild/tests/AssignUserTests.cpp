@@ -4,6 +4,7 @@
 
 #include "PUPAssignUserOperation.h"
 #include "PUPDaemon.h"
+#include "PUPRemoteRequestPolicy.h"
 #include "PUPFetchLastLoginDateOperation.h"
 #include "PUPLogOutUserOperation.h"
 
@@ -236,6 +237,12 @@ TEST_F(AssignUserTest, OnlyHttpsImageURLsOnTheProfilesPhotoHostsAreKept) {
         EXPECT_EQ(stored->contains(kOVKEDUUserImageURLKey), c.kept);
         EXPECT_EQ(stored->contains(kOVKEDUUserFullScreenImageURLKey), c.kept);
     }
+}
+
+TEST_F(AssignUserTest, ATeachersAssignNamesTheCoursesItEnrollsIn) {
+    // The dispatch's course rule sees the enrolled groups: another course's teacher is refused.
+    auto named = PUPRemoteRequestPolicy::coursesNamedByRequest(*assign());
+    EXPECT_EQ(named, (std::set<RKMControlGroupIdentifier>{RKMControlGroupIdentifier(puptest::kRegimeOrganization, 1)}));
 }
 
 TEST_F(AssignUserTest, LogOutNeedsALoggedInUserAndRequestsAreChecked) {
