@@ -1,5 +1,7 @@
 #include "PUPDaemon.h"
 
+#include "OrvelleKit/OVKConcreteQMXLocalPrimitives.h"
+
 #include "PUPFeatureToken.h"
 
 #include "PUPKIPTransaction.h"
@@ -144,6 +146,8 @@ void PUPDaemon::start() {
             std::shared_ptr<PUPEventRecorderDelegate>(shared_from_this(), this)));
     }
 
+    if (options_.startMessaging) startMessaging();
+
     auto& center = vorn::NotificationCenter::defaultCenter();
     auto weak = weak_from_this();
     observers_.push_back(center.addObserver(OVKStudentPermissionsDidChangeNotificationName, nullptr,
@@ -168,6 +172,19 @@ void PUPDaemon::start() {
         auto self = weak.lock();
         return self ? vorn::Value(self->stateDictionary()).description() : std::string();
     });
+}
+
+void PUPDaemon::startMessaging() {
+    const std::string address = defaults_ ? defaults_->stringForKey(kPUPQMXAddressKey).value_or("student-device") : "student-device";
+    auto local = OVKConcreteQMXLocalPrimitives::make(kPUPQMXServiceName, address);
+    if (!local) {
+        generalLog().error("No messaging at %{public}@: %{public}@", address, local.error().description());
+    } else {
+        qmxPrimitives_ = std::make_shared<OVKLocalBackedQMXPrimitives>(*local, std::make_shared<OVKConcreteQMXAddressTranslator>());
+        qmxBroadcaster_ = OVKPrimitiveBackedQMXMessageBroadcaster::broadcasterWithQMXPrimitives(*local);
+        generalLog().info("Messaging at %{public}@", address);
+    }
+    instructorRoleManager_ = PUPInstructorRoleManager::make();
 }
 
 void PUPDaemon::setupSignalHandler() {
@@ -830,6 +847,8 @@ std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&,
         return std::unexpected(PUPSQLiteEventStore::sqliteErrorWithCode(SQLITE_MISUSE, "No event store"));
     };
     p.configurationInterface = std::weak_ptr<OVKPupilDaemonKIPInterface>(std::shared_ptr<OVKPupilDaemonKIPInterface>(shared_from_this(), this));
+    p.QMXPrimitives = qmxPrimitives_;
+    p.QMXMessageBroadcaster = qmxBroadcaster_;
     auto context = std::make_shared<PUPTaskOperationContext>(std::move(p));
     return std::make_shared<PUPPerformRequestOperation>(request, session.shared_from_this(), std::move(context));
 }

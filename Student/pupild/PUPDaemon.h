@@ -23,6 +23,9 @@
 #include "PUPDevicePropertyObservationGatekeeper.h"
 #include "PUPDevicePropertyObserver.h"
 #include "PUPDevicePropertySubscriptionContext.h"
+#include "PUPInstructorRoleManager.h"
+#include "OrvelleKit/OVKLocalBackedQMXPrimitives.h"
+#include "OrvelleKit/OVKPrimitiveBackedQMXMessageBroadcaster.h"
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
@@ -54,6 +57,8 @@ inline constexpr const char* kPUPAccessEntitlement = "com.quorvin.pupild-access"
 inline constexpr const char* kPUPConfigurationEntitlement = "com.quorvin.pupild.configuration";
 inline constexpr const char* kPUPConfigurationDidChangeNotificationName = "com.quorvin.pupild.configuration.didchange";
 inline constexpr const char* kPUPDisconnectedSessionTimeoutKey = "DisconnectedSessionTimeout";
+inline constexpr const char* kPUPQMXAddressKey = "QMXAddress";
+inline constexpr const char* kPUPQMXServiceName = "com.quorvin.private.ferrox.orvelle";
 
 namespace vorn {
 class KIPConnection;
@@ -80,6 +85,9 @@ public:
         bool installSignalHandler = false;
         bool exitOnLocaleChange = false;  // the service manager starts it again with the new locale
         bool clearStaleLocks = false;     // dismiss a teacher's lock screen left by an earlier process
+        // The messaging stack on "com.quorvin.private.ferrox.orvelle" at the preference QMXAddress
+        // (default "student-device") and the instructor role manager.
+        bool startMessaging = false;
         bool useOwnTemporaryFolder = false;  // TMPDIR = <root>/tmp/com.quorvin.pupild
     };
 
@@ -245,6 +253,7 @@ public:
 private:
     void start();
     void setupSignalHandler();
+    void startMessaging();
     void setUserTemporaryDirectorySuffix();
     void invalidateSession(const std::weak_ptr<QNDTaskSession>& session);
     void cancelPendingInvalidation(const QNDTaskSession& session);
@@ -268,6 +277,9 @@ private:
     std::shared_ptr<vorn::UserDefaults> defaults_;
     std::shared_ptr<PUPEventStoreProtocol> eventStore_;
     std::shared_ptr<PUPEventRecorder> eventRecorder_;
+    std::shared_ptr<OVKLocalBackedQMXPrimitives> qmxPrimitives_;
+    std::shared_ptr<OVKPrimitiveBackedQMXMessageBroadcaster> qmxBroadcaster_;
+    std::shared_ptr<PUPInstructorRoleManager> instructorRoleManager_;
     vorn::TimerHandle logEventsNotificationTimer_;
     struct TransportEntry {
         std::weak_ptr<QNDTransport> transport;

@@ -41,6 +41,7 @@ constexpr std::string_view kLocalOnlyRequestClassNames[] = {
     "OVKSendQMXMessageRequest",
     "OVKListenForQMXMessagesRequest",
     "OVKFetchInstructorEndpointRequest",
+    "OVKDumpQMXInfoRequest",
     // the student's courses: a teacher learns of its own course from the session, never of the others
     "OVKFetchCoursesRequest",
     // the student's own card and enrollment choices

@@ -1,5 +1,6 @@
 // pupild: the student-side class daemon.
 #include "PUPDaemon.h"
+#include "PUPMeCardFollower.h"
 #include "PUPDevice.h"
 #include "PUPDevice_Vorn.h"
 #include "PUPShowUserNotificationOperation.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     options.installSignalHandler = true;
     options.exitOnLocaleChange = true;
     options.clearStaleLocks = true;
+    options.startMessaging = true;
     options.useOwnTemporaryFolder = true;
     options.userManager = vorn::UMUserManager::sharedManager();
     // The event recorder records on the device; operations read its login state.
@@ -102,6 +104,9 @@ int main(int argc, char** argv) {
     auto alertCheckIn = vorn::RunLoop::main().every(5.0, checkIn);
     auto daemon = PUPDaemon::make(std::move(options));
     PUPDaemon::setSharedDaemon(daemon);
+    // The Me card follow-up: a change of the owner's contact card reaches the courses that follow it.
+    auto meCardFollower = std::make_shared<PUPMeCardFollower>(daemon->configurationManager());
+    meCardFollower->startWatching();
     log.info("pupild started on %{public}@", vorn::VornRoot::path());
     daemon->run();
     alertCheckIn.cancel();

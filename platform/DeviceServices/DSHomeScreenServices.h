@@ -14,6 +14,8 @@ class DSHomeScreenServices {
 public:
     static std::uint64_t screenLockStatus();  // non-zero: locked
     static std::vector<std::string> applicationDisplayIdentifiers(bool onlyActive, bool debuggable);
+    // Lights the screen (State.plist "ScreenBlanked" 0); false when the state could not be written.
+    static bool undimScreen();
     // The launch-from-URL option that asks the host to unlock the device first.
     static constexpr const char* kLaunchFromURLOptionUnlockDeviceKey = "DSLaunchOriginUnlockDevice";
 };

@@ -12,7 +12,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -30,7 +32,30 @@ bool socketAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
+// The accounts QMXAccounts.plist binds to the address (none when the file or the entry is missing).
+std::vector<std::string> accountsBoundToAddress(const std::string& address) {
+    std::vector<std::string> accounts;
+    auto path = OVKConcreteQMXLocalPrimitives::accountsFilePath();
+    if (path.empty() || !vorn::fileExists(path)) return accounts;
+    auto value = vorn::readPropertyListFile(path);
+    const vorn::Dictionary* table = value ? value->asDictionary() : nullptr;
+    const vorn::Array* bound = table ? table->array(address) : nullptr;
+    if (!bound) return accounts;
+    for (const auto& account : *bound)
+        if (auto text = account.asString()) accounts.push_back(*text);
+    return accounts;
+}
+
+bool isBound(const std::string& account, const std::string& address) {
+    const auto accounts = accountsBoundToAddress(address);
+    return std::find(accounts.begin(), accounts.end(), account) != accounts.end();
+}
+
 }  // namespace
+
+std::string OVKConcreteQMXLocalPrimitives::accountsFilePath() {
+    return vorn::VornRoot::systemPath("/Library/OrvelleKit/QMXAccounts.plist").value_or(std::string());
+}
 
 bool OVKConcreteQMXLocalPrimitives::isValidAddress(std::string_view address) {
     if (address.empty() || address.size() > 100 || address.front() == '.') return false;
@@ -90,6 +115,8 @@ void OVKConcreteQMXLocalPrimitives::sendMessage(const vorn::Dictionary& message,
         if (completion) vorn::DispatchQueue::main().async([completion, error] { completion(error); });
     };
     if (!isValidAddress(destinationAddress)) return finish(OVKInvalidParameterError("destinationAddress"));
+    // Only as an account the device's set-up bound to this address.
+    if (!isBound(sourceQuorvinID, localAddress_)) return finish(OVKInvalidParameterError("sourceQuorvinID"));
     auto bytes = vorn::PropertyList::encode(vorn::Value(vorn::Dictionary{
         {"Message", message}, {"SenderQuorvinID", sourceQuorvinID}, {"SenderAddress", localAddress_}}));
     if (!bytes) return finish(bytes.error());
@@ -110,8 +137,17 @@ void OVKConcreteQMXLocalPrimitives::sendMessage(const vorn::Dictionary& message,
 void OVKConcreteQMXLocalPrimitives::readAll() {
     for (int i = 0; i < 64; ++i) {
         std::vector<std::uint8_t> buffer(kMaximumMessageSize + 1);
-        ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
+        sockaddr_un from{};
+        socklen_t fromLength = sizeof from;
+        ssize_t n = ::recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0) return;
+        // The sender's address is the kernel's: the name of the socket it sent from, in this service's folder.
+        std::string source;
+        if (fromLength > offsetof(sockaddr_un, sun_path) && from.sun_path[0] != '\0') {
+            std::string path(from.sun_path, strnlen(from.sun_path, fromLength - offsetof(sockaddr_un, sun_path)));
+            if (path.size() > folder_.size() + 1 && path.compare(0, folder_.size() + 1, folder_ + "/") == 0)
+                source = path.substr(folder_.size() + 1);
+        }
         vorn::PropertyListLimits limits;
         limits.maxBytes = kMaximumMessageSize;
         limits.maxDepth = 32;
@@ -127,8 +163,14 @@ void OVKConcreteQMXLocalPrimitives::readAll() {
             log().error("Dropping a malformed message on %{public}@", localAddress_);
             continue;
         }
+        if (source.empty() || !isValidAddress(source) || *senderAddress != source || !isBound(*sender, source)) {
+            ++unverified_;
+            log().error("Dropping a message on %{public}@ whose sender %{public}@ is not bound to its address %{public}@",
+                        localAddress_, *sender, source.empty() ? std::string("(unnamed)") : source);
+            continue;
+        }
         ++received_;
-        if (handler_) handler_(*message, *sender, *senderAddress);
+        if (handler_) handler_(*message, *sender, source);
     }
 }
 
@@ -137,5 +179,6 @@ vorn::Dictionary OVKConcreteQMXLocalPrimitives::debugInfo() const {
             {"LocalAddress", localAddress_},
             {"MessagesSent", sent_},
             {"MessagesReceived", received_},
-            {"MessagesRefused", refused_}};
+            {"MessagesRefused", refused_},
+            {"MessagesUnverified", unverified_}};
 }

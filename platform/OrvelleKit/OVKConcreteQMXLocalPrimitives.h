@@ -10,6 +10,15 @@
 //
 // Addresses are 1 to 100 of [A-Za-z0-9._@:-]; anything else is refused
 // (OrvelleKit error 2), so no address names a path outside the service folder.
+//
+// Accounts: <root>/system/Library/OrvelleKit/QMXAccounts.plist (address ->
+// array of account IDs, written by whoever sets up the device) says which
+// accounts may speak from which address. A message is sent only as an account
+// bound to the local address (else OrvelleKit 2 "sourceQuorvinID"); a received
+// one is delivered only when the kernel's source address (the sender's socket
+// name) is the one it claims and binds its account; others are dropped and
+// counted ("MessagesUnverified"). Malformed or over-64-KiB ones count as
+// "MessagesRefused".
 // Main thread only.
 #pragma once
 
@@ -27,6 +36,7 @@ public:
     // Listens at localAddress; an error when the address is bad or taken.
     static vorn::Expected<std::shared_ptr<OVKConcreteQMXLocalPrimitives>> make(std::string serviceName, std::string localAddress);
     static bool isValidAddress(std::string_view address);
+    static std::string accountsFilePath();
     ~OVKConcreteQMXLocalPrimitives() override;
 
     void sendMessage(const vorn::Dictionary& message, const std::string& destinationAddress,
@@ -49,4 +59,5 @@ private:
     std::uint64_t sent_ = 0;
     std::uint64_t received_ = 0;
     std::uint64_t refused_ = 0;
+    std::uint64_t unverified_ = 0;
 };

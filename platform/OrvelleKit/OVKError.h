@@ -36,7 +36,8 @@ enum OVKErrorCode : std::int64_t {
     OVKErrorCodeNoIdentity = 17,            // no client identity (or no anchors) for the course
     OVKErrorCodePartialFailure = 29,        // {"OVKPartialErrorsByItemIdentifier": {identifier: error}}
     OVKErrorCodeInternetDateUnavailable = 35,
-    OVKErrorCodeNoStudentDisplayName = 104, // the student has no display name to join a course with
+    OVKErrorCodeNoStudentDisplayName = 104, // the student has no display name to join a course with; an assigned user without name or account ID
+    OVKErrorCodeUserNotStored = 105,        // the configuration manager kept no user (none, a profile user, or not at the login window)
     OVKErrorCodeNoLoggedInUser = 106,       // the request needs a logged-in user
     OVKErrorCodeFeatureRestricted = 108,    // the feature is restricted on this device
     OVKErrorCodeAskFailed = 109,            // asking the student failed (underlying error, when known)

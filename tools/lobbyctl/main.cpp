@@ -8,6 +8,8 @@
 #include "Foundation/SecretData.h"
 #include "Foundation/VornRoot.h"
 #include "KIP/KIPConnection.h"
+#include "KIP/KIPExportedObject.h"
+#include "Lobby/LYError.h"
 #include "Lobby/LobbyKit.h"
 #include "Log/Log.h"
 #include "Users/UMPasscodeBackOff.h"
@@ -51,6 +53,10 @@ const char* kUsage =
     "  accounts federated NAME finish|cancel\n"
     "                                  end the secondary interface a mode-2 account shows\n"
     "  accounts stashed NAME           exit 0 when recovery data is stashed for NAME\n"
+    "  window [--fail N]               stand in for the login window: check in with lobbyd and\n"
+    "                                  answer its calls, failing the first N chooseUser calls\n"
+    "                                  (error LYErrorDomain 8); prints one JSON line per call\n"
+    "                                  (the password as \"<private>\"); runs until terminated\n"
     "\n"
     "A failure prints \"error <domain> <code>\" and exits 1; bad usage exits 64.\n";
 
@@ -114,6 +120,50 @@ int callService(Waiter& waiter, const char* service, const std::string& operatio
     int status = waiter.wait();
     connection->invalidate();
     return status;
+}
+
+// Stands in for the login window: the calls lobbyd passes on are answered and
+// printed; only the login service (LYServiceEntitlement) is answered.
+int runWindow(int failures) {
+    auto connection = vorn::KIPConnection::make(LYLobbyDaemonDoorveyServiceName, vorn::kKIPConnectionPrivileged);
+    auto exported = vorn::KIPExportedObject::make();
+    auto trusted = [] {
+        auto peer = vorn::KIPConnection::current();
+        return peer && peer->boolValueForEntitlement(LYServiceEntitlement);
+    };
+    exported->handle(LYChooseUserOperation, [&failures, trusted](const vorn::Dictionary& args, vorn::KIPReply reply) {
+        if (!trusted()) return reply(vorn::makeUnexpected(vorn::Error(LYErrorDomain, LYErrorCodeNoLoginWindow)));
+        vorn::Dictionary line{{"event", "chooseUser"}};
+        if (auto student = args.string(LYStudentIdentifierKey)) line.set("studentIdentifier", *student);
+        if (auto classID = args.string(LYClassIdentifierKey)) line.set("classID", *classID);
+        if (args.contains(LYPasswordKey)) line.set("password", "<private>");
+        const bool fail = failures > 0;
+        if (fail) --failures;
+        line.set("answer", fail ? "error" : "ok");
+        std::puts(vorn::JSON::encode(vorn::Value(line)).c_str());
+        std::fflush(stdout);
+        if (fail) return reply(vorn::makeUnexpected(vorn::Error(LYErrorDomain, LYErrorCodeNoLoginWindow)));
+        reply(vorn::Dictionary{});
+    });
+    for (const char* operation : {LYLoginQuorvinIDOperation, LYSaveClassConfigurationOperation}) {
+        exported->handle(operation, [operation, trusted](const vorn::Dictionary&, vorn::KIPReply reply) {
+            if (!trusted()) return reply(vorn::makeUnexpected(vorn::Error(LYErrorDomain, LYErrorCodeNoLoginWindow)));
+            std::puts(vorn::JSON::encode(vorn::Value(vorn::Dictionary{{"event", operation}, {"answer", "ok"}})).c_str());
+            std::fflush(stdout);
+            reply(vorn::Dictionary{});
+        });
+    }
+    exported->handleMessage(LYCheckedInWithLobbyDMessage, [](const vorn::Dictionary&) {
+        std::puts(R"({"event":"checkedIn"})");
+        std::fflush(stdout);
+    });
+    connection->setExportedObject(exported);
+    connection->setInvalidationHandler([] { vorn::RunLoop::main().stop(); });
+    connection->resume();
+    connection->remoteObjectProxy([](const vorn::Error&) { vorn::RunLoop::main().stop(); }).send(LYDoorveyCheckedInMessage);
+    vorn::RunLoop::main().run();
+    connection->invalidate();
+    return 0;
 }
 
 }  // namespace
@@ -182,6 +232,18 @@ int main(int argc, char** argv) {
             call.set(LYConfigurationDictionaryKey, *value);
         }
         return callService(waiter, LYLobbyDaemonServiceName, LYSaveConfigurationOperation, std::move(call));
+    }
+    if (command == "window") {
+        int failures = 0;
+        if (args.size() == 2 && args[0] == "--fail") {
+            char* end = nullptr;
+            long n = std::strtol(args[1].c_str(), &end, 10);
+            if (!end || *end || n < 0 || n > 1000) return usage();
+            failures = int(n);
+        } else if (!args.empty()) {
+            return usage();
+        }
+        return runWindow(failures);
     }
     if (command == "recent-users") {
         return callService(waiter, LYLobbyDaemonServiceName, LYRecentUsersOperation, {}, [](const vorn::Dictionary& reply) {

@@ -100,6 +100,12 @@ bool validClassName(const std::string& name) {
 
 }  // namespace
 
+vorn::Expected<vorn::Value> plainValueFromJSONText(std::string_view text) {
+    auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (j.is_discarded()) return vorn::makeUnexpected(inputError("not JSON: " + std::string(text)));
+    return plainValue(j, 0);
+}
+
 vorn::Expected<std::shared_ptr<JSONObject>> JSONObject::make(std::string className, const nlohmann::json& fields) {
     if (!validClassName(className)) return vorn::makeUnexpected(inputError("not a class name: " + className));
     if (!fields.is_object()) return vorn::makeUnexpected(inputError("fields must be a JSON object"));

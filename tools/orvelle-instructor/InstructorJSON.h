@@ -46,6 +46,8 @@ private:
 vorn::Expected<std::shared_ptr<JSONObject>> parseRequestLine(std::string_view line);
 
 nlohmann::json jsonFromValue(const vorn::Value& value);
+// Plain JSON (no objects) as a property-list value.
+vorn::Expected<vorn::Value> plainValueFromJSONText(std::string_view text);
 nlohmann::json jsonFromError(const vorn::Error& error);
 // The root of a keyed archive as JSON ({"$class": …, fields…} for an object).
 vorn::Expected<nlohmann::json> jsonFromArchive(const vorn::Data& archive);

@@ -366,6 +366,11 @@ const char* usage() {
            "  --wait SECONDS              how long to wait for the student (default 30)\n"
            "  --stay                      keep the session after the requests, printing notifications,\n"
            "                              until interrupted\n"
+           "  --qmx-account A             messaging mode (no course): print each message the address\n"
+           "                              QMXAccounts.plist binds to account A receives (until --wait\n"
+           "                              runs out, or for ever with --stay)\n"
+           "  --qmx-send DEST JSON        with --qmx-account: send the JSON object to DEST as A and exit\n"
+           "  --qmx-address X             bind X instead of A's address (a forged sender, for tests)\n"
            "  --help                      this text\n"
            "\n"
            "Exit status: 0 done, 1 bad usage or request, 2 setup failed, 3 no student joined,\n"
@@ -391,12 +396,22 @@ vorn::Expected<Options> parseOptions(const std::vector<std::string>& arguments) 
             options.acceptAnyStudent = true;
         } else if (argument == "--stay") {
             options.stay = true;
+        } else if (argument == "--qmx-send") {
+            if (i + 2 >= arguments.size()) return vorn::makeUnexpected(usageError("--qmx-send needs DESTINATION JSON"));
+            options.qmxSendDestination = arguments[++i];
+            auto message = plainValueFromJSONText(arguments[++i]);
+            if (!message || !message->asDictionary()) return vorn::makeUnexpected(usageError("--qmx-send needs a JSON object"));
+            options.qmxSendMessage = *message->asDictionary();
         } else if (argument.starts_with("--")) {
             auto v = value();
             if (!v) return vorn::makeUnexpected(v.error());
             if (argument == "--course") {
                 options.course = RKMControlGroupIdentifier::initWithString(*v);
                 if (!options.course) return vorn::makeUnexpected(usageError("not a course identifier: " + *v));
+            } else if (argument == "--qmx-account") {
+                options.qmxAccount = *v;
+            } else if (argument == "--qmx-address") {
+                options.qmxAddress = *v;
             } else if (argument == "--name") {
                 options.name = *v;
             } else if (argument == "--root") {
@@ -428,6 +443,8 @@ vorn::Expected<Options> parseOptions(const std::vector<std::string>& arguments) 
             requestPlaces.push_back("argument " + std::to_string(i + 1));
         }
     }
+    if (!options.qmxAccount.empty()) return options;
+    if (options.qmxSendMessage) return vorn::makeUnexpected(usageError("--qmx-send needs --qmx-account"));
     if (!options.course) return vorn::makeUnexpected(usageError("--course is required"));
     if (!options.acceptAnyStudent && options.studentCertificateFiles.empty())
         return vorn::makeUnexpected(usageError("say which students to trust: --student-certificate FILE or --accept-any-student"));
@@ -486,6 +503,7 @@ vorn::Expected<Options> parseOptions(const std::vector<std::string>& arguments) 
 
 int run(const Options& options, std::ostream& out) {
     if (!options.root.empty()) vorn::VornRoot::setPath(options.root);
+    if (!options.qmxAccount.empty()) return runMessaging(options, out);
     Options effective = options;
     // Settings fill in what the command line left out.
     OVKBeaconSettings settings = OVKBeaconSettings::fromDefaults();

@@ -45,7 +45,15 @@ struct Options {
     std::vector<std::shared_ptr<JSONObject>> requests;
     std::vector<std::string> requestTexts;
     std::vector<Step> steps;  // one per line; requests[i] is null for cancel and sleep
+    // Messaging mode (no course): the account's address prints what it receives, or sends one message.
+    std::string qmxAccount;
+    std::string qmxAddress;  // bind this address instead of the account's (a forged sender, for tests)
+    std::string qmxSendDestination;
+    std::optional<vorn::Dictionary> qmxSendMessage;
 };
+
+// Messaging mode: answers the exit status.
+int runMessaging(const Options& options, std::ostream& out);
 
 const char* usage();
 // Parses the command line (and the script, when given); a message on failure.

@@ -19,6 +19,8 @@
 #include "Quendle/QNDClientRequestOperation.h"
 #include "Quendle/QNDClientSession.h"
 #include "Quendle/QNDKIPTransport.h"
+#include "Users/UMUserManagerService.h"
+#include "Users/UMUserManagerState.h"
 
 #include "ChildProcess.h"
 
@@ -611,3 +613,101 @@ TEST_F(EnrollmentProcess, AJoinedCourseIsListedAndLeavingReportsTheUnknownOne) {
     ASSERT_TRUE(after);
     EXPECT_TRUE(after->groupIdentifiers().empty());
 }
+
+namespace {
+
+// The daemon's messaging address on the simulated service, a listening local
+// client, and the instructor tool sending as a bound account and as a forger.
+class MessagingProcess : public DevicePropertyProcess {};
+
+TEST_F(MessagingProcess, AListenerHearsABoundSenderAndNotAForgedOne) {
+    std::filesystem::create_directories(root + "/system/Library/OrvelleKit");
+    writePlist(root + "/system/Library/OrvelleKit/QMXAccounts.plist",
+               {{"student-device", vorn::Array{vorn::Value("ada@school.example")}},
+                {"teacher-1", vorn::Array{vorn::Value("smith@school.example")}}});
+    startDaemon();
+    grantRequestTool(false);
+    auto listener = spawn({requestTool(), "--root", root, "--stay", "--timeout", "15", "OVKListenForQMXMessagesRequest"},
+                          root + "/listen.out", root + "/listen.err");
+    ASSERT_TRUE(loop.runUntil([&] { return log().find("ENQUEUED OPERATION <PUPListenForQMXMessagesOperation") != std::string::npos; }, 10.0))
+        << log();
+    auto send = [&](std::vector<std::string> extra) {
+        std::vector<std::string> command{instructorTool(), "--root", root, "--qmx-account", "smith@school.example"};
+        command.insert(command.end(), extra.begin(), extra.end());
+        auto child = spawn(command, root + "/send.out", root + "/send.err");
+        auto status = waitForExit(child, 20.0);
+        return std::make_pair(status, read(root + "/send.out"));
+    };
+    auto forged = send({"--qmx-address", "impostor", "--qmx-send", "student-device", R"({"Text": "forged"})"});
+    EXPECT_EQ(forged.first, 1) << forged.second;  // the tool itself refuses to send as an account not bound to its address
+    auto sent = send({"--qmx-send", "student-device", R"({"Text": "hello"})"});
+    EXPECT_EQ(sent.first, 0) << sent.second << read(root + "/send.err");
+    ASSERT_TRUE(loop.runUntil([&] { return read(root + "/listen.out").find("hello") != std::string::npos; }, 10.0))
+        << read(root + "/listen.out");
+    const auto heard = read(root + "/listen.out");
+    EXPECT_NE(heard.find(R"("OVKQMXSenderQuorvinIDKey":"smith@school.example")"), std::string::npos) << heard;
+    EXPECT_NE(heard.find(R"("OVKQMXSenderAddressKey":"teacher-1")"), std::string::npos) << heard;
+    EXPECT_EQ(heard.find("forged"), std::string::npos) << heard;
+    ::kill(listener, SIGTERM);
+    waitForExit(listener);
+}
+
+}  // namespace
+
+namespace {
+
+// The login service and a stand-in login window (lobbyctl window) that fails
+// its first two calls; the daemon at the login window assigns a new student.
+class AssignProcess : public DevicePropertyProcess {
+protected:
+    std::vector<pid_t> helpers;
+    void TearDown() override {
+        for (pid_t helper : helpers)
+            if (helper > 0) {
+                ::kill(helper, SIGKILL);
+                ::waitpid(helper, nullptr, 0);
+            }
+        DevicePropertyProcess::TearDown();
+    }
+};
+
+TEST_F(AssignProcess, ANewStudentIsChosenAfterTwoFailuresAndThePasswordStaysPrivate) {
+    const std::string lobbyd = buildFolder + "/platform/hosts/lobbyd/lobbyd";
+    const std::string lobbyctl = buildFolder + "/tools/lobbyctl/lobbyctl";
+    const std::string pupild = buildFolder + "/Student/pupild/pupild";
+    writePlist(root + "/system/entitlements/tests.plist",
+               {{requestTool(), vorn::Dictionary{{"com.quorvin.pupild-access", true}}},
+                {pupild, vorn::Dictionary{{"com.quorvin.lobbyd.client", true}}},
+                {lobbyd, vorn::Dictionary{{"com.quorvin.lobbyd.service", true}}},
+                {lobbyctl, vorn::Dictionary{{"com.quorvin.lobbyd.Doorvey.entitlement", true}}}});
+    vorn::VornRoot::setPath(root);
+    vorn::UMUserManagerService users(std::make_shared<vorn::UMUserManagerState>(vorn::UMUserManagerState::defaultPath()));
+    vorn::UMUser window;
+    window.uid = 400;
+    window.name = "loginwindow";
+    window.isLoginUser = true;
+    ASSERT_TRUE(users.addUser(window));
+    ASSERT_TRUE(users.setCurrentUser(400));
+
+    helpers.push_back(spawn({lobbyd, "--root", root}, root + "/lobbyd.out", root + "/lobbyd.log"));
+    ASSERT_TRUE(loop.runUntil([&] { return accepts(root + "/run/com.quorvin.lobbyd.doorvey"); }, 15.0)) << read(root + "/lobbyd.log");
+    helpers.push_back(spawn({lobbyctl, "--root", root, "window", "--fail", "2"}, root + "/window.out", root + "/window.err"));
+    ASSERT_TRUE(loop.runUntil([&] { return read(root + "/window.out").find("checkedIn") != std::string::npos; }, 15.0))
+        << read(root + "/window.err") << read(root + "/lobbyd.log");
+    startDaemon();
+
+    auto out = request({"RKMAssignUserRequest",
+                        R"({"userIdentifier": "s9", "displayName": "Sam New", "quorvinID": "sam@school.example", "password": "hunter2"})"});
+    EXPECT_EQ(out.find("error"), std::string::npos) << out << log();
+    const auto calls = read(root + "/window.out");
+    EXPECT_NE(calls.find(R"("answer":"error")"), std::string::npos) << calls;
+    std::size_t count = 0;
+    for (std::size_t at = calls.find(R"("event":"chooseUser")"); at != std::string::npos; at = calls.find(R"("event":"chooseUser")", at + 1))
+        ++count;
+    EXPECT_EQ(count, 3u) << calls;
+    EXPECT_NE(calls.find(R"("password":"<private>")"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("hunter2"), std::string::npos) << calls;
+    EXPECT_EQ(log().find("hunter2"), std::string::npos);
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 
 #include "TempRoot.h"
 
+#include "Foundation/FileUtilities.h"
+#include "Foundation/PropertyList.h"
 #include "Foundation/TestRunLoop.h"
 
 #include <gtest/gtest.h>
@@ -29,11 +31,16 @@ public:
 
 class MessagingTest : public ::testing::Test {
 protected:
+    void bind(vorn::Dictionary accountsByAddress) {
+        ASSERT_TRUE(vorn::createDirectory(root_.path() + "/system/Library/OrvelleKit"));
+        ASSERT_TRUE(vorn::writePropertyListFile(OVKConcreteQMXLocalPrimitives::accountsFilePath(), vorn::Value(accountsByAddress)));
+    }
     vorn::TestRunLoop loop_;
     TempRoot root_;
 };
 
 TEST_F(MessagingTest, MessagesReachEveryHandlerOfTheDestination) {
+    bind({{"student-device", vorn::Array{vorn::Value("student@school.example")}}});
     auto student = OVKConcreteQMXLocalPrimitives::make(kService, "student-device");
     auto translator = std::make_shared<OVKConcreteQMXAddressTranslator>();
     auto teacher = OVKConcreteQMXLocalPrimitives::make(kService, translator->addressForDestination("mailto:teacher/x@school.example"));
@@ -62,6 +69,7 @@ TEST_F(MessagingTest, MessagesReachEveryHandlerOfTheDestination) {
 }
 
 TEST_F(MessagingTest, BadAddressesAndAbsentPeersAreErrorsAndJunkIsDropped) {
+    bind({{"student-device", vorn::Array{vorn::Value("x")}}});
     auto student = OVKConcreteQMXLocalPrimitives::make(kService, "student-device");
     ASSERT_TRUE(student);
     for (const char* address : {"", "../escape", "a/b", ".hidden", "spaces here"}) {
@@ -91,6 +99,55 @@ TEST_F(MessagingTest, BadAddressesAndAbsentPeersAreErrorsAndJunkIsDropped) {
     ::close(fd);
     ASSERT_TRUE(loop_.runUntil([&] { return (*student)->debugInfo().integer("MessagesRefused") == 1; }, 5.0));
     EXPECT_EQ(received, 0);
+}
+
+TEST_F(MessagingTest, OnlyAccountsBoundToTheKernelsSourceAddressAreHeard) {
+    bind({{"student-device", vorn::Array{vorn::Value("student@school.example")}},
+          {"forger", vorn::Array{vorn::Value("mallory@school.example")}}});
+    auto teacher = OVKConcreteQMXLocalPrimitives::make(kService, "teacher");
+    auto student = OVKConcreteQMXLocalPrimitives::make(kService, "student-device");
+    auto forger = OVKConcreteQMXLocalPrimitives::make(kService, "forger");
+    ASSERT_TRUE(teacher && student && forger);
+    std::vector<std::string> heard;
+    (*teacher)->setReceiveHandler([&](auto&, const std::string& sender, const std::string& address) { heard.push_back(sender + " " + address); });
+
+    // Sending as an account not bound to one's own address is refused at once.
+    std::optional<std::optional<vorn::Error>> refused;
+    (*forger)->sendMessage({{"Type", "Hi"}}, "teacher", "student@school.example", [&](auto e) { refused = e; });
+    ASSERT_TRUE(loop_.runUntil([&] { return refused.has_value(); }, 5.0));
+    EXPECT_EQ(*refused, OVKInvalidParameterError("sourceQuorvinID"));
+
+    // A hand-made envelope that claims the student's address and account from another socket is dropped.
+    auto envelope = vorn::PropertyList::encode(vorn::Value(vorn::Dictionary{
+        {"Message", vorn::Dictionary{{"Type", "Hi"}}}, {"SenderQuorvinID", "student@school.example"}, {"SenderAddress", "student-device"}}));
+    ASSERT_TRUE(envelope);
+    auto sendFrom = [&](const std::string& boundName) {
+        int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un self{};
+        self.sun_family = AF_UNIX;
+        if (!boundName.empty()) {
+            std::string own = root_.path() + "/run/qmx/" + kService + "/" + boundName;
+            std::strncpy(self.sun_path, own.c_str(), sizeof self.sun_path - 1);
+            ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof self), 0);
+        }
+        sockaddr_un to{};
+        to.sun_family = AF_UNIX;
+        std::string path = root_.path() + "/run/qmx/" + kService + "/teacher";
+        std::strncpy(to.sun_path, path.c_str(), sizeof to.sun_path - 1);
+        EXPECT_GT(::sendto(fd, envelope->data(), envelope->size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        ::close(fd);
+        if (!boundName.empty()) ::unlink(self.sun_path);
+    };
+    sendFrom("");         // an unnamed socket
+    sendFrom("impostor"); // a socket of another name
+    ASSERT_TRUE(loop_.runUntil([&] { return (*teacher)->debugInfo().integer("MessagesUnverified") == 2; }, 5.0));
+
+    std::optional<std::optional<vorn::Error>> sent;
+    (*student)->sendMessage({{"Type", "Hi"}}, "teacher", "student@school.example", [&](auto e) { sent = e; });
+    ASSERT_TRUE(loop_.runUntil([&] { return !heard.empty(); }, 5.0));
+    EXPECT_EQ(heard, std::vector<std::string>{"student@school.example student-device"});
+    EXPECT_EQ((*teacher)->debugInfo().integer("MessagesReceived"), 1);
 }
 
 class RosterTest : public ::testing::Test {
