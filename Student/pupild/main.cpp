@@ -6,6 +6,7 @@
 #include "PUPShowUserNotificationOperation.h"
 #include "PUPTaskOperation.h"
 #include "OrvelleKit/OVKConstants.h"
+#include "Foundation/CommandLine.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/SignalSource.h"
 
@@ -41,22 +42,7 @@ void printUsage(FILE* out) {
 int main(int argc, char** argv) {
     // Before any thread starts, so that every thread leaves SIGTERM to the daemon's source.
     vorn::SignalSource::blockSignals({SIGTERM});
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            printUsage(stdout);
-            return 0;
-        }
-        if (argument == "--root" && i + 1 < argc) {
-            vorn::VornRoot::setPath(argv[++i]);
-        } else if (argument.rfind("--root=", 0) == 0) {
-            vorn::VornRoot::setPath(argument.substr(7));
-        } else {
-            std::fprintf(stderr, "pupild: unknown argument '%s'\n\n", argument.c_str());
-            printUsage(stderr);
-            return 64;
-        }
-    }
+    if (auto status = vorn::parseRootOnlyCommandLine(argc, argv, "pupild", printUsage)) return *status;
 
     static const vorn::Logger log("com.quorvin.orvelle", "General");
     if (auto defaults = vorn::UserDefaults::makeForSystem("com.quorvin.pupild"))

@@ -2,6 +2,7 @@
 // privileged service; clients' calls are passed to it.
 #include "Accounts/AccountAuthentication.h"
 #include "Accounts/AccountService.h"
+#include "Foundation/CommandLine.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/SignalSource.h"
 #include "Foundation/VornRoot.h"
@@ -40,20 +41,7 @@ void printUsage(FILE* out) {
 
 int main(int argc, char** argv) {
     vorn::SignalSource::blockSignals({SIGTERM, SIGINT});
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            printUsage(stdout);
-            return 0;
-        }
-        if (argument == "--root" && i + 1 < argc) {
-            vorn::VornRoot::setPath(argv[++i]);
-        } else {
-            std::fprintf(stderr, "lobbyd: unknown argument '%s'\n\n", argument.c_str());
-            printUsage(stderr);
-            return 64;
-        }
-    }
+    if (auto status = vorn::parseRootOnlyCommandLine(argc, argv, "lobbyd", printUsage)) return *status;
     static const vorn::Logger log("com.quorvin.lobbyd", "Default");
     auto service = LYLobbyService::make();
     if (auto error = service->resume()) {

@@ -1,4 +1,5 @@
 // usermanagerd: the simulated multi-user manager as a process.
+#include "Foundation/CommandLine.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/SignalSource.h"
 #include "Foundation/UserDefaults.h"
@@ -37,20 +38,7 @@ void printUsage(FILE* out) {
 
 int main(int argc, char** argv) {
     vorn::SignalSource::blockSignals({SIGTERM, SIGINT});
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            printUsage(stdout);
-            return 0;
-        }
-        if (argument == "--root" && i + 1 < argc) {
-            vorn::VornRoot::setPath(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usermanagerd: unknown argument '%s'\n\n", argument.c_str());
-            printUsage(stderr);
-            return 64;
-        }
-    }
+    if (auto status = vorn::parseRootOnlyCommandLine(argc, argv, "usermanagerd", printUsage)) return *status;
     static const vorn::Logger log("com.quorvin.usermanager", "Manager");
     std::vector<double> intervals = vorn::UMPasscodeBackOff::defaultIntervals();
     if (auto defaults = vorn::UserDefaults::makeForSystem("com.quorvin.usermanager"))
