@@ -61,17 +61,8 @@ protected:
     }
     pid_t spawn(const std::vector<std::string>& arguments, const std::string& out, const std::string& err,
                 const std::string& in = "/dev/null") {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        std::vector<char*> argv;
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_t child = -1;
-        EXPECT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        pid_t child = vorn::testing::spawnChild(arguments, {.in = in, .out = out, .err = err, .appendErrors = true});
+        EXPECT_GT(child, 0) << arguments.front();
         return child;
     }
     std::optional<int> waitForExit(pid_t& child, double seconds = 20.0) {

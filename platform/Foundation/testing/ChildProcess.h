@@ -1,17 +1,51 @@
-// Test support: waiting for a child process of a process test without blocking
-// the run loop.
+// Test support: starting a child process of a process test and waiting for it
+// without blocking the run loop.
 //
-//   pid_t child = ...;  // posix_spawn
+//   pid_t child = vorn::testing::spawnChild({program, "--root", root}, {.in = {}, .out = root + "/out", .err = root + "/err"});
 //   EXPECT_EQ(vorn::testing::waitForChildExit(loop, child, 10.0), 15);
 #pragma once
 
 #include "Foundation/RunLoop.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <optional>
+#include <spawn.h>
+#include <string>
 #include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace vorn::testing {
+
+// Where the child's standard streams go; an empty path leaves the test's own.
+struct ChildFiles {
+    std::string in;
+    std::string out;
+    std::string err;
+    bool appendErrors = false;  // several children writing one log
+};
+
+// Starts `arguments` (the program's path first) with the test's environment;
+// -1 when it could not be started.
+inline pid_t spawnChild(const std::vector<std::string>& arguments, const ChildFiles& files) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!files.in.empty()) posix_spawn_file_actions_addopen(&actions, 0, files.in.c_str(), O_RDONLY, 0);
+    if (!files.out.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, files.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!files.err.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, files.err.c_str(),
+                                         O_WRONLY | O_CREAT | (files.appendErrors ? O_APPEND : O_TRUNC), 0644);
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    if (argv[0] == nullptr || ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
 
 // The child's exit status, or nullopt (after killing it) when it did not exit
 // within `seconds`; -1 when it ended by a signal. `child` is reset either way.
