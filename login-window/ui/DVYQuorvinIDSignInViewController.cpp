@@ -210,6 +210,12 @@ std::shared_ptr<TableViewCell> DVYQuorvinIDSignInViewController::cellForRow(Tabl
 
 double DVYQuorvinIDSignInViewController::heightForRow(TableView&, IndexPath) { return DVYStyle::sharedStyle().singleLineCellHeightForTable(); }
 
+void DVYQuorvinIDSignInViewController::willDisplayCell(TableView&, TableViewCell& cell, IndexPath) {
+    const DVYEdgeInsets inset = DVYStyle::sharedStyle().tableViewSeperatorInset();
+    cell.setBackgroundColor(Color::clear());
+    cell.separatorInset = EdgeInsets{inset.top, inset.left, inset.bottom, inset.right};
+}
+
 double DVYQuorvinIDSignInViewController::heightForHeaderInTableView(TableView& table) const {
     if (!headerView_) return 0;
     return headerView_->sizeThatFits({table.bounds().width(), std::numeric_limits<double>::max()}).height;

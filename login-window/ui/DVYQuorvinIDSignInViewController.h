@@ -71,6 +71,8 @@ public:
     int numberOfRowsInSection(vorn::ui::TableView&, int) override { return 1; }
     std::shared_ptr<vorn::ui::TableViewCell> cellForRow(vorn::ui::TableView&, vorn::ui::IndexPath) override;
     double heightForRow(vorn::ui::TableView&, vorn::ui::IndexPath) override;
+    // The row stays clear on the table, with the style's separator inset.
+    void willDisplayCell(vorn::ui::TableView&, vorn::ui::TableViewCell& cell, vorn::ui::IndexPath) override;
     std::shared_ptr<vorn::ui::View> viewForHeaderInTableView(vorn::ui::TableView&) { return headerView_; }
     double heightForHeaderInTableView(vorn::ui::TableView& table) const;
     std::shared_ptr<vorn::ui::View> viewForFooterInTableView(vorn::ui::TableView&);
