@@ -214,6 +214,19 @@ std::shared_ptr<DVYAuthenticateConfiguration> DVYAuthenticationController::creat
 
 // ---- Entry points
 
+namespace {
+// The platform's record of a roster student or login-service user; nullopt when its name is no account name.
+std::optional<vorn::UMUser> platformUserForStudent(const LYUser& user) {
+    auto name = DVYAuthenticationController::sanitizedAccountName(user.username());
+    if (!name) return std::nullopt;
+    vorn::UMUser device(0, *name, user.displayName().empty() ? *name : user.displayName());
+    device.givenName = user.givenName();
+    device.familyName = user.familyName();
+    device.alternateIdentifier = user.identifier();
+    return device;
+}
+}  // namespace
+
 void DVYAuthenticationController::startLoginFlowForUser(const vorn::UMUser& user, std::string studentIdentifier) {
     authLog().info("Starting login flow for user: %{private}@", user.name);
     auto environment = createInitialEnvironment();
@@ -244,16 +257,19 @@ void DVYAuthenticationController::authenticateWithUser(const vorn::UMUser& user,
 }
 
 void DVYAuthenticationController::authenticateWithUser(std::shared_ptr<LYUser> user, vorn::SecretData password, Completion completion) {
-    auto name = user ? sanitizedAccountName(user->username()) : std::nullopt;
-    if (!name) {
+    auto device = user ? platformUserForStudent(*user) : std::nullopt;
+    if (!device) {
         if (completion) completion(loginError(user ? DVYLoginErrorInvalidAccountName : LYErrorCodeStudentNotFound));
         return;
     }
-    vorn::UMUser device(0, *name, user->displayName().empty() ? *name : user->displayName());
-    device.givenName = user->givenName();
-    device.familyName = user->familyName();
-    device.alternateIdentifier = user->identifier();
-    authenticateWithUser(device, std::move(password), std::move(completion), user->identifier());
+    authenticateWithUser(*device, std::move(password), std::move(completion), user->identifier());
+}
+
+std::optional<vorn::Error> DVYAuthenticationController::startLoginFlowForUser(const LYUser& user) {
+    auto device = platformUserForStudent(user);
+    if (!device) return loginError(DVYLoginErrorInvalidAccountName);
+    startLoginFlowForUser(*device, user.identifier());
+    return std::nullopt;
 }
 
 void DVYAuthenticationController::createAndLoginLocalUserWithUsername(std::string username, vorn::SecretData password,

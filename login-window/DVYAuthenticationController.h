@@ -97,6 +97,8 @@ public:
 
     // Entry points.
     void startLoginFlowForUser(const vorn::UMUser& user, std::string studentIdentifier = {});
+    // A roster student or a new login-service user: the error (17) when its name is not a valid account name.
+    std::optional<vorn::Error> startLoginFlowForUser(const LYUser& user);
     void startLoginFlowForAnonymousTemporaryUserWithResultResponder(std::shared_ptr<DVYPasscodeVerificationResultResponder> responder);
     void authenticateWithUser(const vorn::UMUser& user, vorn::SecretData password, Completion completion,
                               std::string studentIdentifier = {});

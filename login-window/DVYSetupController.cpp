@@ -8,12 +8,12 @@ namespace {
 // student's welcome screen above it.
 class DVYSetupControllerStandIn final : public DVYSetupController {
 public:
-    DVYScreenStack viewControllerStack() override { return {std::make_shared<DVYPlainScreen>("DVYSignInRootViewController")}; }
+    DVYScreenStack viewControllerStack() override { return {std::make_shared<DVYPlainScreen>("DVYQuorvinIDSignInViewController")}; }
     DVYScreenStack viewControllerStackForAssignedUser(const std::shared_ptr<LYUser>& user,
                                                       const std::shared_ptr<const LYClass>&) override {
         auto welcome = std::make_shared<DVYPlainScreen>("DVYAssignedUserWelcomeViewController");
         welcome->user = user;
-        return {std::make_shared<DVYPlainScreen>("DVYSignInRootViewController"), welcome};
+        return {std::make_shared<DVYPlainScreen>("DVYQuorvinIDSignInViewController"), welcome};
     }
     std::optional<DVYAlert> alertForPossibleLogoutError() override { return std::nullopt; }
     DVYAlert alertForUserLimitReached() override { return {"USER_LIMIT_REACHED_TITLE", "USER_LIMIT_REACHED_MESSAGE"}; }

@@ -32,6 +32,11 @@ public:
     virtual void addRecentUsersViewController(const DVYScreen& screen) = 0;
     virtual void removeRecentUsersViewController(const DVYScreen& screen) = 0;
     virtual void updateRecentUsersViewControllersIfNeeded() = 0;
+    // Whether the login service lists recent users, and the screen the root
+    // screen's bottom-left button opens (the recent users or the class
+    // roster); nullptr when there is none.
+    virtual bool hasRecentUsers() { return false; }
+    virtual DVYScreen viewControllerOnTopOfRootViewController() { return nullptr; }
 };
 
 // A named screen with fixed hooks: the stand-in's screens, and tests'.

@@ -1,5 +1,7 @@
 #include "DVYWindowScreens.h"
 
+#include "DVYQuorvinIDSignInViewController.h"
+
 #include "DVYRosterhub.h"
 #include "DVYTemporarySessionSupport.h"
 #include "DVYUIStyle.h"
@@ -18,53 +20,6 @@ void layoutHeader(DVYPaneHeaderView& header, View& view, double top = 0) {
 }
 
 }  // namespace
-
-DVYSignInRootViewController::DVYSignInRootViewController() : DVYMajorViewController("DVYSignInRootViewController") {}
-
-void DVYSignInRootViewController::viewDidLoad() {
-    header_ = std::make_shared<DVYPaneHeaderView>();
-    view()->addSubview(header_);
-}
-
-void DVYSignInRootViewController::viewWillAppear(bool animated) {
-    auto& hub = DVYRosterhub::sharedInstance();
-    const std::string school = hub.schoolName();
-    header_->setTitle(school.empty() ? DVYLocalizedString("SIGN_IN") : school);
-    header_->setSubtitle(hub.hasClasses() ? DVYLocalizedString("CHOOSE_YOUR_CLASS") : DVYLocalizedString("SIGN_IN_WITH_ACCOUNT"));
-    header_->setEnableBottomSeperator(hub.hasClasses());
-    for (auto& row : rows_) row->removeFromSuperview();
-    rows_.clear();
-    DVYStyle& style = DVYStyle::sharedStyle();
-    for (const auto& c : hub.classes()) {
-        auto label = std::make_shared<Label>(c->className().empty() ? c->classID() : c->className());
-        label->setFont(DVYUIFont(style.tableCellFont()));
-        DVYApplyThemeToLabel(style, *label);
-        label->setAccessibilityIdentifier("DVYClassRow." + c->classID());
-        view()->addSubview(label);
-        rows_.push_back(label);
-    }
-    DVYMajorViewController::viewWillAppear(animated);
-}
-
-void DVYSignInRootViewController::viewDidLayoutSubviews() {
-    layoutHeader(*header_, *view());
-    DVYStyle& style = DVYStyle::sharedStyle();
-    const double width = std::max(0.0, style.fixedWidthForClassTable());
-    const double x = (view()->bounds().width() - width) / 2 + style.tableViewContentInset().left;
-    double y = header_->frame().maxY();
-    for (auto& row : rows_) {
-        row->setFrame(Rect(x, y, width - style.tableViewContentInset().left, style.singleLineCellHeightForTable()));
-        y += style.singleLineCellHeightForTable();
-    }
-    DVYMajorViewController::viewDidLayoutSubviews();
-}
-
-bool DVYSignInRootViewController::shouldShowBottomLeftVibrantButton() const { return DVYRosterhub::sharedInstance().hasClasses(); }
-bool DVYSignInRootViewController::shouldShowBottomRightVibrantButton() const {
-    return DVYTemporarySessionSupport::sharedInstance().isTemporarySessionAllowed();
-}
-std::optional<std::string> DVYSignInRootViewController::titleForBottomLeftVibrantButton() const { return DVYLocalizedString("CLASSES"); }
-std::optional<std::string> DVYSignInRootViewController::titleForBottomRightVibrantButton() const { return DVYLocalizedString("GUEST"); }
 
 DVYAssignedUserWelcomeViewController::DVYAssignedUserWelcomeViewController(std::shared_ptr<LYUser> user)
     : DVYMajorViewController("DVYAssignedUserWelcomeViewController"), user_(std::move(user)) {}
@@ -95,11 +50,19 @@ void DVYGettingReadyViewController::viewDidLayoutSubviews() {
     layoutHeader(*header_, *view(), top);
 }
 
-DVYScreenStack DVYWindowSetupController::viewControllerStack() { return {std::make_shared<DVYSignInRootViewController>()}; }
+namespace {
+std::shared_ptr<DVYQuorvinIDSignInViewController> makeRootScreen() {
+    auto screen = std::make_shared<DVYQuorvinIDSignInViewController>();
+    screen->setDelegate(&DVYSignInController::sharedController());
+    return screen;
+}
+}  // namespace
+
+DVYScreenStack DVYWindowSetupController::viewControllerStack() { return {makeRootScreen()}; }
 
 DVYScreenStack DVYWindowSetupController::viewControllerStackForAssignedUser(const std::shared_ptr<LYUser>& user,
                                                                             const std::shared_ptr<const LYClass>&) {
-    return {std::make_shared<DVYSignInRootViewController>(), std::make_shared<DVYAssignedUserWelcomeViewController>(user)};
+    return {makeRootScreen(), std::make_shared<DVYAssignedUserWelcomeViewController>(user)};
 }
 
 DVYAlert DVYWindowSetupController::alertForUserLimitReached() {

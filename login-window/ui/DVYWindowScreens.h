@@ -1,7 +1,6 @@
 // The screens the window shows until the full stack choice is built: the
-// sign-in root screen (the school's name, its classes, the corner buttons),
-// the assigned student's welcome screen and the getting-ready screen, and the
-// stack choice that uses them.
+// assigned student's welcome screen and the getting-ready screen, and the
+// stack choice that puts them above the sign-in root screen.
 #pragma once
 
 #include "DVYMajorViewController.h"
@@ -11,24 +10,6 @@
 
 #include <cstdint>
 #include <memory>
-
-class DVYSignInRootViewController final : public DVYMajorViewController {
-public:
-    DVYSignInRootViewController();
-    void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidLayoutSubviews() override;
-    bool shouldShowBottomLeftVibrantButton() const override;
-    bool shouldShowBottomRightVibrantButton() const override;
-    std::int64_t imageTypeForBottomLeftVibrantButton() const override { return 1; }
-    std::int64_t imageTypeForBottomRightVibrantButton() const override { return 4; }
-    std::optional<std::string> titleForBottomLeftVibrantButton() const override;
-    std::optional<std::string> titleForBottomRightVibrantButton() const override;
-
-private:
-    std::shared_ptr<DVYPaneHeaderView> header_;
-    std::vector<std::shared_ptr<vorn::ui::View>> rows_;
-};
 
 class DVYAssignedUserWelcomeViewController final : public DVYMajorViewController {
 public:

@@ -112,6 +112,11 @@ void TextField::setTextColor(std::optional<Color> color) {
     applyStyle();
 }
 
+void TextField::setPlaceholderColor(std::optional<Color> color) {
+    placeholderColor_ = color;
+    applyStyle();
+}
+
 void TextField::setTextAlignment(TextAlignment alignment) {
     edit_->setAlignment(Qt::Alignment(qtAlignment(alignment)) | Qt::AlignVCenter);
 }
@@ -182,7 +187,7 @@ void TextField::applyStyle() {
     QPalette palette = edit_->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, textColor_.value_or(Color::label()).toQColor(traits));
-    palette.setColor(QPalette::PlaceholderText, Color::placeholderText().toQColor(traits));
+    palette.setColor(QPalette::PlaceholderText, placeholderColor_.value_or(Color::placeholderText()).toQColor(traits));
     edit_->setPalette(palette);
     edit_->setAutoFillBackground(false);
 }

@@ -50,6 +50,9 @@ public:
     void setFont(const Font& font);
     Font font() const { return font_; }
     void setTextColor(std::optional<Color> color);
+    // The placeholder's colour; nullopt: the system's placeholder colour.
+    void setPlaceholderColor(std::optional<Color> color);
+    std::optional<Color> placeholderColor() const { return placeholderColor_; }
     void setTextAlignment(TextAlignment alignment);
     void setBorderStyle(TextBorderStyle style);
     void setClearButtonShown(bool shown);
@@ -90,6 +93,7 @@ private:
     std::string marked_;
     Font font_ = Font::preferredFont(TextStyle::Body);
     std::optional<Color> textColor_;
+    std::optional<Color> placeholderColor_;
     TextBorderStyle border_ = TextBorderStyle::None;
     TextInputTraits traits_;
     bool focusing_ = false;

@@ -5,6 +5,7 @@
 #include "DVYPaneHeaderView.h"
 #include "DVYRosterhub.h"
 #include "DVYUIUpdateSupport.h"
+#include "DVYQuorvinIDSignInViewController.h"
 #include "DVYWindowScreens.h"
 #include "Deckhall/DKHomeScreenServices.h"
 #include "Foundation/TestRunLoop.h"
@@ -99,7 +100,7 @@ TEST_F(DoorveyScreens, TheBaseScreenInBothLegibilityStyles) {
         setLegibility(style);
         std::shared_ptr<DVYNavigationController> navigation;
         auto window = showRoot(navigation);
-        auto screen = std::dynamic_pointer_cast<DVYSignInRootViewController>(navigation->NavigationController::topViewController());
+        auto screen = std::dynamic_pointer_cast<DVYQuorvinIDSignInViewController>(navigation->NavigationController::topViewController());
         ASSERT_TRUE(screen);
         ASSERT_TRUE(screen->bottomLeftVibrantButton());
         EXPECT_FALSE(screen->bottomLeftVibrantButton()->isHidden());
