@@ -88,7 +88,10 @@ bool OVKCertificate::isTrustedByAnchors(const std::vector<std::shared_ptr<OVKCer
         if (X509_STORE_CTX_init(context, store, x509_, nullptr) == 1) {
             // Anchors need not be self-signed roots: an instructor's own certificate may be the anchor.
             X509_STORE_CTX_set_flags(context, X509_V_FLAG_PARTIAL_CHAIN);
-            if (date) X509_STORE_CTX_set_time(context, 0, time_t(date->timeIntervalSince1970()));
+            // The same clock and conversion as a new certificate's start: a certificate made a moment ago
+            // whose start rounded up to the next second still counts as valid now.
+            const vorn::Date at = date.value_or(vorn::Date::now());
+            X509_STORE_CTX_set_time(context, 0, time_t(at.timeIntervalSince1970()));
             trusted = X509_verify_cert(context) == 1;
         }
     }
