@@ -8,6 +8,7 @@
 #include "Foundation/LocalizedStrings.h"
 #include "Foundation/UserDefaults.h"
 #include "Lobby/LYPlatformSupport.h"
+#include "ManagedConfiguration/MCProfileConnection.h"
 #include "OrvelleKit/OVKPupilDaemonProxy.h"
 #include "Users/UMUserManager.h"
 
@@ -123,7 +124,9 @@ std::optional<vorn::Value> DVYLoginFlowServices_Vorn::defaultsValue(const std::s
     return defaults ? defaults->objectForKey(key) : std::nullopt;
 }
 
-std::uint64_t DVYLoginFlowServices_Vorn::passcodeLockGracePeriod() { return 0; }
+std::uint64_t DVYLoginFlowServices_Vorn::passcodeLockGracePeriod() {
+    return vorn::MCProfileConnection::sharedConnection().passcodeLockGracePeriod();
+}
 
 std::optional<std::vector<std::string>> DVYLoginFlowServices_Vorn::loginUserLanguages() {
     auto languages = vorn::LocalizedStrings::processLanguages();
