@@ -7,6 +7,7 @@
 #include "Deckhall/DKHomeScreenServices.h"
 #include "Foundation/LocalizedStrings.h"
 #include "Foundation/UserDefaults.h"
+#include "Kernel/KernelTrace.h"
 #include "Lobby/LYPlatformSupport.h"
 #include "ManagedConfiguration/MCProfileConnection.h"
 #include "OrvelleKit/OVKPupilDaemonProxy.h"
@@ -151,7 +152,7 @@ void DVYLoginFlowServices_Vorn::setAllApplicationsProgress(bool on) {
 }
 
 void DVYLoginFlowServices_Vorn::tracePoint(int code) {
-    DVYLog(DVYLogCategory::Auth).debug("trace 0x%x", 0x2B000000u + 0xAD0000u + static_cast<unsigned>(code) * 4u);
+    vorn::KernelTrace::emit(0x2B000000u + 0xAD0000u + static_cast<std::uint32_t>(code) * 4u);
 }
 
 void DVYLoginFlowServices_Vorn::setActiveStudentIdentifier(std::optional<std::string> identifier, ErrorCompletion completion) {
