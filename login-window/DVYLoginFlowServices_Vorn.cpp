@@ -7,7 +7,9 @@
 #include "Deckhall/DKHomeScreenServices.h"
 #include "Foundation/LocalizedStrings.h"
 #include "Foundation/UserDefaults.h"
+#include "Kernel/KernelTrace.h"
 #include "Lobby/LYPlatformSupport.h"
+#include "ManagedConfiguration/MCProfileConnection.h"
 #include "OrvelleKit/OVKPupilDaemonProxy.h"
 #include "Users/UMUserManager.h"
 
@@ -123,7 +125,9 @@ std::optional<vorn::Value> DVYLoginFlowServices_Vorn::defaultsValue(const std::s
     return defaults ? defaults->objectForKey(key) : std::nullopt;
 }
 
-std::uint64_t DVYLoginFlowServices_Vorn::passcodeLockGracePeriod() { return 0; }
+std::uint64_t DVYLoginFlowServices_Vorn::passcodeLockGracePeriod() {
+    return vorn::MCProfileConnection::sharedConnection().passcodeLockGracePeriod();
+}
 
 std::optional<std::vector<std::string>> DVYLoginFlowServices_Vorn::loginUserLanguages() {
     auto languages = vorn::LocalizedStrings::processLanguages();
@@ -148,7 +152,7 @@ void DVYLoginFlowServices_Vorn::setAllApplicationsProgress(bool on) {
 }
 
 void DVYLoginFlowServices_Vorn::tracePoint(int code) {
-    DVYLog(DVYLogCategory::Auth).debug("trace 0x%x", 0x2B000000u + 0xAD0000u + static_cast<unsigned>(code) * 4u);
+    vorn::KernelTrace::emit(0x2B000000u + 0xAD0000u + static_cast<std::uint32_t>(code) * 4u);
 }
 
 void DVYLoginFlowServices_Vorn::setActiveStudentIdentifier(std::optional<std::string> identifier, ErrorCompletion completion) {

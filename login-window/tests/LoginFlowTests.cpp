@@ -436,3 +436,15 @@ TEST_F(LoginFlow, SignInHoldsViewUpdatesUntilItsFailureAlertIsDismissed) {
 }
 
 }  // namespace
+
+#include "DVYLoginFlowServices_Vorn.h"
+#include "Kernel/KernelTrace.h"
+
+namespace {
+TEST(LoginTracePoints, TheDevicesTracePointsReachATraceRecorder) {
+    vorn::KernelTraceCapture capture;
+    DVYLoginFlowServices_Vorn services;
+    for (int step : {1, 2, 8, 10}) services.tracePoint(step);
+    EXPECT_EQ(capture.codes(), (std::vector<std::uint32_t>{0x2BAD0004, 0x2BAD0008, 0x2BAD0020, 0x2BAD0028}));
+}
+}  // namespace

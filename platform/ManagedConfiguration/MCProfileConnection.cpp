@@ -5,6 +5,8 @@
 #include "Foundation/VornRoot.h"
 #include "Log/Log.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 
 namespace vorn {
@@ -18,6 +20,7 @@ constexpr const char* kSupervisedKey = "Supervised";
 constexpr const char* kSharedDeviceKey = "SharedDevice";
 constexpr const char* kPasscodeSetKey = "PasscodeSet";
 constexpr const char* kTemporarySessionKey = "SharedDeviceTemporarySessionAllowed";
+constexpr const char* kGracePeriodKey = "PasscodeLockGracePeriod";
 
 // The file's other keys stay when one is written.
 Dictionary storedState(const std::string& file) {
@@ -147,6 +150,21 @@ Expected<void> MCProfileConnection::setPasscodeSet(bool set) {
     if (stateFile_.empty()) return makeUnexpected(posixError(ENOENT, "DeviceState.plist"));
     Dictionary state = storedState(stateFile_);
     state.set(kPasscodeSetKey, set);
+    return writeLocked(state);
+}
+
+std::uint64_t MCProfileConnection::passcodeLockGracePeriod() const {
+    std::lock_guard lock(mutex_);
+    const Value* value = storedState(stateFile_).find(kGracePeriodKey);
+    const auto* seconds = value ? value->asInteger() : nullptr;
+    return seconds && *seconds > 0 ? static_cast<std::uint64_t>(*seconds) : 0;
+}
+
+Expected<void> MCProfileConnection::setPasscodeLockGracePeriod(std::uint64_t seconds) {
+    std::lock_guard lock(mutex_);
+    if (stateFile_.empty()) return makeUnexpected(posixError(ENOENT, "DeviceState.plist"));
+    Dictionary state = storedState(stateFile_);
+    state.set(kGracePeriodKey, static_cast<std::int64_t>(std::min<std::uint64_t>(seconds, INT64_MAX)));
     return writeLocked(state);
 }
 

@@ -18,6 +18,7 @@
 #include "Foundation/Error.h"
 #include "Foundation/Value.h"
 
+#include <cstdint>
 #include <optional>
 
 #include <mutex>
@@ -69,6 +70,10 @@ public:
     // ("SharedDeviceTemporarySessionAllowed" of the state file, read on every call).
     bool isSharedDeviceTemporarySessionAllowed() const;
     Expected<void> setSharedDeviceTemporarySessionAllowed(bool allowed);
+    // Seconds after a lock before the passcode is asked again ("PasscodeLockGracePeriod" of the state
+    // file, read on every call); 0 when absent, not a non-negative integer, or the file is unreadable.
+    std::uint64_t passcodeLockGracePeriod() const;
+    Expected<void> setPasscodeLockGracePeriod(std::uint64_t seconds);
     // The keychain reference of the identity device management enrolled the device with; none when not enrolled.
     std::optional<Data> mdmIdentityPersistentID() const;
     Expected<void> setMDMIdentityPersistentID(std::optional<Data> reference);

@@ -56,6 +56,25 @@ TEST_F(MCProfileConnectionTest, TheDeviceManagementIdentitySurvivesTheOtherSetti
     EXPECT_FALSE(vorn::MCProfileConnection(file_).mdmIdentityPersistentID());
 }
 
+TEST_F(MCProfileConnectionTest, TheGracePeriodIsReadFromTheFileAtEveryCall) {
+    vorn::MCProfileConnection reader(file_), writer(file_);
+    EXPECT_EQ(reader.passcodeLockGracePeriod(), 0u);
+    ASSERT_TRUE(writer.setSupervised(true));
+    ASSERT_TRUE(writer.setPasscodeLockGracePeriod(300));
+    EXPECT_EQ(reader.passcodeLockGracePeriod(), 300u);
+    EXPECT_TRUE(vorn::MCProfileConnection(file_).isSupervised());
+    struct Row {
+        vorn::Value stored;
+        std::uint64_t expected;
+    };
+    for (const Row& row : {Row{vorn::Value(std::int64_t(60)), 60}, Row{vorn::Value(std::int64_t(-5)), 0},
+                           Row{vorn::Value(std::string("300")), 0}, Row{vorn::Value(true), 0}}) {
+        vorn::Dictionary state{{"PasscodeLockGracePeriod", row.stored}};
+        ASSERT_TRUE(vorn::writePropertyListFile(file_, vorn::Value(state)));
+        EXPECT_EQ(reader.passcodeLockGracePeriod(), row.expected);
+    }
+}
+
 TEST_F(MCProfileConnectionTest, ReloadPicksUpAnotherWritersChange) {
     vorn::MCProfileConnection reader(file_), writer(file_);
     ASSERT_TRUE(writer.setSupervised(true));
