@@ -137,11 +137,10 @@ void PUPInviteToCourseOperation::processNotification(const std::string& name, co
         });
         return;
     }
-    if (!isExecuting() || isCancelled()) return;
     if (name == OVKInviteToCourseDidSucceedNotificationName) {
         // The teacher may only confirm what the student accepted: anything else would
         // enrol the device in a course of the teacher's choosing.
-        if (!accepted_) {
+        if (!isExecuting() || isCancelled() || !accepted_) {
             operationLog().error("%{public}@: Ignoring a success for course %{public}@ without a pending acceptance",
                                  operationDescription(), courseString());
             return;
@@ -149,7 +148,7 @@ void PUPInviteToCourseOperation::processNotification(const std::string& name, co
         postInProcess(OVKCourseInvitationDidSucceedNotificationName, {{OVKCourseInvitationIdentifierUserInfoKey, courseString()}});
         joinCourse();
     } else if (name == OVKInviteToCourseDidFailNotificationName) {
-        failureVerdict(userInfo);
+        if (isExecuting() && !isCancelled()) failureVerdict(userInfo);
     }
 }
 
