@@ -132,6 +132,7 @@ void PUPDaemon::start() {
     sessionBrowser_->setDelegate(std::weak_ptr<OVKClassSessionBrowserDelegate>(
         std::shared_ptr<OVKClassSessionBrowserDelegate>(shared_from_this(), this)));
     defaults_ = options_.defaults ? options_.defaults : vorn::UserDefaults::standardUserDefaults();
+    startInvitationSessionManager();
     if (defaults_) defaults_->registerDefaults({{kPUPDisconnectedSessionTimeoutKey, 10.0}});
     dateProvider_ = options_.dateProvider ? options_.dateProvider : std::make_shared<PUPMonotonicDateProvider>();
     if (auto library = StudentAdditions::pupildLibraryURL()) {
@@ -409,12 +410,14 @@ void PUPDaemon::updateSessionBrowser() {
     in.isRSV = configurationManager_->isRSV();
     in.isAdHoc = configurationManager_->isAdHoc();
     in.invitationBrowseCount = invitationBrowseCount_;
+    in.acceptedInvitationCount = invitationSessionManager_ ? invitationSessionManager_->acceptedInvitationIdentifiers->size() : 0;
     in.isDisabled = invitationBrowseCount_ > 0 && configurationManager_->isDisabled();
 
     auto base = configurationManager_->adHocBaseUserIdentifier();
     taskServer_->setUserInfo(base ? std::optional<vorn::Dictionary>(vorn::Dictionary{
                                         {OVKTaskServerBaseStudentIdentifierUserInfoKey, *base}})
                                   : std::nullopt);
+    if (invitationSessionManager_) invitationSessionManager_->setAdHocBaseUserIdentifier(base);
 
     if (sessionBrowserShouldRun(in)) {
         generalLog().info("Starting session browser");
@@ -847,6 +850,7 @@ std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&,
         return std::unexpected(PUPSQLiteEventStore::sqliteErrorWithCode(SQLITE_MISUSE, "No event store"));
     };
     p.configurationInterface = std::weak_ptr<OVKPupilDaemonKIPInterface>(std::shared_ptr<OVKPupilDaemonKIPInterface>(shared_from_this(), this));
+    p.invitationServices = std::weak_ptr<PUPCourseInvitationServices>(std::shared_ptr<PUPCourseInvitationServices>(shared_from_this(), this));
     p.QMXPrimitives = qmxPrimitives_;
     p.QMXMessageBroadcaster = qmxBroadcaster_;
     auto context = std::make_shared<PUPTaskOperationContext>(std::move(p));

@@ -24,6 +24,7 @@
 #include "PUPDevicePropertyObserver.h"
 #include "PUPDevicePropertySubscriptionContext.h"
 #include "PUPInstructorRoleManager.h"
+#include "PUPInvitationSessionManager.h"
 #include "OrvelleKit/OVKLocalBackedQMXPrimitives.h"
 #include "OrvelleKit/OVKPrimitiveBackedQMXMessageBroadcaster.h"
 
@@ -72,7 +73,8 @@ class PUPDaemon : public std::enable_shared_from_this<PUPDaemon>,
                   public vorn::UMUserSwitchStakeholder,
                   public PUPEventRecorderDelegate,
                   public OVKPupilDaemonKIPInterface,
-                  public PUPDevicePropertyObserverDelegate {
+                  public PUPDevicePropertyObserverDelegate,
+                  public PUPCourseInvitationServices {
 public:
     struct Options {
         std::shared_ptr<PUPConfigurationManager> configurationManager;  // none: a new one
@@ -126,8 +128,8 @@ public:
     bool postNotificationToSessionWithIdentifier(const RKMControlSessionIdentifier& identifier, const std::string& name,
                                                  const vorn::Dictionary& userInfo);
     bool hasConnectionToClassWithIdentifier(const RKMControlGroupIdentifier& classIdentifier) const;
-    void acquireConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier);
-    void releaseConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier);
+    void acquireConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier) override;
+    void releaseConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier) override;
     void acquireConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint);
     void releaseConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint);
     void fetchMeCard(const std::function<void(std::optional<vorn::Dictionary>, std::optional<vorn::Error>)>& completion);
@@ -156,8 +158,14 @@ public:
                                     const std::shared_ptr<QNDTransport>& transport);
     // The browser lost a class session: its sessions end with OrvelleKit error 6.
     void browserDidRemoveClassSession(const RKMControlSessionIdentifier& identifier);
-    void startBrowsingForCourseInvitations();
-    void stopBrowsingForCourseInvitations();
+    void startBrowsingForCourseInvitations() override;
+    void stopBrowsingForCourseInvitations() override;
+    // Invitations (PUPDaemonInvitations.cpp): forwarded to the invitation session manager.
+    const std::shared_ptr<PUPInvitationSessionManager>& invitationSessionManager() const { return invitationSessionManager_; }
+    std::vector<std::shared_ptr<OVKCourseInvitation>> courseInvitations() const override;
+    std::set<std::string> acceptedInvitationIdentifiers() const override;
+    vorn::Expected<void> acceptCourseInvitationWithIdentifier(const RKMControlGroupIdentifier& identifier, const std::string& pin,
+                                                              const vorn::Dictionary& studentInformation) override;
 
     // Configuration changes.
     void scheduleConfigurationDidChangeNotification();
@@ -297,6 +305,8 @@ private:
     std::uint64_t activityAssertionCount_ = 0;
     std::unique_ptr<vorn::SignalSource> sigtermSource_;
     std::shared_ptr<OVKClassSessionBrowser> sessionBrowser_;
+    std::shared_ptr<PUPInvitationSessionManager> invitationSessionManager_;
+    void startInvitationSessionManager();
     std::vector<vorn::NotificationCenter::ObserverToken> observers_;
     std::uint64_t stateHandlerToken_ = 0;
     void startSessionNotifications();

@@ -50,7 +50,18 @@ struct Options {
     std::string qmxAddress;  // bind this address instead of the account's (a forged sender, for tests)
     std::string qmxSendDestination;
     std::optional<vorn::Dictionary> qmxSendMessage;
+    // Invitation mode: invitation beacons and one invitation into the course first; the
+    // class session follows once the student's acceptance carried the PIN.
+    bool invite = false;
+    std::string pin;               // compared in constant time, never printed
+    std::string courseName = "Course";
+    bool deny = false;             // answer a right PIN with EnrollmentDenied
+    bool forceSuccess = false;     // --force-verdict success: success at once, before any acceptance
+    std::shared_ptr<JSONObject> onInvitation;  // a request sent on the invitation session too (it is refused)
 };
+
+// Whether two PINs are equal, in time that does not depend on where they differ.
+bool pinsMatch(const std::string& expected, const std::string& given);
 
 // Messaging mode: answers the exit status.
 int runMessaging(const Options& options, std::ostream& out);
