@@ -11,6 +11,7 @@
 # the roster file, tries again and is served; the credential dump shows the new
 # fingerprint and no key.
 set -euo pipefail
+. "$(dirname "$0")/lib/beacons.bash"
 export VORN_LOG_LEVEL=info   # the demo reads the daemon's info lines
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
 daemon="$VORN_BUILD/Student/pupild/pupild"
@@ -25,14 +26,7 @@ port=$((40000 + RANDOM % 20000))
 prefs="$VORN_ROOT/system/Library/Preferences"
 mkdir -p "$prefs" "$VORN_ROOT/system/entitlements" "$VORN_ROOT/system/Library/OrvelleKit"
 
-cat > "$prefs/com.quorvin.OrvelleKit.plist" <<PLIST
-<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict>
-  <key>ClassSessionBeaconAddress</key><string>127.0.0.1</string>
-  <key>ClassSessionBeaconPort</key><integer>$port</integer>
-  <key>ClassSessionBeaconInterval</key><real>0.2</real>
-</dict></plist>
-PLIST
+write_loopback_beacon_settings "$prefs" "$port"
 cat > "$VORN_ROOT/system/entitlements/demo.plist" <<PLIST
 <?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
