@@ -2,6 +2,8 @@
 // refresh a browser's untrusted session starts, and the certificate exchange
 // a teacher's request reaches.
 #include "RosterTestSupport.h"
+#include "DaemonTestSupport.h"
+#include "Foundation/PropertyList.h"
 
 #include "PUPConcreteCertificateExchangeBroadcastHandlerDelegate.h"
 #include "PUPDevice.h"
@@ -374,5 +376,62 @@ TEST_F(RSVExchangeFixture, IngestingNamesTheFirstListedTeacherOrFailsWithTheRost
     }
     EXPECT_EQ(provider->ingested.size(), 1u);
 }
+
+// MARK: - The daemon
+
+namespace daemon {
+
+using namespace puptest;
+
+class RSVDaemonFixture : public RSVFixture {
+protected:
+    void SetUp() override {
+        RSVFixture::SetUp();
+        StudentAdditions::setCurrentUserName("student");
+        ASSERT_TRUE(vorn::createDirectory(root.path() + "/system/Library/Preferences"));
+        ASSERT_TRUE(vorn::writePropertyListFile(
+            root.path() + "/system/Library/Preferences/com.quorvin.OrvelleKit.plist",
+            vorn::Value(vorn::Dictionary{{"ClassSessionBeaconAddress", "127.0.0.1"}, {"ClassSessionBeaconPort", std::int64_t(0)}})));
+        PUPConfigurationManager::Stores stores;
+        stores.featureDataStore = std::make_shared<OVKFeatureDataStore_Vorn>(root.path() + "/features");
+        stores.cloudConfiguration = std::make_shared<PUPCloudConfiguration>();
+        PUPDaemon::Options options;
+        options.defaults = *vorn::UserDefaults::make("com.quorvin.pupild", root.path() + "/prefs");
+        options.postSystemNotification = [](const std::string&) {};
+        options.rosterProvider = provider;
+        options.certificateConduit = conduit;
+        daemon = PUPDaemon::make(std::move(options));
+    }
+    void TearDown() override {
+        daemon.reset();
+        loop.runUntilIdle();
+        StudentAdditions::setCurrentUserName("");
+    }
+    std::shared_ptr<PUPDaemon> daemon;
+};
+
+TEST_F(RSVDaemonFixture, TheDaemonsConfigurationReadsTheRosterAndItsBrowserEventsReachTheRefresh) {
+    const auto& manager = daemon->configurationManager();
+    EXPECT_TRUE(manager->isRSV());
+    auto record = manager->enrollmentRecordWithIdentifier(kRosterCourse);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->type(), PUPControlGroupEnrollmentRecord::SchoolRoster);
+    EXPECT_EQ(manager->RSVCourseLibrary(), daemon->courseLibrary());
+    EXPECT_TRUE(manager->trustedAnchorCertificatesForGroupIdentifier(kRosterCourse).empty());
+
+    auto& browser = *daemon->sessionBrowser();
+    daemon->didUpdateInRangeClassSessions(browser, {kSession});
+    std::vector<bool> decisions;
+    daemon->encounteredUntrustedClassSession(browser, kSession, [&](bool retry) { decisions.push_back(retry); });
+    loop.runUntilIdle();
+    ASSERT_EQ(conduit->asked.size(), 1u);
+    conduit->answer("t1@school.example", {teacherCertificate("t1")});
+    loop.runUntilIdle();
+    EXPECT_EQ(decisions, std::vector<bool>{true});
+    // The browser's next try finds the teacher among the course's anchors.
+    EXPECT_EQ(manager->trustedAnchorCertificatesForGroupIdentifier(kRosterCourse).size(), 1u);
+}
+
+}  // namespace daemon
 
 }  // namespace
