@@ -16,6 +16,7 @@
 #include "PUPShowUserNotificationOperation.h"
 
 #include "Foundation/NotificationCenter.h"
+#include "Log/Log.h"
 #include "OrvelleKit/OVKAcceptCourseInvitationRequest.h"
 #include "OrvelleKit/OVKConnectWithoutBeaconAssertionRequest.h"
 #include "OrvelleKit/OVKCourseInvitationRequests.h"
@@ -31,6 +32,9 @@
 #include "../../../platform/Quendle/tests/TestIdentity.h"
 
 #include <sys/socket.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace puptest {
 namespace {
@@ -400,6 +404,31 @@ TEST_F(InvitationManagerTest, ANewerInvitationReplacesTheOlderAndAcceptanceNeeds
     vorn::NotificationCenter::defaultCenter().post(OVKCourseInvitationDidFailNotificationName, nullptr,
                                                    {{OVKCourseInvitationIdentifierUserInfoKey, kCourse.stringValue()}});
     EXPECT_TRUE(invitations->acceptedInvitationIdentifiers->empty());
+}
+
+TEST_F(InvitationManagerTest, ThePinIsInNoLogLineEvenWithPrivateLogging) {
+    vorn::LogSystem::setPrivateLoggingEnabled(true);
+    vorn::LogCapture capture(vorn::LogLevel::Debug);
+    auto teacher = connectTeacher();
+    send(teacher, inviteRequest(kCourse, {}), false);
+    auto request = std::make_shared<OVKAcceptCourseInvitationRequest>();
+    request->setCourseIdentifier(kCourse);
+    request->setPin("48294829");
+    EXPECT_TRUE(invitations->acceptCourseInvitationWithIdentifier(kCourse, *request->pin(),
+                                                                  {{kOVKAdHocConfigurationStudentDisplayNameKey, "Ada"}}));
+    auto wrong = invitations->acceptCourseInvitationWithIdentifier(kOtherCourse, "48294829", {});
+    EXPECT_FALSE(wrong);
+    loop.runUntilIdle();
+    vorn::LogSystem::setPrivateLoggingEnabled(false);
+    EXPECT_FALSE(capture.containsSubstring("48294829"));
+    EXPECT_EQ(request->description().find("48294829"), std::string::npos);
+    // Nor in a stored file of the root.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(contents.find("48294829"), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(InvitationManagerTest, IdentityTableSharesOneIdentityOnVornAndKeepsEntriesWhilePortsAreUsed) {
