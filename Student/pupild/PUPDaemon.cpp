@@ -121,8 +121,12 @@ void PUPDaemon::start() {
     taskServer_->setRequestClasses(OVKRequest::registeredClasses());
     startSessionNotifications();
     operationQueue_ = std::make_shared<QNDOperationQueue>("com.quorvin.pupild.operations");
-    configurationManager_ = options_.configurationManager ? options_.configurationManager
-                                                          : std::make_shared<PUPConfigurationManager>();
+    defaults_ = options_.defaults ? options_.defaults : vorn::UserDefaults::standardUserDefaults();
+    if (options_.startMessaging) startMessaging();
+    startRoster();
+    configurationManager_ = options_.configurationManager
+                                ? options_.configurationManager
+                                : std::make_shared<PUPConfigurationManager>(PUPConfigurationManager::Stores{}, courseLibrary_);
     tokenAuthenticator_ = PUPPermanentTokenAuthenticator::sharedInstance();
     // Made here, in start-up order; it binds its socket only when run() resumes it.
     listener_ = vorn::KIPListener::make(kPUPDaemonServiceName);
@@ -131,7 +135,6 @@ void PUPDaemon::start() {
     sessionBrowser_ = OVKClassSessionBrowser::make();
     sessionBrowser_->setDelegate(std::weak_ptr<OVKClassSessionBrowserDelegate>(
         std::shared_ptr<OVKClassSessionBrowserDelegate>(shared_from_this(), this)));
-    defaults_ = options_.defaults ? options_.defaults : vorn::UserDefaults::standardUserDefaults();
     startInvitationSessionManager();
     if (defaults_) defaults_->registerDefaults({{kPUPDisconnectedSessionTimeoutKey, 10.0}});
     dateProvider_ = options_.dateProvider ? options_.dateProvider : std::make_shared<PUPMonotonicDateProvider>();
@@ -146,8 +149,6 @@ void PUPDaemon::start() {
         eventRecorder_->setDelegate(std::weak_ptr<PUPEventRecorderDelegate>(
             std::shared_ptr<PUPEventRecorderDelegate>(shared_from_this(), this)));
     }
-
-    if (options_.startMessaging) startMessaging();
 
     auto& center = vorn::NotificationCenter::defaultCenter();
     auto weak = weak_from_this();
@@ -487,6 +488,12 @@ void PUPDaemon::didUpdateInRangeClassSessions(OVKClassSessionBrowser&,
     std::set<RKMControlGroupIdentifier> groups;
     for (const auto& identifier : identifiers) groups.insert(identifier.groupIdentifier());
     browserDidUpdateInRangeCourses(groups);
+    RSVEventHandler_->setInRangeClassSessions(identifiers);
+}
+
+void PUPDaemon::encounteredUntrustedClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier& identifier,
+                                                 std::function<void(bool retry)> decisionHandler) {
+    RSVEventHandler_->didEncounterUntrustedClassSession(identifier, std::move(decisionHandler));
 }
 
 void PUPDaemon::didFailWithError(OVKClassSessionBrowser&, const vorn::Error& error) {

@@ -25,6 +25,10 @@
 #include "PUPDevicePropertySubscriptionContext.h"
 #include "PUPInstructorRoleManager.h"
 #include "PUPInvitationSessionManager.h"
+#include "PUPRSVCourseLibrary.h"
+#include "PUPRSVEventHandler.h"
+#include "OrvelleKit/OVKCertificateExchangeBroadcastHandler.h"
+#include "OrvelleKit/OVKPrimitiveBackedCertificateConduit.h"
 #include "OrvelleKit/OVKLocalBackedQMXPrimitives.h"
 #include "OrvelleKit/OVKPrimitiveBackedQMXMessageBroadcaster.h"
 
@@ -91,6 +95,10 @@ public:
         // (default "student-device") and the instructor role manager.
         bool startMessaging = false;
         bool useOwnTemporaryFolder = false;  // TMPDIR = <root>/tmp/com.quorvin.pupild
+        // The school roster's provider and certificate conduit; none: makeRosterProvider() and the
+        // conduit over the messaging stack.
+        std::shared_ptr<OVKRSVRosterProviding> rosterProvider;
+        std::shared_ptr<OVKCertificateConduit> certificateConduit;
     };
 
     // The gate's decision for a peer's entitlements.
@@ -110,6 +118,13 @@ public:
     const std::shared_ptr<QNDOperationQueue>& operationQueue() const { return operationQueue_; }
     const std::shared_ptr<PUPConfigurationManager>& configurationManager() const { return configurationManager_; }
     const std::shared_ptr<PUPPermanentTokenAuthenticator>& tokenAuthenticator() const { return tokenAuthenticator_; }
+    // The school roster (PUPDaemonRoster.cpp): none under test, else the file-backed provider.
+    static std::shared_ptr<OVKRSVRosterProviding> makeRosterProvider();
+    const std::shared_ptr<PUPRSVCourseLibrary>& courseLibrary() const { return courseLibrary_; }
+    const std::shared_ptr<PUPRSVEventHandler>& RSVEventHandler() const { return RSVEventHandler_; }
+    const std::shared_ptr<OVKCertificateExchangeBroadcastHandler>& certificateExchangeBroadcastHandler() const {
+        return certificateExchangeBroadcastHandler_;
+    }
 
     // The KIP listener's gate.
     static Admission admissionForEntitlements(const vorn::Dictionary& entitlements);
@@ -200,6 +215,8 @@ public:
                              const std::shared_ptr<QNDTransport>&) override;
     void didRemoveClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&) override;
     void didUpdateInRangeClassSessions(OVKClassSessionBrowser&, const std::set<RKMControlSessionIdentifier>&) override;
+    void encounteredUntrustedClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&,
+                                          std::function<void(bool retry)> decisionHandler) override;
     void didFailWithError(OVKClassSessionBrowser&, const vorn::Error&) override;
 
     // The configuration interface (PUPDaemonConfigurationInterface.cpp).
@@ -262,6 +279,7 @@ private:
     void start();
     void setupSignalHandler();
     void startMessaging();
+    void startRoster();
     void setUserTemporaryDirectorySuffix();
     void invalidateSession(const std::weak_ptr<QNDTaskSession>& session);
     void cancelPendingInvalidation(const QNDTaskSession& session);
@@ -288,6 +306,10 @@ private:
     std::shared_ptr<OVKLocalBackedQMXPrimitives> qmxPrimitives_;
     std::shared_ptr<OVKPrimitiveBackedQMXMessageBroadcaster> qmxBroadcaster_;
     std::shared_ptr<PUPInstructorRoleManager> instructorRoleManager_;
+    std::shared_ptr<PUPRSVCourseLibrary> courseLibrary_;
+    std::shared_ptr<PUPRSVEventHandler> RSVEventHandler_;
+    std::shared_ptr<OVKPrimitiveBackedCertificateConduit> certificateConduit_;
+    std::shared_ptr<OVKCertificateExchangeBroadcastHandler> certificateExchangeBroadcastHandler_;
     vorn::TimerHandle logEventsNotificationTimer_;
     struct TransportEntry {
         std::weak_ptr<QNDTransport> transport;

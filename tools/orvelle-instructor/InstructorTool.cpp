@@ -130,6 +130,20 @@ public:
             trustedStudents_.push_back(certificate->fingerprint());
         }
 
+        if (!options_.qmxAccount.empty()) {
+            auto exchange = startCertificateExchange(
+                options_, identity_,
+                [weak = weak_from_this()](const OVKCertificate& student) {
+                    auto self = weak.lock();
+                    if (self && std::find(self->trustedStudents_.begin(), self->trustedStudents_.end(), student.fingerprint()) ==
+                                    self->trustedStudents_.end())
+                        self->trustedStudents_.push_back(student.fingerprint());
+                },
+                [this](const nlohmann::json& line) { print(line); });
+            if (!exchange) return fatal("qmxAccount", exchange.error());
+            exchange_ = *exchange;
+        }
+
         auto listener = QNDSocketListener::listenOnTCP(options_.listenAddress, options_.listenPort);
         if (!listener) return fatal("listen", listener.error());
         listener_ = std::move(*listener);
@@ -448,6 +462,7 @@ private:
     std::vector<std::string> trustedStudents_;
     std::unique_ptr<QNDSocketListener> listener_;
     std::unique_ptr<OVKClassSessionAnnouncer> announcer_;
+    std::shared_ptr<CertificateExchange> exchange_;
     std::shared_ptr<TapTransport> tap_;
     std::shared_ptr<QNDClientSession> client_;
     bool inviting_ = false;
@@ -481,7 +496,8 @@ bool pinsMatch(const std::string& expected, const std::string& given) {
 }
 
 const char* usage() {
-    return "Usage: orvelle-instructor --course GROUP (--accept-any-student | --student-certificate FILE...)\n"
+    return "Usage: orvelle-instructor --course GROUP (--accept-any-student | --student-certificate FILE... |\n"
+           "                          --qmx-account A)\n"
            "                          [options] [REQUEST...]\n"
            "\n"
            "Plays the teacher of a class session: announces the course with beacons, lets the\n"
@@ -522,8 +538,10 @@ const char* usage() {
            "  --deny                      with --invite: answer a right PIN with EnrollmentDenied\n"
            "  --force-verdict success     with --invite: send success at once, before any acceptance\n"
            "  --on-invitation REQUEST     with --invite: also send REQUEST on the invitation session\n"
-           "  --qmx-account A             messaging mode (no course): print each message the address\n"
-           "                              QMXAccounts.plist binds to account A receives (until --wait\n"
+           "  --qmx-account A             with --course: answer the students' certificate requests for the\n"
+           "                              course as account A (at the address QMXAccounts.plist binds to A)\n"
+           "                              and trust each requesting student; without a course (messaging\n"
+           "                              mode): print each message A's address receives (until --wait\n"
            "                              runs out, or for ever with --stay)\n"
            "  --qmx-send DEST JSON        with --qmx-account: send the JSON object to DEST as A and exit\n"
            "  --qmx-address X             bind X instead of A's address (a forged sender, for tests)\n"
@@ -614,14 +632,15 @@ vorn::Expected<Options> parseOptions(const std::vector<std::string>& arguments) 
             requestPlaces.push_back("argument " + std::to_string(i + 1));
         }
     }
-    if (!options.qmxAccount.empty()) return options;
+    if (!options.qmxAccount.empty() && (!options.course || options.qmxSendMessage)) return options;
     if (options.qmxSendMessage) return vorn::makeUnexpected(usageError("--qmx-send needs --qmx-account"));
     if (!options.course) return vorn::makeUnexpected(usageError("--course is required"));
     if (options.invite && options.pin.empty() && !options.forceSuccess)
         return vorn::makeUnexpected(usageError("--invite needs --pin PIN"));
     if (!options.invite && (options.deny || options.forceSuccess || !options.pin.empty() || options.onInvitation))
         return vorn::makeUnexpected(usageError("--pin, --deny and --force-verdict need --invite"));
-    if (!options.invite && !options.acceptAnyStudent && options.studentCertificateFiles.empty())
+    // With an account the students who exchange certificates with it are trusted.
+    if (!options.invite && !options.acceptAnyStudent && options.studentCertificateFiles.empty() && options.qmxAccount.empty())
         return vorn::makeUnexpected(usageError("say which students to trust: --student-certificate FILE or --accept-any-student"));
     if (!options.name.empty() && options.name.size() > 64) return vorn::makeUnexpected(usageError("--name is longer than 64 bytes"));
 
@@ -678,7 +697,7 @@ vorn::Expected<Options> parseOptions(const std::vector<std::string>& arguments) 
 
 int run(const Options& options, std::ostream& out) {
     if (!options.root.empty()) vorn::VornRoot::setPath(options.root);
-    if (!options.qmxAccount.empty()) return runMessaging(options, out);
+    if (!options.qmxAccount.empty() && (!options.course || options.qmxSendMessage)) return runMessaging(options, out);
     Options effective = options;
     // Settings fill in what the command line left out.
     OVKBeaconSettings settings = OVKBeaconSettings::fromDefaults();

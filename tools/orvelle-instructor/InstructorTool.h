@@ -8,8 +8,10 @@
 #include "InstructorJSON.h"
 
 #include "OrvelleKit/OVKBeaconSettings.h"
+#include "OrvelleKit/OVKIdentity.h"
 #include "OrvelleKit/RKMControlGroupIdentifier.h"
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -46,6 +48,7 @@ struct Options {
     std::vector<std::string> requestTexts;
     std::vector<Step> steps;  // one per line; requests[i] is null for cancel and sleep
     // Messaging mode (no course): the account's address prints what it receives, or sends one message.
+    // With a course: the account answers the students' certificate requests.
     std::string qmxAccount;
     std::string qmxAddress;  // bind this address instead of the account's (a forged sender, for tests)
     std::string qmxSendDestination;
@@ -65,6 +68,16 @@ bool pinsMatch(const std::string& expected, const std::string& given);
 
 // Messaging mode: answers the exit status.
 int runMessaging(const Options& options, std::ostream& out);
+// The address QMXAccounts.plist binds the account to, or none.
+std::optional<std::string> qmxAddressOfAccount(const std::string& account);
+
+// With a course and --qmx-account: answers the students' certificate requests
+// for the course with the instructor's certificate and trusts each requester's
+// certificate as a student's. Holds the messaging address while it lives.
+class CertificateExchange;
+vorn::Expected<std::shared_ptr<CertificateExchange>> startCertificateExchange(
+    const Options& options, std::shared_ptr<OVKIdentity> identity, std::function<void(const OVKCertificate& student)> trustStudent,
+    std::function<void(const nlohmann::json& line)> print);
 
 const char* usage();
 // Parses the command line (and the script, when given); a message on failure.
