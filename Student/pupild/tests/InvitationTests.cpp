@@ -431,6 +431,25 @@ TEST_F(InvitationManagerTest, ThePinIsInNoLogLineEvenWithPrivateLogging) {
     }
 }
 
+TEST_F(InvitationManagerTest, AnEntryMadeWithoutIdentityKeepsNoneAndTheNextAddressTriesAgain) {
+    PUPInvitationIdentityTable table(1, manager);
+    const auto a = *OVKRemoteEndpoint::make("192.0.2.7", 1000);
+    const auto b = *OVKRemoteEndpoint::make("192.0.2.8", 1000);
+    // No keychain can be opened under a root that is a file.
+    const std::string blocked = root + "/not-a-folder";
+    std::ofstream(blocked) << "x";
+    vorn::VornRoot::setPath(blocked);
+    OVKKeychainProvider::sharedProvider().reset();
+    EXPECT_FALSE(table.identityForEndpoint(a, true));
+    EXPECT_EQ(table.entriesByIPAddress().size(), 1u);
+    vorn::VornRoot::setPath(root);
+    OVKKeychainProvider::sharedProvider().reset();
+    EXPECT_FALSE(table.identityForEndpoint(a, true));  // its entry keeps none until its last port goes
+    EXPECT_TRUE(table.identityForEndpoint(b, true));   // a new entry makes the global identity again
+    table.removeIdentityForEndpoint(a);
+    EXPECT_EQ(table.identityForEndpoint(a, true), table.identityForEndpoint(b, false));
+}
+
 TEST_F(InvitationManagerTest, IdentityTableSharesOneIdentityOnVornAndKeepsEntriesWhilePortsAreUsed) {
     PUPInvitationIdentityTable table(1, manager);
     const auto a1 = *OVKRemoteEndpoint::make("192.0.2.7", 1000);
