@@ -11,7 +11,9 @@
 #include "Media/Controls/CameraButtons.h"
 #include "Media/KeepAliveController.h"
 #include "Photos/PhotosCountFormatter.h"
+#include "Photos/ImageManager.h"
 #include "Photos/PhotosStrings.h"
+#include "Photos/UI/PhotosUIImages.h"
 #include "Photos/UI/ActivityViewController.h"
 #include "Photos/UI/PhotoPasteboard.h"
 
@@ -24,6 +26,7 @@
 #include "UI/Button.h"
 #include "UI/EditMenu.h"
 #include "UI/HitTest.h"
+#include "UI/ImageView.h"
 #include "UI/GestureRecognizer.h"
 #include "UI/Screen.h"
 #include "UI/Window.h"
@@ -82,6 +85,13 @@ FNController::FNController() : launchDate_(Date::now()), launchClock_(RunLoop::m
 FNController::~FNController() {
     actionBlocks_.clear();
     didStopStackingBlock_ = {};
+    autoscrollTimer_.cancel();
+    menuDismissal_.cancel();
+    if (stackController_) {
+        stackController_->setDataSource({});
+        stackController_->setDelegate({});
+    }
+    if (sharingPopover_) sharingPopover_->completionHandler = nullptr;
     if (effectsController_) {
         effectsController_->isSwitchingCameraProperty().removeObserver(switchingObservation_);
         effectsController_->setDelegate({});
@@ -145,6 +155,11 @@ void FNController::viewDidLoad() {
     effectsController_->setDelegate(std::static_pointer_cast<FNEffectsControllerDelegate>(self()));
     switchingObservation_ = effectsController_->isSwitchingCameraProperty().addObserver(
         this, ObservingOptions::New, [](const auto&) {});  // observed, as the camera screen always did; no action
+
+    stackController_ = StackController::make();
+    stackController_->setDataSource(std::static_pointer_cast<StackDataSource>(self()));
+    stackController_->setDelegate(std::static_pointer_cast<StackDelegate>(self()));
+    stackController_->setTransitionEdge(StackEdge::Bottom);
 
     addChildViewController(effectsController_);
     effectsController_->view()->setFrame(b);
@@ -239,6 +254,7 @@ void FNController::layoutContentView(FNContainerView& view) {
         tile->setCenter(FNShelfTile::centerForIndex(i, isPortraitLayout_));
     }
     updateShelfContentLayout();
+    updateStackContainerInsets();
     glassShelf_->setNeedsLayout();
     if (curtain_) curtain_->setFrame(b);
 }
@@ -485,6 +501,12 @@ void FNController::stopSelectionMode(bool animated) {
 }
 
 void FNController::startEditMode(bool animated) {
+    // Nothing else makes the stack's container: entering edit mode makes it (once) and shows it.
+    initializeStackRootView();
+    if (auto container = stackContainerView()) {
+        didStopStackingBlock_ = nullptr;
+        container->setHidden(false);
+    }
     bottomBar_->setItems(toolbarItemsForControllerMode(kEditMode), animated);
     for (auto& tile : tiles_) tile->setShowsBadge(true);
     displaySelectedStack(animated);
@@ -1248,12 +1270,142 @@ bool FNController::dismissPopovers() {
 
 // --- edit mode's stack -----------------------------------------------------------
 
-void FNController::displaySelectedStack(bool) {}
+std::vector<std::string> FNController::selectedStackItems() const {
+    std::vector<std::string> items;
+    if (!assetsFetchResult_) return items;
+    for (std::size_t i : selectedItems)
+        if (i < assetsFetchResult_->count()) items.push_back(assetsFetchResult_->objectAtIndex(i)->uuid());
+    return items;
+}
 
-void FNController::stopEditStack(bool) {
+void FNController::displaySelectedStack(bool animated) {
+    if (currentMode_ != kEditMode || !stackController_) return;
+    stackController_->displayStackedViewsForItems(selectedStackItems(), animated);
+}
+
+void FNController::stopEditStack(bool animated) {
+    std::weak_ptr<FNController> weak = self();
+    didStopStackingBlock_ = [weak] {
+        auto s = weak.lock();
+        if (!s) return;
+        if (s->stackContainer_) s->stackContainer_->removeFromSuperview();
+        s->stackContainer_.reset();
+        s->defaultStackView_.reset();
+    };
+    if (stackController_) stackController_->removeStackedViews(animated);
+}
+
+void FNController::redisplayStackAfterRemoval(bool highlightRemoved, bool animated) {
+    auto old = highlightRemoved ? std::exchange(defaultStackView_, nullptr) : nullptr;
+    displaySelectedStack(animated);
+    if (old) old->removeFromSuperview();
+}
+
+std::shared_ptr<FNStackContainerView> FNController::stackContainerView() const {
+    return std::dynamic_pointer_cast<FNStackContainerView>(contentView_ ? contentView_->viewWithTag(kStackContainerTag) : nullptr);
+}
+
+void FNController::initializeStackRootView() {
+    if (stackContainerView()) return;
+    stackContainer_ = std::make_shared<FNStackContainerView>(contentView_->bounds());
+    stackContainer_->setTag(kStackContainerTag);
+    stackContainer_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    auto pattern = Image::fromFile(FNResources::path("FNBackgroundTexture.png"));
+    stackContainer_->setBackgroundColor(Color::rgb(0.2, 0.2, 0.19));
+    if (pattern) stackContainer_->setPatternImage(*pattern);
+    stackContainer_->setHidden(true);
+    auto& subviews = contentView_->subviews();
+    auto at = std::find(subviews.begin(), subviews.end(), glassShelf_);
+    contentView_->insertSubview(stackContainer_, std::size_t(at - subviews.begin()));
+    updateStackContainerInsets();
+}
+
+void FNController::updateStackContainerInsets() {
+    auto container = stackContainerView();
+    if (!container) return;
+    double statusBar = 20;
+    double band = isPortraitLayout_ ? FNToolbarLayout::kShelfBandPortrait : FNToolbarLayout::kShelfBandLandscape;
+    container->setEdgeInsets({statusBar, 0, band + bottomBar_->frame().height(), 0});
+}
+
+std::shared_ptr<View> FNController::makeStackTile(const std::string& uuid, const Rect& frame) const {
+    auto tile = std::make_shared<ImageView>(std::nullopt, frame);
+    tile->setContentMode(ContentMode::ScaleAspectFill);
+    tile->setClipsToBounds(true);
+    tile->setBackgroundColor(Color::black());
+    auto photo = PhotoLibrary::sharedPhotoLibrary()->assetWithUUID(uuid);
+    if (photo) {
+        Rect screen = Screen::main().bounds();
+        int w = int(screen.width() * Screen::main().scale()), h = int(screen.height() * Screen::main().scale());
+        auto pixels = ImageManager::defaultManager()->imageForAsset(*photo, w, h, ImageManager::suggestedContentModeForSize(w, h));
+        if (pixels && *pixels) tile->setImage(PhotosUIImages::imageFromPixelBuffer(**pixels));
+    }
+    return tile;
+}
+
+std::shared_ptr<FNStackContainerView> FNController::stackContainerViewForStackController(StackController&) {
+    return stackContainerView();
+}
+
+std::string FNController::defaultItemForStackController(StackController&) {
+    return highlightedTile_ ? highlightedTile_->uuid() : std::string();
+}
+
+std::shared_ptr<View> FNController::defaultViewForStackController(StackController&) {
+    if (defaultStackView_) return defaultStackView_;
+    auto container = stackContainerView();
+    if (!container || !highlightedTile_) return nullptr;
+    Rect frame = container->stackBounds();
+    if (auto page = visibleTileController(); page && page->isViewLoaded() && page->imageView()->window())
+        frame = page->imageView()->convertRect(page->imageView()->bounds(), container.get());
+    defaultStackView_ = makeStackTile(highlightedTile_->uuid(), frame);
+    defaultStackView_->setTag(kDefaultStackViewTag);
+    container->addSubview(defaultStackView_);
+    return defaultStackView_;
+}
+
+std::shared_ptr<View> FNController::stackControllerViewForItem(StackController&, const std::string& item) {
+    auto container = stackContainerView();
+    return makeStackTile(item, container ? container->stackBounds() : Rect());
+}
+
+void FNController::stackControllerWillStartAnimatingViews(StackController&) {
+    // The toolkit neither rasterizes nor turns windows while prints move; nothing to hold.
+}
+
+void FNController::stackControllerDidStopAnimatingViews(StackController&) {}
+
+void FNController::stackControllerDidStopStackingViews(StackController&) {
     if (auto block = std::exchange(didStopStackingBlock_, nullptr)) block();
 }
 
-void FNController::redisplayStackAfterRemoval(bool, bool animated) { displaySelectedStack(animated); }
+void FNController::pushEditMode() {
+    pauseSelectionMode();
+    if (highlightedTile_) highlightedTile_->setIcon(std::nullopt, 0, {});
+    if (stackContainerView())
+        didStopStackingBlock_ = nullptr;
+    else
+        initializeStackRootView();
+    if (auto page = visibleTileController()) {
+        std::weak_ptr<FNController> weak = self();
+        page->setDidEndZoomingBlock([weak] {
+            auto s = weak.lock();
+            if (!s) return;
+            if (auto container = s->stackContainerView()) container->setHidden(false);
+            if (s->pageController_) s->pageController_->view()->setHidden(true);
+        });
+        page->zoomToFit();
+    }
+    currentMode_ = kSelectionMode;
+    startSelectionMode(true);
+}
+
+void FNController::popEditMode() {
+    if (pageController_) pageController_->view()->setHidden(false);
+    stopEditMode(true);
+    currentMode_ = kSelectionMode;
+    if (highlightedTile_) highlightedTile_->setReviewed(true);
+    resumeSelectionMode();
+}
 
 void FNController::configureShareHeader(ActivityViewController&, const std::shared_ptr<const PhotoAsset>&) {}

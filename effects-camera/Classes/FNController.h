@@ -20,6 +20,7 @@
 #include "FNCurtainView.h"
 #include "FNDragSelectionHandler.h"
 #include "FNShelfTile.h"
+#include "StackController.h"
 #include "FNEffectsController.h"
 #include "FNNamedBlocks.h"
 
@@ -54,7 +55,9 @@ class FNController : public vorn::ui::ViewController,
                      public vorn::PhotoLibraryChangeObserver,
                      public vorn::ui::PageViewControllerDataSource,
                      public vorn::ui::PageViewControllerDelegate,
-                     public FNDragSelectionController {
+                     public FNDragSelectionController,
+                     public StackDataSource,
+                     public StackDelegate {
 public:
     static constexpr int kNoMode = 0, kCaptureMode = 1, kSelectionMode = 2, kEditMode = 3;
     static constexpr double kShelfFadeDuration = 0.25;
@@ -155,6 +158,23 @@ public:
     const std::shared_ptr<vorn::ActivityViewController>& sharingPopover() const { return sharingPopover_; }
     const std::vector<std::string>& photosToDelete() const { return cachedUUIDs_; }
     bool dismissPopovers();
+    // Stacking over the paged viewer (nothing in the application sends these).
+    void pushEditMode();
+    void popEditMode();
+    const std::shared_ptr<StackController>& stackController() const { return stackController_; }
+    std::shared_ptr<FNStackContainerView> stackContainerView() const;
+    std::vector<std::string> selectedStackItems() const;
+
+    // StackDataSource and StackDelegate.
+    std::shared_ptr<FNStackContainerView> stackContainerViewForStackController(StackController&) override;
+    std::string defaultItemForStackController(StackController&) override;
+    std::shared_ptr<vorn::ui::View> defaultViewForStackController(StackController&) override;
+    std::shared_ptr<vorn::ui::View> stackControllerViewForItem(StackController&, const std::string& item) override;
+    bool stackControllerIsDataLoadedForItem(StackController&, const std::string&, vorn::ui::View*) override { return true; }
+    void stackControllerLoadDataForItem(StackController&, const std::string&, vorn::ui::View*) override {}
+    void stackControllerWillStartAnimatingViews(StackController&) override;
+    void stackControllerDidStopAnimatingViews(StackController&) override;
+    void stackControllerDidStopStackingViews(StackController&) override;
     void popoverControllerDidDismissPopover(vorn::ActivityViewController& popover);
 
     // What is on screen (tests and snapshots).
@@ -228,6 +248,9 @@ private:
     void displaySelectedStack(bool animated);
     void stopEditStack(bool animated);
     void redisplayStackAfterRemoval(bool highlightRemoved, bool animated);
+    void initializeStackRootView();
+    void updateStackContainerInsets();
+    std::shared_ptr<vorn::ui::View> makeStackTile(const std::string& uuid, const vorn::ui::Rect& frame) const;
     void configureShareHeader(vorn::ActivityViewController& sheet, const std::shared_ptr<const vorn::PhotoAsset>& photo);
     void confirmDeleteItems(const std::set<std::size_t>& indexes, const std::shared_ptr<vorn::ui::View>& anchor);
     std::vector<std::shared_ptr<const vorn::PhotoAsset>> photosAtIndexes(const std::set<std::size_t>& indexes) const;
@@ -266,6 +289,8 @@ private:
     std::shared_ptr<vorn::ui::AlertController> alert_;
     std::shared_ptr<vorn::ActivityViewController> sharingPopover_;
     std::shared_ptr<vorn::ui::View> defaultStackView_;
+    std::shared_ptr<StackController> stackController_;
+    std::shared_ptr<FNStackContainerView> stackContainer_;
     std::function<void()> didEndScrollingBlock_;
     vorn::TimerHandle menuDismissal_;
     std::uint64_t tileRemovalGeneration_ = 0;

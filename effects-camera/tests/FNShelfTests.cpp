@@ -607,3 +607,72 @@ TEST_F(FNShelfTest, PagesOutsideThePhotosAreNone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FNShelfTest, EditModeStacksTheSelectionAndCurlsToReleaseAPrint) {
+    addPhotos(10);
+    launch();
+    controller->beginTouchTile(tile(5));
+    controller->endTouchTile(tile(5));
+    ui.advanceBy(0.5);
+    controller->enterEditMode();
+    ui.advanceBy(1.0);
+    auto container = controller->stackContainerView();
+    ASSERT_TRUE(container);
+    EXPECT_FALSE(container->isHidden());
+    EXPECT_EQ(container->edgeInsets().bottom, 126 + controller->bottomBar()->frame().height());
+    controller->selectTile(tile(6));
+    ui.advanceBy(0.2);
+    controller->selectTile(tile(7));
+    for (int i = 0; i < 20; ++i) ui.advanceBy(0.1);
+    auto stack = controller->stackController();
+    for (auto uuid : {"photo-5", "photo-6", "photo-7"}) {
+        auto e = stack->stackElementForItem(uuid);
+        ASSERT_TRUE(e) << uuid;
+        EXPECT_EQ(e->currentState(), StackElementState::InStack) << uuid;
+    }
+    EXPECT_TRUE(tile(6).iconInCorner(2));
+    EXPECT_EQ(controller->selectionLabel()->text(), "3 Photos Selected");
+    picture("edit-stack");
+
+    ui.advanceBy(1.0);
+    controller->deselectTile(tile(5));  // the bottom print: the two above it curl away first
+    ui.advanceBy(0.2);
+    ASSERT_TRUE(stack->revealGroup());
+    ui.advanceBy(0.1);
+    EXPECT_GT(stack->revealGroup()->pageCurl()->inputTime, 0.1);
+    picture("stack-reveal");
+    for (int i = 0; i < 20; ++i) ui.advanceBy(0.1);
+    EXPECT_FALSE(stack->revealGroup());
+    EXPECT_FALSE(stack->stackElementForItem("photo-5") &&
+                 stack->stackElementForItem("photo-5")->currentState() == StackElementState::InStack);
+
+    // Cancel: the pile comes down and the container goes.
+    controller->setCurrentMode(FNController::kSelectionMode, true);
+    for (int i = 0; i < 20; ++i) ui.advanceBy(0.1);
+    EXPECT_EQ(stack->elementCount(), 0u);
+    EXPECT_FALSE(controller->stackContainerView());
+    EXPECT_TRUE(controller->selectedItems.empty());
+    EXPECT_FALSE(tile(6).iconInCorner(2));
+}
+
+TEST_F(FNShelfTest, PushAndPopEditModeOverThePagedViewer) {
+    addPhotos(3);
+    launch();
+    controller->beginTouchTile(tile(1));
+    controller->endTouchTile(tile(1));
+    ui.advanceBy(0.5);
+    controller->pushEditMode();
+    ui.advanceBy(0.5);
+    auto container = controller->stackContainerView();
+    ASSERT_TRUE(container);
+    EXPECT_FALSE(container->isHidden());  // the page was fitted already: the block ran at once
+    EXPECT_EQ(controller->currentMode(), FNController::kSelectionMode);
+    controller->popEditMode();
+    ui.advanceBy(2.0);
+    EXPECT_FALSE(controller->pageController()->view()->isHidden());
+    EXPECT_TRUE(controller->highlightedTile()->isReviewed());
+}
+
+}  // namespace

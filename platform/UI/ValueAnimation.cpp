@@ -14,7 +14,10 @@ std::shared_ptr<ValueAnimation> ValueAnimation::make(double from, double to, dou
 ValueAnimation::ValueAnimation(double from, double to, double duration, TimingCurve curve, Setter setter)
     : from_(from), to_(to), duration_(duration), curve_(curve), setter_(std::move(setter)), current_(from) {}
 
-ValueAnimation::~ValueAnimation() { timer_.cancel(); }
+ValueAnimation::~ValueAnimation() {
+    timer_.cancel();
+    end_.cancel();
+}
 
 double ValueAnimation::effectiveDuration() const { return duration_ * BasicAnimation::dragCoefficient(); }
 
@@ -39,6 +42,10 @@ void ValueAnimation::start() {
     timer_ = RunLoop::main().every(1.0 / 60.0, [weak] {
         if (auto self = weak.lock()) self->step();
     });
+    // It ends at its duration exactly, not at the next step after it.
+    end_ = RunLoop::main().after(effectiveDuration(), [weak] {
+        if (auto self = weak.lock(); self && self->running_) self->finish(true);
+    });
 }
 
 void ValueAnimation::step() {
@@ -57,6 +64,7 @@ void ValueAnimation::remove() {
 
 void ValueAnimation::finish(bool finished) {
     timer_.cancel();
+    end_.cancel();
     running_ = false;
     if (finished) {
         current_ = to_;

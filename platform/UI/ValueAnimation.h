@@ -54,6 +54,7 @@ private:
     double startTime_ = 0;
     bool running_ = false;
     TimerHandle timer_;
+    TimerHandle end_;
     std::shared_ptr<ValueAnimation> keepAlive_;
 };
 
