@@ -1,5 +1,7 @@
 #include "FNController.h"
 
+#include "FlashnookApplication.h"
+
 #include "FNBottomBar.h"
 #include "FNLastActiveDate.h"
 #include "FNLog.h"
@@ -267,6 +269,13 @@ void FNController::setPortraitLayout(bool portrait) {
 }
 
 void FNController::viewWillTransitionToSize(Size size) {
+    // The toolkit turns at once; the turn counts as one animation for the performance tests.
+    auto testing = FlashnookApplication::testingAnimationDelegate();
+    if (testing) testing->animationDidStart();
+    if (testing)
+        RunLoop::main().after(0, [] {
+            if (auto t = FlashnookApplication::testingAnimationDelegate()) t->animationDidStop();
+        });
     ViewController::viewWillTransitionToSize(size);
     effectsController_->viewWillTransitionToSize(size);
     setPortraitLayout(statusBarSaysPortrait());
@@ -344,6 +353,7 @@ void FNController::performCurtainAnimation(bool open) {
                 if (s->curtain_ == curtain) s->curtain_.reset();
                 s->setToolbarItemsEnabled(true);
             }
+            if (auto app = FlashnookApplication::shared()) app->finishedTest(PerformanceTestRunner::shared().launchTestName());
         });
 }
 
@@ -626,7 +636,8 @@ void FNController::setToolbarItemsEnabled(bool enabled) { bottomBar_->setEnabled
 // --- effects controller delegate ------------------------------------------
 
 void FNController::effectsControllerWillChangeMode(FNEffectsController& controller) {
-    if (controller.canTakePhoto()) showShelf(true);
+    auto app = FlashnookApplication::shared();
+    if (controller.canTakePhoto() && !(app && app->currentTestRequestsShelfSuppression())) showShelf(true);
 }
 
 void FNController::effectsControllerDidChangeMode(FNEffectsController& controller) {
