@@ -9,6 +9,7 @@
 #include "FNSelectionLabel.h"
 #include "FNTileController.h"
 #include "FNToolbarLayout.h"
+#include "FNVistrelActivityItemProvider.h"
 
 #include "Media/Controls/CameraButtons.h"
 #include "Media/KeepAliveController.h"
@@ -1419,4 +1420,10 @@ void FNController::popEditMode() {
     resumeSelectionMode();
 }
 
-void FNController::configureShareHeader(ActivityViewController&, const std::shared_ptr<const PhotoAsset>&) {}
+void FNController::configureShareHeader(ActivityViewController& sheet, const std::shared_ptr<const PhotoAsset>& photo) {
+    // The header describes the first photo; the sheet asks for it when it loads.
+    auto provider = std::make_shared<FNVistrelActivityItemProvider>(photo);
+    sheet.setHeaderSource([provider] {
+        return std::optional(FNVistrelActivityItemProvider::headerFromMetadata(provider->activityViewControllerLinkMetadata()));
+    });
+}

@@ -5,6 +5,7 @@
 #include "FNDragSelectionHandler.h"
 #include "FNShelfTile.h"
 #include "FNTileController.h"
+#include "FNVistrelActivityItemProvider.h"
 
 #include "Media/CaptureDevice.h"
 #include "Media/JPEGCodec.h"
@@ -519,6 +520,12 @@ TEST_F(FNShelfTest, ShareSheetOffersWhatIsNotExcluded) {
     auto sheet = controller->sharingPopover();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->activityItems().size(), 2u);
+    // The header describes the first photo: its title, its day and its thumbnail.
+    ASSERT_TRUE(sheet->header());
+    EXPECT_EQ(sheet->header()->title, "Flashnook Photo");
+    EXPECT_NE(sheet->header()->status.find("2026"), std::string::npos) << sheet->header()->status;
+    EXPECT_TRUE(sheet->headerImage());
+    EXPECT_EQ(FNVistrelActivityItemProvider::frameworkLoadCount(), 1u);
     EXPECT_EQ(sheet->offeredActivityTypes(),
               (std::vector<std::string>{ActivityType::Message, ActivityType::Mail, ActivityType::CopyToPasteboard,
                                         ActivityType::SaveToFiles}));
@@ -528,6 +535,48 @@ TEST_F(FNShelfTest, ShareSheetOffersWhatIsNotExcluded) {
     EXPECT_EQ(sheet->chosenActivityType(), ActivityType::Mail);
     EXPECT_FALSE(controller->sharingPopover());
     EXPECT_FALSE(controller->dismissPopovers());
+    // A second share does not load the framework again.
+    controller->shareCurrentlySelectedPhotos(nullptr);
+    ui.advanceBy(0.5);
+    EXPECT_EQ(FNVistrelActivityItemProvider::frameworkLoadCount(), 1u);
+}
+
+TEST_F(FNShelfTest, TheFrameworkLoadsAtTheFirstHeaderAndAFailedThumbnailLogsOnce) {
+    addPhotos(1);
+    launch();
+    EXPECT_FALSE(FNVistrelActivityItemProvider::isFrameworkLoaded());  // not at start-up
+    auto library = PhotoLibrary::sharedPhotoLibrary();
+    auto photo = library->assetWithUUID("photo-0");
+    fs::remove(library->thumbnailPath(*photo));
+    fs::remove(library->originalPath(*photo));
+    FNVistrelActivityItemProvider provider(photo);
+    auto header = FNVistrelActivityItemProvider::headerFromMetadata(provider.linkMetadata());
+    EXPECT_TRUE(FNVistrelActivityItemProvider::isFrameworkLoaded());
+    LogCapture log;
+    std::optional<Error> failure;
+    bool called = false;
+    header.loadImage([&](std::optional<Image> image, std::optional<Error> error) {
+        called = true;
+        EXPECT_FALSE(image);
+        failure = error;
+    });
+    ImageManager::defaultManager()->drain();
+    ui.settle();
+    EXPECT_TRUE(called);
+    EXPECT_TRUE(failure);
+    std::size_t lines = 0;
+    for (auto& m : log.messages())
+        if (m.find("Error fetching thumbnail image data") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_TRUE(log.containsSubstring(": Error fetching thumbnail image data: ")) << testing::PrintToString(log.messages());
+    EXPECT_EQ(header.title, "Flashnook Photo");  // shown regardless
+}
+
+TEST(FNShareFrameworkDeathTest, AMissingFrameworkOrClassStopsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(FNVistrelActivityItemProvider::frameworkClass("VLLinkMetadata", "/nonexistent/libVornLinkMetadata.so"),
+                 "libVornLinkMetadata.so");
+    EXPECT_DEATH(FNVistrelActivityItemProvider::frameworkClass("VLNoSuchClass"), "Unable to find class VLNoSuchClass");
 }
 
 TEST_F(FNShelfTest, PagesFitZoomAboutThePointAndReturn) {
