@@ -255,6 +255,7 @@ void FNController::layoutContentView(FNContainerView& view) {
         if (!tile->isPrinting()) tile->setFrame(Rect(tile->frame().minX(), tile->frame().minY(), side, side));
         tile->setSmallSize(!isPortraitLayout_);
         tile->setCenter(FNShelfTile::centerForIndex(i, isPortraitLayout_));
+        tile->setAccessibilityLabel("Photo " + std::to_string(i + 1));
     }
     updateShelfContentLayout();
     updateStackContainerInsets();
@@ -733,8 +734,10 @@ std::vector<std::shared_ptr<FNShelfTile>> FNController::addTilesForPhotos(const 
         // In fetch order, so a tile's index is its photo's: a photo dated before others goes in between.
         std::size_t at = std::min(index.value_or(tiles_.size()), tiles_.size());
         tiles_.insert(tiles_.begin() + long(at), tile);
-        for (std::size_t i = at + 1; i < tiles_.size(); ++i)
+        for (std::size_t i = at; i < tiles_.size(); ++i) {
             tiles_[i]->setCenter(FNShelfTile::centerForIndex(i, isPortraitLayout_));
+            tiles_[i]->setAccessibilityLabel("Photo " + std::to_string(i + 1));
+        }
         photoShelf_->addSubview(tile);
         added.push_back(tile);
     }
