@@ -278,6 +278,9 @@ void FNController::viewWillTransitionToSize(Size size) {
         RunLoop::main().after(0, [] {
             if (auto t = FlashnookApplication::testingAnimationDelegate()) t->animationDidStop();
         });
+    // The visible page turns with the bounds it still has.
+    if (auto page = visibleTileController(); page && page->isViewLoaded())
+        page->willRotateToInterfaceOrientation(int(Application::shared().interfaceOrientation()), isPortraitLayout_ ? 1 : 3);
     ViewController::viewWillTransitionToSize(size);
     effectsController_->viewWillTransitionToSize(size);
     setPortraitLayout(statusBarSaysPortrait());

@@ -90,8 +90,9 @@ void FNTileController::viewWillAppear(bool) {
     centerImage();
 }
 
-void FNTileController::willRotateToInterfaceOrientation(int orientation) {
-    int current = int(Application::shared().interfaceOrientation());
+void FNTileController::willRotateToInterfaceOrientation(int orientation, int current) {
+    if (current == 0) current = int(Application::shared().interfaceOrientation());
+    if (!scrollView_) return;
     if (isPortrait(orientation) == isPortrait(current)) return;
     double rotated = rotatedZoomToFitScale();
     double minimum = std::min(rotated, 1.0);

@@ -51,7 +51,8 @@ public:
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
-    void willRotateToInterfaceOrientation(int orientation);
+    // current: the status-bar orientation before the turn (0: ask the application).
+    void willRotateToInterfaceOrientation(int orientation, int current = 0);
 
     std::shared_ptr<vorn::ui::View> viewForZoomingInScrollView(vorn::ui::ScrollView&) override { return imageView_; }
     void scrollViewWillBeginZooming(vorn::ui::ScrollView&, vorn::ui::View*) override;
