@@ -2,6 +2,7 @@
 // substring, the animation tests through the platform runner, the photos the
 // shelf test needs, and the shelf after each test.
 #include "FNController.h"
+#include "FNTestRoot.h"
 #include "FlashnookApplication.h"
 
 #include "Media/CaptureDevice.h"
@@ -41,24 +42,13 @@ TEST(FNHarnessChoice, TheFirstSubstringChoosesTheTest) {
 struct FNHarnessTest : ::testing::Test {
     TestRunLoop loop;
     UITestEnvironment ui{loop};
-    fs::path root = fs::temp_directory_path() / ("fn-harness-" + std::to_string(getpid()) + "-" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    FNTestRoot fresh{"fn-harness"};
     std::shared_ptr<FlashnookApplication> app;
     std::vector<std::string> lines;
     int exitStatus = -1;
 
     void SetUp() override {
-        fs::remove_all(root);
-        VornRoot::setPath(root.string());
-        setenv("VORN_USER", "tester", 1);
-        PhotoLibrary::resetSharedPhotoLibrary();
-        CaptureDevice::resetToDefaults();
-        CaptureDevice::setSource(1, *CaptureSource::parse("file:" + (root / "none.avi").string()));
-        CaptureDevice::setSource(0, *CaptureSource::parse("file:" + (root / "none.avi").string()));
-        UserDefaults::setStandardUserDefaults(*UserDefaults::make("com.quorvin.Flashnook", (root / "prefs").string()));
-        Application::shared().setInterfaceOrientation(InterfaceOrientation::Portrait);
-        Application::shared().setApplicationState(ApplicationState::Active);
-        BasicAnimation::setDragCoefficient(1);
+        fresh.setUp();
         auto& runner = PerformanceTestRunner::shared();
         runner.reset();
         runner.setOutput([this](const std::string& line) { lines.push_back(line); });
@@ -69,13 +59,7 @@ struct FNHarnessTest : ::testing::Test {
         PerformanceTestRunner::shared().reset();
         app.reset();
         ui.settle();
-        PhotoLibrary::sharedPhotoLibrary()->drain();
-        UserDefaults::setStandardUserDefaults(nullptr);
-        PhotoLibrary::resetSharedPhotoLibrary();
-        Application::shared().setInterfaceOrientation(InterfaceOrientation::LandscapeLeft);
-        VornRoot::setPath("");
-        unsetenv("VORN_USER");
-        fs::remove_all(root);
+        fresh.tearDown();
     }
     FNController& controller() { return *app->rootViewController(); }
     void frame() {

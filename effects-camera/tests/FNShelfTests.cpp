@@ -2,6 +2,7 @@
 // manual clock, with a library of real photos in a temporary root.
 #include "FNBottomBar.h"
 #include "FNController.h"
+#include "FNTestRoot.h"
 #include "FNDragSelectionHandler.h"
 #include "FNShelfTile.h"
 #include "FNTileController.h"
@@ -21,6 +22,7 @@
 #include "UI/Application.h"
 #include "UI/BasicAnimation.h"
 #include "UI/EditMenu.h"
+#include "UI/GestureRecognizer.h"
 #include "UI/Snapshot.h"
 #include "UI/Window.h"
 #include "UI/testing/UITestEnvironment.h"
@@ -55,25 +57,13 @@ Data photoJPEG(int w, int h, int hue) {
 struct FNShelfTest : ::testing::Test {
     TestRunLoop loop;
     UITestEnvironment ui{loop};
-    fs::path root = fs::temp_directory_path() / ("fn-shelf-" + std::to_string(getpid()) + "-" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    FNTestRoot fresh{"fn-shelf"};
     std::shared_ptr<FNController> controller;
     std::shared_ptr<Window> window;
     int saved = 0;
 
     void SetUp() override {
-        fs::remove_all(root);
-        VornRoot::setPath(root.string());
-        setenv("VORN_USER", "tester", 1);
-        PhotoLibrary::resetSharedPhotoLibrary();
-        CaptureDevice::resetToDefaults();
-        CaptureDevice::setSource(1, *CaptureSource::parse("file:" + (root / "none.avi").string()));
-        CaptureDevice::setSource(0, *CaptureSource::parse("file:" + (root / "none.avi").string()));
-        UserDefaults::setStandardUserDefaults(*UserDefaults::make("com.quorvin.Flashnook", (root / "prefs").string()));
-        Application::shared().setInterfaceOrientation(InterfaceOrientation::Portrait);
-        Application::shared().setStatusBarHidden(false);
-        Application::shared().setApplicationState(ApplicationState::Active);
-        BasicAnimation::setDragCoefficient(1);
+        fresh.setUp();
     }
     void TearDown() override {
         if (controller) {
@@ -84,13 +74,7 @@ struct FNShelfTest : ::testing::Test {
         ui.settle();
         controller.reset();
         window.reset();
-        PhotoLibrary::sharedPhotoLibrary()->drain();
-        UserDefaults::setStandardUserDefaults(nullptr);
-        PhotoLibrary::resetSharedPhotoLibrary();
-        Application::shared().setInterfaceOrientation(InterfaceOrientation::LandscapeLeft);
-        VornRoot::setPath("");
-        unsetenv("VORN_USER");
-        fs::remove_all(root);
+        fresh.tearDown();
     }
 
     std::vector<std::string> addPhotos(int count, int w = 300, int h = 400) {
@@ -616,8 +600,27 @@ TEST_F(FNShelfTest, PagesFitZoomAboutThePointAndReturn) {
     EXPECT_EQ(runs, 1);
     ui.advanceBy(0.4);
     EXPECT_EQ(runs, 2);
-    // Portrait to landscape while fitted animates to the rotated fit.
-    page->willRotateToInterfaceOrientation(3);
+    // A double tap zooms to 3 about the tapped point: it keeps its place on screen.
+    page->scrollView()->setZoomScale(0.256, false);
+    TapGestureRecognizer tap;
+    tap.attach(page->view().get());
+    Point tapped = page->view()->convertPoint({200, 300}, nullptr);
+    tap.handleTouchesBegan({Touch{1, tapped, 0}});
+    page->toggleZoom(&tap);
+    ui.advanceBy(0.4);
+    // The rectangle is made whole after each step, so the zoom comes just under 3 (768 / 258 pt).
+    double zoom = page->scrollView()->zoomScale();
+    EXPECT_NEAR(zoom, 768.0 / 258.0, 1e-9);
+    Point offset = page->scrollView()->contentOffset();
+    EXPECT_NEAR(200 / 0.256 * zoom - offset.x, 200, 20);
+    EXPECT_NEAR(300 / 0.256 * zoom - offset.y, 300, 20);
+    page->toggleZoom(&tap);
+    ui.advanceBy(0.4);
+    // Portrait to landscape while fitted animates to the rotated fit; one landscape to the other changes nothing.
+    Application::shared().setInterfaceOrientation(InterfaceOrientation::LandscapeRight);
+    ui.advanceBy(0.4);
+    EXPECT_NEAR(page->scrollView()->zoomScale(), 0.192, 1e-9);
+    Application::shared().setInterfaceOrientation(InterfaceOrientation::LandscapeLeft);
     ui.advanceBy(0.4);
     EXPECT_NEAR(page->scrollView()->zoomScale(), 0.192, 1e-9);
 }
