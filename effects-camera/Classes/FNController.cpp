@@ -80,12 +80,24 @@ bool statusBarSaysPortrait() {
 std::shared_ptr<FNController> FNController::make() {
     auto controller = std::make_shared<FNController>();
     controller->setupAssets();
+    std::weak_ptr<FNController> weak = controller;
+    controller->zoomObserver_ = NotificationCenter::defaultCenter().addObserver(
+        FNTileWillBeginZoomingNotification, nullptr, [weak](const Notification& n) {
+            if (auto s = weak.lock()) s->tileWillZoom(n.sender);
+        });
     return controller;
+}
+
+void FNController::tileWillZoom(const void* page) {
+    // A pinch on the visible page makes room by hiding the shelf.
+    auto visible = visibleTileController();
+    if (visible && visible.get() == page) hideShelf(true);
 }
 
 FNController::FNController() : launchDate_(Date::now()), launchClock_(RunLoop::main().now()) {}
 
 FNController::~FNController() {
+    NotificationCenter::defaultCenter().removeObserver(zoomObserver_);
     actionBlocks_.clear();
     didStopStackingBlock_ = {};
     autoscrollTimer_.cancel();

@@ -28,6 +28,8 @@
 #include "Photos/PhotoLibrary.h"
 #include "Photos/PhotoStreamConnection.h"
 
+#include "Foundation/NotificationCenter.h"
+
 #include "UI/AlertController.h"
 #include "UI/Label.h"
 #include "UI/PageViewController.h"
@@ -142,6 +144,7 @@ public:
     std::shared_ptr<FNTileController> visibleTileController() const;
     std::shared_ptr<FNTileController> viewControllerAtIndex(long index) const;  // none outside the photos
     void toggleZoom(const vorn::ui::GestureRecognizer* sender);
+    void tileWillZoom(const void* page);  // "FNTileWillBeginZoomingNotification"
 
     // Menu and commands (sender: the view a popover points at, or none).
     void displayPopupMenu(vorn::ui::GestureRecognizer& gesture);
@@ -295,6 +298,7 @@ private:
     vorn::TimerHandle menuDismissal_;
     std::uint64_t tileRemovalGeneration_ = 0;
     vorn::ObservationToken switchingObservation_;
+    vorn::NotificationCenter::ObserverToken zoomObserver_;
     vorn::Date launchDate_;
     double launchClock_ = 0;
     bool observingDeactivation_ = false;

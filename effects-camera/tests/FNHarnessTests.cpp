@@ -103,7 +103,9 @@ struct FNHarnessTest : ::testing::Test {
 };
 
 TEST_F(FNHarnessTest, PresentEffectGridTimesTheModeChange) {
+    (void)UserDefaults::standardUserDefaults()->setObject(Value(std::string("Twirl")), "Current Effect");
     launch("PresentEffectGrid");
+    EXPECT_FALSE(UserDefaults::standardUserDefaults()->stringForKey("Current Effect") == std::optional<std::string>("Twirl"));
     EXPECT_TRUE(printed("Started test Launch"));
     EXPECT_TRUE(printedPrefix("Finished test Launch in "));
     run(3.0);

@@ -728,3 +728,67 @@ TEST_F(FNShelfTest, PushAndPopEditModeOverThePagedViewer) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PrintRecorder : FNShelfTilePrintDelegate {
+    int finished = 0;
+    void tileDidFinishPrintAnimation(FNShelfTile&) override { ++finished; }
+};
+
+TEST_F(FNShelfTest, PrintingAgainRunsTheAnimationWithoutASecondPreparationAndTellsTheDelegate) {
+    addPhotos(2);
+    launch();
+    auto recorder = std::make_shared<PrintRecorder>();
+    tile(1).animatePrinting(recorder);
+    ui.advanceBy(1.0);
+    ASSERT_TRUE(tile(1).isPrinting());
+    auto printing = tile(1).printingView();
+    tile(1).animatePrinting(recorder);  // again, while printing
+    EXPECT_EQ(tile(1).printingView(), printing);
+    ui.advanceBy(2.0);
+    EXPECT_TRUE(tile(1).isPrinting());  // the blocks started again
+    ui.advanceBy(0.8);
+    EXPECT_FALSE(tile(1).isPrinting());
+    EXPECT_EQ(recorder->finished, 1);
+    EXPECT_EQ(tile(1).center(), FNShelfTile::centerForIndex(1, true));
+}
+
+TEST_F(FNShelfTest, ATouchOnACornerIconWithAnActionRaisesItsEventNotATouchUp) {
+    addPhotos(1);
+    launch();
+    enterEdit();
+    auto& t = tile(0);
+    controller->selectTile(t);  // the badge sits in corner 2
+    ASSERT_TRUE(t.iconInCorner(2));
+    int corner = 0, ends = 0;
+    t.addAction([&](Control&) { ++corner; }, FNShelfTile::cornerTouchEvent(2));
+    t.addAction([&](Control&) { ++ends; }, FNShelfTile::cornerEndEvents(2) & ~ControlEvent::TouchDown);
+    auto modeBefore = controller->currentMode();
+    Rect badge = t.iconInCorner(2)->frame();
+    QPoint at(int(badge.midX()), int(badge.midY()));
+    QTest::mousePress(t.widget(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(t.widget(), Qt::LeftButton, {}, at);
+    ui.settle();
+    EXPECT_EQ(corner, 2);  // the touch, then the end mask holds the corner's bit too
+    EXPECT_GE(ends, 1);
+    EXPECT_TRUE(t.isSelected());  // no touch-down or touch-up reached the controller
+    EXPECT_EQ(controller->currentMode(), modeBefore);
+}
+
+TEST_F(FNShelfTest, PinchingTheVisiblePageHidesTheShelf) {
+    addPhotos(2);
+    launch();
+    controller->beginTouchTile(tile(0));
+    controller->endTouchTile(tile(0));
+    ui.advanceBy(0.5);
+    ASSERT_TRUE(controller->isShelfVisible());
+    NotificationCenter::defaultCenter().post(FNTileWillBeginZoomingNotification, &tile(1));  // not a page
+    ui.advanceBy(0.3);
+    EXPECT_TRUE(controller->isShelfVisible());
+    NotificationCenter::defaultCenter().post(FNTileWillBeginZoomingNotification, controller->visibleTileController().get());
+    ui.advanceBy(0.3);
+    EXPECT_FALSE(controller->isShelfVisible());
+}
+
+}  // namespace
