@@ -46,6 +46,8 @@ Data photoJPEG(int w, int h, int hue) {
         for (int x = 0; x < w; ++x) {
             auto* p = buffer->baseAddress() + y * buffer->bytesPerRow() + 4 * x;
             bool band = std::abs(y - h / 2) < h / 10;
+            // Large photos get a grid every 100 px, so a zoomed page shows how far it is zoomed.
+            if (w >= 1000 && (x % 100 < 3 || y % 100 < 3)) band = true;
             p[0] = std::uint8_t(band ? 240 : (hue * 53) % 200 + 30);
             p[1] = std::uint8_t(band ? 240 : (hue * 97 + x * 60 / std::max(1, w)) % 200 + 30);
             p[2] = std::uint8_t(band ? 240 : (hue * 151 + y * 60 / std::max(1, h)) % 200 + 30);
@@ -578,8 +580,6 @@ TEST_F(FNShelfTest, PagesFitZoomAboutThePointAndReturn) {
     page->toggleZoom(nullptr);
     ui.advanceBy(0.4);
     EXPECT_NEAR(page->scrollView()->zoomScale(), 3, 1e-9);
-    controller->hideShelf(false);
-    picture("page-zoomed");
     page->toggleZoom(nullptr);
     ui.advanceBy(0.4);
     EXPECT_TRUE(page->testZoomScale(0.256));
@@ -614,6 +614,9 @@ TEST_F(FNShelfTest, PagesFitZoomAboutThePointAndReturn) {
     Point offset = page->scrollView()->contentOffset();
     EXPECT_NEAR(200 / 0.256 * zoom - offset.x, 200, 20);
     EXPECT_NEAR(300 / 0.256 * zoom - offset.y, 300, 20);
+    controller->hideShelf(false);
+    ui.advanceBy(0.3);
+    picture("page-zoomed");
     page->toggleZoom(&tap);
     ui.advanceBy(0.4);
     // Portrait to landscape while fitted animates to the rotated fit; one landscape to the other changes nothing.
