@@ -49,7 +49,6 @@ public:
 
     const std::shared_ptr<vorn::ui::Window>& mainWindow();
     const std::shared_ptr<FNController>& rootViewController() const { return controller_; }
-    void setRootViewController(std::shared_ptr<FNController> controller) { controller_ = std::move(controller); }  // tests
     void prepareForDefaultImageSnapshot();
     const std::string& currentTestName() const { return currentTestName_; }
     void setCurrentTestName(std::string name) { currentTestName_ = std::move(name); }

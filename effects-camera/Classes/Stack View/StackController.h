@@ -92,7 +92,7 @@ public:
     const std::vector<std::string>& orderedItems() const { return orderedItems_; }
     std::shared_ptr<StackElement> stackElementForItem(const std::string& item, bool createIfNeeded = false);
     std::size_t elementCount() const { return elements_.size(); }
-    std::size_t displayUpdateCount() const { return displayUpdates_; }  // updateDisplayedItems runs (tests)
+    std::size_t displayUpdateCount() const { return displayUpdates_; }  // how often the displayed items were applied
 
     // StackElementDelegate and StackRevealGroupDelegate.
     std::shared_ptr<FNStackContainerView> stackContainerView() override { return container_; }
