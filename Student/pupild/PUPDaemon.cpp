@@ -12,6 +12,7 @@
 #include "StudentAdditions.h"
 #include "PUPFetchScreenshotOperation.h"
 #include "PUPPerformRequestOperation.h"
+#include "PUPServerResourceCache.h"
 #include "PUPSQLiteEventStore.h"
 #include "PUPRemoteRequestPolicy.h"
 #include "PUPTaskOperation.h"
@@ -538,6 +539,8 @@ void PUPDaemon::configurationDidChange() {
     configurationNotificationTimer_ = {};
     postSystemNotification(kPUPConfigurationDidChangeNotificationName);
     updateSessionBrowser();
+    // Managed resources may have changed behind the same URLs.
+    if (configurationManager_->isManaged()) PUPServerResourceCache::sharedCache()->removeAllCachedResources();
     if (!configurationManager_->requestPermissionToLeaveClasses()) {
         for (const auto& course : configurationManager_->enrolledControlGroupIdentifiers())
             configurationManager_->setRequestUnenroll(false, course, [](std::optional<vorn::Error> error) {
