@@ -15,6 +15,9 @@ namespace {
 // its own course, the course rule holds it to that one) and the staged
 // certificate (answered for the requesting session's own course, and public).
 constexpr std::string_view kLocalOnlyRequestClassNames[] = {
+    // sharing: only the student's own clients share, and learn whom they may share with
+    "OVKShareRequest",
+    "OVKBrowseForShareTargetsRequest",
     // configuration and ad-hoc settings
     "OVKFetchAdHocConfigurationRequest",
     "OVKSetAdHocConfigurationRequest",
