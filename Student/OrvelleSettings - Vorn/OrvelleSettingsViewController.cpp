@@ -1,5 +1,7 @@
 #include "OrvelleSettingsViewController.h"
 
+#include "PUPSettingsLog.h"
+
 #include "Foundation/Assert.h"
 #include "Foundation/NotificationCenter.h"
 #include "Log/Log.h"
@@ -19,11 +21,6 @@
 using namespace vorn::ui;
 
 namespace {
-
-const vorn::Logger& settingsLog() {
-    static const vorn::Logger logger("com.quorvin.orvelle", "Settings");
-    return logger;
-}
 
 constexpr const char* kFetchPermissionsPerform = "fetchCoursePermissions";
 constexpr double kPermissionRefetchDelay = 1.0;
@@ -64,7 +61,7 @@ std::shared_ptr<vorn::UserDefaults> OrvelleSettingsViewController::settingsDefau
         vorn::UserDefaults::setStandardUserDefaults(*made);
         return *made;
     }
-    settingsLog().error("Cannot open the settings defaults: %{public}@", made.error().description());
+    PUPSettingsLog().error("Cannot open the settings defaults: %{public}@", made.error().description());
     return nullptr;
 }
 
@@ -225,7 +222,7 @@ void OrvelleSettingsViewController::storePermissionsByFeature() {
     auto stored = std::make_shared<OrvelleSettingsStoredPermissions>();
     stored->setPermissionsByFeature(*permissionsByFeature_);
     if (auto written = mStoredPermissionsByFeature->setValue(stored); !written)
-        settingsLog().error("Cannot store the permissions: %{public}@", written.error().description());
+        PUPSettingsLog().error("Cannot store the permissions: %{public}@", written.error().description());
 }
 
 std::uint64_t OrvelleSettingsViewController::permissionsForFeature(const std::string& feature) const {
@@ -304,7 +301,7 @@ void OrvelleSettingsViewController::showAlertWithErrorOnMain(const vorn::Error& 
 }
 
 void OrvelleSettingsViewController::showAlertWithError(const vorn::Error& error, std::function<void()> dismissHandler) {
-    settingsLog().error("%{public}@", error.description());
+    PUPSettingsLog().error("%{public}@", error.description());
     auto alert = AlertController::make(PUPLocalizedString("Error"), error.description(), AlertStyle::Alert);
     alert->addAction(AlertAction::make(PUPLocalizedString("OK"), AlertActionStyle::Default, [dismissHandler = std::move(dismissHandler)] {
         if (dismissHandler) dismissHandler();
