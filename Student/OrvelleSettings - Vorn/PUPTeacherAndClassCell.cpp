@@ -58,6 +58,7 @@ void PUPTeacherAndClassCell::setTeacher(const OVKUser& teacher) {
         // Before the first layout there is nothing to draw into yet.
         if (bounds.width() == 0 && bounds.height() == 0) return;
         teacherImageView_->setImage(PUPCircularImage(*image, bounds));
+        renderedSize_ = bounds.size;
         teacherImageView_->setHidden(false);
         avatar->setHidden(true);
     } else {
@@ -79,6 +80,11 @@ void PUPTeacherAndClassCell::layoutSubviews() {
     double w = std::max(0.0, content.width() - m.right - x);
     Size stack = labelStackView_->sizeThatFits({w, 0});
     labelStackView_->setFrame(Rect(x, avatar.y() + (avatar.height() - stack.height) / 2, w, stack.height));
+    // A teacher given before the first layout gets its photo once the avatar has a size.
+    if (teacher_ && !(avatar.size == renderedSize_)) {
+        renderedSize_ = avatar.size;
+        setTeacher(*teacher_);
+    }
 }
 
 SH_REGISTER_CELL_CLASS(PUPTeacherAndClassCell)

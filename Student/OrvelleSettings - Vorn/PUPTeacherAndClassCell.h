@@ -50,4 +50,5 @@ private:
     std::shared_ptr<vorn::ui::StackView> labelStackView_;
     std::shared_ptr<vorn::ui::Label> classNameLabel_;
     std::shared_ptr<vorn::ui::Label> teacherNameLabel_;
+    vorn::ui::Size renderedSize_;
 };

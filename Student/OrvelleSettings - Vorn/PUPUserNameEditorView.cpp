@@ -51,6 +51,10 @@ void PUPUserNameEditorView::commonInit() {
     stack_->setDistribution(StackDistribution::Fill);
     stack_->setSpacing(kFieldSpacing);
     stack_->setFixedSize(separator_.get(), {0, kSeparatorHeight});
+    // Both fields are as high as a text field is: the equal-height rule holds by construction.
+    double fieldHeight = nameTextField_->intrinsicContentSize().height;
+    stack_->setFixedSize(nameTextField_.get(), {0, fieldHeight});
+    stack_->setFixedSize(phoneticTextField_.get(), {0, fieldHeight});
     addSubview(stack_);
     setIsAccessibilityElement(false);
     setAccessibilityElements(accessibilityElementsInOrder());

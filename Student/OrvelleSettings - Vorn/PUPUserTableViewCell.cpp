@@ -300,6 +300,8 @@ std::shared_ptr<AlertController> PUPUserTableViewCell::makePhotoActionSheet() {
     }
     sheet->setModalPresentationStyle(ModalPresentationStyle::Popover);
     sheet->setPopoverSource(avatarView(), avatarView()->bounds());
+    // The popover is as high as its rows (57 points each) and the sheet's bottom margin of 20.
+    sheet->setPreferredContentSize({320, 20 + 57.0 * double(std::max<std::size_t>(1, sheet->actions().size()))});
     return sheet;
 }
 

@@ -47,8 +47,9 @@ pid=
 start_daemon() {
   "$daemon" --root "$VORN_ROOT" 2>>"$log" &
   pid=$!
-  for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.1; done
-  [ -S "$socket" ] || { echo "pupild did not start" >&2; cat "$log" >&2; exit 1; }
+  # Listening, not merely bound (a restarted daemon finds the old socket file).
+  for _ in $(seq 100); do ss -xlH 2>/dev/null | grep -qE " ${socket}( |$)" && break; sleep 0.1; done
+  ss -xlH 2>/dev/null | grep -qE " ${socket}( |$)" || { echo "pupild did not start" >&2; cat "$log" >&2; exit 1; }
 }
 stop_daemon() { kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; }
 trap 'stop_daemon' EXIT
@@ -64,26 +65,29 @@ join() {
     "courseName": "Biology", "instructorName": "Ms Rivera", "anchorCertificateDatas": [{"$data": "'"$anchor"'"}]}}' >/dev/null
 }
 run() {  # the host's script; its snapshots are renamed by their snap names
-  local out; out="$(mktemp -d)"
-  "$host" --bundle OrvelleSettings --root "$VORN_ROOT" --size 1024x768 --snapshot "$out" --script "$here/settings/$1.script"
+  local out status=0; out="$(mktemp -d)"
+  VORN_LOG_LEVEL=info "$host" --bundle OrvelleSettings --root "$VORN_ROOT" --size 1024x768 --snapshot "$out" \
+    --script "$here/settings/$1.script" 2>"$VORN_ROOT/host-$1.log" || status=$?
   for f in "$out"/*.png; do [ -e "$f" ] || continue; base="$(basename "$f" .png)"; mv "$f" "$snapshots/${base#*-}.png"; done
   rm -rf "$out"
+  [ "$status" = 0 ] || fail "the script $1 failed"
 }
-count_requests() { grep -c "$1" "$log" || true; }
-fail() { echo "$1" >&2; tail -40 "$log" >&2; exit 1; }
+# The pane logs each answered set-properties request.
+saves() { grep -c 'Updated student information for class' "$VORN_ROOT/host-$1.log" || true; }
+fail() { echo "$1" >&2; tail -20 "$log" >&2; exit 1; }
 
 start_daemon
 echo "-- Biology joined; the pane edits the student's name and photo"
 join
 run course
 courses="$(request OVKFetchCoursesRequest)"
-grep -q '"givenName":"Samuel"' <<<"$courses" || fail "pupild did not store the edited name: $courses"
-grep -Eq '"imageIdentifier":"[0-9A-F-]{36}"' <<<"$courses" || fail "pupild did not store the picked photo"
-echo "   pupild has Samuel Park with a photo"
-sets="$(count_requests 'OVKSetUserPropertiesRequest')"
+grep -q '"kOVKAdHocConfigurationStudentGivenNameKey":"Samuel"' <<<"$courses" || fail "pupild did not store the edited name: $courses"
+grep -Eq '"kOVKAdHocConfigurationStudentImageIdentifierKey":"[0-9A-F-]{36}"' <<<"$courses" || fail "pupild did not store the picked photo"
+[ "$(saves course)" = 1 ] || fail "the editor did not send exactly one set-properties request"
+echo "   pupild has Samuel Park with a photo (one set-properties request)"
 echo "-- the editor closed with equal values sends nothing"
 run course-equal
-[ "$(count_requests 'OVKSetUserPropertiesRequest')" = "$sets" ] || fail "equal values sent a request"
+[ "$(saves course-equal)" = 0 ] || fail "equal values sent a request"
 echo "-- Remove This Class, confirmed"
 run course-remove
 courses="$(request OVKFetchCoursesRequest)"
