@@ -328,7 +328,7 @@ bool PUPConfigurationManager::setAdHocConfiguration(const vorn::Dictionary& conf
 void PUPConfigurationManager::disableAdHocIfNeeded() {
     auto reported = adHocConfiguration();
     if (!reported.boolValue(kOVKAdHocConfigurationEnabledKey)) return;
-    if (!adHocEnrollmentRecordDictionariesByGroupIdentifier().empty()) return;
+    if (!sharedAdHocEnrollmentRecordDictionaries()->empty()) return;
     reported.set(kOVKAdHocConfigurationEnabledKey, vorn::Value(false));
     configurationLog().info("Disabling adhoc because user has no adhoc enrollment records");
     writeAdHocConfiguration(reported);
@@ -342,8 +342,15 @@ void PUPConfigurationManager::setActiveUserIdentifier(std::optional<std::string>
 // MARK: - Ad-hoc enrollment records
 
 vorn::Dictionary PUPConfigurationManager::adHocEnrollmentRecordDictionariesByGroupIdentifier() const {
+    return *sharedAdHocEnrollmentRecordDictionaries();
+}
+
+std::shared_ptr<const vorn::Dictionary> PUPConfigurationManager::sharedAdHocEnrollmentRecordDictionaries() const {
     const auto store = userStore();
-    if (evaluating_ && evaluationRecords_ && evaluationRecordsStore_ == store.get()) return *evaluationRecords_;
+    // The stamp is taken before the read: a file replaced in between is read
+    // again next time, never kept under the new file's stamp.
+    auto stamp = store->pup_versionStampForKey(kAdHocRecordsKey);
+    if (stamp && recordsRead_.records && recordsRead_.stamp == *stamp) return recordsRead_.records;
     vorn::Dictionary records;
     vorn::Dictionary stored = dictionaryOrEmpty(store->pup_plistObjectForKey(kAdHocRecordsKey));
     for (const auto& [fileKey, value] : stored) {
@@ -353,11 +360,9 @@ vorn::Dictionary PUPConfigurationManager::adHocEnrollmentRecordDictionariesByGro
         if (!group || group->empty()) continue;
         records.set(*group, std::move(*stored.find(fileKey)));  // read once, not copied
     }
-    if (evaluating_) {
-        evaluationRecords_ = records;
-        evaluationRecordsStore_ = store.get();
-    }
-    return records;
+    auto shared = std::make_shared<const vorn::Dictionary>(std::move(records));
+    recordsRead_ = stamp ? RecordsRead{std::move(*stamp), shared} : RecordsRead{};
+    return shared;
 }
 
 bool PUPConfigurationManager::setAdHocEnrollmentRecordDictionariesByGroupIdentifier(const vorn::Dictionary& recordsByGroup) {
@@ -371,10 +376,10 @@ bool PUPConfigurationManager::setAdHocEnrollmentRecordDictionariesByGroupIdentif
             configurationLog().error(format, identifier, removed.error().description());
     };
     // The images go only once the new table is stored: a failed write keeps the old table, and its images.
-    const vorn::Dictionary previous = adHocEnrollmentRecordDictionariesByGroupIdentifier();
-    evaluationRecords_.reset();  // read again after a write, also after a failed one
+    const auto previous = sharedAdHocEnrollmentRecordDictionaries();
+    recordsRead_ = {};  // read again after a write, also after a failed one
     if (!userStore()->pup_setPlistObject(vorn::Value(recordsByGroup), kAdHocRecordsKey)) return false;
-    for (const auto& [group, oldValue] : previous) {
+    for (const auto& [group, oldValue] : *previous) {
         const vorn::Dictionary& oldRecord = *oldValue.asDictionary();
         const vorn::Value* newValue = recordsByGroup.find(group);
         const vorn::Dictionary* newRecord = newValue ? newValue->asDictionary() : nullptr;
