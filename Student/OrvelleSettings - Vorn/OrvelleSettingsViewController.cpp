@@ -23,6 +23,8 @@ using namespace vorn::ui;
 namespace {
 
 constexpr const char* kFetchPermissionsPerform = "fetchCoursePermissions";
+constexpr const char* kPresentWhenFreePerform = "presentWhenNothingIsPresented";
+constexpr double kPresentWhenFreeInterval = 0.1;
 constexpr double kPermissionRefetchDelay = 1.0;
 
 const char* const kRemovedKeys[] = {"OrvelleSettingsStorePreviouslyAcceptedInvitationsKey", "OrvelleSettingsStoreCloudSyncingEnabledKey",
@@ -286,12 +288,22 @@ void OrvelleSettingsViewController::enrollmentControllerInvitationWithIdentifier
                                                                                        const std::string& localizedReason) {
     auto alert = AlertController::make(PUPLocalizedString("Failed To Enroll"), localizedReason, AlertStyle::Alert);
     alert->addAction(AlertAction::make(PUPLocalizedString("OK"), AlertActionStyle::Default));
-    presentViewController(alert, true);
+    presentWhenNothingIsPresented(alert);
     acceptedInvitationIdentifiers_.erase(identifier);
     reloadSpecifierID(identifier, true);
 }
 
 // MARK: alerts
+
+void OrvelleSettingsViewController::presentWhenNothingIsPresented(std::shared_ptr<ViewController> controller) {
+    // A failure can come while the sheet that caused it is still going away: the
+    // alert waits for it instead of being refused.
+    if (!presentedViewController()) return presentViewController(controller, true);
+    auto weak = weakSelf();
+    DelayedPerform::after(shared_from_this(), kPresentWhenFreePerform, kPresentWhenFreeInterval, [weak, controller] {
+        if (auto self = weak.lock()) self->presentWhenNothingIsPresented(controller);
+    });
+}
 
 void OrvelleSettingsViewController::showAlertWithErrorOnMain(const vorn::Error& error) {
     auto weak = weakSelf();

@@ -103,6 +103,8 @@ public:
 
     // Alerts.
     void showAlertWithError(const vorn::Error& error, std::function<void()> dismissHandler = {});
+    // Presents now, or once what this pane presents has gone.
+    void presentWhenNothingIsPresented(std::shared_ptr<vorn::ui::ViewController> controller);
 
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

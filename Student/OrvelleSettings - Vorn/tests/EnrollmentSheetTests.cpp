@@ -165,6 +165,12 @@ protected:
         auto container = std::dynamic_pointer_cast<NavigationController>(pane->presentedViewController());
         return container ? std::dynamic_pointer_cast<PUPEnrollmentViewController>(container->topViewController()) : nullptr;
     }
+    // The teacher refuses the PIN: the browse reports it.
+    void postInvitationFailure() {
+        daemon->open[0]->postNotification(OVKCourseInvitationDidFailNotificationName,
+                                          {{OVKCourseInvitationIdentifierUserInfoKey, invitations[0]->courseIdentifier()->stringValue()},
+                                           {OVKCourseInvitationLocalizedReasonUserInfoKey, "The pin code was not correct."}});
+    }
     std::int64_t status() {
         for (const auto& cell : pane->table()->visibleCells())
             if (auto row = std::dynamic_pointer_cast<PUPCourseCell>(cell); row && row->textLabel()->text() == "Add Biology") return row->courseStatus();
@@ -202,9 +208,7 @@ TEST_F(RootAcceptTest, WrongPin_FailedToEnrollAndTheInvitationBack) {
     ui.advanceBy(0.5);
     EXPECT_EQ(status(), PUPCourseCell::InvitationAccepted);
     ASSERT_EQ(daemon->open.size(), 1u);  // the browse
-    daemon->open[0]->postNotification(OVKCourseInvitationDidFailNotificationName,
-                                      {{OVKCourseInvitationIdentifierUserInfoKey, invitations[0]->courseIdentifier()->stringValue()},
-                                       {OVKCourseInvitationLocalizedReasonUserInfoKey, "The pin code was not correct."}});
+    postInvitationFailure();
     ui.advanceBy(0.5);
     auto alert = std::dynamic_pointer_cast<AlertController>(pane->presentedViewController());
     ASSERT_TRUE(alert);
@@ -214,6 +218,17 @@ TEST_F(RootAcceptTest, WrongPin_FailedToEnrollAndTheInvitationBack) {
     ui.advanceBy(0.5);
     EXPECT_EQ(status(), PUPCourseCell::Invitation);
     EXPECT_TRUE(openSheet());
+}
+
+TEST_F(RootAcceptTest, FailureWhileTheSheetIsGoing_TheAlertWaitsForIt) {
+    auto sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    sheet->cancel();  // going away (animated)
+    postInvitationFailure();
+    ui.advanceBy(1.0);
+    auto alert = std::dynamic_pointer_cast<AlertController>(pane->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle(), "Failed To Enroll");
 }
 
 TEST_F(RootAcceptTest, FailedAcceptance_IsNotShownAndTheRowStaysAnInvitation) {
