@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The course pane of the settings pane in settingshost against a real pupild
-# on the demo root. The course is joined the way the enrollment sheet's daemon
-# side does it (pupild-request plays that part while pupild serves no
-# invitations), then the host's script opens "Biology": the student's name is
+# on the demo root. The course is joined directly with pupild-request (the
+# enrollment sheet's own road is 32-settings-enrollment-sheet.sh), then the
+# host's script opens "Biology": the student's name is
 # edited (one set-properties request, read back from pupild), a photo picked
 # from the user's Pictures folder is stored by pupild, equal values send
 # nothing, "Remove This Class" confirmed removes the class; then with asking
 # required the request shows the days footer. PNGs go to
-# build/default/snapshots/settings/ (with the sheet's screens the pane tests render).
+# build/default/snapshots/settings/, with the screens only the pane tests can
+# show (a me card, the photo sheet); 32 replaces the sheet's with the daemon's.
 set -euo pipefail
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
 daemon="$VORN_BUILD/Student/pupild/pupild"
@@ -111,7 +112,7 @@ for name in course-pane-daemon:course-pane course-pane-request-daemon:course-pan
   [ -e "$snapshots/${name%%:*}.png" ] && cp "$snapshots/${name%%:*}.png" "$snapshots/${name##*:}.png"
 done
 
-echo "-- the screens the pane tests render against a scripted daemon (the sheet needs pupild's invitations)"
+echo "-- the screens the pane tests render against a scripted daemon (a me card, the photo sheet)"
 rendered="$(mktemp -d)"
 VORN_TEST_BINARY_DIR="$rendered" VORN_LOG_LEVEL=error "$VORN_BUILD/Student/OrvelleSettings_-_Vorn/OrvelleSettingsTests" \
   --gtest_filter='EnrollmentSheetTest.*:RootAcceptTest.WrongPin*:CoursePaneTest.Remove_*:UserEditorTest.*:UserRowTest.Row_DeletePhoto*' \
