@@ -223,12 +223,16 @@ private:
     vorn::TimerHandle dayTimer_;
     // The records file's dictionaries, kept between reads while the store's
     // stamp of the file stays the same; a write through this manager drops them.
+    // The same for the ad-hoc configuration, which every request's dispatch reads.
     std::shared_ptr<const vorn::Dictionary> sharedAdHocEnrollmentRecordDictionaries() const;
-    struct RecordsRead {
+    struct StampedRead {
         std::string stamp;
-        std::shared_ptr<const vorn::Dictionary> records;
+        std::shared_ptr<const vorn::Dictionary> value;
     };
-    mutable RecordsRead recordsRead_;
+    std::shared_ptr<const vorn::Dictionary> readStamped(
+        const char* key, StampedRead& slot, const std::function<vorn::Dictionary(vorn::Dictionary)>& make) const;
+    mutable StampedRead recordsRead_;
+    mutable StampedRead adHocConfigurationRead_;
     // Within one re-evaluation the clean-up's records (which it only reads) go
     // on to the ad-hoc branch, when the file and the base identifier are the
     // ones they were made from; taken once.

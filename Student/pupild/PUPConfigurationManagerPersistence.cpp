@@ -246,10 +246,11 @@ bool PUPConfigurationManager::setProfileCourseConfigurationMetadata(const vorn::
 // MARK: - Ad-hoc configuration
 
 vorn::Dictionary PUPConfigurationManager::storedAdHocConfiguration() const {
-    return dictionaryOrEmpty(userStore()->pup_plistObjectForKey(kAdHocConfigurationKey));
+    return *readStamped(kAdHocConfigurationKey, adHocConfigurationRead_, [](vorn::Dictionary d) { return d; });
 }
 
 bool PUPConfigurationManager::storeAdHocConfiguration(const vorn::Dictionary& configuration) {
+    adHocConfigurationRead_ = {};
     return userStore()->pup_setPlistObject(vorn::Value(configuration), kAdHocConfigurationKey);
 }
 
@@ -345,24 +346,30 @@ vorn::Dictionary PUPConfigurationManager::adHocEnrollmentRecordDictionariesByGro
     return *sharedAdHocEnrollmentRecordDictionaries();
 }
 
-std::shared_ptr<const vorn::Dictionary> PUPConfigurationManager::sharedAdHocEnrollmentRecordDictionaries() const {
+std::shared_ptr<const vorn::Dictionary> PUPConfigurationManager::readStamped(
+    const char* key, StampedRead& slot, const std::function<vorn::Dictionary(vorn::Dictionary)>& make) const {
     const auto store = userStore();
     // The stamp is taken before the read: a file replaced in between is read
     // again next time, never kept under the new file's stamp.
-    auto stamp = store->pup_versionStampForKey(kAdHocRecordsKey);
-    if (stamp && recordsRead_.records && recordsRead_.stamp == *stamp) return recordsRead_.records;
-    vorn::Dictionary records;
-    vorn::Dictionary stored = dictionaryOrEmpty(store->pup_plistObjectForKey(kAdHocRecordsKey));
-    for (const auto& [fileKey, value] : stored) {
-        const auto* record = value.asDictionary();
-        if (!record) continue;
-        auto group = record->string(kRecordGroupIdentifierKey);
-        if (!group || group->empty()) continue;
-        records.set(*group, std::move(*stored.find(fileKey)));  // read once, not copied
-    }
-    auto shared = std::make_shared<const vorn::Dictionary>(std::move(records));
-    recordsRead_ = stamp ? RecordsRead{std::move(*stamp), shared} : RecordsRead{};
-    return shared;
+    auto stamp = store->pup_versionStampForKey(key);
+    if (stamp && slot.value && slot.stamp == *stamp) return slot.value;
+    auto value = std::make_shared<const vorn::Dictionary>(make(dictionaryOrEmpty(store->pup_plistObjectForKey(key))));
+    slot = stamp ? StampedRead{std::move(*stamp), value} : StampedRead{};
+    return value;
+}
+
+std::shared_ptr<const vorn::Dictionary> PUPConfigurationManager::sharedAdHocEnrollmentRecordDictionaries() const {
+    return readStamped(kAdHocRecordsKey, recordsRead_, [](vorn::Dictionary stored) {
+        vorn::Dictionary records;
+        for (const auto& [fileKey, value] : stored) {
+            const auto* record = value.asDictionary();
+            if (!record) continue;
+            auto group = record->string(kRecordGroupIdentifierKey);
+            if (!group || group->empty()) continue;
+            records.set(*group, std::move(*stored.find(fileKey)));  // read once, not copied
+        }
+        return records;
+    });
 }
 
 bool PUPConfigurationManager::setAdHocEnrollmentRecordDictionariesByGroupIdentifier(const vorn::Dictionary& recordsByGroup) {
