@@ -132,6 +132,8 @@ public:
         std::shared_ptr<PUPCloudConfiguration> cloudConfiguration;
     };
     explicit PUPConfigurationManager(Stores stores, std::shared_ptr<PUPCourseLibrary> courseLibrary = nullptr);
+    // The school-roster course library (none when the manager was made without one).
+    const std::shared_ptr<PUPCourseLibrary>& RSVCourseLibrary() const { return courseLibrary_; }
     std::shared_ptr<PUPConfigurationDataStoreProtocol> systemStore() const;
     std::shared_ptr<PUPConfigurationDataStoreProtocol> userStore() const;  // follows the current user
     std::shared_ptr<OVKKeyedDataStoreProtocol> imageStore() const;
