@@ -44,6 +44,7 @@ enum OVKErrorCode : std::int64_t {
     OVKErrorCodeFeatureNotAllowed = 110,    // the student does not allow the feature
     OVKErrorCodeFeatureNotModifiable = 111, // {kOVKFeatureErrorKey: the feature}
     OVKErrorCodeUnsupported = 112,          // what this device or course cannot do
+    OVKErrorCodeAlreadyEnrolledAndConnected = 201,  // an invitation into a course the device is in and connected to
     // An instructor whose certificate the course's anchors do not trust, or an
     // identifier without a stored record.
     OVKErrorCodeUnrecognized = 202,
