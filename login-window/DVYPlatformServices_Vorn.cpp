@@ -1,5 +1,7 @@
 #include "DVYPlatformServices_Vorn.h"
 
+#include "Foundation/DispatchQueue.h"
+
 #include "DVYAggregateLogger.h"
 #include "DVYLog.h"
 #include "Deckhall/DKHomeScreenServices.h"
@@ -134,5 +136,26 @@ void DVYPlatformServices_Vorn::observeHomeButtonLongPress(std::function<void()> 
 
 bool DVYPlatformServices_Vorn::isInternalBuild() { return LYPlatformSupport::isInternalBuild(); }
 
-void DVYPlatformServices_Vorn::clearImageCaches() { DVYLog(DVYLogCategory::ImageFetching).notice("Clearing the image caches"); }
-void DVYPlatformServices_Vorn::clearGroupAndGuestImageContact() {}
+namespace {
+DVYPlatformServices_Vorn::ImageServices& imageServices() {
+    static DVYPlatformServices_Vorn::ImageServices services;
+    return services;
+}
+}  // namespace
+
+void DVYPlatformServices_Vorn::setImageServices(ImageServices services) { imageServices() = std::move(services); }
+
+void DVYPlatformServices_Vorn::clearImageCaches() {
+    DVYLog(DVYLogCategory::ImageFetching).notice("Clearing the image caches");
+    if (imageServices().clearImageCaches) imageServices().clearImageCaches();
+}
+
+void DVYPlatformServices_Vorn::clearGroupAndGuestImageContact() {
+    if (imageServices().clearGroupAndGuestImageContact) imageServices().clearGroupAndGuestImageContact();
+}
+
+void DVYPlatformServices_Vorn::fetchAllPhotosForUsers(const std::vector<std::shared_ptr<LYUser>>& users) {
+    // Off the main thread: cancelling and queueing touch the fetch queue's lock only.
+    if (auto fetch = imageServices().fetchAllPhotosForUsers)
+        vorn::DispatchQueue::global().async([fetch, users] { fetch(users); });
+}

@@ -49,6 +49,14 @@ public:
     bool isInternalBuild() override;
     void clearImageCaches() override;
     void clearGroupAndGuestImageContact() override;
+    void fetchAllPhotosForUsers(const std::vector<std::shared_ptr<LYUser>>& users) override;
+
+    // The window's image and contact caches (they draw, so they live with the screens).
+    struct ImageServices {
+        std::function<void()> clearImageCaches, clearGroupAndGuestImageContact;
+        std::function<void(const std::vector<std::shared_ptr<LYUser>>&)> fetchAllPhotosForUsers;
+    };
+    static void setImageServices(ImageServices services);
 
     // What the stand-in parts were asked, for the log's state dump.
     std::function<void()> lockButtonDoublePress, homeButtonDoublePress, homeButtonLongPress, idleTimerFired;

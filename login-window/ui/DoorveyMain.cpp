@@ -4,7 +4,11 @@
 #include "DVYLog.h"
 #include "DVYLoginFlowServices_Vorn.h"
 #include "DVYNavigationController.h"
+#include "DVYContactCache.h"
+#include "DVYImageCache.h"
+#include "DVYPersistentImageCache.h"
 #include "DVYPlatformServices_Vorn.h"
+#include "DVYRosterhub.h"
 #include "DVYSignInController.h"
 #include "DVYStyle.h"
 #include "DVYUIStyle.h"
@@ -58,6 +62,17 @@ public:
         DVYSignInController::sharedController().setNavigationController(navigation_.get());
         DVYLoginFlowServices_Vorn::setGettingReadyScreenFactory(
             [](const vorn::UMUser&, bool) -> DVYScreen { return std::make_shared<DVYGettingReadyViewController>(0); });
+        DVYPlatformServices_Vorn::setImageServices({
+            [] { DVYImageCache::sharedInstance().clearAllCaches(); },
+            [] { DVYContactCache::sharedInstance().clearGroupAndGuestImageContact(); },
+            [](const LYUserArray& users) {
+                auto cache = DVYPersistentImageCache::sharedCache();
+                cache->cancelAllPendingImageFetchOperations();
+                cache->fetchImagesAsyncForUsers(users);
+            },
+        });
+        DVYRosterhub::sharedInstance().setHooks({[] { DVYContactCache::sharedInstance().deleteContactCache(); },
+                                                 DVYRosterhub::defaultHooks().setDataFromClassConfiguration});
         delegate_ = AppDelegate::make(std::make_shared<DVYPlatformServices_Vorn>(), navigation_.get());
         delegate_->didFinishLaunching();
         if (auto started = harness_->start(); !started) DVYLog().error("Cannot run the script: %@", started.error());
