@@ -1,5 +1,9 @@
 #include "DVYPlatformServices_Vorn.h"
 
+#include "DVYAttentionAwareIdleTimer.h"
+#include "DVYHomeButtonController.h"
+#include "DVYLockButtonController.h"
+
 #include "Foundation/DispatchQueue.h"
 
 #include "DVYAggregateLogger.h"
@@ -55,14 +59,29 @@ void DVYPlatformServices_Vorn::registerUserListUpdateObserver(std::function<void
         DVYLog().error("Cannot observe the user list: %@", token.error());
 }
 
+class DVYPlatformServices_Vorn::IdleTimerDelegate final : public DVYAttentionAwareIdleTimerDelegate {
+public:
+    explicit IdleTimerDelegate(std::function<void()> fired) : fired_(std::move(fired)) {}
+    void idleTimerFired() override { fired_(); }
+
+private:
+    std::function<void()> fired_;
+};
+
+DVYPlatformServices_Vorn::~DVYPlatformServices_Vorn() {
+    vorn::NotificationCenter::defaultCenter().removeObserver(doublePressObserver_);
+    vorn::NotificationCenter::defaultCenter().removeObserver(longPressObserver_);
+}
+
 bool DVYPlatformServices_Vorn::shouldSetupAttentionAwareIdleTimer() {
-    auto defaults = vorn::UserDefaults::standardUserDefaults();
-    return !(defaults && defaults->boolForKey("DVYDisableAttentionAwareIdleTimer")) && !vorn::UMUserManager::sharedManager()->isLoginSession();
+    return DVYAttentionAwareIdleTimer::shouldSetupAttentionAwareIdleTimer();
 }
 
 void DVYPlatformServices_Vorn::startAttentionAwareIdleTimer(std::function<void()> fired) {
-    idleTimerFired = std::move(fired);
-    DVYLog(DVYLogCategory::AttentionAwareIdleTimer).notice("Idle timer started");
+    idleTimerDelegate_ = std::make_shared<IdleTimerDelegate>(std::move(fired));
+    auto& timer = DVYAttentionAwareIdleTimer::sharedInstance();
+    timer.setDelegate(idleTimerDelegate_);
+    timer.start();
 }
 
 bool DVYPlatformServices_Vorn::registerConfigurationDidChange(std::function<void()> handler) {
@@ -129,10 +148,30 @@ void DVYPlatformServices_Vorn::loginInitiatedByOrvelle() { DVYLog().debug("Usage
 
 std::int64_t DVYPlatformServices_Vorn::homeButtonType() { return DKHomeScreenServices::shared().homeButtonType(); }
 
-void DVYPlatformServices_Vorn::startConsumingLockButtonDoublePress(std::function<void()> action) { lockButtonDoublePress = std::move(action); }
-void DVYPlatformServices_Vorn::observeHomeButtonDoublePress(std::function<void()> action) { homeButtonDoublePress = std::move(action); }
-void DVYPlatformServices_Vorn::endObservingHomeButtonDoublePress() { homeButtonDoublePress = {}; }
-void DVYPlatformServices_Vorn::observeHomeButtonLongPress(std::function<void()> action) { homeButtonLongPress = std::move(action); }
+void DVYPlatformServices_Vorn::startConsumingLockButtonDoublePress(std::function<void()> action) {
+    DVYLockButtonController::sharedInstance().startConsumingLockButtonDoublePressEventWithAction(std::move(action));
+}
+
+// The notification comes on the press's thread; the action runs on the main queue.
+void DVYPlatformServices_Vorn::observeHomeButtonDoublePress(std::function<void()> action) {
+    auto& center = vorn::NotificationCenter::defaultCenter();
+    center.removeObserver(doublePressObserver_);
+    doublePressObserver_ = center.addObserver(DVYHomeButtonDoubleTapNofication, nullptr,
+                                              [action](const vorn::Notification&) { vorn::DispatchQueue::main().async(action); });
+    DVYHomeButtonController::sharedController().activateTapType(1);
+}
+
+void DVYPlatformServices_Vorn::endObservingHomeButtonDoublePress() {
+    vorn::NotificationCenter::defaultCenter().removeObserver(doublePressObserver_);
+}
+
+void DVYPlatformServices_Vorn::observeHomeButtonLongPress(std::function<void()> action) {
+    auto& center = vorn::NotificationCenter::defaultCenter();
+    center.removeObserver(longPressObserver_);
+    longPressObserver_ = center.addObserver(DVYHomeButtonLongPressNofication, nullptr,
+                                            [action](const vorn::Notification&) { vorn::DispatchQueue::main().async(action); });
+    DVYHomeButtonController::sharedController().activateTapType(2);
+}
 
 bool DVYPlatformServices_Vorn::isInternalBuild() { return LYPlatformSupport::isInternalBuild(); }
 

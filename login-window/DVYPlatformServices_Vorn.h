@@ -1,11 +1,11 @@
 // The login window's platform on Vorn: the multi-user manager process, the
 // home-screen services, system-wide notifications and the shared profile
-// connection. Radios, hardware buttons, the idle timer and the usage
-// counters are the components of their own that later work brings; until
-// then their calls are logged and counted here.
+// connection, the idle timer and the hardware buttons. The radios are not
+// built yet: their calls are logged here.
 #pragma once
 
 #include "DVYPlatformServices.h"
+#include "Foundation/NotificationCenter.h"
 
 #include <atomic>
 #include <mutex>
@@ -58,6 +58,10 @@ public:
     };
     static void setImageServices(ImageServices services);
 
-    // What the stand-in parts were asked, for the log's state dump.
-    std::function<void()> lockButtonDoublePress, homeButtonDoublePress, homeButtonLongPress, idleTimerFired;
+    ~DVYPlatformServices_Vorn() override;
+
+private:
+    class IdleTimerDelegate;
+    std::shared_ptr<IdleTimerDelegate> idleTimerDelegate_;
+    vorn::NotificationCenter::ObserverToken doublePressObserver_, longPressObserver_;
 };

@@ -42,7 +42,7 @@ void onMain(std::function<void()> task) {
 }  // namespace
 
 std::shared_ptr<DVYPersistentImageCache> DVYPersistentImageCache::sharedCache() {
-    static const auto cache = make(defaultStoreFolder());
+    static const auto cache = make(defaultStoreFolder(), nullptr, DVYReachability::reachabilityForInternetConnection());
     return cache;
 }
 

@@ -5,6 +5,7 @@
 #include "DVYLoginFlowServices_Vorn.h"
 #include "DVYNavigationController.h"
 #include "DVYContactCache.h"
+#include "Deckhall/DKAttentionAwarenessClient.h"
 #include "DVYImageCache.h"
 #include "DVYPersistentImageCache.h"
 #include "DVYPlatformServices_Vorn.h"
@@ -19,6 +20,9 @@
 #include "UI/AppHarness.h"
 #include "UI/Application.h"
 #include "UI/Window.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <csignal>
 #include <cstdio>
@@ -43,11 +47,27 @@ public:
     static bool isSecure() { return true; }
 };
 
+// Any touch, click or key in the window counts as the user's attention.
+class DVYInputActivityFilter final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::TouchBegin:
+        case QEvent::Wheel: DKAttentionAwarenessClient::noteUserInput(); break;
+        default: break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 class DoorveyApplicationDelegate final : public vorn::ui::ApplicationDelegate {
 public:
     explicit DoorveyApplicationDelegate(std::shared_ptr<vorn::ui::AppHarness> harness) : harness_(std::move(harness)) {}
     bool didFinishLaunching(vorn::ui::Application&) override {
         DVYSetupController::setSharedController(&setup_);
+        if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(&inputActivity_);
         window_ = std::make_shared<DVYSecureWindow>();
         // The window itself is clear; with no lock screen drawn behind it on
         // this platform, a plain wallpaper of the legibility's kind stands in.
@@ -85,6 +105,7 @@ private:
     std::shared_ptr<DVYSecureWindow> window_;
     std::shared_ptr<DVYNavigationController> navigation_;
     std::shared_ptr<AppDelegate> delegate_;
+    DVYInputActivityFilter inputActivity_;
 };
 
 }  // namespace
