@@ -8,6 +8,8 @@
 #include "DVYMonogrammerSupport.h"
 #include "DVYPersistentImageCache.h"
 #include "DVYStyle.h"
+#include "DVYUserAvatarViewWithPQAvatarView.h"
+#include "DVYUserAvatarViewWithPQMonogrammer.h"
 #include "DVYUIStyle.h"
 #include "Foundation/FileUtilities.h"
 #include "Foundation/TestRunLoop.h"
@@ -428,6 +430,100 @@ TEST_F(Monograms, TheRecordsDrawnAtThreeDiameters) {
         }
     }
     EXPECT_FALSE(ui.snapshot(*sheet, "avatars-photo-initials-group-guest").empty());
+}
+
+class Avatars : public Monograms {
+protected:
+    std::shared_ptr<vorn::contacts::Contact> person(const std::string& given, const std::string& family) {
+        auto contact = vorn::contacts::Contact::make();
+        contact->setGivenName(given);
+        contact->setFamilyName(family);
+        return contact;
+    }
+    void render(DVYUserAvatarViewWithPQMonogrammer& avatar) {
+        avatar.operationQueue().waitUntilAllOperationsAreFinished(10);
+        loop.runUntilIdle();
+    }
+};
+
+TEST_F(Avatars, TheKindFollowsTheLocale) {
+    const std::pair<const char*, bool> cases[] = {{"zh_Hant_TW", true}, {"ja", true}, {"ko_KR", true}, {"zh_Hant_CA", false},
+                                                  {"zh_TW", false}, {"en_US", false}, {"ar", false}};
+    for (auto [locale, cjk] : cases) EXPECT_EQ(DVYUserAvatarView::isCJKLocale(locale), cjk) << locale;
+    EXPECT_TRUE(std::dynamic_pointer_cast<DVYUserAvatarViewWithPQAvatarView>(DVYUserAvatarView::avatarViewWithFrame({0, 0, 76, 76}, 1)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<DVYUserAvatarViewWithPQMonogrammer>(DVYUserAvatarView::avatarViewWithFrame({0, 0, 76, 76}, 0)));
+    EXPECT_FALSE(DVYUserAvatarView::avatarViewWithFrame({0, 0, 76, 76}, 2));
+}
+
+TEST_F(Avatars, TheSilhouetteShowsUntilTheRenderingArrivesAndACachedImageRendersNothing) {
+    auto avatar = DVYUserAvatarViewWithPQMonogrammer::make({0, 0, 76, 76});
+    auto ada = person("Ada", "Lovelace");
+    avatar->setContacts({ada});
+    EXPECT_FALSE(avatar->imageView()->image()) << "no diameter yet: nothing drawn";
+    EXPECT_EQ(avatar->sizeThatFits({500, 500}).width, 0);
+    avatar->setMonogramDiameter(76);
+    ASSERT_TRUE(avatar->imageView()->image());
+    const auto silhouette = avatar->imageView()->image()->qimage().cacheKey();
+    render(*avatar);
+    EXPECT_NE(avatar->imageView()->image()->qimage().cacheKey(), silhouette) << "the initials replaced it";
+    auto cached = DVYImageCache::sharedInstance().imageForContact(ada, 76);
+    ASSERT_TRUE(cached);
+
+    auto second = DVYUserAvatarViewWithPQMonogrammer::make({0, 0, 76, 76});
+    second->setMonogramDiameter(76);
+    second->setContacts({ada});
+    EXPECT_EQ(second->imageView()->image()->qimage().cacheKey(), cached->qimage().cacheKey()) << "shown at once";
+    EXPECT_EQ(second->operationQueue().operationCount(), 0u) << "nothing rendered";
+}
+
+TEST_F(Avatars, ARenderingWithAZeroComponentAtTheTestPixelIsDistorted) {
+    vorn::ui::ImageContext context({76, 76});
+    context.fill(vorn::ui::Color::rgb(0.2, 0.3, 0.0, 1.0), context.bounds());
+    EXPECT_TRUE(DVYUserAvatarViewWithPQMonogrammer::isDistortedImage(context.makeImage(), 76));
+    vorn::ui::ImageContext fine({76, 76});
+    fine.fill(vorn::ui::Color::rgb(0.2, 0.3, 0.1, 1.0), fine.bounds());
+    EXPECT_FALSE(DVYUserAvatarViewWithPQMonogrammer::isDistortedImage(fine.makeImage(), 76));
+    EXPECT_FALSE(DVYUserAvatarViewWithPQMonogrammer::isDistortedImage(vorn::ui::ImageContext({10, 10}).makeImage(), 76))
+        << "no pixel there: not distorted";
+}
+
+TEST_F(Avatars, APlatformAvatarKeepsItsContactsWhenGivenNone) {
+    auto avatar = DVYUserAvatarViewWithPQAvatarView::make({0, 0, 76, 76});
+    auto ada = person("Ada", "Lovelace");
+    avatar->setContacts({ada});
+    EXPECT_EQ(avatar->avatarViewController()->contacts().size(), 1u);
+    avatar->setContacts({});
+    EXPECT_EQ(avatar->avatarViewController()->contacts().size(), 1u);
+    avatar->setImageViewAlpha(0.5);
+    EXPECT_EQ(avatar->avatarViewController()->view()->alpha(), 0.5);
+}
+
+// Photo, initials, a group and the CJK kind at 45, 76 and 256 points.
+TEST_F(Avatars, AvatarsAtThreeSizes) {
+    auto withPhoto = person("Ada", "Lovelace");
+    withPhoto->setImageData(png(160, 120, QColor(230, 150, 60)));
+    auto initials = person("Alan", "Turing");
+    auto han = person("小明", "王");
+    auto sheet = std::make_shared<vorn::ui::View>();
+    sheet->setFrame(vorn::ui::Rect(0, 0, 4 * 270, 270 + 90 + 60));
+    sheet->setBackgroundColor(vorn::ui::Color::rgb(0.10, 0.13, 0.22));
+    const std::vector<std::vector<std::shared_ptr<vorn::contacts::Contact>>> columns = {{withPhoto}, {initials}, {initials, withPhoto}, {han}};
+    std::vector<std::shared_ptr<DVYUserAvatarView>> avatars;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        double y = 5;
+        for (double d : {256.0, 76.0, 45.0}) {
+            auto avatar = DVYUserAvatarView::avatarViewWithFrame(vorn::ui::Rect(i * 270 + (270 - d) / 2, y, d, d), i == 3 ? 1 : 0);
+            sheet->addSubview(avatar);
+            avatar->setMonogramDiameter(d);
+            avatar->setContacts(columns[i]);
+            avatars.push_back(avatar);
+            y += d + 10;
+        }
+    }
+    for (auto& avatar : avatars)
+        if (auto monogrammer = std::dynamic_pointer_cast<DVYUserAvatarViewWithPQMonogrammer>(avatar)) render(*monogrammer);
+    for (auto& avatar : avatars) avatar->layoutSubviews();
+    EXPECT_FALSE(ui.snapshot(*sheet, "avatars-photo-monogram-group-cjk").empty());
 }
 
 }  // namespace
