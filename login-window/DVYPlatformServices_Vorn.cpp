@@ -1,6 +1,7 @@
 #include "DVYPlatformServices_Vorn.h"
 
 #include "DVYAttentionAwareIdleTimer.h"
+#include "DVYBluetoothSupport.h"
 #include "DVYHomeButtonController.h"
 #include "DVYLockButtonController.h"
 
@@ -71,6 +72,7 @@ private:
 DVYPlatformServices_Vorn::~DVYPlatformServices_Vorn() {
     vorn::NotificationCenter::defaultCenter().removeObserver(doublePressObserver_);
     vorn::NotificationCenter::defaultCenter().removeObserver(longPressObserver_);
+    vorn::NotificationCenter::defaultCenter().removeObserver(bluetoothObserver_);
 }
 
 bool DVYPlatformServices_Vorn::shouldSetupAttentionAwareIdleTimer() {
@@ -123,8 +125,18 @@ void DVYPlatformServices_Vorn::setApplicationNetworkFlags(std::int64_t wifi, std
 }
 
 void DVYPlatformServices_Vorn::setUsesBackgroundNetwork() {}
-void DVYPlatformServices_Vorn::observeBluetoothPowerStatus() {}
-void DVYPlatformServices_Vorn::turnBluetoothOn() { DVYLog(DVYLogCategory::Bluetooth).notice("Turning Bluetooth on"); }
+void DVYPlatformServices_Vorn::observeBluetoothPowerStatus() {
+    auto& bluetooth = DVYBluetoothSupport::sharedInstance();
+    auto& center = vorn::NotificationCenter::defaultCenter();
+    center.removeObserver(bluetoothObserver_);
+    bluetoothObserver_ = center.addObserver(DVYBluetoothPowerStatusChangedNotification, &bluetooth,
+                                            [&bluetooth](const vorn::Notification&) { bluetooth.bluetoothStatus(); });
+}
+
+void DVYPlatformServices_Vorn::turnBluetoothOn() {
+    DVYLog(DVYLogCategory::Bluetooth).notice("Turning Bluetooth on");
+    DVYBluetoothSupport::sharedInstance().turnBluetoothOn();
+}
 void DVYPlatformServices_Vorn::showWiFiPicker() { DVYLog(DVYLogCategory::WiFi).notice("Showing the Wi-Fi picker"); }
 
 void DVYPlatformServices_Vorn::clearPasteboard() {

@@ -1,7 +1,7 @@
 // The login window's platform on Vorn: the multi-user manager process, the
 // home-screen services, system-wide notifications and the shared profile
-// connection, the idle timer and the hardware buttons. The radios are not
-// built yet: their calls are logged here.
+// connection, the idle timer, the hardware buttons and Bluetooth. Wi-Fi is
+// not built yet: its calls are logged here.
 #pragma once
 
 #include "DVYPlatformServices.h"
@@ -63,5 +63,5 @@ public:
 private:
     class IdleTimerDelegate;
     std::shared_ptr<IdleTimerDelegate> idleTimerDelegate_;
-    vorn::NotificationCenter::ObserverToken doublePressObserver_, longPressObserver_;
+    vorn::NotificationCenter::ObserverToken doublePressObserver_, longPressObserver_, bluetoothObserver_;
 };
