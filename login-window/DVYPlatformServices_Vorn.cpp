@@ -2,6 +2,7 @@
 
 #include "DVYAttentionAwareIdleTimer.h"
 #include "DVYBluetoothSupport.h"
+#include "DVYWiFiManager.h"
 #include "DVYHomeButtonController.h"
 #include "DVYLockButtonController.h"
 
@@ -118,7 +119,7 @@ void DVYPlatformServices_Vorn::setAllApplicationsProgress(bool on, std::int64_t 
     if (auto r = DKHomeScreenServices::shared().setAllApplicationsProgress(on, maximum); !r) DVYLog().error("%@", r.error());
 }
 
-void DVYPlatformServices_Vorn::enableWiFi() { DVYLog(DVYLogCategory::WiFi).notice("Enabling Wi-Fi"); }
+void DVYPlatformServices_Vorn::enableWiFi() { DVYWiFiManager::sharedInstance().enableWiFi(); }
 
 void DVYPlatformServices_Vorn::setApplicationNetworkFlags(std::int64_t wifi, std::int64_t cellular) {
     if (auto r = DKHomeScreenServices::shared().setNetworkFlags(kBundleIdentifier, wifi, cellular); !r) DVYLog().error("%@", r.error());
@@ -137,7 +138,7 @@ void DVYPlatformServices_Vorn::turnBluetoothOn() {
     DVYLog(DVYLogCategory::Bluetooth).notice("Turning Bluetooth on");
     DVYBluetoothSupport::sharedInstance().turnBluetoothOn();
 }
-void DVYPlatformServices_Vorn::showWiFiPicker() { DVYLog(DVYLogCategory::WiFi).notice("Showing the Wi-Fi picker"); }
+void DVYPlatformServices_Vorn::showWiFiPicker() { DVYWiFiManager::sharedInstance().showWiFiPicker(); }
 
 void DVYPlatformServices_Vorn::clearPasteboard() {
     if (auto r = DKHomeScreenServices::shared().setPasteboardStrings(vorn::Array{""}); !r) DVYLog().error("%@", r.error());

@@ -1,7 +1,6 @@
 // The login window's platform on Vorn: the multi-user manager process, the
 // home-screen services, system-wide notifications and the shared profile
-// connection, the idle timer, the hardware buttons and Bluetooth. Wi-Fi is
-// not built yet: its calls are logged here.
+// connection, the idle timer, the hardware buttons, Wi-Fi and Bluetooth.
 #pragma once
 
 #include "DVYPlatformServices.h"

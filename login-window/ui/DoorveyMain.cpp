@@ -8,6 +8,8 @@
 #include "Deckhall/DKAttentionAwarenessClient.h"
 #include "DVYImageCache.h"
 #include "DVYPersistentImageCache.h"
+#include "DVYPopUpController.h"
+#include "DVYWiFiManager.h"
 #include "DVYPlatformServices_Vorn.h"
 #include "DVYRosterhub.h"
 #include "DVYSignInController.h"
@@ -80,6 +82,8 @@ public:
         // The login flow pushes its getting-ready screen and alerts on the window's navigation.
         DVYAuthenticationController::sharedController().setNavigationController(navigation_);
         DVYSignInController::sharedController().setNavigationController(navigation_.get());
+        DVYPopUpController::sharedInstance().setNavigationController(navigation_.get());
+        DVYWiFiManager::setWiFiPickerPresenter([] { DVYPopUpController::sharedInstance().showPopUp(0, nullptr, nullptr); });
         DVYLoginFlowServices_Vorn::setGettingReadyScreenFactory(
             [](const vorn::UMUser&, bool) -> DVYScreen { return std::make_shared<DVYGettingReadyViewController>(0); });
         DVYPlatformServices_Vorn::setImageServices({
