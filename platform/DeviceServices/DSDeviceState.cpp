@@ -108,6 +108,8 @@ std::optional<std::string> DSDeviceState::notificationNameForKey(const std::stri
     if (key == kDSRoutesKey) return kDSRoutesNotificationName;
     if (key == kDSPickedRouteKey) return kDSPickedRouteNotificationName;
     if (key == kDSTetherlockActiveKey) return kDSTetherlockStatusNotificationName;
+    if (key == kDSRouteStatusKey) return kDSRouteStatusNotificationName;
+    if (key == kDSNowPlayingKey) return kDSNowPlayingNotificationName;
     return std::nullopt;
 }
 

@@ -113,6 +113,7 @@ void QNDClientSession::submit(const std::shared_ptr<QNDClientRequestOperation>& 
             QNDErrorCodeMessageInvalid, {{vorn::kLocalizedDescriptionKey, "request too large"}}));
     }
     inFlight_[id] = operation;
+    for (auto& [name, userInfo] : std::exchange(operation->unsentNotifications_, {})) sendNotification(id, name, userInfo);
 }
 
 void QNDClientSession::cancelRequest(QNDClientRequestOperation& operation) {
