@@ -39,6 +39,12 @@ DVYAttentionAwareIdleTimer::DVYAttentionAwareIdleTimer(bool used)
     });
 }
 
+DVYAttentionAwareIdleTimer::~DVYAttentionAwareIdleTimer() {
+    client_->suspend();
+    client_->setEventHandler(nullptr, nullptr);
+    queue_->drain();
+}
+
 void DVYAttentionAwareIdleTimer::setDelegate(std::weak_ptr<DVYAttentionAwareIdleTimerDelegate> delegate) {
     std::lock_guard lock(mutex_);
     delegate_ = std::move(delegate);

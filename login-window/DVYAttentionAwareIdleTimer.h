@@ -34,6 +34,8 @@ public:
 
     // `used`: the decision above (tests give their own).
     explicit DVYAttentionAwareIdleTimer(bool used);
+    // Waits for an event already on its queue, which still refers to this timer.
+    ~DVYAttentionAwareIdleTimer();
     void setDelegate(std::weak_ptr<DVYAttentionAwareIdleTimerDelegate> delegate);
     void start();
     void pause();
