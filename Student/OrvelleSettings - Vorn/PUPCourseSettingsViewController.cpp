@@ -1,7 +1,7 @@
 #include "PUPCourseSettingsViewController.h"
 
 #include "Foundation/KeyedArchiver.h"
-#include "Foundation/URLError.h"
+#include "Foundation/Error.h"
 #include "OVKPresentAlertOperation.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKFetchNumberOfDaysBeforeAutomaticRemovalRequest.h"

@@ -1,7 +1,7 @@
 // The course pane against a scripted daemon: teacher and student rows, the
 // three leave-button variants and their footers, the removal requests and
 // their errors, photo fetches by image key, and the edited student's save.
-#include "Foundation/URLError.h"
+#include "Foundation/Error.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKFetchNumberOfDaysBeforeAutomaticRemovalRequest.h"
 #include "OrvelleKit/OVKFetchNumberOfDaysBeforeAutomaticRemovalResultObject.h"
