@@ -16,6 +16,8 @@
 #include "OVKPupilDaemonKIPInterface.h"
 #include "Foundation/SignalSource.h"
 #include "PUPConfigurationManager.h"
+#include "PUPCoursePresenceTracker.h"
+#include "PUPMapTableAdditions.h"
 #include "PUPDateProviderProtocol.h"
 #include "PUPEventRecorder.h"
 #include "PUPEventStoreProtocol.h"
@@ -40,6 +42,7 @@
 #include "KIP/KIPListener.h"
 #include "OrvelleKit/OVKClassSessionBrowser.h"
 #include "OrvelleKit/OVKFeatureDataStoreProtocol.h"
+#include "OrvelleKit/OVKInstructor.h"
 #include "OrvelleKit/OVKUser.h"
 #include "OrvelleKit/RKMControlSessionIdentifier.h"
 #include "Quendle/QNDKIPTransport.h"
@@ -198,6 +201,15 @@ public:
 
     vorn::Dictionary stateDictionary() const;
 
+    // Instructors and presence (PUPDaemonInstructors.cpp). The active instructor of an exposable
+    // session is the record's instructor under the identifier checked against the session's
+    // certificate, else a "Teacher" user named by the session identifier.
+    PUPMapTable<std::shared_ptr<QNDTaskSession>, OVKUser> activeInstructorUsersBySession() const;
+    std::vector<OVKUser> activeInstructorUsers() const;
+    // The instructor models of the active sessions (those that could be made), in session order.
+    void fetchActiveInstructorsWithCompletion(std::function<void(std::vector<std::shared_ptr<OVKInstructor>>)> completion);
+    const std::shared_ptr<PUPCoursePresenceTracker>& presenceTracker() const { return presenceTracker_; }
+
     // The event log: recorded while class sessions are in range, read by teachers.
     const std::shared_ptr<PUPEventStoreProtocol>& eventStore() const { return eventStore_; }
     const std::shared_ptr<PUPEventRecorder>& eventRecorder() const { return eventRecorder_; }
@@ -300,6 +312,7 @@ private:
     std::shared_ptr<PUPConfigurationManager> configurationManager_;
     std::shared_ptr<PUPPermanentTokenAuthenticator> tokenAuthenticator_;
     std::shared_ptr<PUPDateProviderProtocol> dateProvider_;
+    std::shared_ptr<PUPCoursePresenceTracker> presenceTracker_;
     std::shared_ptr<vorn::UserDefaults> defaults_;
     std::shared_ptr<PUPEventStoreProtocol> eventStore_;
     std::shared_ptr<PUPEventRecorder> eventRecorder_;

@@ -176,7 +176,8 @@ void PUPDaemon::activeCoursesDidChange() {
         // Computed when the post runs, not when the change was signalled.
         vorn::Array courses;
         for (const auto& course : self->activeCourseIdentifiers()) courses.emplace_back(course.stringValue());
-        vorn::Array instructors;  // the daemon's list of active instructors joins here once it keeps one
+        vorn::Array instructors;
+        for (const auto& user : self->activeInstructorUsers()) instructors.emplace_back(user.userIdentifier());
         vorn::NotificationCenter::defaultCenter().post(OVKActiveStudentCoursesDidChangeNotificationName, nullptr,
                                                        {{OVKActiveStudentCourseIdentifierStringsUserInfoKey, std::move(courses)},
                                                         {OVKActiveInstructorIdentifiersUserInfoKey, std::move(instructors)}});

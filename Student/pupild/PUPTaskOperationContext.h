@@ -34,6 +34,7 @@
 
 class OVKIdentity;
 class OVKKeychain;
+class PUPDaemon;
 class PUPSettingsUIVisibilityProvider;
 class OVKLocalBackedQMXPrimitives;
 class OVKPrimitiveBackedQMXMessageBroadcaster;
@@ -63,6 +64,7 @@ public:
         std::function<vorn::Expected<OVKEventLog>(vorn::Date)> eventLogSource;     // none: no event store
         std::weak_ptr<OVKPupilDaemonKIPInterface> configurationInterface;          // the daemon's
         std::weak_ptr<PUPCourseInvitationServices> invitationServices;             // the daemon's
+        std::weak_ptr<PUPDaemon> daemon;                                           // the daemon's instructors and state
     };
 
     // The context of every task session.
@@ -109,6 +111,8 @@ public:
     std::shared_ptr<OVKPupilDaemonKIPInterface> configurationInterface() const { return p_.configurationInterface.lock(); }
     // The daemon's invitations, browses and assertions, or none when no daemon serves this context.
     std::shared_ptr<PUPCourseInvitationServices> invitationServices() const { return p_.invitationServices.lock(); }
+    // The daemon that serves this context, or none.
+    std::shared_ptr<PUPDaemon> daemon() const { return p_.daemon.lock(); }
 
     std::vector<std::shared_ptr<vorn::Operation>> allRunningOperations() const;
     bool supportsConnectedInstructor() const { return true; }
