@@ -296,13 +296,8 @@ private:
             }, QNDOperationEventFinished);
         }
         if (options_.forceSuccess) {
-            // Once the request is on its way (a notification names a sent request).
-            vorn::RunLoop::main().after(0.5, [weak = weak_from_this()] {
-                auto self = weak.lock();
-                if (!self || !self->invitation_) return;
-                self->print({{"event", "verdict"}, {"verdict", "success"}, {"forced", true}});
-                self->invitation_->sendNotification(OVKInviteToCourseDidSucceedNotificationName);
-            });
+            print({{"event", "verdict"}, {"verdict", "success"}, {"forced", true}});
+            invitation_->sendNotification(OVKInviteToCourseDidSucceedNotificationName);
         }
     }
 

@@ -337,3 +337,17 @@ TEST(InstructorOptions, UsageErrorsAreClear) {
 }
 
 }  // namespace
+
+TEST(InstructorInvite, PinsCompareWholeAndOptionsNeedEachOther) {
+    EXPECT_TRUE(instructor::pinsMatch("4829", "4829"));
+    for (const char* other : {"4828", "482", "48290", "", "4829\n"}) EXPECT_FALSE(instructor::pinsMatch("4829", other)) << other;
+    const std::string course = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F:0007";
+    auto invite = instructor::parseOptions({"--course", course, "--invite", "--pin", "4829", "--on-invitation", "OVKFetchCoursesRequest"});
+    ASSERT_TRUE(invite) << invite.error().localizedDescription();
+    EXPECT_TRUE(invite->invite);
+    EXPECT_TRUE(invite->onInvitation);
+    EXPECT_FALSE(instructor::parseOptions({"--course", course, "--invite"}));                           // no PIN
+    EXPECT_TRUE(instructor::parseOptions({"--course", course, "--invite", "--force-verdict", "success"}));
+    EXPECT_FALSE(instructor::parseOptions({"--course", course, "--invite", "--force-verdict", "failure"}));
+    EXPECT_FALSE(instructor::parseOptions({"--course", course, "--accept-any-student", "--pin", "1"}));  // without --invite
+}
