@@ -1,5 +1,7 @@
 #include "PUPDaemon.h"
 
+#include "PUPConcreteSettingsUIDependencies.h"
+#include "PUPConcreteSettingsUIVisibilityProvider.h"
 #include "PUPCourseIdentifierMetadataTracker.h"
 
 #include "OrvelleKit/OVKConcreteQMXLocalPrimitives.h"
@@ -172,6 +174,10 @@ void PUPDaemon::start() {
     if (options_.exitOnLocaleChange)
         observers_.push_back(center.addObserver(vorn::kCurrentLocaleDidChangeNotification, nullptr,
                                                 [](const vorn::Notification&) { std::exit(0); }));
+    settingsUIVisibilityProvider_ = std::make_shared<PUPConcreteSettingsUIVisibilityProvider>(
+        std::make_shared<PUPConcreteSettingsUIDependencies>(
+            nullptr, configurationManager_,
+            std::weak_ptr<PUPCourseInvitationServices>(std::shared_ptr<PUPCourseInvitationServices>(shared_from_this(), this))));
     updateSessionBrowser();
     stateHandlerToken_ = OVKLogAddStateHandler("pupild State", [weak] {
         auto self = weak.lock();
@@ -867,6 +873,7 @@ std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&,
     p.invitationServices = std::weak_ptr<PUPCourseInvitationServices>(std::shared_ptr<PUPCourseInvitationServices>(shared_from_this(), this));
     p.QMXPrimitives = qmxPrimitives_;
     p.daemon = weak_from_this();
+    p.settingsUIVisibilityProvider = settingsUIVisibilityProvider_;
     p.QMXMessageBroadcaster = qmxBroadcaster_;
     auto context = std::make_shared<PUPTaskOperationContext>(std::move(p));
     return std::make_shared<PUPPerformRequestOperation>(request, session.shared_from_this(), std::move(context));

@@ -43,6 +43,7 @@
 #include "OrvelleKit/OVKClassSessionBrowser.h"
 #include "OrvelleKit/OVKFeatureDataStoreProtocol.h"
 #include "OrvelleKit/OVKInstructor.h"
+#include "OrvelleKit/OVKSettingsUIVisibilityProvider.h"
 #include "OrvelleKit/OVKUser.h"
 #include "OrvelleKit/RKMControlSessionIdentifier.h"
 #include "Quendle/QNDKIPTransport.h"
@@ -209,6 +210,8 @@ public:
     // The instructor models of the active sessions (those that could be made), in session order.
     void fetchActiveInstructorsWithCompletion(std::function<void(std::vector<std::shared_ptr<OVKInstructor>>)> completion);
     const std::shared_ptr<PUPCoursePresenceTracker>& presenceTracker() const { return presenceTracker_; }
+    // Whether the class settings pane is to be shown (every context carries it).
+    const std::shared_ptr<OVKSettingsUIVisibilityProvider>& settingsUIVisibilityProvider() const { return settingsUIVisibilityProvider_; }
 
     // The event log: recorded while class sessions are in range, read by teachers.
     const std::shared_ptr<PUPEventStoreProtocol>& eventStore() const { return eventStore_; }
@@ -313,6 +316,7 @@ private:
     std::shared_ptr<PUPPermanentTokenAuthenticator> tokenAuthenticator_;
     std::shared_ptr<PUPDateProviderProtocol> dateProvider_;
     std::shared_ptr<PUPCoursePresenceTracker> presenceTracker_;
+    std::shared_ptr<OVKSettingsUIVisibilityProvider> settingsUIVisibilityProvider_;
     std::shared_ptr<vorn::UserDefaults> defaults_;
     std::shared_ptr<PUPEventStoreProtocol> eventStore_;
     std::shared_ptr<PUPEventRecorder> eventRecorder_;

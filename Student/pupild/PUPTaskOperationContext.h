@@ -35,7 +35,7 @@
 class OVKIdentity;
 class OVKKeychain;
 class PUPDaemon;
-class PUPSettingsUIVisibilityProvider;
+class OVKSettingsUIVisibilityProvider;
 class OVKLocalBackedQMXPrimitives;
 class OVKPrimitiveBackedQMXMessageBroadcaster;
 
@@ -54,7 +54,7 @@ public:
         std::string instructorOSVersion;
         std::string instructorOrvelleAppVersion;
         std::shared_ptr<vorn::OperationQueue> operationQueue;
-        std::shared_ptr<PUPSettingsUIVisibilityProvider> settingsUIVisibilityProvider;
+        std::shared_ptr<OVKSettingsUIVisibilityProvider> settingsUIVisibilityProvider;
         std::shared_ptr<OVKIdentity> studentIdentity;
         std::shared_ptr<OVKLocalBackedQMXPrimitives> QMXPrimitives;
         std::shared_ptr<OVKPrimitiveBackedQMXMessageBroadcaster> QMXMessageBroadcaster;
@@ -93,7 +93,7 @@ public:
     std::uint64_t instructorPlatform() const { return p_.instructorPlatform; }
     const std::string& instructorOSVersion() const { return p_.instructorOSVersion; }
     const std::string& instructorOrvelleAppVersion() const { return p_.instructorOrvelleAppVersion; }
-    const std::shared_ptr<PUPSettingsUIVisibilityProvider>& settingsUIVisibilityProvider() const {
+    const std::shared_ptr<OVKSettingsUIVisibilityProvider>& settingsUIVisibilityProvider() const {
         return p_.settingsUIVisibilityProvider;
     }
     const std::shared_ptr<OVKIdentity>& studentIdentity() const { return p_.studentIdentity; }
