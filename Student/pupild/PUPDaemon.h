@@ -13,6 +13,8 @@
 // to taskServer(). Main thread only, except willSwitchUser.
 #pragma once
 
+#include "PUPShareTargetDirectory.h"
+
 #include "OVKPupilDaemonKIPInterface.h"
 #include "Foundation/SignalSource.h"
 #include "PUPConfigurationManager.h"
@@ -82,7 +84,8 @@ class PUPDaemon : public std::enable_shared_from_this<PUPDaemon>,
                   public PUPEventRecorderDelegate,
                   public OVKPupilDaemonKIPInterface,
                   public PUPDevicePropertyObserverDelegate,
-                  public PUPCourseInvitationServices {
+                  public PUPCourseInvitationServices,
+                  public PUPShareTargetDirectory {
 public:
     struct Options {
         std::shared_ptr<PUPConfigurationManager> configurationManager;  // none: a new one
@@ -143,9 +146,11 @@ public:
     std::size_t countOfConnectedRemoteClientSessions() const;
     std::vector<std::shared_ptr<QNDTaskSession>> exposableClientSessions() const;
     std::vector<RKMControlSessionIdentifier> activeSessionIdentifiers() const;
-    std::vector<RKMControlGroupIdentifier> activeCourseIdentifiers() const;
+    std::vector<RKMControlGroupIdentifier> activeCourseIdentifiers() const override;
     bool postNotificationToSessionWithIdentifier(const RKMControlSessionIdentifier& identifier, const std::string& name,
-                                                 const vorn::Dictionary& userInfo);
+                                                 const vorn::Dictionary& userInfo) override;
+    // The share targets' teachers: the active instructors' models (PUPDaemonInstructors.cpp).
+    void fetchActiveInstructorsWithCompletion(std::function<void(std::vector<OVKInstructor>)> completion) override;
     bool hasConnectionToClassWithIdentifier(const RKMControlGroupIdentifier& classIdentifier) const;
     void acquireConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier) override;
     void releaseConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier) override;

@@ -64,3 +64,13 @@ void PUPDaemon::fetchActiveInstructorsWithCompletion(std::function<void(std::vec
     ovk_backgroundQueue().addOperations(queued, false);
     operationQueue_->addOperation(collect);
 }
+
+void PUPDaemon::fetchActiveInstructorsWithCompletion(std::function<void(std::vector<OVKInstructor>)> completion) {
+    if (!completion) return;
+    fetchActiveInstructorsWithCompletion(
+        std::function<void(std::vector<std::shared_ptr<OVKInstructor>>)>([completion = std::move(completion)](auto models) {
+            std::vector<OVKInstructor> instructors;
+            for (const auto& model : models) instructors.push_back(*model);
+            completion(std::move(instructors));
+        }));
+}

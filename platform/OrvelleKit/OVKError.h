@@ -50,6 +50,7 @@ enum OVKErrorCode : std::int64_t {
     OVKErrorCodeFeatureNotModifiable = 111, // {kOVKFeatureErrorKey: the feature}
     OVKErrorCodeUnsupported = 112,          // what this device or course cannot do
     OVKErrorCodeFilesDeclined = 113,        // the student declined (or dismissed) the files offered
+    OVKErrorCodeResourceTooLarge = 114,     // {kOVKURLStringErrorKey: the URL}: a download past its size limit
     OVKErrorCodeMascotAndColorAlreadySet = 117,  // a course's mascot and colour change once per connection
     OVKErrorCodeCourseMetadataNotWritten = 118,  // a managed course's mascot and colour could not be stored
     OVKErrorCodeMediaCommandRefused = 119,  // the media remote refused the command (nothing plays)

@@ -110,7 +110,8 @@ protected:
     }
     std::vector<std::shared_ptr<OVKInstructor>> fetchInstructors() {
         std::optional<std::vector<std::shared_ptr<OVKInstructor>>> answer;
-        daemon->fetchActiveInstructorsWithCompletion([&](auto instructors) { answer = std::move(instructors); });
+        daemon->fetchActiveInstructorsWithCompletion(std::function<void(std::vector<std::shared_ptr<OVKInstructor>>)>(
+            [&](std::vector<std::shared_ptr<OVKInstructor>> instructors) { answer = std::move(instructors); }));
         EXPECT_TRUE(pumpUntil([&] { return answer.has_value(); }));
         return answer.value_or(std::vector<std::shared_ptr<OVKInstructor>>{});
     }
