@@ -153,6 +153,9 @@ TEST(SettingsUIVisibility, TheDaemonBackedBrowserMovesTheBrowseCountByOneAndFoll
         services->invitations.push_back(std::make_shared<OVKCourseInvitation>());
         vorn::NotificationCenter::defaultCenter().post(OVKCourseInvitationsUpdatedNotificationName, nullptr, {});
         EXPECT_TRUE(browser.hasCourseInvitations().get());
+        services->invitations.clear();  // the invitation ends
+        vorn::NotificationCenter::defaultCenter().post(OVKCourseInvitationsUpdatedNotificationName, nullptr, {});
+        EXPECT_FALSE(browser.hasCourseInvitations().get());
     }
     EXPECT_EQ(services->browses, 0);  // released: stopped
 }
