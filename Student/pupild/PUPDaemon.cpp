@@ -1,5 +1,9 @@
 #include "PUPDaemon.h"
 
+#include "PUPConcreteSettingsUIDependencies.h"
+#include "PUPConcreteSettingsUIVisibilityProvider.h"
+#include "PUPCourseIdentifierMetadataTracker.h"
+
 #include "OrvelleKit/OVKConcreteQMXLocalPrimitives.h"
 
 #include "PUPFeatureToken.h"
@@ -140,6 +144,7 @@ void PUPDaemon::start() {
     startInvitationSessionManager();
     if (defaults_) defaults_->registerDefaults({{kPUPDisconnectedSessionTimeoutKey, 10.0}});
     dateProvider_ = options_.dateProvider ? options_.dateProvider : std::make_shared<PUPMonotonicDateProvider>();
+    presenceTracker_ = std::make_shared<PUPCoursePresenceTracker>(dateProvider_);
     if (auto library = StudentAdditions::pupildLibraryURL()) {
         eventStore_ = PUPOldEventPruningStore::makeDaemonStore(*library, defaults_, dateProvider_);
     } else {
@@ -171,6 +176,10 @@ void PUPDaemon::start() {
     if (options_.exitOnLocaleChange)
         observers_.push_back(center.addObserver(vorn::kCurrentLocaleDidChangeNotification, nullptr,
                                                 [](const vorn::Notification&) { std::exit(0); }));
+    settingsUIVisibilityProvider_ = std::make_shared<PUPConcreteSettingsUIVisibilityProvider>(
+        std::make_shared<PUPConcreteSettingsUIDependencies>(
+            nullptr, configurationManager_,
+            std::weak_ptr<PUPCourseInvitationServices>(std::shared_ptr<PUPCourseInvitationServices>(shared_from_this(), this))));
     updateSessionBrowser();
     stateHandlerToken_ = OVKLogAddStateHandler("pupild State", [weak] {
         auto self = weak.lock();
@@ -489,6 +498,7 @@ void PUPDaemon::didUpdateInRangeClassSessions(OVKClassSessionBrowser&,
                                               const std::set<RKMControlSessionIdentifier>& identifiers) {
     std::set<RKMControlGroupIdentifier> groups;
     for (const auto& identifier : identifiers) groups.insert(identifier.groupIdentifier());
+    presenceTracker_->updateInRangeCourseIdentifiers(groups);
     browserDidUpdateInRangeCourses(groups);
     RSVEventHandler_->setInRangeClassSessions(identifiers);
 }
@@ -707,6 +717,8 @@ void PUPDaemon::clientSessionDidConnect(QNDTaskServer&, QNDTaskSession& session)
         }
         recordIdentifier(session, *identifier);
     }
+    if (auto identifier = identifierForSession(session))
+        PUPCourseIdentifierMetadataTracker::sharedTracker().classSessionDidConnectWithCourseIdentifier(identifier->groupIdentifier());
     generalLog().info("TASK SESSION CONNECTED %{public}@", session.description());
     cancelPendingInvalidation(session);
     sessionNotificationsSessionDidConnect(session);
@@ -719,6 +731,8 @@ void PUPDaemon::clientSessionDidDisconnect(QNDTaskServer&, QNDTaskSession& sessi
                           joinedUUIDs(taskServer_->connectedClientSessions()));
     cancelPendingInvalidation(session);
     activeCoursesDidChange();
+    if (auto identifier = identifierForSession(session))
+        PUPCourseIdentifierMetadataTracker::sharedTracker().classSessionDidDisconnectWithCourseIdentifier(identifier->groupIdentifier());
     invalidationTimers_[session.sessionUUID()] = vorn::RunLoop::main().after(
         disconnectedSessionTimeout(),
         [weak = weak_from_this(), target = std::weak_ptr<QNDTaskSession>(session.shared_from_this())] {
@@ -846,9 +860,8 @@ std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&,
     p.instructorIdentifier = instructorIdentifierForSession(session);
     p.tokenAuthenticator = tokenAuthenticator_;
     p.sessionToken = token;
-    // Until presence is tracked no first-seen date is known: a fetch then starts from now, never from the
-    // whole stored log, which may hold what the student did in another course.
-    p.courseFirstSeenDate = std::nullopt;
+    // A course's log starts when it came in range; a session without a course reads from now.
+    if (identifier) p.courseFirstSeenDate = presenceTracker_->firstSeenDateForCourseIdentifier(identifier->groupIdentifier());
     p.dateProvider = dateProvider_;
     const auto& info = session.clientUserInfo();
     p.instructorPlatform = std::uint64_t(std::max<std::int64_t>(0, info.integer(OVKTaskClientInstructorPlatformUserInfoKey)));
@@ -863,6 +876,8 @@ std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&,
     p.configurationInterface = std::weak_ptr<OVKPupilDaemonKIPInterface>(std::shared_ptr<OVKPupilDaemonKIPInterface>(shared_from_this(), this));
     p.invitationServices = std::weak_ptr<PUPCourseInvitationServices>(std::shared_ptr<PUPCourseInvitationServices>(shared_from_this(), this));
     p.QMXPrimitives = qmxPrimitives_;
+    p.daemon = weak_from_this();
+    p.settingsUIVisibilityProvider = settingsUIVisibilityProvider_;
     p.QMXMessageBroadcaster = qmxBroadcaster_;
     auto context = std::make_shared<PUPTaskOperationContext>(std::move(p));
     return std::make_shared<PUPPerformRequestOperation>(request, session.shared_from_this(), std::move(context));

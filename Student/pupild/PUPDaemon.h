@@ -18,6 +18,8 @@
 #include "OVKPupilDaemonKIPInterface.h"
 #include "Foundation/SignalSource.h"
 #include "PUPConfigurationManager.h"
+#include "PUPCoursePresenceTracker.h"
+#include "PUPMapTableAdditions.h"
 #include "PUPDateProviderProtocol.h"
 #include "PUPEventRecorder.h"
 #include "PUPEventStoreProtocol.h"
@@ -42,6 +44,8 @@
 #include "KIP/KIPListener.h"
 #include "OrvelleKit/OVKClassSessionBrowser.h"
 #include "OrvelleKit/OVKFeatureDataStoreProtocol.h"
+#include "OrvelleKit/OVKInstructor.h"
+#include "OrvelleKit/OVKSettingsUIVisibilityProvider.h"
 #include "OrvelleKit/OVKUser.h"
 #include "OrvelleKit/RKMControlSessionIdentifier.h"
 #include "Quendle/QNDKIPTransport.h"
@@ -145,7 +149,7 @@ public:
     std::vector<RKMControlGroupIdentifier> activeCourseIdentifiers() const override;
     bool postNotificationToSessionWithIdentifier(const RKMControlSessionIdentifier& identifier, const std::string& name,
                                                  const vorn::Dictionary& userInfo) override;
-    // The teachers of the connected remote sessions of visible courses (presence is not tracked yet).
+    // The share targets' teachers: the active instructors' models (PUPDaemonInstructors.cpp).
     void fetchActiveInstructorsWithCompletion(std::function<void(std::vector<OVKInstructor>)> completion) override;
     bool hasConnectionToClassWithIdentifier(const RKMControlGroupIdentifier& classIdentifier) const;
     void acquireConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier) override;
@@ -202,6 +206,17 @@ public:
     bool hasUserSwitchTask() const { return userSwitchTask_ != nullptr; }
 
     vorn::Dictionary stateDictionary() const;
+
+    // Instructors and presence (PUPDaemonInstructors.cpp). The active instructor of an exposable
+    // session is the record's instructor under the identifier checked against the session's
+    // certificate, else a "Teacher" user named by the session identifier.
+    PUPMapTable<std::shared_ptr<QNDTaskSession>, OVKUser> activeInstructorUsersBySession() const;
+    std::vector<OVKUser> activeInstructorUsers() const;
+    // The instructor models of the active sessions (those that could be made), in session order.
+    void fetchActiveInstructorsWithCompletion(std::function<void(std::vector<std::shared_ptr<OVKInstructor>>)> completion);
+    const std::shared_ptr<PUPCoursePresenceTracker>& presenceTracker() const { return presenceTracker_; }
+    // Whether the class settings pane is to be shown (every context carries it).
+    const std::shared_ptr<OVKSettingsUIVisibilityProvider>& settingsUIVisibilityProvider() const { return settingsUIVisibilityProvider_; }
 
     // The event log: recorded while class sessions are in range, read by teachers.
     const std::shared_ptr<PUPEventStoreProtocol>& eventStore() const { return eventStore_; }
@@ -305,6 +320,8 @@ private:
     std::shared_ptr<PUPConfigurationManager> configurationManager_;
     std::shared_ptr<PUPPermanentTokenAuthenticator> tokenAuthenticator_;
     std::shared_ptr<PUPDateProviderProtocol> dateProvider_;
+    std::shared_ptr<PUPCoursePresenceTracker> presenceTracker_;
+    std::shared_ptr<OVKSettingsUIVisibilityProvider> settingsUIVisibilityProvider_;
     std::shared_ptr<vorn::UserDefaults> defaults_;
     std::shared_ptr<PUPEventStoreProtocol> eventStore_;
     std::shared_ptr<PUPEventRecorder> eventRecorder_;

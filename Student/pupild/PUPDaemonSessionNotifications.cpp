@@ -167,28 +167,6 @@ vorn::Dictionary PUPDaemon::observingInstructorIdentifiersByCourseCourseIdentifi
     return result;
 }
 
-// MARK: - Active instructors
-
-void PUPDaemon::fetchActiveInstructorsWithCompletion(std::function<void(std::vector<OVKInstructor>)> completion) {
-    VORN_ASSERT_MAIN_THREAD();
-    std::vector<OVKInstructor> instructors;
-    for (const auto& session : exposableClientSessions()) {
-        if (!isSessionRemote(*session)) continue;
-        auto identifier = identifierForSession(*session);
-        auto record = configurationManager_->enrollmentRecordWithIdentifier(identifier->groupIdentifier());
-        OVKInstructor instructor;
-        instructor.setSessionIdentifier(*identifier);
-        instructor.setCourseName(record->groupName());
-        if (auto user = instructorIdentifierForSession(*session)) {
-            instructor.setUserIdentifier(*user);
-            auto known = record->instructorsByIdentifier().find(*user);
-            instructor.setDisplayName(known != record->instructorsByIdentifier().end() ? known->second.displayName() : *user);
-        }
-        instructors.push_back(std::move(instructor));
-    }
-    completion(std::move(instructors));
-}
-
 // MARK: - Active courses
 
 void PUPDaemon::activeCoursesDidChange() {
@@ -198,7 +176,8 @@ void PUPDaemon::activeCoursesDidChange() {
         // Computed when the post runs, not when the change was signalled.
         vorn::Array courses;
         for (const auto& course : self->activeCourseIdentifiers()) courses.emplace_back(course.stringValue());
-        vorn::Array instructors;  // the daemon's list of active instructors joins here once it keeps one
+        vorn::Array instructors;
+        for (const auto& user : self->activeInstructorUsers()) instructors.emplace_back(user.userIdentifier());
         vorn::NotificationCenter::defaultCenter().post(OVKActiveStudentCoursesDidChangeNotificationName, nullptr,
                                                        {{OVKActiveStudentCourseIdentifierStringsUserInfoKey, std::move(courses)},
                                                         {OVKActiveInstructorIdentifiersUserInfoKey, std::move(instructors)}});

@@ -56,6 +56,10 @@ constexpr std::string_view kLocalOnlyRequestClassNames[] = {
     "OVKFetchNumberOfDaysBeforeAutomaticRemovalRequest",
     "OVKRefreshRSVCoursesRequest",
     "OVKPupilDaemonActivityAssertionRequest",
+    // every course's sessions and teachers, which a teacher of one course must not read
+    "OVKFetchActiveStudentCourseIdentifiersRequest",
+    "OVKFetchActiveInstructorsRequest",
+    "OVKActiveStudentCoursesSubscriptionRequest",
 };
 
 void collectCourses(const vorn::Value& value, std::set<RKMControlGroupIdentifier>& courses) {

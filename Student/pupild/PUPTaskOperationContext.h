@@ -34,7 +34,8 @@
 
 class OVKIdentity;
 class OVKKeychain;
-class PUPSettingsUIVisibilityProvider;
+class PUPDaemon;
+class OVKSettingsUIVisibilityProvider;
 class OVKLocalBackedQMXPrimitives;
 class OVKPrimitiveBackedQMXMessageBroadcaster;
 
@@ -53,7 +54,7 @@ public:
         std::string instructorOSVersion;
         std::string instructorOrvelleAppVersion;
         std::shared_ptr<vorn::OperationQueue> operationQueue;
-        std::shared_ptr<PUPSettingsUIVisibilityProvider> settingsUIVisibilityProvider;
+        std::shared_ptr<OVKSettingsUIVisibilityProvider> settingsUIVisibilityProvider;
         std::shared_ptr<OVKIdentity> studentIdentity;
         std::shared_ptr<OVKLocalBackedQMXPrimitives> QMXPrimitives;
         std::shared_ptr<OVKPrimitiveBackedQMXMessageBroadcaster> QMXMessageBroadcaster;
@@ -63,6 +64,7 @@ public:
         std::function<vorn::Expected<OVKEventLog>(vorn::Date)> eventLogSource;     // none: no event store
         std::weak_ptr<OVKPupilDaemonKIPInterface> configurationInterface;          // the daemon's
         std::weak_ptr<PUPCourseInvitationServices> invitationServices;             // the daemon's
+        std::weak_ptr<PUPDaemon> daemon;                                           // the daemon's instructors and state
     };
 
     // The context of every task session.
@@ -91,7 +93,7 @@ public:
     std::uint64_t instructorPlatform() const { return p_.instructorPlatform; }
     const std::string& instructorOSVersion() const { return p_.instructorOSVersion; }
     const std::string& instructorOrvelleAppVersion() const { return p_.instructorOrvelleAppVersion; }
-    const std::shared_ptr<PUPSettingsUIVisibilityProvider>& settingsUIVisibilityProvider() const {
+    const std::shared_ptr<OVKSettingsUIVisibilityProvider>& settingsUIVisibilityProvider() const {
         return p_.settingsUIVisibilityProvider;
     }
     const std::shared_ptr<OVKIdentity>& studentIdentity() const { return p_.studentIdentity; }
@@ -109,6 +111,8 @@ public:
     std::shared_ptr<OVKPupilDaemonKIPInterface> configurationInterface() const { return p_.configurationInterface.lock(); }
     // The daemon's invitations, browses and assertions, or none when no daemon serves this context.
     std::shared_ptr<PUPCourseInvitationServices> invitationServices() const { return p_.invitationServices.lock(); }
+    // The daemon that serves this context, or none.
+    std::shared_ptr<PUPDaemon> daemon() const { return p_.daemon.lock(); }
 
     std::vector<std::shared_ptr<vorn::Operation>> allRunningOperations() const;
     bool supportsConnectedInstructor() const { return true; }

@@ -21,6 +21,7 @@ inline constexpr const char* RKMErrorDomain = "RKMErrorDomain";
 enum OVKErrorCode : std::int64_t {
     OVKErrorCodeInvalidParameter = 2,      // {kOVKInvalidParameterErrorKey: "request" or the field's key path}
     OVKErrorCodeAppLaunchFailed = 3,       // the launch service kept refusing (Tetherlock) after the last retry
+    OVKErrorCodeCourseNotModifiable = 5,   // only ad-hoc courses take a new name, description or certificates
     OVKErrorCodeClassSessionRemoved = 6,
     OVKErrorCodeConfigurationNotWritten = 7,  // a profile, ad-hoc configuration or record table could not be stored
     OVKErrorCodeNoClientCredential = 8,     // no identity to authenticate a download with
@@ -48,8 +49,10 @@ enum OVKErrorCode : std::int64_t {
     OVKErrorCodeFeatureNotAllowed = 110,    // the student does not allow the feature
     OVKErrorCodeFeatureNotModifiable = 111, // {kOVKFeatureErrorKey: the feature}
     OVKErrorCodeUnsupported = 112,          // what this device or course cannot do
-    OVKErrorCodeFilesDeclined = 113,
-    OVKErrorCodeResourceTooLarge = 114,     // {kOVKURLStringErrorKey: the URL}: a download past its size limit        // the student declined (or dismissed) the files offered
+    OVKErrorCodeFilesDeclined = 113,        // the student declined (or dismissed) the files offered
+    OVKErrorCodeResourceTooLarge = 114,     // {kOVKURLStringErrorKey: the URL}: a download past its size limit
+    OVKErrorCodeMascotAndColorAlreadySet = 117,  // a course's mascot and colour change once per connection
+    OVKErrorCodeCourseMetadataNotWritten = 118,  // a managed course's mascot and colour could not be stored
     OVKErrorCodeMediaCommandRefused = 119,  // the media remote refused the command (nothing plays)
     OVKErrorCodeAlreadyEnrolledAndConnected = 201,  // an invitation into a course the device is in and connected to
     // An instructor whose certificate the course's anchors do not trust, or an

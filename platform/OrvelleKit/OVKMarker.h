@@ -13,9 +13,10 @@
 class OVKMarker {
 public:
     explicit OVKMarker(std::string path) : path_(std::move(path)) {}
+    virtual ~OVKMarker() = default;
     const std::string& path() const { return path_; }
-    vorn::Expected<void> createWithError() const;
-    vorn::Expected<void> deleteWithError() const;
+    virtual vorn::Expected<void> createWithError() const;
+    virtual vorn::Expected<void> deleteWithError() const;
     bool exists() const;
 
 private:

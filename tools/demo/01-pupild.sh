@@ -154,6 +154,33 @@ grep -E "Opening directly to deckhall|Opening com|Device did unlock|Opening URL|
 echo "-- alerts the student saw (none: the managed class may open links without asking):"
 grep '"header"' "$VORN_ROOT/alerts.log" | sed 's/^/  /' || echo "  (none)"
 
+echo "-- Ms Smith again: while her session is connected the settings pane asks who teaches and which"
+echo "   courses are active; she sets the mascot and colour twice (once per connection) and renames the"
+echo "   managed course (refused: 5); the active instructors are the device's own business (refused):"
+group='{"$class": "RKMControlGroupIdentifier", "stringValue": "'"$course"'"}'
+cat > "$VORN_ROOT/teacher2.script" <<SCRIPT
+OVKSetCourseMascotAndColorRequest {"courseIdentifier": $group, "mascotType": 3, "colorType": 2}
+OVKSetCourseMascotAndColorRequest {"courseIdentifier": $group, "mascotType": 4, "colorType": 1}
+OVKSetCoursePropertiesRequest {"courseIdentifier": $group, "courseName": "Physics 5A"}
+OVKFetchActiveInstructorsRequest
+sleep 3
+SCRIPT
+connected=$(grep -c "REMOTE CONNECTED" "$log" || true)
+( for _ in $(seq 1 200); do (( $(grep -c "REMOTE CONNECTED" "$log" || true) > connected )) && break; sleep 0.05; done
+  echo "\$ pupild-request OVKFetchActiveInstructorsRequest"
+  "$client" --root "$VORN_ROOT" OVKFetchActiveInstructorsRequest | cut -c1-300 | sed 's/^/  /'
+  echo "\$ pupild-request OVKFetchActiveStudentCourseIdentifiersRequest"
+  "$client" --root "$VORN_ROOT" OVKFetchActiveStudentCourseIdentifiersRequest | cut -c1-300 | sed 's/^/  /' ) > "$VORN_ROOT/local.out" &
+asker=$!
+"$instructor" --root "$VORN_ROOT" --name "Ms Smith" --course "$course" --accept-any-student --wait 15 \
+  --script "$VORN_ROOT/teacher2.script" | cut -c1-300 || echo "(instructor status $?)"
+wait "$asker"
+cat "$VORN_ROOT/local.out"
+echo "-- a new connection: the mascot and colour are accepted again:"
+echo "OVKSetCourseMascotAndColorRequest {\"courseIdentifier\": $group, \"mascotType\": 4, \"colorType\": 1}" > "$VORN_ROOT/teacher3.script"
+"$instructor" --root "$VORN_ROOT" --name "Ms Smith" --course "$course" --accept-any-student --wait 15 \
+  --script "$VORN_ROOT/teacher3.script" | cut -c1-300 || echo "(instructor status $?)"
+
 echo "-- a local client holding com.quorvin.pupild-access:"
 "$client" --root "$VORN_ROOT"
 echo "-- a local client without it:"

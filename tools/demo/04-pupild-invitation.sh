@@ -58,7 +58,9 @@ daemonPid=$!
 pids+=($daemonPid)
 for _ in $(seq 1 100); do [[ -S "$socket" ]] && break; sleep 0.05; done
 [[ -S "$socket" ]] || { echo "pupild did not start"; cat "$log"; exit 1; }
-echo "-- pupild $daemonPid, no configuration; the settings pane browses for invitations:"
+echo "-- pupild $daemonPid, no configuration; the settings pane follows its visibility and browses for invitations:"
+"$client" --root "$VORN_ROOT" --stay --timeout 60 OVKSettingsUIVisibilitySubscriptionRequest > "$VORN_ROOT/visibility.txt" 2>&1 &
+pids+=($!)
 "$client" --root "$VORN_ROOT" --stay --timeout 60 OVKBrowseForCourseInvitationsRequest > "$VORN_ROOT/browse.txt" 2>&1 &
 pids+=($!)
 
@@ -94,6 +96,10 @@ echo "-- the teacher's side (its class-session request answered after the join):
 cut -c1-220 "$VORN_ROOT/teacher.txt" | sed 's/^/  /'
 echo "-- the prompt as system-alert-sim saw it:"
 sed 's/^/  /' "$VORN_ROOT/alerts.txt"
+
+echo "-- the settings pane's visibility as pushed (hidden at first, shown once the invitation was seen; the joined"
+echo "   course keeps it shown):"
+grep -o '"OVKSettingsUIVisibilityUserInfoKey":[a-z]*' "$VORN_ROOT/visibility.txt" | sed 's/^/  /' || echo "  (none)"
 
 echo "-- a teacher that sends success before any acceptance enrols nothing, and its other request is refused:"
 "$instructor" --root "$VORN_ROOT/teacher2" "${beacons[@]}" --name "Mr Hollow" --course "$other" --course-name History \

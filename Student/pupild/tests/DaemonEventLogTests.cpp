@@ -38,16 +38,9 @@ protected:
 
     void SetUp() override {
         DaemonFixture::SetUp();
-        daemon.reset();
-        PUPDaemon::Options options;
-        options.configurationManager = configuration;
-        options.defaults = *vorn::UserDefaults::make("com.quorvin.pupild", root + "/prefs");
-        options.postSystemNotification = [this](const std::string& name) { systemPosts.push_back(name); };
-        options.dateProvider = std::make_shared<PUPMonotonicDateProvider>(PUPMonotonicDateProvider::ProcessInfo{
-            [this] { return loop.manualClock().now(); }, [] { return std::string("boot-A"); }});
-        options.device = device;
-        daemon = PUPDaemon::make(std::move(options));
-        ASSERT_EQ(daemon->resumeListener(), std::nullopt);
+        remakeDaemon(std::make_shared<PUPMonotonicDateProvider>(PUPMonotonicDateProvider::ProcessInfo{
+                         [this] { return loop.manualClock().now(); }, [] { return std::string("boot-A"); }}),
+                     device);
     }
 
     // The primary apps of the events a fetch hands out; each client fetches on from where its previous fetch ended.
@@ -90,8 +83,8 @@ TEST_F(DaemonEventLogTest, RecordsWhileCoursesAreInRangeAndAnnouncesOnceASecond)
     EXPECT_EQ(events(), 0u);
     loop.advanceBy(0.02);
     ASSERT_TRUE(pumpUntil([&] { return events() == 1; }));
-    // A first fetch starts now: without a first-seen date of the course, no older event is handed out.
-    EXPECT_EQ(fetchedApps(*client), Apps{});
+    // The device's own client reads the whole log; a session without a course reads from now.
+    EXPECT_EQ(fetchedApps(*client), (Apps{"com.quorvin.notes", "com.quorvin.maps"}));
     auto teacher = connectRemote();
     teacher->session->setResultClasses(vorn::CodingClasses().add<OVKFetchLogEventsResultObject>().add<OVKEventLog>());
     EXPECT_EQ(fetchedApps(*teacher), Apps{});

@@ -42,6 +42,14 @@ struct RecordingClient : QNDClientSessionDelegate {
     std::size_t count(const std::string& name) const { return std::count(notifications.begin(), notifications.end(), name); }
 };
 
+// The notifications one request's operation relays, in order.
+struct OperationNotifications : QNDTaskOperationNotificationDelegate {
+    std::vector<std::pair<std::string, vorn::Dictionary>> received;
+    void taskOperationDidPostNotification(QNDTaskOperation&, const std::string& name, const vorn::Dictionary& userInfo) override {
+        received.emplace_back(name, userInfo);
+    }
+};
+
 struct Client {
     std::shared_ptr<QNDClientSession> session;
     std::shared_ptr<RecordingClient> recorder = std::make_shared<RecordingClient>();
@@ -78,6 +86,18 @@ protected:
         daemon = PUPDaemon::make(std::move(options));
         systemPosts.clear();
         grantAccessToThisProcess();
+        ASSERT_EQ(daemon->resumeListener(), std::nullopt);
+    }
+    // A new daemon on the fixture's configuration with these dates (and, given one, a device whose events it records).
+    void remakeDaemon(std::shared_ptr<PUPDateProviderProtocol> dates, std::shared_ptr<PUPEventRecorderDevice> device = nullptr) {
+        daemon.reset();
+        PUPDaemon::Options options;
+        options.configurationManager = configuration;
+        options.defaults = *vorn::UserDefaults::make("com.quorvin.pupild", root + "/prefs");
+        options.postSystemNotification = [this](const std::string& name) { systemPosts.push_back(name); };
+        options.dateProvider = std::move(dates);
+        options.device = std::move(device);
+        daemon = PUPDaemon::make(std::move(options));
         ASSERT_EQ(daemon->resumeListener(), std::nullopt);
     }
     static void writePlist(const std::string& path, const vorn::Dictionary& dictionary) {
@@ -174,10 +194,40 @@ protected:
         return client;
     }
 
+    // A teacher's class session of the course, as the browser finds it; the certificate's common name is `commonName`.
+    std::shared_ptr<Client> connectClassSession(const RKMControlSessionIdentifier& identifier, const std::string& commonName,
+                                                vorn::Dictionary userInfo = {}) {
+        auto client = std::make_shared<Client>();
+        client->session = QNDClientSession::make(std::move(userInfo));
+        client->session->setDelegate(client->recorder);
+        auto student = qndtest::makeTestIdentity("student");
+        auto teacher = qndtest::makeTestIdentity(commonName);
+        auto trustAll = [](const QNDRemoteTransport::Certificate&) { return true; };
+        auto [c, s] = socketPair();
+        client->fd = c;
+        auto serverEnd = QNDRemoteTransport::makeServer(s, {student.certificatePEM, student.privateKeyPEM, {}, trustAll});
+        auto clientEnd = QNDRemoteTransport::makeClient(c, {teacher.certificatePEM, teacher.privateKeyPEM, {}, trustAll});
+        EXPECT_TRUE(serverEnd && clientEnd);
+        daemon->browserDidFindClassSession(identifier, *serverEnd);
+        client->session->connect(*clientEnd);
+        EXPECT_TRUE(pumpUntil([&] { return client->session->isConnected(); }));
+        clients_.push_back(client);
+        return client;
+    }
+
     std::shared_ptr<QNDTaskSession> serverSessionOf(const Client& client) {
         for (const auto& session : daemon->taskServer()->clientSessions())
             if (client.session->sessionUUID() && session->sessionUUID() == *client.session->sessionUUID()) return session;
         return nullptr;
+    }
+
+    // Starts a request whose notifications go to `notifications`.
+    std::shared_ptr<QNDClientRequestOperation> start(Client& client, std::shared_ptr<vorn::Coding> request,
+                                                     const std::shared_ptr<OperationNotifications>& notifications) {
+        auto operation = client.session->operationForRequest(std::move(request));
+        operation->setNotificationDelegate(notifications);
+        client.session->enqueueOperation(operation);
+        return operation;
     }
 
     // Sends a request and waits for its end.
