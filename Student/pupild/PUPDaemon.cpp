@@ -828,6 +828,7 @@ std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&,
     PUPTaskOperationContext::Parameters p;
     p.configurationManager = configurationManager_;
     p.sessionIdentifier = identifier;
+    p.isLocalSession = isSessionLocal(session);
     p.enrollmentRecord = record;
     p.instructorIdentifier = instructorIdentifierForSession(session);
     p.tokenAuthenticator = tokenAuthenticator_;

@@ -61,6 +61,8 @@ public:
         std::function<std::uint64_t()> loginStateSource;                           // none: a user is logged in (0)
         std::function<vorn::Expected<OVKEventLog>(vorn::Date)> eventLogSource;     // none: no event store
         std::weak_ptr<OVKPupilDaemonKIPInterface> configurationInterface;          // the daemon's
+        // A session of a client on this device (the student's side), not a teacher's.
+        bool isLocalSession = false;
     };
 
     // The context of every task session.
@@ -105,6 +107,8 @@ public:
     vorn::Expected<OVKEventLog> eventLogSinceDate(vorn::Date date) const;
     // The daemon's configuration interface, or none when no daemon serves this context.
     std::shared_ptr<OVKPupilDaemonKIPInterface> configurationInterface() const { return p_.configurationInterface.lock(); }
+
+    bool isLocalSession() const { return p_.isLocalSession; }
 
     std::vector<std::shared_ptr<vorn::Operation>> allRunningOperations() const;
     bool supportsConnectedInstructor() const { return true; }

@@ -9,6 +9,8 @@ std::uint64_t DSHomeScreenServices::screenLockStatus() {
     return DSDeviceState::read().boolValue(kDSHomeScreenLockedKey) ? 1 : 0;
 }
 
+bool DSHomeScreenServices::isScreenSaverActive() { return DSDeviceState::read().boolValue(kDSScreenSaverActiveKey); }
+
 bool DSHomeScreenServices::undimScreen() { return bool(DSDeviceState::update({{kDSScreenBlankedKey, 0}})); }
 
 std::vector<std::string> DSHomeScreenServices::applicationDisplayIdentifiers(bool, bool) {

@@ -13,6 +13,9 @@ namespace vorn {
 class DSHomeScreenServices {
 public:
     static std::uint64_t screenLockStatus();  // non-zero: locked
+    // Whether the screen saver covers the screen (State.plist "ScreenSaverActive",
+    // posted as kDSScreenSaverNotificationName with state 1/0).
+    static bool isScreenSaverActive();
     static std::vector<std::string> applicationDisplayIdentifiers(bool onlyActive, bool debuggable);
     // Lights the screen (State.plist "ScreenBlanked" 0); false when the state could not be written.
     static bool undimScreen();

@@ -44,6 +44,10 @@ enum OVKErrorCode : std::int64_t {
     OVKErrorCodeFeatureNotAllowed = 110,    // the student does not allow the feature
     OVKErrorCodeFeatureNotModifiable = 111, // {kOVKFeatureErrorKey: the feature}
     OVKErrorCodeUnsupported = 112,          // what this device or course cannot do
+    // A teacher's lock (device or app lock) is held by another session:
+    // {kOVKSessionIdentifierStringErrorKey: the locking session}. Only that
+    // session or the student ends it.
+    OVKErrorCodeLockedByAnotherSession = 120,
     // An instructor whose certificate the course's anchors do not trust, or an
     // identifier without a stored record.
     OVKErrorCodeUnrecognized = 202,
