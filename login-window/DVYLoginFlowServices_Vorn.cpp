@@ -56,8 +56,10 @@ std::optional<vorn::UMUser> DVYLoginFlowServices_Vorn::userForUsername(const std
     return manager()->userForUsername(username);
 }
 
-// The manager keeps its back-off to itself and answers a load in back-off with error 6.
-double DVYLoginFlowServices_Vorn::passcodeBackOffInterval(const std::string&) { return 0; }
+double DVYLoginFlowServices_Vorn::passcodeBackOffInterval(const std::string& username) {
+    auto user = manager()->userForUsername(username);
+    return user ? user->passcodeBackOffInterval : 0;
+}
 
 void DVYLoginFlowServices_Vorn::commitChanges(const vorn::UMUser& user) {
     manager()->commitChanges(user, [](std::optional<vorn::Error> error) {

@@ -2,6 +2,7 @@
 
 #include "PUPDeviceLockProvider.h"
 
+#include "DeviceServices/DSMediaRemote.h"
 #include "Foundation/Assert.h"
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/NotificationCenter.h"
@@ -20,7 +21,6 @@ const vorn::Logger& log() {
     return logger;
 }
 int kVisibleContext;
-constexpr int kMediaRemotePauseCommand = 1;
 
 std::mutex& hooksMutex() {
     static std::mutex mutex;
@@ -30,20 +30,11 @@ std::shared_ptr<OVKOrvelleLockScreenMonitor_Vorn>& monitorSlot() {
     static std::shared_ptr<OVKOrvelleLockScreenMonitor_Vorn> monitor;
     return monitor;
 }
-std::function<void(int)>& mediaSlot() {
-    static std::function<void(int)> handler;
-    return handler;
-}
 }  // namespace
 
 void PUPLockLongRunningOperation::setLockScreenMonitor(std::shared_ptr<OVKOrvelleLockScreenMonitor_Vorn> monitor) {
     std::lock_guard lock(hooksMutex());
     monitorSlot() = std::move(monitor);
-}
-
-void PUPLockLongRunningOperation::setMediaRemoteCommandHandler(std::function<void(int)> handler) {
-    std::lock_guard lock(hooksMutex());
-    mediaSlot() = std::move(handler);
 }
 
 bool PUPLockLongRunningOperation::validateRequest(const std::shared_ptr<vorn::Coding>& request, std::optional<vorn::Error>& error) {
@@ -90,12 +81,8 @@ void PUPLockLongRunningOperation::exclusivityRequestDidComplete(std::optional<vo
         (void)monitor().dismissOrvelleLockScreen();
         return endOperationWithError(shown.error());
     }
-    std::function<void(int)> media;
-    {
-        std::lock_guard guard(hooksMutex());
-        media = mediaSlot();
-    }
-    if (media) media(kMediaRemotePauseCommand);  // its result does not matter
+    // Playing media stops under the lock; a refusal (nothing plays) does not matter.
+    (void)vorn::DSMediaRemote::shared().sendCommand(vorn::DSMediaRemote::kPauseCommand, {});
 }
 
 void PUPLockLongRunningOperation::startObserving() {

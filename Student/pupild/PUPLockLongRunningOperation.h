@@ -43,9 +43,6 @@ public:
 
     // The monitor the lock goes through (tests); none: the shared monitor.
     static void setLockScreenMonitor(std::shared_ptr<OVKOrvelleLockScreenMonitor_Vorn> monitor);
-    // The platform's media-remote Pause command (command 1, no options): the
-    // call playing media stops with. None set: nothing plays on this device.
-    static void setMediaRemoteCommandHandler(std::function<void(int command)> handler);
 
 protected:
     void runWithRequest(const std::shared_ptr<vorn::Coding>& request) override;

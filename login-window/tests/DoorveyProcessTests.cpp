@@ -1,6 +1,7 @@
 // Doorvey as a process on a fresh root, with the login service, the user
 // manager and pupild as processes beside it, driven by lobbyctl and kipctl.
 #include "Foundation/testing/ChildProcess.h"
+#include "Foundation/testing/UnixSocketState.h"
 #include "Foundation/FileUtilities.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/TestRunLoop.h"
@@ -327,10 +328,11 @@ protected:
         start("Doorvey");
         ASSERT_TRUE(eventually([&] { return checkedIn(); })) << log("Doorvey");
     }
-    // Every file under the root but the tools' own standard input.
+    // Every file under the root but the tools' own standard input and the window's input scripts.
     bool anyFileHolds(const std::string& text) const {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-            if (!entry.is_regular_file() || entry.path().filename().string().starts_with("stdin")) continue;
+            if (!entry.is_regular_file() || entry.path().filename().string().starts_with("stdin") || entry.path().extension() == ".script")
+                continue;
             if (read(entry.path().string()).find(text) != std::string::npos) return true;
         }
         return false;
@@ -392,4 +394,45 @@ TEST_F(AccountSignIn, AFederatedAccountShowsTheServicesInterfaceUntilItEnds) {
         std::filesystem::resize_file(root + "/lobbyd.log", 0);
     }
     EXPECT_NE(log("Doorvey").find("WillBeginPresentingSecondaryUI"), std::string::npos);
+}
+
+// Typed into the running window as a student would: the sign-in root screen's
+// field, the password screen inside the window, the keypad's failure text.
+TEST_F(AccountSignIn, AStudentTypesANameAndPasswordIntoTheRunningWindow) {
+    entitleAll();
+    start("usermanagerd");
+    start("lobbyd");
+    for (const char* service : {"com.quorvin.usermanager", LYLobbyDaemonDoorveyServiceName, "com.quorvin.accountauthentication"}) {
+        const std::string socket = root + "/run/" + service;
+        ASSERT_TRUE(loop.runUntil([&] { return vorn::testing::isUnixSocketListening(socket); }, 15.0)) << service << log("lobbyd");
+    }
+    auto [status, out] = run("lobbyctl", {"accounts", "add", "alice@school.example", "--first", "Alice", "--last", "Liddell"}, "correct horse");
+    ASSERT_EQ(status, 0) << out;
+    const std::string script = root + "/typing.script";
+    std::ofstream(script) << "wait 1\n"
+                             "tap DVYUsernameField\n"
+                             "key Space\nkey Space\n"
+                             "type alice@school.example\n"
+                             "key Space\n"
+                             "key Return\n"
+                             "wait 3\n"
+                             "expect DVYPasscodeView\n"
+                             "type wrong horse\n"
+                             "key Return\n"
+                             "wait 3\n"
+                             "expect Your account name or password is incorrect.\n"
+                             "snap wrong-password\n"
+                             "type correct horse\n"
+                             "key Return\n"
+                             "wait 3\n"
+                             "quit\n";
+    const std::string snaps = root + "/snaps";
+    start("Doorvey", {}, {"--script", script, "--snapshot", snaps});
+    EXPECT_EQ(waitForExit(running["Doorvey"], 60.0), 0) << log("Doorvey");
+    EXPECT_TRUE(vorn::fileExists(snaps + "/01-wrong-password.png"));
+    std::tie(status, out) = run("lobbyctl", {"users", "list"});
+    EXPECT_NE(out.find("\"alice@school.example\""), std::string::npos) << out << log("Doorvey");
+    EXPECT_NE(log("usermanagerd").find("Switch recorded: "), std::string::npos) << log("usermanagerd");
+    EXPECT_FALSE(anyFileHolds("correct horse")) << "a password never reaches a log or a file";
+    EXPECT_FALSE(anyFileHolds("wrong horse"));
 }

@@ -4,6 +4,7 @@
 #include "DVYLog.h"
 #include "Foundation/DispatchQueue.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::shared_ptr<DVYPasscodeViewController> DVYPasscodeViewController::make(std::shared_ptr<DVYPasscodeView> passcodeView) {
@@ -36,8 +37,18 @@ void DVYPasscodeViewController::invalidateAndNilTimer() {
     timer_ = {};
 }
 
-void DVYPasscodeViewController::checkForUserBackOff(double storedBackOffSeconds) {
-    if (storedBackOffSeconds > 0) beginBackOffForSeconds(storedBackOffSeconds);
+void DVYPasscodeViewController::checkForUserBackOff() {
+    if (!userInfo_) return;
+    auto manager = userManager_ ? userManager_ : vorn::UMUserManager::sharedManager();
+    auto users = manager->allUsers();
+    if (!users) {
+        DVYLog(DVYLogCategory::UIBehavior).error("Cannot read the users for a stored back-off: %@", users.error());
+        return;
+    }
+    const auto first = std::ranges::find(*users, userInfo_->username(), &vorn::UMUser::name);
+    // The countdown step shows its text at once and hides it when the back-off
+    // ends, so no second update of the hint follows (it would outlive the end).
+    if (first != users->end() && first->passcodeBackOffInterval > 0) beginBackOffForSeconds(first->passcodeBackOffInterval);
 }
 
 void DVYPasscodeViewController::beginBackOffForSeconds(double seconds) {

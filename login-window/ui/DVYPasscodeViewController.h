@@ -12,7 +12,8 @@
 #include "DVYPasscodeVerificationResultResponder.h"
 #include "DVYPasscodeView.h"
 #include "DVYViewController.h"
-#include "Users/UMUser.h"
+#include "Lobby/LYUser.h"
+#include "Users/UMUserManager.h"
 
 // What the keypad controller passes on to its screen: the keypad's own four callbacks.
 using DVYPasscodeViewControllerDelegate = DHUIPasscodeLockViewDelegate;
@@ -26,10 +27,14 @@ public:
     ~DVYPasscodeViewController() override;
 
     void setDelegate(std::weak_ptr<DVYPasscodeViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
-    void setUserInfo(std::optional<vorn::UMUser> user) { userInfo_ = std::move(user); }
+    void setUserInfo(std::shared_ptr<LYUser> user) { userInfo_ = std::move(user); }
+    const std::shared_ptr<LYUser>& userInfo() const { return userInfo_; }
+    // The manager whose users checkForUserBackOff walks (the shared one by default).
+    void setUserManager(std::shared_ptr<vorn::UMUserManager> manager) { userManager_ = std::move(manager); }
 
-    // Starts a countdown for a back-off the manager already holds for the user.
-    void checkForUserBackOff(double storedBackOffSeconds);
+    // Starts the countdown, shown at once, for a back-off the manager already
+    // holds for the user (the first of its users with the user's name).
+    void checkForUserBackOff();
     void beginBackOffForSeconds(double seconds);
     std::string backOffMessage() const;
     double backOffMinutes() const { return backOffMinutes_; }
@@ -53,6 +58,7 @@ private:
     double backOffMinutes_ = 0;
     double backOffEnd_ = 0;  // the main clock's time the back-off ends
     vorn::TimerHandle timer_;
-    std::optional<vorn::UMUser> userInfo_;
+    std::shared_ptr<LYUser> userInfo_;
+    std::shared_ptr<vorn::UMUserManager> userManager_;
     std::weak_ptr<DVYPasscodeViewControllerDelegate> delegate_;
 };

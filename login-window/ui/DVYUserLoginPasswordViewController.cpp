@@ -26,7 +26,10 @@ void DVYUserLoginPasswordViewController::viewDidLoad() {
     passcodeView_ = std::make_shared<DVYPasscodeView>(view()->bounds(), style_);
     passcodeView_->setHintLabelText(passcodeHintText_);
     passcodeViewController_ = DVYPasscodeViewController::make(passcodeView_);
+    passcodeViewController_->setUserInfo(userInfo_);
+    passcodeViewController_->setUserManager(userManager_);
     passcodeViewController_->setDelegate(std::dynamic_pointer_cast<DVYPasscodeViewControllerDelegate>(shared_from_this()));
+    passcodeViewController_->checkForUserBackOff();
     addChildViewController(passcodeViewController_);
     view()->addSubview(passcodeView_);
 }

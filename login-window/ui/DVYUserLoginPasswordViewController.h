@@ -22,6 +22,8 @@ public:
     const std::shared_ptr<LYUser>& userInfo() const { return userInfo_; }
     void setUserInfo(std::shared_ptr<LYUser> user) { userInfo_ = std::move(user); }
     void setPasscodeHintText(std::optional<std::string> text) { passcodeHintText_ = std::move(text); }
+    // The manager asked for a stored back-off when the screen loads (the shared one by default).
+    void setUserManager(std::shared_ptr<vorn::UMUserManager> manager) { userManager_ = std::move(manager); }
     void setPasscodeViewDidAppearAction(std::function<void()> action) { didAppear_ = std::move(action); }
     void setPasscodeCanceledAction(std::function<void()> action) { canceled_ = std::move(action); }
     void setPasscodeEnteredAction(DVYAuthenticationControllerDelegate::EnteredAction action) { entered_ = std::move(action); }
@@ -42,6 +44,7 @@ private:
     int style_ = 3;
     std::shared_ptr<LYUser> userInfo_;
     std::optional<std::string> passcodeHintText_;
+    std::shared_ptr<vorn::UMUserManager> userManager_;
     std::function<void()> didAppear_, canceled_;
     DVYAuthenticationControllerDelegate::EnteredAction entered_;
     std::shared_ptr<DVYPasscodeView> passcodeView_;

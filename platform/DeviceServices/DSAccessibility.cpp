@@ -9,6 +9,8 @@ namespace vorn {
 
 bool DSAccessibility::isTetherlockActive() { return DSDeviceState::read().boolValue(kDSTetherlockActiveKey); }
 
+bool DSAccessibility::isNarrixRunning() { return DSDeviceState::read().boolValue(kDSNarrixRunningKey); }
+
 std::vector<std::int32_t> DSAccessibility::tripleClickOptions() {
     std::vector<std::int32_t> options;
     auto state = DSDeviceState::read();

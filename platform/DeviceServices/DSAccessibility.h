@@ -13,6 +13,8 @@ class DSAccessibility {
 public:
     static bool isTetherlockActive();
     static std::vector<std::int32_t> tripleClickOptions();
+    // The Narrix screen reader (State.plist "NarrixRunning").
+    static bool isNarrixRunning();
 };
 
 }  // namespace vorn

@@ -34,6 +34,7 @@ inline constexpr const char* kDSURLHandlersKey = "URLHandlers";      // {scheme:
 inline constexpr const char* kDSAppLinksKey = "AppLinks";            // {host: {"BundleIdentifier", "Enabled"}}
 inline constexpr const char* kDSTetherlockActiveKey = "TetherlockActive";      // bool
 inline constexpr const char* kDSTripleClickOptionsKey = "TripleClickOptions";  // array of integers
+<<<<<<< HEAD
 inline constexpr const char* kDSScreenSaverActiveKey = "ScreenSaverActive";    // bool
 // Seconds Tetherlock takes to end after its restriction goes (a number, or
 // "never": it stays on); absent: kDSDefaultTetherlockExitDelay.
@@ -41,6 +42,12 @@ inline constexpr const char* kDSTetherlockExitDelayKey = "TetherlockExitDelay";
 inline constexpr double kDSDefaultTetherlockExitDelay = 0.5;
 // {bundle identifier: badge number} of the home screen's app icons.
 inline constexpr const char* kDSBadgesKey = "Badges";
+=======
+inline constexpr const char* kDSNowPlayingKey = "NowPlaying";              // {"BundleIdentifier", "PlaybackState"}
+inline constexpr const char* kDSNarrixRunningKey = "NarrixRunning";        // bool: the screen reader is on
+inline constexpr const char* kDSVolumeBeforeMuteKey = "VolumeBeforeMute";  // real: the volume a mute replaced
+inline constexpr const char* kDSRouteStatusKey = "RouteStatus";            // {"RouteUID", "Status", "Sequence"}
+>>>>>>> main
 
 // Fields of an installed application.
 inline constexpr const char* kDSApplicationIdentifierKey = "ApplicationIdentifier";
@@ -62,6 +69,20 @@ inline constexpr const char* kDSRouteNameKey = "RouteName";
 inline constexpr const char* kDSRouteSupportsWirelessDisplayKey = "SupportsWirelessDisplay";
 inline constexpr const char* kDSRouteRequiresPasswordKey = "RequiresPassword";
 inline constexpr const char* kDSRoutePasswordTypeKey = "PasswordType";
+// The simulated receiver's own facts: its PIN (never reported) and whether it is busy.
+inline constexpr const char* kDSRoutePasswordKey = "Password";
+inline constexpr const char* kDSRouteBusyKey = "Busy";
+// The route's kind; the device itself is the default pickable route.
+inline constexpr const char* kDSRouteTypeKey = "RouteType";
+inline constexpr const char* kDSDefaultPickableRouteType = "Default";
+inline constexpr const char* kDSLocalDeviceRouteUID = "LocalDevice";
+
+// Fields of the now-playing state.
+inline constexpr const char* kDSNowPlayingBundleIdentifierKey = "BundleIdentifier";
+inline constexpr const char* kDSNowPlayingPlaybackStateKey = "PlaybackState";  // "playing" or "paused"
+
+// The audio system's volume category of media playback.
+inline constexpr const char* kDSAudioVideoCategory = "Audio/Video";
 
 // System-wide names posted when a key of the state changes.
 inline constexpr const char* kDSLockStateNotificationName = "com.quorvin.deckhall.lockstate";
@@ -75,8 +96,13 @@ inline constexpr const char* kDSVolumeNotificationName = "com.quorvin.mediaplaye
 inline constexpr const char* kDSRoutesNotificationName = "com.quorvin.mediaremote.routes";
 inline constexpr const char* kDSPickedRouteNotificationName = "com.quorvin.audio.picked-route";
 inline constexpr const char* kDSTetherlockStatusNotificationName = "com.quorvin.accessibility.tetherlock.status";
+<<<<<<< HEAD
 inline constexpr const char* kDSScreenSaverNotificationName = "com.quorvin.deckhall.screensaver";
 inline constexpr const char* kDSBadgesNotificationName = "com.quorvin.deckhall.badges";
+=======
+inline constexpr const char* kDSRouteStatusNotificationName = "com.quorvin.mediaremote.route-status";
+inline constexpr const char* kDSNowPlayingNotificationName = "com.quorvin.mediaremote.now-playing";
+>>>>>>> main
 
 // Errors of the open-application service: a service error (code 1: request
 // denied) carries the reason as its underlying error (code 1: unspecified,
@@ -98,5 +124,17 @@ inline constexpr const char* kDSWorkspaceOpenOptionBlockUntilComplete = "DSWorks
 inline constexpr const char* kDSBatteryLevelDidChangeNotification = "DSBatteryLevelDidChangeNotification";
 inline constexpr const char* kDSBatteryStateDidChangeNotification = "DSBatteryStateDidChangeNotification";
 inline constexpr const char* kDSActiveAudioRouteDidChangeNotification = "DSActiveAudioRouteDidChangeNotification";
+// The media remote's, while asked for: the pickable routes changed; a route
+// reported a status ({kDSRouteStatusRouteDescriptionKey: route dictionary,
+// kDSRouteStatusValueKey: integer}).
+inline constexpr const char* kDSPickableRoutesDidChangeNotification = "DSPickableRoutesDidChangeNotification";
+inline constexpr const char* kDSRouteStatusDidChangeNotification = "DSRouteStatusDidChangeNotification";
+inline constexpr const char* kDSRouteStatusRouteDescriptionKey = "DSRouteStatusRouteDescription";
+inline constexpr const char* kDSRouteStatusValueKey = "DSRouteStatusValue";
+
+// Errors of the audio system (kDSAudioSystemErrorDomain): 1 an unknown volume
+// category, 2 a volume that is not a finite number in [0, 1], 3 the state
+// could not be written.
+inline constexpr const char* kDSAudioSystemErrorDomain = "DSAudioSystemErrorDomain";
 
 }  // namespace vorn

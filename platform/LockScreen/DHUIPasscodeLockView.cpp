@@ -260,7 +260,8 @@ void DHUIPasscodeLockView::didBecomeFirstResponder() {
 void DHUIPasscodeLockView::layoutSubviews() {
     View::layoutSubviews();
     Rect b = bounds();
-    keypad_->setFrame(Rect(0, 0, b.width(), b.height()));
+    // Only a real change: setting the same frame would end a running fade of the keypad.
+    if (const Rect whole(0, 0, b.width(), b.height()); !(keypad_->frame() == whole)) keypad_->setFrame(whole);
     double gridW = 3 * kKey + 2 * kKeyGapX;
     double gridH = 4 * kKey + 3 * kKeyGapY;
     double entryH = style_ == 3 ? 40 : kDot + 8;
@@ -286,7 +287,8 @@ void DHUIPasscodeLockView::layoutSubviews() {
     }
     double lastRow = y + 3 * (kKey + kKeyGapY);
     keys_[0]->setFrame(Rect(x0 + kKey + kKeyGapX, lastRow, kKey, kKey));
-    emergency_->setFrame(Rect(x0 - 10, lastRow + 20, kKey + 20, 40));
+    // Centred under the first column, wide enough for its whole title.
+    emergency_->setFrame(Rect(x0 + kKey / 2 - 60, lastRow + 20, 120, 40));
     delete_->setFrame(Rect(x0 + 2 * (kKey + kKeyGapX) - 10, lastRow + 20, kKey + 20, 40));
 }
 

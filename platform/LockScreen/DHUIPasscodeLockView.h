@@ -40,8 +40,12 @@ public:
     void reset();                   // clears the entry
     void setCustomBackgroundColor(const vorn::ui::Color& color);
     void setShowsEmergencyCallButton(bool shows);
+    bool showsEmergencyCallButton() const { return !emergency_->isHidden(); }
+    const std::shared_ptr<vorn::ui::Button>& emergencyCallButton() const { return emergency_; }
+    // Shown or hidden with a 0.25 s fade on the run loop's clock when animated.
     void setKeypadVisible(bool visible, bool animated);
     bool isKeypadVisible() const { return keypadVisible_; }
+    double keypadPresentationAlpha() const { return keypad_->presentationAlpha(); }
     // Keys are off until `seconds` of the run loop's clock have passed.
     void setBackOffWait(double seconds);
     bool isBackingOff() const { return backOff_.isValid(); }

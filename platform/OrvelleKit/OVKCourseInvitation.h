@@ -22,4 +22,7 @@ public:
         (std::optional<std::string>, instructorName, setInstructorName),
         (std::optional<vorn::Data>, instructorImageData, setInstructorImageData),
         (std::vector<vorn::Data>, anchorCertificateDatas, setAnchorCertificateDatas))
+
+    // Identifier, names and the number of anchors (for log lines).
+    std::string description() const;
 };

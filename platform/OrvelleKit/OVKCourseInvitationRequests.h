@@ -1,9 +1,10 @@
 // The invitation requests of the settings pane: the open invitations and the
 // accepted identifiers once, and a browse that reports every change as task
 // notifications (OVKCourseInvitationsUpdatedNotificationName, …DidSucceed…,
-// …DidFail…) until it is cancelled.
+// …DidFail…) until it is cancelled; accepting is OVKAcceptCourseInvitationRequest.
 #pragma once
 
+#include "OrvelleKit/OVKAcceptCourseInvitationRequest.h"
 #include "OrvelleKit/OVKCourseInvitation.h"
 #include "OrvelleKit/OVKRequest.h"
 #include "OrvelleKit/OVKResultObject.h"

@@ -30,8 +30,10 @@ enum OVKErrorCode : std::int64_t {
     OVKErrorCodeNotFound = 12,              // {kOVKItemNameErrorKey: what was looked for}
     OVKErrorCodeNoHandlingApp = 13,         // {kOVKURLStringErrorKey: the URL}: no app opens it
     OVKErrorCodeInvalidSessionIdentifier = 14,
+    OVKErrorCodeSessionNotConnected = 15,   // {kOVKSessionIdentifierStringErrorKey: the session}: no connected session has it
     OVKErrorCodeNoEnrollmentRecord = 16,    // the session names no course of this device
     OVKErrorCodeKeychain = 20,              // an item could not be made, stored, found or removed
+    OVKErrorCodeNarrixRunning = 21,         // volume and mute are left to the student while the screen reader is on
     OVKErrorCodeIdentityNotMade = 27,       // the keychain made no identity
     OVKErrorCodeNoIdentity = 17,            // no client identity (or no anchors) for the course
     OVKErrorCodePartialFailure = 29,        // {"OVKPartialErrorsByItemIdentifier": {identifier: error}}
@@ -44,14 +46,17 @@ enum OVKErrorCode : std::int64_t {
     OVKErrorCodeFeatureNotAllowed = 110,    // the student does not allow the feature
     OVKErrorCodeFeatureNotModifiable = 111, // {kOVKFeatureErrorKey: the feature}
     OVKErrorCodeUnsupported = 112,          // what this device or course cannot do
+    OVKErrorCodeMediaCommandRefused = 119,  // the media remote refused the command (nothing plays)
     // A teacher's lock (device or app lock) is held by another session:
     // {kOVKSessionIdentifierStringErrorKey: the locking session}. Only that
     // session or the student ends it.
     OVKErrorCodeLockedByAnotherSession = 120,
+    OVKErrorCodeAlreadyEnrolledAndConnected = 201,  // an invitation into a course the device is in and connected to
     // An instructor whose certificate the course's anchors do not trust, or an
     // identifier without a stored record.
     OVKErrorCodeUnrecognized = 202,
     OVKErrorCodeClassSessionUnreachable = 300,
+    OVKErrorCodeRouteOutOfRange = 300,      // the Streva receiver is out of range
 };
 
 vorn::Error OVKErrorWithCodeAndUserInfo(std::int64_t code, vorn::Dictionary userInfo = {});

@@ -32,7 +32,7 @@ std::string trim(const std::string& s) {
 }
 
 bool matches(const View& v, const std::string& name, bool substring) {
-    for (const std::string& text : {v.accessibilityLabel(), v.visibleText()}) {
+    for (const std::string& text : {v.accessibilityLabel(), v.accessibilityIdentifier(), v.visibleText()}) {
         if (text.empty()) continue;
         if (text == name || (substring && text.find(name) != std::string::npos)) return true;
     }

@@ -5,7 +5,7 @@
 //   --size WxH        the screen size in points (default 1024x768)
 //   --snapshot DIR    where `snap` steps write their PNGs
 //   --script FILE     steps to run once the app has launched, one a line:
-//       tap NAME      taps the topmost visible view whose accessibility name or text is NAME
+//       tap NAME      taps the topmost visible view whose accessibility name, identifier or text is NAME
 //       type TEXT     types TEXT into the first responder
 //       key KEY       presses Return, Backspace, Escape, Tab, Space, Up, Down, Left, Right or one character
 //       wait SECONDS  lets the run loop's clock move on

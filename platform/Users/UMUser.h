@@ -40,6 +40,10 @@ public:
     std::vector<std::string> languages;  // preferred languages, most preferred first
     bool isTransient = false;            // a guest session's user, gone after logout
     std::uint64_t passcodeLockGracePeriod = 0;  // seconds
+    // Seconds still to wait before the manager checks this user's passcode
+    // again (0: none). Read from the manager's back-off state, never stored
+    // with the user.
+    double passcodeBackOffInterval = 0;
 
     const std::string& username() const { return name; }
     std::string description() const { return "<UMUser " + std::to_string(uid) + " " + name + ">"; }

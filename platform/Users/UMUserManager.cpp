@@ -1,8 +1,10 @@
 #include "Users/UMUserManager.h"
 
+#include "Foundation/Date.h"
 #include "Foundation/Immortal.h"
 #include "Users/UMStakeholderEndpoint.h"
 
+#include <cmath>
 #include <mutex>
 #include <unistd.h>
 
@@ -13,12 +15,25 @@ Error managerError(std::int64_t code, const char* text) {
     return Error(kUserManagerErrorDomain, code, Dictionary{{kLocalizedDescriptionKey, text}});
 }
 
+// The wait the manager's back-off table holds for a user, in whole seconds
+// (as the manager answers a refused passcode).
+double backOffLeft(const Dictionary& d, const std::string& name) {
+    const Dictionary* table = d.dictionary("BackOff");
+    const Dictionary* record = table ? table->dictionary(name) : nullptr;
+    if (!record) return 0;
+    const double left = record->real("notBefore").value_or(0) - Date::now().timeIntervalSinceReferenceDate();
+    return left > 0 ? std::ceil(left) : 0;
+}
+
 std::vector<UMUser> usersOf(const Dictionary& d) {
     std::vector<UMUser> out;
     if (auto users = d.array("Users"))
         for (const auto& u : *users)
             if (auto dict = u.asDictionary())
-                if (auto user = UMUser::fromDictionary(*dict)) out.push_back(*user);
+                if (auto user = UMUser::fromDictionary(*dict)) {
+                    user->passcodeBackOffInterval = backOffLeft(d, user->name);
+                    out.push_back(*user);
+                }
     return out;
 }
 

@@ -4,6 +4,7 @@
 // each changed key's system-wide name, as the platform's services would.
 #include "DeviceServices/DSConstants.h"
 #include "DeviceServices/DSDeviceState.h"
+#include "DeviceServices/DSMediaRemote.h"
 #include "Foundation/JSON.h"
 #include "Foundation/VornRoot.h"
 #include "KIP/SystemNotificationCenter.h"
@@ -21,14 +22,19 @@ constexpr const char* kPasscodeSetKey = "PasscodeSet";
 void printUsage(FILE* out) {
     std::fputs("usage: device-state [--root DIR] get [KEY...]\n"
                "       device-state [--root DIR] set KEY=JSON [KEY=JSON...]\n"
+               "       device-state [--root DIR] route-status ROUTE-UID STATUS\n"
                "\n"
                "get prints the state (or the keys asked for) as one JSON object; set merges the\n"
                "values (JSON null removes a key) and posts each changed key's notification.\n"
                "Keys: HomeScreenLocked, ScreenBlanked, DeviceOrientation, InterfaceOrientation,\n"
                "MainScreenScale, MainScreenWidth, MainScreenHeight, Model, SerialNumber,\n"
                "BuildVersion, SystemVersion, InstalledApplications, SceneLayout, Volume, Routes,\n"
-               "PickedRoute, and PasscodeSet (kept by the managed-configuration state).\n"
-               "Example: device-state set HomeScreenLocked=true Volume=0.4\n",
+               "PickedRoute, NowPlaying, NarrixRunning, and PasscodeSet (kept by the\n"
+               "managed-configuration state).\n"
+               "route-status reports a Streva receiver's status as the receiver would (-1 unknown,\n"
+               "0 OK, 1/2 password needed or wrong, 3 busy, 4 out of range, 5 failed).\n"
+               "Example: device-state set HomeScreenLocked=true Volume=0.4\n"
+               "         device-state set 'NowPlaying={\"BundleIdentifier\": \"com.quorvin.music\", \"PlaybackState\": \"playing\"}'\n",
                out);
 }
 
@@ -59,6 +65,23 @@ int main(int argc, char** argv) {
             shown.set(args[i], state.find(args[i]) ? *state.find(args[i]) : vorn::Value());
         std::printf("%s\n", vorn::JSON::encode(vorn::Value(shown)).c_str());
         return 0;
+    }
+    if (args[0] == "route-status") {
+        std::int64_t status = 0;
+        std::size_t used = 0;
+        bool number = args.size() == 3 && !args[1].empty();
+        if (number) {
+            try {
+                status = std::stoll(args[2], &used);
+            } catch (const std::exception&) {
+                number = false;
+            }
+        }
+        if (!number || used != args[2].size()) {
+            std::fprintf(stderr, "device-state: route-status takes a route UID and an integer status\n");
+            return 64;
+        }
+        return vorn::DSMediaRemote::postRouteStatus(args[1], status) ? 0 : 1;
     }
     if (args[0] != "set" || args.size() < 2) {
         printUsage(stderr);

@@ -2,8 +2,7 @@
 // app coming to the front, a locked device (the first open answers locked,
 // the second follows the unlock), the clock app behind the lock screen, the
 // whitelist lifted for the lookup, and how failures are reported.
-#include "AskTestSupport.h"
-#include "ConfigurationTestSupport.h"
+#include "OperationTestSupport.h"
 
 #include "PUPAppWhitelist.h"
 #include "PUPExclusiveOperationManager.h"
@@ -40,16 +39,12 @@ struct NotingLaunchService : vorn::DSOpenApplicationService {
 
 Value app(const std::string& identifier) { return Value(Dictionary{{vorn::kDSApplicationIdentifierKey, identifier}}); }
 
-class OpeningTest : public puptest::ConfigurationFixture {
+class OpeningTest : public puptest::OperationFixture {
 protected:
-    puptest::RecordedAlerts alerts;
-    std::shared_ptr<puptest::SetAuthenticator> tokens = std::make_shared<puptest::SetAuthenticator>();
-    std::shared_ptr<puptest::QueueDelegate> delegate = std::make_shared<puptest::QueueDelegate>();
     std::shared_ptr<NotingLaunchService> launches = std::make_shared<NotingLaunchService>();
-    std::shared_ptr<PUPControlGroupEnrollmentRecord> record;
 
     void SetUp() override {
-        ConfigurationFixture::SetUp();
+        OperationFixture::SetUp();
         vorn::DSOpenApplicationService::setShared(launches);
         ASSERT_TRUE(vorn::DSDeviceState::update(
             {{vorn::kDSHomeScreenLockedKey, false},
@@ -60,30 +55,12 @@ protected:
              {vorn::kDSSceneLayoutKey, Array{Value(Dictionary{{vorn::kDSLayoutElementBundleIdentifierKey, "com.quorvin.notes"},
                                                               {vorn::kDSLayoutElementRoleKey, 1}})}}},
             false));
-        record = setRegime({PUPControlGroupEnrollmentRecord::Managed}).at(0);
-        tokens->tokens.insert("S1");
     }
     void TearDown() override {
         loop.runUntilIdle();
         vorn::DSOpenApplicationService::setShared(nullptr);
-        ConfigurationFixture::TearDown();
+        OperationFixture::TearDown();
     }
-    std::shared_ptr<PUPTaskOperationContext> context(bool withRecord = true) {
-        PUPTaskOperationContext::Parameters p;
-        p.configurationManager = manager;
-        if (withRecord) p.enrollmentRecord = record;
-        p.tokenAuthenticator = tokens;
-        p.sessionToken = "S1";
-        return std::make_shared<PUPTaskOperationContext>(std::move(p));
-    }
-    template <class Operation> std::shared_ptr<Operation> start(std::shared_ptr<vorn::Coding> request, bool withRecord = true) {
-        std::optional<vorn::Error> invalid;
-        EXPECT_TRUE(Operation::validateRequest(request, invalid)) << (invalid ? invalid->description() : "");
-        auto op = std::make_shared<Operation>(std::move(request), context(withRecord), delegate);
-        delegate->queue->addOperation(op);
-        return op;
-    }
-    bool finish(const std::shared_ptr<QNDOperation>& op) { return loop.runUntil([&] { return op->isEnded(); }, 10.0); }
     static std::shared_ptr<RKMOpenURLRequest> openURL(std::string url, std::vector<std::string> suggested = {}) {
         auto r = std::make_shared<RKMOpenURLRequest>();
         r->setUrl(std::move(url));

@@ -1,14 +1,20 @@
 // The password screen on the home screen's keypad: styles, the hint, the
-// failure text, the back-off countdown on the manual clock, and PNGs of each.
+// failure text, the back-off countdown on the manual clock (also a back-off
+// the manager already holds when the screen loads), the keypad's fade-in and
+// the keypad's callbacks passed on, and PNGs of each.
 #include "DVYPasscodeViewController.h"
 #include "DVYStyle.h"
 #include "DVYUIUpdateSupport.h"
 #include "DVYUserLoginPasswordViewController.h"
+#include "Foundation/Date.h"
 #include "Foundation/TestRunLoop.h"
 #include "UI/Window.h"
 #include "UI/testing/UITestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 using namespace vorn::ui;
 
@@ -29,16 +35,43 @@ protected:
     UITestEnvironment ui{loop, {W, H}};
     std::shared_ptr<Window> window;
     std::shared_ptr<DVYUserLoginPasswordViewController> screen;
+    std::string folder;
+    std::shared_ptr<vorn::UMUserManagerState> state;
 
-    void SetUp() override { DVYUIUpdateSupport::reset(); }
-    void TearDown() override { DVYUIUpdateSupport::reset(); }
-    void show(std::int64_t passwordType, std::optional<std::string> hint = std::nullopt) {
+    void SetUp() override {
+        DVYUIUpdateSupport::reset();
+        char pattern[] = "/tmp/password-screen-XXXXXX";
+        folder = ::mkdtemp(pattern);
+        state = std::make_shared<vorn::UMUserManagerState>(folder + "/State.plist");
+    }
+    void TearDown() override {
+        DVYUIUpdateSupport::reset();
+        std::filesystem::remove_all(folder);
+    }
+    void show(std::int64_t passwordType, std::optional<std::string> hint = std::nullopt, double settle = 0.5) {
         screen = std::make_shared<DVYUserLoginPasswordViewController>();
         screen->setUserInfo(student(passwordType));
         screen->setPasscodeHintText(std::move(hint));
+        screen->setUserManager(std::make_shared<vorn::UMUserManager>(state));
         window = ui.show(screen);
         window->setBackgroundColor(Color::rgb(0.10, 0.13, 0.22));
-        ui.advanceBy(0.5);
+        ui.advanceBy(settle);
+    }
+    // The manager's users, each with the back-off it holds (seconds from now; 0: none).
+    void storeUsers(const std::vector<std::pair<std::string, double>>& users) {
+        ASSERT_TRUE(state->update([&](vorn::Dictionary& d) {
+            vorn::Array list;
+            vorn::Dictionary backOff;
+            std::uint32_t uid = 501;
+            for (const auto& [name, seconds] : users) {
+                list.emplace_back(vorn::UMUser(uid++, name, "Alice Liddell").toDictionary());
+                if (seconds > 0 && !backOff.dictionary(name))
+                    backOff.set(name, vorn::Dictionary{{"failures", std::int64_t(5)},
+                                                       {"notBefore", vorn::Date::now().timeIntervalSinceReferenceDate() + seconds}});
+            }
+            d.set("Users", std::move(list));
+            d.set("BackOff", std::move(backOff));
+        }));
     }
     std::optional<std::string> hint() const {
         const auto& label = screen->passcodeView()->hintLabel();
@@ -83,6 +116,79 @@ TEST_F(PasswordScreen, BackOffShowsTheMinutesReallyLeftAndHidesAtItsEnd) {
     screen->passcodeViewController()->startPasscodeVerificationBackoff(300);
     ui.advanceBy(0);
     EXPECT_FALSE(ui.snapshot(*window, "password-countdown").empty());
+}
+
+TEST_F(PasswordScreen, ABackOffTheManagerHoldsCountsDownFromTheMomentTheScreenLoads) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, double>> users;
+        std::vector<std::pair<double, std::optional<std::string>>> steps;  // after advancing, the hint
+    };
+    const Case cases[] = {
+        {"five minutes", {{"alice@school.example", 300}},
+         {{0, "Try again in 5 minutes."}, {60, "Try again in 4 minutes."}, {180, "Try again in 1 minute."}, {60, std::nullopt}}},
+        {"under a minute", {{"alice@school.example", 45}}, {{0, "Try again in 1 minute."}, {44, "Try again in 1 minute."}, {1, std::nullopt}}},
+        {"another user's", {{"bob@school.example", 300}}, {{0, "Enter your password"}}},
+        {"none", {{"alice@school.example", 0}}, {{0, "Enter your password"}}},
+    };
+    for (const auto& c : cases) {
+        storeUsers(c.users);
+        show(3, "Enter your password", 0);
+        for (const auto& [advance, expected] : c.steps) {
+            ui.advanceBy(advance);
+            EXPECT_EQ(hint(), expected) << c.what << ", after " << advance;
+        }
+    }
+    storeUsers({{"alice@school.example", 600}});
+    show(2, std::nullopt, 0);
+    EXPECT_EQ(hint(), "Try again in 10 minutes.") << "shown before the first frame";
+    ui.advanceBy(0.5);  // the keypad's fade-in
+    EXPECT_FALSE(ui.snapshot(*window, "password-stored-backoff").empty());
+}
+
+TEST_F(PasswordScreen, TheKeypadFadesInOnTheClockOnceTheScreenIsInTheWindow) {
+    screen = std::make_shared<DVYUserLoginPasswordViewController>();
+    screen->setUserManager(std::make_shared<vorn::UMUserManager>(state));
+    screen->view();
+    const auto& keypad = screen->passcodeView()->passcodeView();
+    EXPECT_EQ(keypad->keypadPresentationAlpha(), 0) << "hidden until the view is in a window";
+    EXPECT_FALSE(keypad->isKeypadVisible());
+    window = ui.show(screen);
+    ui.advanceBy(0.1);
+    EXPECT_TRUE(keypad->isKeypadVisible());
+    EXPECT_GT(keypad->keypadPresentationAlpha(), 0);
+    EXPECT_LT(keypad->keypadPresentationAlpha(), 1) << "a quarter-second fade";
+    ui.advanceBy(0.2);
+    EXPECT_EQ(keypad->keypadPresentationAlpha(), 1);
+}
+
+namespace {
+struct RecordingDelegate final : DVYPasscodeViewControllerDelegate {
+    std::vector<std::string> calls;
+    void passcodeLockViewPasscodeEntered(DHUIPasscodeLockView&) override { calls.push_back("entered"); }
+    void passcodeLockViewCancelButtonPressed(DHUIPasscodeLockView&) override { calls.push_back("cancel"); }
+    void passcodeLockViewPasscodeDidChange(DHUIPasscodeLockView&) override { calls.push_back("changed"); }
+    void passcodeLockViewEmergencyCallButtonPressed(DHUIPasscodeLockView&) override { calls.push_back("emergency"); }
+};
+}  // namespace
+
+TEST_F(PasswordScreen, TheKeypadsCallsIncludingTheEmergencyCallReachTheDelegate) {
+    show(2);
+    const auto& keypad = screen->passcodeView()->passcodeView();
+    EXPECT_FALSE(keypad->showsEmergencyCallButton()) << "the password screen hides it";
+    auto delegate = std::make_shared<RecordingDelegate>();
+    screen->passcodeViewController()->setDelegate(delegate);
+    keypad->setShowsEmergencyCallButton(true);
+    ui.settle();
+    EXPECT_FALSE(ui.snapshot(*window, "password-emergency-call").empty());
+    ASSERT_TRUE(ui.tap(*keypad->emergencyCallButton()));
+    ui.type("1");
+    ui.advanceBy(0.5);
+    ASSERT_TRUE(ui.tap("Delete"));
+    ui.advanceBy(0.5);
+    ASSERT_TRUE(ui.tap("Cancel"));
+    ui.advanceBy(0.5);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"emergency", "changed", "changed", "cancel"}));
 }
 
 TEST_F(PasswordScreen, AFailureShowsTheMessageAndHandsTheKeypadBack) {
