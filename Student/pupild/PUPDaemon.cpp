@@ -1,5 +1,7 @@
 #include "PUPDaemon.h"
 
+#include "PUPAppLockLongRunningOperation.h"
+
 #include "OrvelleKit/OVKConcreteQMXLocalPrimitives.h"
 
 #include "PUPFeatureToken.h"
@@ -161,7 +163,9 @@ void PUPDaemon::start() {
     OVKFeatureDataStore_Vorn::sharedDataStore().addRestrictionsObserver(
         std::weak_ptr<OVKRestrictionsObserver>(std::shared_ptr<OVKRestrictionsObserver>(shared_from_this(), this)));
     if (options_.clearStaleLocks) {
-        // The app lock's own clean-up joins this once app locks exist.
+        // A lock of an earlier run ends with it: the lock screen goes, and the app lock's
+        // restriction is cleared here (the whitelist belongs to the main thread).
+        PUPAppLockLongRunningOperation::removeCurrentAppLock();
         vorn::DispatchQueue::global().async([] { (void)OVKOrvelleLockScreenMonitor_Vorn::sharedMonitor().dismissOrvelleLockScreen(); });
     }
     if (options_.exitOnLocaleChange)

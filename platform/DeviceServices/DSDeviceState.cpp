@@ -108,13 +108,10 @@ std::optional<std::string> DSDeviceState::notificationNameForKey(const std::stri
     if (key == kDSRoutesKey) return kDSRoutesNotificationName;
     if (key == kDSPickedRouteKey) return kDSPickedRouteNotificationName;
     if (key == kDSTetherlockActiveKey) return kDSTetherlockStatusNotificationName;
-<<<<<<< HEAD
     if (key == kDSScreenSaverActiveKey) return kDSScreenSaverNotificationName;
     if (key == kDSBadgesKey) return kDSBadgesNotificationName;
-=======
     if (key == kDSRouteStatusKey) return kDSRouteStatusNotificationName;
     if (key == kDSNowPlayingKey) return kDSNowPlayingNotificationName;
->>>>>>> main
     return std::nullopt;
 }
 

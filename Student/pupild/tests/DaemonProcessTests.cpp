@@ -586,6 +586,7 @@ protected:
         EXPECT_EQ(waitForExit(fetch, 30.0), 0) << read(root + "/" + name + ".err");
         return read(root + "/" + name + ".out");
     }
+    void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
     std::string kipctl(const std::vector<std::string>& arguments) {
         std::vector<std::string> argv{buildFolder + "/tools/kipctl/kipctl", "--root", root, "call", "com.quorvin.pupild"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -624,6 +625,32 @@ TEST_F(DeviceLockProcess, TheLockShowsUntilItsPasscodeIsTyped_AnotherTeacherCann
     EXPECT_EQ(read(root + "/host.out").find("1234"), std::string::npos);
     ::kill(locking, SIGTERM);
     waitForExit(locking);
+}
+
+TEST_F(DeviceLockProcess, AnAppLockIsAnActiveRestrictionUntilItStops) {
+    setUpClassWithInstructor();
+    grantLockTools();
+    startAlerts("none");
+    setUpDevice();
+    startDaemon();
+    installClassProfile();
+    grantLockTools();  // the profile's installation left only this test's own right
+    writeFile(root + "/applock.script", "RKMStartAppLockRequest {\"bundleIdentifier\": \"com.quorvin.mobileharnel\"}\n"
+                                        "sleep 3\n"
+                                        "RKMStopAppLockRequest\n");
+    pid_t locking = spawn({instructorTool(), "--root", root, "--name", "Ms Smith", "--course", course, "--accept-any-student",
+                           "--wait", "20", "--script", root + "/applock.script"},
+                          root + "/applock.out", root + "/applock.err");
+    ASSERT_TRUE(waitForOutput(root + "/applock.out", R"("event":"result","index":0,"request":"RKMStartAppLockRequest")"))
+        << read(root + "/applock.out") << log();
+    const std::string active = kipctl({"fetchSetOfActiveRestrictionUUIDsForClientType", "clientType=1"});
+    EXPECT_NE(active.find(OVKRestrictionClientAppLockIdentifier), std::string::npos) << active;
+    ASSERT_TRUE(waitForOutput(root + "/applock.out", R"("request":"RKMStopAppLockRequest")")) << read(root + "/applock.out") << log();
+    EXPECT_NE(read(root + "/applock.out").find(R"("event":"result","index":2,"request":"RKMStopAppLockRequest")"), std::string::npos)
+        << read(root + "/applock.out");
+    EXPECT_EQ(waitForExit(locking, 20.0), 0);
+    const std::string after = kipctl({"fetchSetOfActiveRestrictionUUIDsForClientType", "clientType=1"});
+    EXPECT_EQ(after.find(OVKRestrictionClientAppLockIdentifier), std::string::npos) << after;
 }
 
 }  // namespace

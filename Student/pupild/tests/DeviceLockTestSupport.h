@@ -7,6 +7,8 @@
 #include "AskTestSupport.h"
 #include "ConfigurationTestSupport.h"
 
+#include "PUPDevice.h"
+#include "PUPDevice_Vorn.h"
 #include "PUPDeviceLockProvider.h"
 #include "PUPDevicePropertyObservationToken.h"
 #include "PUPExclusiveOperationManager.h"
@@ -15,6 +17,7 @@
 
 #include "DeviceServices/DSConstants.h"
 #include "DeviceServices/DSDeviceState.h"
+#include "DeviceServices/DSTetherlock.h"
 #include "Foundation/NotificationCenter.h"
 #include "KIP/SystemNotificationCenter.h"
 #include "OrvelleKit/OVKLockScreenHost.h"
@@ -80,15 +83,20 @@ protected:
     void TearDown() override {
         // Nothing of one test may hold the device for the next.
         for (const auto& op : PUPExclusiveOperationManager::sharedManager()->exclusiveOperations()) op->cancel();
-        loop.runUntil([] { return PUPExclusiveOperationManager::sharedManager()->exclusiveOperations().empty(); }, 10.0);
-        loop.advanceBy(11.0);
+        for (int i = 0; i < 50 && !PUPExclusiveOperationManager::sharedManager()->exclusiveOperations().empty(); ++i) {
+            loop.runUntil([] { return false; }, 0.01);
+            loop.advanceBy(1.0);  // an app lock waits for Tetherlock on the manual clock
+        }
+        EXPECT_TRUE(PUPExclusiveOperationManager::sharedManager()->exclusiveOperations().empty());
         loop.runUntilIdle();
+        vorn::DSTetherlock::shared().unfollow();
         auto& notices = vorn::NotificationCenter::defaultCenter();
         notices.removeObserver(lockToken);
         notices.removeObserver(unlockToken);
         PUPLockLongRunningOperation::setLockScreenMonitor(nullptr);
         deviceObservation.reset();
         loop.runUntilIdle();
+        EXPECT_EQ(PUPDevice::currentDevice()->observerCount(), 0u);  // nothing keeps the device observed
         monitor.reset();
         center.reset();
         ConfigurationFixture::TearDown();
@@ -113,7 +121,7 @@ protected:
         delegate->queue->addOperation(op);
         return op;
     }
-    bool waitFor(const std::function<bool()>& done) { return loop.runUntil(done, 10.0); }
+    bool waitFor(const std::function<bool()>& done, double seconds = 10.0) { return loop.runUntil(done, seconds); }
     bool finish(const std::shared_ptr<QNDOperation>& op) { return waitFor([&] { return op->isEnded(); }); }
 
     static std::shared_ptr<RKMManagementLockRequest> lockRequest(std::string label, std::optional<std::string> passcode) {

@@ -195,8 +195,8 @@ void LockScreenHost::activate(const std::string& bundleName, const vorn::Diction
     root_->showPlugin(viewController, controller->pluginPriority());
     hostLog().notice("Showing the lock-screen bundle %{public}s", bundleName);
     hostLog().info("%{public}s asks for: %{public}s", bundleName, plugins_.at(bundleName).answers);
-    progress("lockscreenhost: showing " + bundleName);
     setHomeScreenLocked(true);
+    progress("lockscreenhost: showing " + bundleName);
     describeLock(bundleName);
     typePending();
 }
@@ -244,9 +244,9 @@ void LockScreenHost::release(const std::string& bundle) {
     plugins_.erase(it);
     if (auto vc = loaded.controller->pluginViewController()) root_->hidePlugin(vc);
     loaded.controller->pluginDidDeactivateWithContext(DHLockScreenPluginActivationContext(loaded.context));
+    if (plugins_.empty()) setHomeScreenLocked(false);
     hostLog().notice("Released the lock-screen bundle %{public}s", bundle);
     progress("lockscreenhost: released " + bundle);
-    if (plugins_.empty()) setHomeScreenLocked(false);
 }
 
 vorn::Expected<void> LockScreenHost::disable(const std::string& bundle) {
