@@ -15,19 +15,8 @@
 #include "Quendle/QNDSocketListener.h"
 #include "Quendle/QNDTaskServer.h"
 
-#include "../platform/Quendle/tests/TestIdentity.h"
+#include "BareTLS.h"
 #include "BenchSummary.h"
-
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <map>
@@ -137,132 +126,24 @@ void BM_ObservationFrames(benchmark::State& state) {
 
 // --- the bare TLS stream ---
 
-struct SslDeleter {
-    void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
-    void operator()(SSL* s) const { SSL_free(s); }
-};
-
-std::unique_ptr<SSL_CTX, SslDeleter> contextFor(const qndtest::TestIdentity& identity, bool server) {
-    std::unique_ptr<SSL_CTX, SslDeleter> ctx(SSL_CTX_new(server ? TLS_server_method() : TLS_client_method()));
-    SSL_CTX_set_min_proto_version(ctx.get(), TLS1_3_VERSION);
-    BIO* certBio = BIO_new_mem_buf(identity.certificatePEM.data(), static_cast<int>(identity.certificatePEM.size()));
-    BIO* keyBio = BIO_new_mem_buf(identity.privateKeyPEM.data(), static_cast<int>(identity.privateKeyPEM.size()));
-    X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
-    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
-    SSL_CTX_use_certificate(ctx.get(), cert);
-    SSL_CTX_use_PrivateKey(ctx.get(), key);
-    X509_free(cert);
-    EVP_PKEY_free(key);
-    BIO_free(certBio);
-    BIO_free(keyBio);
-    // Both sides present certificates, as the task sessions' do; trust is not what is measured.
-    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER | (server ? SSL_VERIFY_FAIL_IF_NO_PEER_CERT : 0),
-                       [](int, X509_STORE_CTX*) { return 1; });
-    return ctx;
-}
-
-bool tcpPair(int& a, int& b) {
-    int l = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(l, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(l, 1) != 0 ||
-        getsockname(l, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        close(l);
-        return false;
-    }
-    a = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connect(a, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(l);
-        close(a);
-        return false;
-    }
-    b = accept4(l, nullptr, nullptr, SOCK_CLOEXEC);
-    close(l);
-    int yes = 1;
-    for (int fd : {a, b}) {
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
-    }
-    return b >= 0;
-}
-
-bool retryable(SSL* ssl, int r) {
-    const int e = SSL_get_error(ssl, r);
-    return e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE;
-}
-
 void BM_BareTLSStream(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
-    auto serverIdentity = qndtest::makeTestIdentity("bench-student");
-    auto clientIdentity = qndtest::makeTestIdentity("bench-instructor");
-    auto serverCtx = contextFor(serverIdentity, true);
-    auto clientCtx = contextFor(clientIdentity, false);
-    int c = -1, s = -1;
-    if (!tcpPair(c, s)) return state.SkipWithError("no loopback pair");
-    std::unique_ptr<SSL, SslDeleter> client(SSL_new(clientCtx.get())), server(SSL_new(serverCtx.get()));
-    SSL_set_fd(client.get(), c);
-    SSL_set_fd(server.get(), s);
-    SSL_set_connect_state(client.get());
-    SSL_set_accept_state(server.get());
-    bool clientDone = false, serverDone = false;
-    for (int round = 0; round < 10000 && !(clientDone && serverDone); ++round) {
-        if (!clientDone) {
-            int r = SSL_do_handshake(client.get());
-            if (r == 1) clientDone = true;
-            else if (!retryable(client.get(), r)) break;
-        }
-        if (!serverDone) {
-            int r = SSL_do_handshake(server.get());
-            if (r == 1) serverDone = true;
-            else if (!retryable(server.get(), r)) break;
-        }
-    }
-    if (!clientDone || !serverDone) {
-        close(c);
-        close(s);
-        return state.SkipWithError("no TLS handshake");
-    }
+    vorn::bench::BareTLSPair pair;
+    if (!pair.open()) return state.SkipWithError("no TLS pair");
     // The student writes a length header and the frame; the teacher reads it whole.
     const vorn::Data& frame = frameBytes(size);
     vorn::Data out(4 + size);
     out[0] = std::uint8_t(size >> 24), out[1] = std::uint8_t(size >> 16), out[2] = std::uint8_t(size >> 8),
     out[3] = std::uint8_t(size);
     std::vector<std::uint8_t> in(out.size());
-    bool failed = false;
     for (auto _ : state) {
         std::copy(frame.begin(), frame.end(), out.begin() + 4);
-        std::size_t written = 0, read = 0;
-        for (int round = 0; read < out.size() && round < 1000000; ++round) {
-            while (written < out.size()) {
-                std::size_t n = 0;
-                int r = SSL_write_ex(server.get(), out.data() + written, out.size() - written, &n);
-                if (r != 1) {
-                    failed = !retryable(server.get(), r);
-                    break;
-                }
-                written += n;
-            }
-            while (read < out.size()) {
-                std::size_t n = 0;
-                int r = SSL_read_ex(client.get(), in.data() + read, in.size() - read, &n);
-                if (r != 1) {
-                    failed = failed || !retryable(client.get(), r);
-                    break;
-                }
-                read += n;
-            }
-            if (failed) break;
-        }
-        if (failed || read != out.size()) {
+        if (!vorn::bench::BareTLSPair::transfer(pair.server(), pair.client(), out, in)) {
             state.SkipWithError("TLS stream failed");
             break;
         }
     }
     setRate(state, size);
-    close(c);
-    close(s);
 }
 
 BENCHMARK(BM_ObservationFrames)->Arg(1 << 20)->Arg(3 << 20)->Unit(benchmark::kMillisecond);

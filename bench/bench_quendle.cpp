@@ -1,8 +1,9 @@
 // One small request and its result through a task session (client session ->
 // transport -> task server -> operation -> result back), over the KIP transport
 // (a KIP service's Unix socket under a temporary root) and the TLS transport (TCP on 127.0.0.1), against a bare
-// blocking ping-pong of the same framed bytes over the same kind of socket.
-// Both ends live in this thread, as the reference's do.
+// ping-pong of the same framed bytes over the same kind of channel: a Unix socket pair for KIP, two OpenSSL
+// TLS 1.3 connections for TLS (and plain TCP as the floor under both). Both ends live in this thread, as the
+// references' do.
 #include "Foundation/FileUtilities.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/VornRoot.h"
@@ -16,15 +17,8 @@
 #include "Quendle/QNDSocketListener.h"
 #include "Quendle/QNDTaskServer.h"
 
-#include "../platform/Quendle/tests/TestIdentity.h"
+#include "BareTLS.h"
 #include "BenchSummary.h"
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -206,9 +200,24 @@ void BM_BareTCPPingPong(benchmark::State& state) {
     close(accepted);
 }
 
+void BM_BareTLSPingPong(benchmark::State& state) {
+    auto [requestBytes, replyBytes] = frameSizes();
+    vorn::bench::BareTLSPair pair;
+    if (!pair.open()) return state.SkipWithError("no TLS pair");
+    std::vector<std::uint8_t> request(requestBytes, 'q'), reply(replyBytes, 'r'), buffer(std::max(requestBytes, replyBytes));
+    for (auto _ : state) {
+        if (!vorn::bench::BareTLSPair::transfer(pair.client(), pair.server(), request,
+                                                std::span(buffer.data(), requestBytes)) ||
+            !vorn::bench::BareTLSPair::transfer(pair.server(), pair.client(), reply, std::span(buffer.data(), replyBytes)))
+            return state.SkipWithError("TLS failed");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_QuendleKIP);
 BENCHMARK(BM_BareUnixPingPong);
 BENCHMARK(BM_QuendleTLS);
+BENCHMARK(BM_BareTLSPingPong);
 BENCHMARK(BM_BareTCPPingPong);
 
 }  // namespace
@@ -219,6 +228,8 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"quendle kip requests per second", "BM_QuendleKIP", "BM_BareUnixPingPong", Metric::ItemsPerSecond},
          {"quendle kip round trip", "BM_QuendleKIP", "BM_BareUnixPingPong", Metric::NanosecondsPerIteration},
-         {"quendle tls requests per second", "BM_QuendleTLS", "BM_BareTCPPingPong", Metric::ItemsPerSecond},
-         {"quendle tls round trip", "BM_QuendleTLS", "BM_BareTCPPingPong", Metric::NanosecondsPerIteration}});
+         {"quendle tls requests per second", "BM_QuendleTLS", "BM_BareTLSPingPong", Metric::ItemsPerSecond},
+         {"quendle tls round trip", "BM_QuendleTLS", "BM_BareTLSPingPong", Metric::NanosecondsPerIteration},
+         {"quendle tls round trip over the plain tcp floor", "BM_QuendleTLS", "BM_BareTCPPingPong",
+          Metric::NanosecondsPerIteration}});
 }

@@ -20,4 +20,12 @@ public:
     virtual std::optional<vorn::Value> pup_plistObjectForKey(const std::string& key) const = 0;
     // Whether the file now holds the object (none: whether the file was removed).
     virtual bool pup_setPlistObject(const std::optional<vorn::Value>& object, const std::string& key) = 0;
+    // A stamp of what the file of key is now (its path, device, inode, size,
+    // modification and change times), for callers that keep what they read:
+    // an equal stamp is the same file, unchanged. None: the store cannot tell,
+    // and the caller reads again.
+    virtual std::optional<std::string> pup_versionStampForKey(const std::string& key) const {
+        (void)key;
+        return std::nullopt;
+    }
 };

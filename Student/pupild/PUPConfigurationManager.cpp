@@ -148,9 +148,12 @@ bool PUPConfigurationManager::hasNonSynthesizedEnrollmentRecords() const {
 
 void PUPConfigurationManager::updateEffectiveConfiguration() {
     dayTimer_.cancel();
-    evaluating_ = true;
-    evaluationRecords_.reset();
-    cleanupAdHocEnrollmentRecords();
+    {
+        auto dictionaries = sharedAdHocEnrollmentRecordDictionaries();
+        auto snapshot = recordTableFrom(*dictionaries);
+        cleanupAdHocEnrollmentRecords(snapshot);
+        handOver_ = RecordsHandOver{std::move(dictionaries), adHocBaseUserIdentifier_, std::move(snapshot)};
+    }
 
     std::uint64_t type = 0;
     RecordTable records;
@@ -191,8 +194,7 @@ void PUPConfigurationManager::updateEffectiveConfiguration() {
     if (configurationType_ != type) configurationType_ = type;
     hasIdentities_ = type == 1 ? bool(managedIdentity_) : true;
 
-    evaluating_ = false;
-    evaluationRecords_.reset();
+    handOver_.reset();
     applyDefaultPermissions();
     vorn::NotificationCenter::defaultCenter().post(PUPConfigurationManagerDidUpdateConfigurationNotificationName);
 }
@@ -355,7 +357,7 @@ PUPConfigurationManager::RecordTable PUPConfigurationManager::evaluateAdHoc(std:
         }
     }
 
-    const auto stored = adHocEnrollmentRecordsByGroupIdentifier();
+    const auto stored = storedAdHocRecordsForEvaluation();
     bool wrote = false;
     for (const auto& [identifier, record] : stored) {
         if (record->isHidden()) continue;
@@ -407,8 +409,7 @@ PUPConfigurationManager::RecordTable PUPConfigurationManager::evaluateAdHoc(std:
 
 // MARK: - Clean-up
 
-void PUPConfigurationManager::cleanupAdHocEnrollmentRecords() {
-    const auto snapshot = adHocEnrollmentRecordsByGroupIdentifier();
+void PUPConfigurationManager::cleanupAdHocEnrollmentRecords(const RecordTable& snapshot) {
     for (const auto& [identifier, record] : snapshot)
         if (record->isTombstoned())
             if (auto removed = removeEnrollmentRecordWithIdentifier(identifier, true); !removed)

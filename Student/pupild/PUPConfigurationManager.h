@@ -132,6 +132,8 @@ public:
         std::shared_ptr<PUPCloudConfiguration> cloudConfiguration;
     };
     explicit PUPConfigurationManager(Stores stores, std::shared_ptr<PUPCourseLibrary> courseLibrary = nullptr);
+    // The school-roster course library (none when the manager was made without one).
+    const std::shared_ptr<PUPCourseLibrary>& RSVCourseLibrary() const { return courseLibrary_; }
     std::shared_ptr<PUPConfigurationDataStoreProtocol> systemStore() const;
     std::shared_ptr<PUPConfigurationDataStoreProtocol> userStore() const;  // follows the current user
     std::shared_ptr<OVKKeyedDataStoreProtocol> imageStore() const;
@@ -189,7 +191,9 @@ public:
 
 private:
     void reevaluate();
-    void cleanupAdHocEnrollmentRecords();
+    void cleanupAdHocEnrollmentRecords(const RecordTable& snapshot);
+    RecordTable recordTableFrom(const vorn::Dictionary& dictionaries) const;
+    RecordTable storedAdHocRecordsForEvaluation();
     void didFetchInternetDateForCleanup(vorn::Date date);
     RecordTable evaluateAdHoc(std::uint64_t& type);
     void evaluateManaged(const vorn::Dictionary& configuration, std::uint64_t& type, RecordTable& records);
@@ -217,12 +221,27 @@ private:
     std::shared_ptr<vorn::DispatchQueue> profiledUpdateQueue_;
     std::string appliedPermissionsKey_;
     vorn::TimerHandle dayTimer_;
-    // Within one re-evaluation the records file is read once: its dictionaries
-    // are kept (for the store they came from) until the evaluation ends or the
-    // table is written.
-    bool evaluating_ = false;
-    mutable std::optional<vorn::Dictionary> evaluationRecords_;
-    mutable const void* evaluationRecordsStore_ = nullptr;
+    // The records file's dictionaries, kept between reads while the store's
+    // stamp of the file stays the same; a write through this manager drops them.
+    // The same for the ad-hoc configuration, which every request's dispatch reads.
+    std::shared_ptr<const vorn::Dictionary> sharedAdHocEnrollmentRecordDictionaries() const;
+    struct StampedRead {
+        std::string stamp;
+        std::shared_ptr<const vorn::Dictionary> value;
+    };
+    std::shared_ptr<const vorn::Dictionary> readStamped(
+        const char* key, StampedRead& slot, const std::function<vorn::Dictionary(vorn::Dictionary)>& make) const;
+    mutable StampedRead recordsRead_;
+    mutable StampedRead adHocConfigurationRead_;
+    // Within one re-evaluation the clean-up's records (which it only reads) go
+    // on to the ad-hoc branch, when the file and the base identifier are the
+    // ones they were made from; taken once.
+    struct RecordsHandOver {
+        std::shared_ptr<const vorn::Dictionary> from;
+        std::optional<std::string> base;
+        RecordTable table;
+    };
+    std::optional<RecordsHandOver> handOver_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::vector<vorn::NotificationCenter::ObserverToken> observers_;
 };

@@ -246,10 +246,11 @@ bool PUPConfigurationManager::setProfileCourseConfigurationMetadata(const vorn::
 // MARK: - Ad-hoc configuration
 
 vorn::Dictionary PUPConfigurationManager::storedAdHocConfiguration() const {
-    return dictionaryOrEmpty(userStore()->pup_plistObjectForKey(kAdHocConfigurationKey));
+    return *readStamped(kAdHocConfigurationKey, adHocConfigurationRead_, [](vorn::Dictionary d) { return d; });
 }
 
 bool PUPConfigurationManager::storeAdHocConfiguration(const vorn::Dictionary& configuration) {
+    adHocConfigurationRead_ = {};
     return userStore()->pup_setPlistObject(vorn::Value(configuration), kAdHocConfigurationKey);
 }
 
@@ -328,7 +329,7 @@ bool PUPConfigurationManager::setAdHocConfiguration(const vorn::Dictionary& conf
 void PUPConfigurationManager::disableAdHocIfNeeded() {
     auto reported = adHocConfiguration();
     if (!reported.boolValue(kOVKAdHocConfigurationEnabledKey)) return;
-    if (!adHocEnrollmentRecordDictionariesByGroupIdentifier().empty()) return;
+    if (!sharedAdHocEnrollmentRecordDictionaries()->empty()) return;
     reported.set(kOVKAdHocConfigurationEnabledKey, vorn::Value(false));
     configurationLog().info("Disabling adhoc because user has no adhoc enrollment records");
     writeAdHocConfiguration(reported);
@@ -342,22 +343,33 @@ void PUPConfigurationManager::setActiveUserIdentifier(std::optional<std::string>
 // MARK: - Ad-hoc enrollment records
 
 vorn::Dictionary PUPConfigurationManager::adHocEnrollmentRecordDictionariesByGroupIdentifier() const {
+    return *sharedAdHocEnrollmentRecordDictionaries();
+}
+
+std::shared_ptr<const vorn::Dictionary> PUPConfigurationManager::readStamped(
+    const char* key, StampedRead& slot, const std::function<vorn::Dictionary(vorn::Dictionary)>& make) const {
     const auto store = userStore();
-    if (evaluating_ && evaluationRecords_ && evaluationRecordsStore_ == store.get()) return *evaluationRecords_;
-    vorn::Dictionary records;
-    vorn::Dictionary stored = dictionaryOrEmpty(store->pup_plistObjectForKey(kAdHocRecordsKey));
-    for (const auto& [fileKey, value] : stored) {
-        const auto* record = value.asDictionary();
-        if (!record) continue;
-        auto group = record->string(kRecordGroupIdentifierKey);
-        if (!group || group->empty()) continue;
-        records.set(*group, std::move(*stored.find(fileKey)));  // read once, not copied
-    }
-    if (evaluating_) {
-        evaluationRecords_ = records;
-        evaluationRecordsStore_ = store.get();
-    }
-    return records;
+    // The stamp is taken before the read: a file replaced in between is read
+    // again next time, never kept under the new file's stamp.
+    auto stamp = store->pup_versionStampForKey(key);
+    if (stamp && slot.value && slot.stamp == *stamp) return slot.value;
+    auto value = std::make_shared<const vorn::Dictionary>(make(dictionaryOrEmpty(store->pup_plistObjectForKey(key))));
+    slot = stamp ? StampedRead{std::move(*stamp), value} : StampedRead{};
+    return value;
+}
+
+std::shared_ptr<const vorn::Dictionary> PUPConfigurationManager::sharedAdHocEnrollmentRecordDictionaries() const {
+    return readStamped(kAdHocRecordsKey, recordsRead_, [](vorn::Dictionary stored) {
+        vorn::Dictionary records;
+        for (const auto& [fileKey, value] : stored) {
+            const auto* record = value.asDictionary();
+            if (!record) continue;
+            auto group = record->string(kRecordGroupIdentifierKey);
+            if (!group || group->empty()) continue;
+            records.set(*group, std::move(*stored.find(fileKey)));  // read once, not copied
+        }
+        return records;
+    });
 }
 
 bool PUPConfigurationManager::setAdHocEnrollmentRecordDictionariesByGroupIdentifier(const vorn::Dictionary& recordsByGroup) {
@@ -371,10 +383,10 @@ bool PUPConfigurationManager::setAdHocEnrollmentRecordDictionariesByGroupIdentif
             configurationLog().error(format, identifier, removed.error().description());
     };
     // The images go only once the new table is stored: a failed write keeps the old table, and its images.
-    const vorn::Dictionary previous = adHocEnrollmentRecordDictionariesByGroupIdentifier();
-    evaluationRecords_.reset();  // read again after a write, also after a failed one
+    const auto previous = sharedAdHocEnrollmentRecordDictionaries();
+    recordsRead_ = {};  // read again after a write, also after a failed one
     if (!userStore()->pup_setPlistObject(vorn::Value(recordsByGroup), kAdHocRecordsKey)) return false;
-    for (const auto& [group, oldValue] : previous) {
+    for (const auto& [group, oldValue] : *previous) {
         const vorn::Dictionary& oldRecord = *oldValue.asDictionary();
         const vorn::Value* newValue = recordsByGroup.find(group);
         const vorn::Dictionary* newRecord = newValue ? newValue->asDictionary() : nullptr;

@@ -38,8 +38,12 @@ vorn::Error saveFailure() {
 // MARK: - Stored ad-hoc records
 
 PUPConfigurationManager::RecordTable PUPConfigurationManager::adHocEnrollmentRecordsByGroupIdentifier() const {
+    return recordTableFrom(*sharedAdHocEnrollmentRecordDictionaries());
+}
+
+PUPConfigurationManager::RecordTable PUPConfigurationManager::recordTableFrom(const vorn::Dictionary& dictionaries) const {
     RecordTable records;
-    for (const auto& [key, value] : adHocEnrollmentRecordDictionariesByGroupIdentifier()) {
+    for (const auto& [key, value] : dictionaries) {
         const auto* dictionary = value.asDictionary();
         auto record = dictionary ? PUPControlGroupEnrollmentRecord::initWithDictionary(*dictionary,
                                                                                       PUPControlGroupEnrollmentRecord::AdHoc, false)
@@ -50,6 +54,15 @@ PUPConfigurationManager::RecordTable PUPConfigurationManager::adHocEnrollmentRec
         records[record->groupIdentifier()] = record;
     }
     return records;
+}
+
+PUPConfigurationManager::RecordTable PUPConfigurationManager::storedAdHocRecordsForEvaluation() {
+    auto dictionaries = sharedAdHocEnrollmentRecordDictionaries();
+    std::optional<RecordsHandOver> handOver = std::move(handOver_);
+    handOver_.reset();
+    if (handOver && handOver->from == dictionaries && handOver->base == adHocBaseUserIdentifier_)
+        return std::move(handOver->table);
+    return recordTableFrom(*dictionaries);
 }
 
 bool PUPConfigurationManager::setAdHocEnrollmentRecordsByGroupIdentifier(const RecordTable& records) {

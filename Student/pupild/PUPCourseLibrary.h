@@ -21,4 +21,6 @@ public:
         const RKMControlGroupIdentifier& course) = 0;
     // Called on the main thread after every change of enrollmentRecords(); empty: no observer.
     virtual void setEnrollmentRecordsObserver(std::function<void()> observer) = 0;
+    // Asks the source of the courses for them anew; changes arrive through the observer.
+    virtual void refreshCourses() {}
 };

@@ -123,8 +123,12 @@ void PUPDaemon::start() {
     taskServer_->setRequestClasses(OVKRequest::registeredClasses());
     startSessionNotifications();
     operationQueue_ = std::make_shared<QNDOperationQueue>("com.quorvin.pupild.operations");
-    configurationManager_ = options_.configurationManager ? options_.configurationManager
-                                                          : std::make_shared<PUPConfigurationManager>();
+    defaults_ = options_.defaults ? options_.defaults : vorn::UserDefaults::standardUserDefaults();
+    if (options_.startMessaging) startMessaging();
+    startRoster();
+    configurationManager_ = options_.configurationManager
+                                ? options_.configurationManager
+                                : std::make_shared<PUPConfigurationManager>(PUPConfigurationManager::Stores{}, courseLibrary_);
     tokenAuthenticator_ = PUPPermanentTokenAuthenticator::sharedInstance();
     // Made here, in start-up order; it binds its socket only when run() resumes it.
     listener_ = vorn::KIPListener::make(kPUPDaemonServiceName);
@@ -133,7 +137,7 @@ void PUPDaemon::start() {
     sessionBrowser_ = OVKClassSessionBrowser::make();
     sessionBrowser_->setDelegate(std::weak_ptr<OVKClassSessionBrowserDelegate>(
         std::shared_ptr<OVKClassSessionBrowserDelegate>(shared_from_this(), this)));
-    defaults_ = options_.defaults ? options_.defaults : vorn::UserDefaults::standardUserDefaults();
+    startInvitationSessionManager();
     if (defaults_) defaults_->registerDefaults({{kPUPDisconnectedSessionTimeoutKey, 10.0}});
     dateProvider_ = options_.dateProvider ? options_.dateProvider : std::make_shared<PUPMonotonicDateProvider>();
     if (auto library = StudentAdditions::pupildLibraryURL()) {
@@ -147,8 +151,6 @@ void PUPDaemon::start() {
         eventRecorder_->setDelegate(std::weak_ptr<PUPEventRecorderDelegate>(
             std::shared_ptr<PUPEventRecorderDelegate>(shared_from_this(), this)));
     }
-
-    if (options_.startMessaging) startMessaging();
 
     auto& center = vorn::NotificationCenter::defaultCenter();
     auto weak = weak_from_this();
@@ -413,12 +415,14 @@ void PUPDaemon::updateSessionBrowser() {
     in.isRSV = configurationManager_->isRSV();
     in.isAdHoc = configurationManager_->isAdHoc();
     in.invitationBrowseCount = invitationBrowseCount_;
+    in.acceptedInvitationCount = invitationSessionManager_ ? invitationSessionManager_->acceptedInvitationIdentifiers->size() : 0;
     in.isDisabled = invitationBrowseCount_ > 0 && configurationManager_->isDisabled();
 
     auto base = configurationManager_->adHocBaseUserIdentifier();
     taskServer_->setUserInfo(base ? std::optional<vorn::Dictionary>(vorn::Dictionary{
                                         {OVKTaskServerBaseStudentIdentifierUserInfoKey, *base}})
                                   : std::nullopt);
+    if (invitationSessionManager_) invitationSessionManager_->setAdHocBaseUserIdentifier(base);
 
     if (sessionBrowserShouldRun(in)) {
         generalLog().info("Starting session browser");
@@ -488,6 +492,12 @@ void PUPDaemon::didUpdateInRangeClassSessions(OVKClassSessionBrowser&,
     std::set<RKMControlGroupIdentifier> groups;
     for (const auto& identifier : identifiers) groups.insert(identifier.groupIdentifier());
     browserDidUpdateInRangeCourses(groups);
+    RSVEventHandler_->setInRangeClassSessions(identifiers);
+}
+
+void PUPDaemon::encounteredUntrustedClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier& identifier,
+                                                 std::function<void(bool retry)> decisionHandler) {
+    RSVEventHandler_->didEncounterUntrustedClassSession(identifier, std::move(decisionHandler));
 }
 
 void PUPDaemon::didFailWithError(OVKClassSessionBrowser&, const vorn::Error& error) {
@@ -852,6 +862,7 @@ std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&,
         return std::unexpected(PUPSQLiteEventStore::sqliteErrorWithCode(SQLITE_MISUSE, "No event store"));
     };
     p.configurationInterface = std::weak_ptr<OVKPupilDaemonKIPInterface>(std::shared_ptr<OVKPupilDaemonKIPInterface>(shared_from_this(), this));
+    p.invitationServices = std::weak_ptr<PUPCourseInvitationServices>(std::shared_ptr<PUPCourseInvitationServices>(shared_from_this(), this));
     p.QMXPrimitives = qmxPrimitives_;
     p.QMXMessageBroadcaster = qmxBroadcaster_;
     auto context = std::make_shared<PUPTaskOperationContext>(std::move(p));

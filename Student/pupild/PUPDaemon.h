@@ -24,6 +24,11 @@
 #include "PUPDevicePropertyObserver.h"
 #include "PUPDevicePropertySubscriptionContext.h"
 #include "PUPInstructorRoleManager.h"
+#include "PUPInvitationSessionManager.h"
+#include "PUPRSVCourseLibrary.h"
+#include "PUPRSVEventHandler.h"
+#include "OrvelleKit/OVKCertificateExchangeBroadcastHandler.h"
+#include "OrvelleKit/OVKPrimitiveBackedCertificateConduit.h"
 #include "OrvelleKit/OVKLocalBackedQMXPrimitives.h"
 #include "OrvelleKit/OVKPrimitiveBackedQMXMessageBroadcaster.h"
 
@@ -72,7 +77,8 @@ class PUPDaemon : public std::enable_shared_from_this<PUPDaemon>,
                   public vorn::UMUserSwitchStakeholder,
                   public PUPEventRecorderDelegate,
                   public OVKPupilDaemonKIPInterface,
-                  public PUPDevicePropertyObserverDelegate {
+                  public PUPDevicePropertyObserverDelegate,
+                  public PUPCourseInvitationServices {
 public:
     struct Options {
         std::shared_ptr<PUPConfigurationManager> configurationManager;  // none: a new one
@@ -89,6 +95,10 @@ public:
         // (default "student-device") and the instructor role manager.
         bool startMessaging = false;
         bool useOwnTemporaryFolder = false;  // TMPDIR = <root>/tmp/com.quorvin.pupild
+        // The school roster's provider and certificate conduit; none: makeRosterProvider() and the
+        // conduit over the messaging stack.
+        std::shared_ptr<OVKRSVRosterProviding> rosterProvider;
+        std::shared_ptr<OVKCertificateConduit> certificateConduit;
     };
 
     // The gate's decision for a peer's entitlements.
@@ -108,6 +118,13 @@ public:
     const std::shared_ptr<QNDOperationQueue>& operationQueue() const { return operationQueue_; }
     const std::shared_ptr<PUPConfigurationManager>& configurationManager() const { return configurationManager_; }
     const std::shared_ptr<PUPPermanentTokenAuthenticator>& tokenAuthenticator() const { return tokenAuthenticator_; }
+    // The school roster (PUPDaemonRoster.cpp): none under test, else the file-backed provider.
+    static std::shared_ptr<OVKRSVRosterProviding> makeRosterProvider();
+    const std::shared_ptr<PUPRSVCourseLibrary>& courseLibrary() const { return courseLibrary_; }
+    const std::shared_ptr<PUPRSVEventHandler>& RSVEventHandler() const { return RSVEventHandler_; }
+    const std::shared_ptr<OVKCertificateExchangeBroadcastHandler>& certificateExchangeBroadcastHandler() const {
+        return certificateExchangeBroadcastHandler_;
+    }
 
     // The KIP listener's gate.
     static Admission admissionForEntitlements(const vorn::Dictionary& entitlements);
@@ -126,8 +143,8 @@ public:
     bool postNotificationToSessionWithIdentifier(const RKMControlSessionIdentifier& identifier, const std::string& name,
                                                  const vorn::Dictionary& userInfo);
     bool hasConnectionToClassWithIdentifier(const RKMControlGroupIdentifier& classIdentifier) const;
-    void acquireConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier);
-    void releaseConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier);
+    void acquireConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier) override;
+    void releaseConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier) override;
     void acquireConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint);
     void releaseConnectWithoutBeaconAssertionForInvitationSessionWithEndpoint(const OVKRemoteEndpoint& endpoint);
     void fetchMeCard(const std::function<void(std::optional<vorn::Dictionary>, std::optional<vorn::Error>)>& completion);
@@ -156,8 +173,14 @@ public:
                                     const std::shared_ptr<QNDTransport>& transport);
     // The browser lost a class session: its sessions end with OrvelleKit error 6.
     void browserDidRemoveClassSession(const RKMControlSessionIdentifier& identifier);
-    void startBrowsingForCourseInvitations();
-    void stopBrowsingForCourseInvitations();
+    void startBrowsingForCourseInvitations() override;
+    void stopBrowsingForCourseInvitations() override;
+    // Invitations (PUPDaemonInvitations.cpp): forwarded to the invitation session manager.
+    const std::shared_ptr<PUPInvitationSessionManager>& invitationSessionManager() const { return invitationSessionManager_; }
+    std::vector<std::shared_ptr<OVKCourseInvitation>> courseInvitations() const override;
+    std::set<std::string> acceptedInvitationIdentifiers() const override;
+    vorn::Expected<void> acceptCourseInvitationWithIdentifier(const RKMControlGroupIdentifier& identifier, const std::string& pin,
+                                                              const vorn::Dictionary& studentInformation) override;
 
     // Configuration changes.
     void scheduleConfigurationDidChangeNotification();
@@ -192,6 +215,8 @@ public:
                              const std::shared_ptr<QNDTransport>&) override;
     void didRemoveClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&) override;
     void didUpdateInRangeClassSessions(OVKClassSessionBrowser&, const std::set<RKMControlSessionIdentifier>&) override;
+    void encounteredUntrustedClassSession(OVKClassSessionBrowser&, const RKMControlSessionIdentifier&,
+                                          std::function<void(bool retry)> decisionHandler) override;
     void didFailWithError(OVKClassSessionBrowser&, const vorn::Error&) override;
 
     // The configuration interface (PUPDaemonConfigurationInterface.cpp).
@@ -254,6 +279,7 @@ private:
     void start();
     void setupSignalHandler();
     void startMessaging();
+    void startRoster();
     void setUserTemporaryDirectorySuffix();
     void invalidateSession(const std::weak_ptr<QNDTaskSession>& session);
     void cancelPendingInvalidation(const QNDTaskSession& session);
@@ -280,6 +306,10 @@ private:
     std::shared_ptr<OVKLocalBackedQMXPrimitives> qmxPrimitives_;
     std::shared_ptr<OVKPrimitiveBackedQMXMessageBroadcaster> qmxBroadcaster_;
     std::shared_ptr<PUPInstructorRoleManager> instructorRoleManager_;
+    std::shared_ptr<PUPRSVCourseLibrary> courseLibrary_;
+    std::shared_ptr<PUPRSVEventHandler> RSVEventHandler_;
+    std::shared_ptr<OVKPrimitiveBackedCertificateConduit> certificateConduit_;
+    std::shared_ptr<OVKCertificateExchangeBroadcastHandler> certificateExchangeBroadcastHandler_;
     vorn::TimerHandle logEventsNotificationTimer_;
     struct TransportEntry {
         std::weak_ptr<QNDTransport> transport;
@@ -297,6 +327,8 @@ private:
     std::uint64_t activityAssertionCount_ = 0;
     std::unique_ptr<vorn::SignalSource> sigtermSource_;
     std::shared_ptr<OVKClassSessionBrowser> sessionBrowser_;
+    std::shared_ptr<PUPInvitationSessionManager> invitationSessionManager_;
+    void startInvitationSessionManager();
     std::vector<vorn::NotificationCenter::ObserverToken> observers_;
     std::uint64_t stateHandlerToken_ = 0;
     void startSessionNotifications();

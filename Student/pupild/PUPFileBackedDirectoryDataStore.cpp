@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +60,23 @@ std::optional<vorn::Value> PUPFileBackedDirectoryDataStore::pup_plistObjectForKe
         return std::nullopt;
     }
     return std::move(*object);
+}
+
+std::optional<std::string> PUPFileBackedDirectoryDataStore::pup_versionStampForKey(const std::string& key) const {
+    // No link check here: a stamp only says whether the file a caller read is
+    // still the same one, unchanged; any other file (also one reached through
+    // a link put in since) has another stamp, and the caller's read checks it.
+    const std::string url = pup_urlForKey(key);
+    struct stat st {};
+    if (::stat(url.c_str(), &st) != 0) {
+        if (errno == ENOENT) return url + "|absent";
+        return std::nullopt;
+    }
+    // A writer that replaces the file makes a new inode; one that rewrites it
+    // in place moves its change time.
+    return url + "|" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
+           ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+           std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
 }
 
 bool PUPFileBackedDirectoryDataStore::pup_setPlistObject(const std::optional<vorn::Value>& object, const std::string& key) {

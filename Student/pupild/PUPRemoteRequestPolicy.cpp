@@ -12,8 +12,9 @@ namespace {
 // Requests that only the student's own device makes: the settings pane, the
 // login window and local tools. A remote session asking for one is answered as
 // for a request nobody serves. Not here: leaving one course (a teacher may end
-// its own course, the course rule holds it to that one) and the staged
-// certificate (answered for the requesting session's own course, and public).
+// its own course, the course rule holds it to that one), the staged
+// certificate (answered for the requesting session's own course, and public) and
+// the connect-without-beacon assertion (held for the requesting session only).
 constexpr std::string_view kLocalOnlyRequestClassNames[] = {
     // configuration and ad-hoc settings
     "OVKFetchAdHocConfigurationRequest",
@@ -52,7 +53,6 @@ constexpr std::string_view kLocalOnlyRequestClassNames[] = {
     "OVKFetchNumberOfDaysBeforeAutomaticRemovalRequest",
     "OVKRefreshRSVCoursesRequest",
     "OVKPupilDaemonActivityAssertionRequest",
-    "OVKConnectWithoutBeaconAssertionRequest",
 };
 
 void collectCourses(const vorn::Value& value, std::set<RKMControlGroupIdentifier>& courses) {

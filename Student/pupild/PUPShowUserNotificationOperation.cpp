@@ -117,10 +117,12 @@ void PUPShowUserNotificationOperation::notificationDidFinishWithResponseFlags(vo
     auto keepAlive = shared_from_this();
     removeOperationForNotification(notification);
     lockScreenNotificationManager().removeLockScreenNotification();
+    // What was typed, read before the alert is released.
+    vorn::Dictionary typed = service_ ? service_->responseDictionary(notification) : vorn::Dictionary();
     releaseNotification();
     if (!isExecuting()) return;
     if (isCancelled()) return endOperationWithError(QNDErrorWithCodeAndUserInfo(QNDErrorCodeCancelled));
-    endOperationWithResultObject(std::make_shared<PUPUserNotificationResultObject>(flags, vorn::Dictionary{}));
+    endOperationWithResultObject(std::make_shared<PUPUserNotificationResultObject>(flags, std::move(typed)));
 }
 
 void PUPShowUserNotificationOperation::releaseNotification() {

@@ -13,6 +13,7 @@
 
 #include "OVKPupilDaemonKIPInterface.h"
 #include "PUPConfigurationManager.h"
+#include "PUPCourseInvitationServices.h"
 #include "PUPControlGroupEnrollmentRecord.h"
 #include "PUPDateProviderProtocol.h"
 #include "PUPTokenAuthenticationProtocol.h"
@@ -61,6 +62,7 @@ public:
         std::function<std::uint64_t()> loginStateSource;                           // none: a user is logged in (0)
         std::function<vorn::Expected<OVKEventLog>(vorn::Date)> eventLogSource;     // none: no event store
         std::weak_ptr<OVKPupilDaemonKIPInterface> configurationInterface;          // the daemon's
+        std::weak_ptr<PUPCourseInvitationServices> invitationServices;             // the daemon's
         // A session of a client on this device (the student's side), not a teacher's.
         bool isLocalSession = false;
     };
@@ -107,6 +109,8 @@ public:
     vorn::Expected<OVKEventLog> eventLogSinceDate(vorn::Date date) const;
     // The daemon's configuration interface, or none when no daemon serves this context.
     std::shared_ptr<OVKPupilDaemonKIPInterface> configurationInterface() const { return p_.configurationInterface.lock(); }
+    // The daemon's invitations, browses and assertions, or none when no daemon serves this context.
+    std::shared_ptr<PUPCourseInvitationServices> invitationServices() const { return p_.invitationServices.lock(); }
 
     bool isLocalSession() const { return p_.isLocalSession; }
 

@@ -1,6 +1,8 @@
 // The answer to a system alert: the response flags and the alert's response
 // dictionary (values typed into text fields). selectedResponse names the
-// button: 0 default, 1 alternate, 2 other, 3 dismissed or cancelled.
+// button: 0 default, 1 alternate, 2 other, 3 dismissed or cancelled. Typed
+// values may be secrets (a PIN): the archive and the description show them as
+// "<private>".
 #pragma once
 
 #include "Foundation/Coding.h"
@@ -20,6 +22,7 @@ public:
 
     // Never sent to a client; archived only for descriptions.
     void encodeWithCoder(vorn::KeyedArchiver& coder) const override;
+    std::string description() const;
 
 private:
     std::uint64_t responseFlags_;

@@ -62,3 +62,9 @@ std::optional<std::string> StudentAdditions::eventDatabaseDirectoryURL() {
     if (!library) return std::nullopt;
     return *library + "/Events/";
 }
+
+std::optional<std::string> StudentAdditions::downloadsURL() {
+    auto name = currentUserName();
+    if (!vorn::VornRoot::isValidUserName(name)) return std::nullopt;
+    return vorn::VornRoot::usersFolder() + "/" + name + "/Downloads";
+}

@@ -20,6 +20,8 @@ public:
     static std::optional<std::string> userLibraryURL();
     static std::optional<std::string> pupildLibraryURL();
     static std::optional<std::string> eventDatabaseDirectoryURL();
+    // <root>/users/<name>/Downloads, where files the student accepts go.
+    static std::optional<std::string> downloadsURL();
 
     static std::string currentUserName();
     static void setCurrentUserName(std::string name);  // empty: back to the environment's choice

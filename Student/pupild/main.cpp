@@ -6,6 +6,7 @@
 #include "PUPShowUserNotificationOperation.h"
 #include "PUPTaskOperation.h"
 #include "OrvelleKit/OVKConstants.h"
+#include "OrvelleKit/OVKShowOpenDialogOperation.h"
 #include "Foundation/CommandLine.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/SignalSource.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     // count only when it holds the alert service's entitlement.
     auto alerts = vorn::KIPSystemAlertService::make(vorn::kSystemAlertServiceName);
     PUPShowUserNotificationOperation::setSystemAlertService(alerts);
+    OVKShowOpenDialogOperation::setSystemAlertService(alerts);
     // The service may start after us or go away: check in again every 5 s while it is not trusted.
     // Each failure is logged once, until a check-in succeeds again.
     auto checkingIn = std::make_shared<bool>(false);

@@ -15,12 +15,12 @@ Error invalidValue(std::string reason) {
 }  // namespace
 
 Expected<Data> KeyedArchiver::finish(Value top) {
-    // Set, not listed: a braced list would copy the whole tree.
-    Dictionary archive;
-    archive.set("$archiver", "VornKeyedArchiver");
-    archive.set("$version", 1);
-    archive.set("$top", std::move(top));
-    return PropertyList::encode(archive, PropertyListFormat::Binary);
+    // The archive's own keys are written around the top object as fields: no
+    // dictionary is built, nothing is copied.
+    static const Value archiver("VornKeyedArchiver");
+    static const Value version(1);
+    const PropertyList::Field fields[] = {{"$archiver", &archiver}, {"$top", &top}, {"$version", &version}};
+    return PropertyList::encodeFields(fields);
 }
 
 Expected<Data> KeyedArchiver::archivedData(const Coding& root) {

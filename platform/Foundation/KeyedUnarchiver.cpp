@@ -17,11 +17,45 @@ std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 KeyedUnarchiver::KeyedUnarchiver(std::span<const std::uint8_t> bytes, Classes classes, Limits limits)
     : classes_(std::move(classes)), limits_(limits) {
+    auto notAList = [this](const Error& underlying) {
+        Error e = corrupt("the archive is not a property list");
+        e.userInfo.set(kUnderlyingErrorKey, underlying.toDictionary());
+        recordError(std::move(e));
+    };
+    auto noRoot = [this] {
+        recordError(Error(kVornFoundationErrorDomain, kCoderValueNotFoundError,
+                          Dictionary{{kDebugDescriptionErrorKey, "the archive has no root"}}));
+    };
+    if (PropertyList::detectFormat(bytes).value_or(PropertyListFormat::Binary) == PropertyListFormat::Binary &&
+        bytes.size() <= limits_.propertyList.maxBytes) {
+        // Read in place: only the root is decoded into values.
+        auto view = BinaryPropertyListView::open(bytes, limits_.propertyList);
+        if (!view) {
+            notAList(view.error());
+            return;
+        }
+        const auto archive = view->root();
+        auto archiver = archive.find("$archiver");
+        if (archive.type() != ValueType::Dictionary || !archiver || archiver->string() != "VornKeyedArchiver") {
+            recordError(corrupt("not a keyed archive"));
+            return;
+        }
+        auto version = archive.find("$version");
+        if (!version || version->integer() != 1) {
+            recordError(corrupt("unsupported archive version"));
+            return;
+        }
+        auto top = archive.find("$top");
+        if (!top) {
+            noRoot();
+            return;
+        }
+        top_ = top->value();
+        return;
+    }
     auto plist = PropertyList::decode(bytes, limits_.propertyList);
     if (!plist) {
-        Error e = corrupt("the archive is not a property list");
-        e.userInfo.set(kUnderlyingErrorKey, plist.error().toDictionary());
-        recordError(std::move(e));
+        notAList(plist.error());
         return;
     }
     Dictionary* archive = plist->asDictionary();
@@ -36,7 +70,7 @@ KeyedUnarchiver::KeyedUnarchiver(std::span<const std::uint8_t> bytes, Classes cl
     }
     Value* top = archive->find("$top");
     if (!top) {
-        recordError(Error(kVornFoundationErrorDomain, kCoderValueNotFoundError, Dictionary{{kDebugDescriptionErrorKey, "the archive has no root"}}));
+        noRoot();
         return;
     }
     top_ = std::move(*top);  // the decoded list is ours to take from

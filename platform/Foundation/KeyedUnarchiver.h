@@ -39,22 +39,28 @@ class KeyedUnarchiver;
 
 using CodingFactory = std::function<std::shared_ptr<Coding>(KeyedUnarchiver&)>;
 
-// The classes an unarchiver may make, by archived name.
+// The classes an unarchiver may make, by archived name. Copies share one
+// table (a session hands its classes to an unarchiver per message); add()
+// gives a copy a table of its own first.
 class CodingClasses {
 public:
     template <class T> CodingClasses& add();
     CodingClasses& add(std::string name, CodingFactory factory) {
-        factories_[std::move(name)] = std::move(factory);
+        if (!factories_) factories_ = std::make_shared<Map>();
+        else if (factories_.use_count() > 1) factories_ = std::make_shared<Map>(*factories_);
+        (*factories_)[std::move(name)] = std::move(factory);
         return *this;
     }
     const CodingFactory* find(std::string_view name) const {
-        auto it = factories_.find(name);
-        return it == factories_.end() ? nullptr : &it->second;
+        if (!factories_) return nullptr;
+        auto it = factories_->find(name);
+        return it == factories_->end() ? nullptr : &it->second;
     }
     bool contains(std::string_view name) const { return find(name) != nullptr; }
 
 private:
-    std::map<std::string, CodingFactory, std::less<>> factories_;
+    using Map = std::map<std::string, CodingFactory, std::less<>>;
+    std::shared_ptr<Map> factories_;
 };
 
 struct UnarchiverLimits {

@@ -2,6 +2,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -141,11 +142,52 @@ std::uint8_t* putUTF16(std::string_view s, std::uint8_t* p) {
 // writes it straight into a buffer of the exact size.
 class BinaryWriter {
 public:
+    BinaryWriter() : tables_(lease()), nodes_(tables_.nodes), refs_(tables_.refs), slots_(tables_.slots) {
+        nodes_.clear();
+        refs_.clear();
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+    }
+    ~BinaryWriter() {
+        // A huge list leaves no huge tables behind.
+        if (nodes_.capacity() > kKeptEntries) {
+            nodes_ = {};
+            refs_ = {};
+            slots_ = {};
+        }
+        if (&tables_ == &threadTables()) tables_.inUse = false;
+        else delete &tables_;
+    }
+    BinaryWriter(const BinaryWriter&) = delete;
+    BinaryWriter& operator=(const BinaryWriter&) = delete;
+
     Expected<Data> run(const Value& root) {
-        // Enough for a typical message, so the tables rarely grow.
-        nodes_.reserve(64);
-        refs_.reserve(128);
         if (auto e = collect(root, 0); !e) return makeUnexpected(e.error());
+        return write();
+    }
+
+    // A top-level dictionary given as fields sorted by key, each key once.
+    Expected<Data> run(std::span<const PropertyList::Field> fields) {
+        for (std::size_t i = 1; i < fields.size(); ++i)
+            if (!(fields[i - 1].key < fields[i].key)) return makeUnexpected(writeError("fields not sorted by key"));
+        Node node;
+        node.kind = Kind::Dictionary;
+        node.count = fields.size();
+        fixedBytes_ += markerBytes(node.count);
+        nodes_.push_back(node);
+        refs_.resize(2 * fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            auto k = addString(fields[i].key);
+            if (!k) return makeUnexpected(k.error());
+            refs_[i] = *k;
+            auto r = collect(*fields[i].value, 1);
+            if (!r) return makeUnexpected(r.error());
+            refs_[i + fields.size()] = *r;
+        }
+        return write();
+    }
+
+private:
+    Expected<Data> write() {
         const std::uint64_t count = nodes_.size();
         refSize_ = bytesFor(count - 1);
 
@@ -172,7 +214,6 @@ public:
         return out;
     }
 
-private:
     enum class Kind : std::uint8_t { Scalar, ASCIIString, UnicodeString, Array, Dictionary };
 
     struct Node {
@@ -404,10 +445,31 @@ private:
     }
 
     static constexpr std::uint32_t kEmpty = UINT32_MAX;
+    static constexpr std::size_t kKeptEntries = 4096;
 
-    std::vector<Node> nodes_;
-    std::vector<std::uint64_t> refs_;
-    std::vector<Slot> slots_;
+    // The tables of one encoding, kept per thread between encodings: most
+    // lists are small messages, and three fresh tables cost more than writing one.
+    struct Tables {
+        std::vector<Node> nodes;
+        std::vector<std::uint64_t> refs;
+        std::vector<Slot> slots;
+        bool inUse = false;
+    };
+    static Tables& threadTables() {
+        thread_local Tables tables;
+        return tables;
+    }
+    static Tables& lease() {
+        Tables& mine = threadTables();
+        if (mine.inUse) return *new Tables;  // not reached today: encoding never nests
+        mine.inUse = true;
+        return mine;
+    }
+
+    Tables& tables_;
+    std::vector<Node>& nodes_;
+    std::vector<std::uint64_t>& refs_;
+    std::vector<Slot>& slots_;
     std::uint64_t strings_ = 0;
     std::uint64_t fixedBytes_ = 0;  // every object but its references
     unsigned refSize_ = 1;
@@ -418,11 +480,50 @@ private:
 class BinaryReader {
 public:
     BinaryReader(std::span<const std::uint8_t> bytes, const PropertyListLimits& limits) : b_(bytes), limits_(limits) {}
+    // A list check() has passed, read again from its layout.
+    BinaryReader(std::span<const std::uint8_t> bytes, const PropertyListLimits& limits,
+                 const BinaryPropertyListView::Layout& layout)
+        : b_(bytes), limits_(limits), offsetSize_(layout.offsetSize), refSize_(layout.refSize),
+          numObjects_(layout.numObjects), tableOffset_(layout.tableOffset), top_(layout.top) {}
+    BinaryPropertyListView::Layout layout() const { return {offsetSize_, refSize_, numObjects_, tableOffset_, top_}; }
 
     Expected<Value> run() {
+        Value root;
+        if (!open() || !parse(top_, 0, root)) return makeUnexpected(std::move(error_));
+        return root;
+    }
+
+    // The same walk and the same checks as run(), building nothing.
+    std::optional<Error> check() {
+        build_ = false;
+        Value unused;
+        const bool ok = open() && parse(top_, 0, unused);
+        build_ = true;
+        if (!ok) return std::move(error_);
+        return std::nullopt;
+    }
+
+    // After a successful check(): the value of object index, or parts of it.
+    Value valueAt(std::uint64_t index) {
+        Value out;
+        onPath_.reset(numObjects_);
+        budget_ = UINT64_MAX;
+        (void)parse(index, 0, out);
+        return out;
+    }
+    std::uint64_t top() const { return top_; }
+    void stringAt(std::uint64_t index, std::string& out) {
+        const std::uint64_t pos = offset(index);
+        (void)parseString(b_[pos], pos + 1, out);
+    }
+
+private:
+    std::uint64_t offset(std::uint64_t index) const { return be(&b_[tableOffset_ + index * offsetSize_], offsetSize_); }
+
+    bool open() {
         constexpr std::size_t kTrailer = 32;
-        if (b_.size() < 8 + kTrailer + 1) return fail("too short for a binary property list");
-        if (std::memcmp(b_.data(), "bplist00", 8) != 0) return fail("not a binary property list (bad header)");
+        if (b_.size() < 8 + kTrailer + 1) return setError("too short for a binary property list");
+        if (std::memcmp(b_.data(), "bplist00", 8) != 0) return setError("not a binary property list (bad header)");
         const std::uint8_t* t = b_.data() + b_.size() - kTrailer;
         offsetSize_ = t[6];
         refSize_ = t[7];
@@ -430,19 +531,17 @@ public:
         const std::uint64_t top = be(t + 16, 8);
         tableOffset_ = be(t + 24, 8);
         const std::uint64_t tableEnd = b_.size() - kTrailer;
-        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return fail("bad integer sizes in trailer");
-        if (numObjects_ == 0 || top >= numObjects_) return fail("bad object count or top object");
-        if (tableOffset_ < 9 || tableOffset_ > tableEnd) return fail("offset table outside the data");
-        if (numObjects_ > (tableEnd - tableOffset_) / offsetSize_) return fail("offset table truncated");
-        if (refSize_ < 8 && numObjects_ - 1 > (std::uint64_t{1} << (8 * refSize_)) - 1) return fail("object references too small");
-        onPath_.assign(numObjects_, false);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return setError("bad integer sizes in trailer");
+        if (numObjects_ == 0 || top >= numObjects_) return setError("bad object count or top object");
+        if (tableOffset_ < 9 || tableOffset_ > tableEnd) return setError("offset table outside the data");
+        if (numObjects_ > (tableEnd - tableOffset_) / offsetSize_) return setError("offset table truncated");
+        if (refSize_ < 8 && numObjects_ - 1 > (std::uint64_t{1} << (8 * refSize_)) - 1) return setError("object references too small");
+        onPath_.reset(numObjects_);
         budget_ = 8 * b_.size() + 1024;
-        Value root;
-        if (!parse(top, 0, root)) return makeUnexpected(std::move(error_));
-        return root;
+        top_ = top;
+        return true;
     }
 
-private:
     static std::uint64_t be(const std::uint8_t* p, unsigned size) {
         switch (size) {
         case 1: return p[0];
@@ -465,7 +564,6 @@ private:
         }
     }
 
-    std::unexpected<Error> fail(std::string reason) { return makeUnexpected(PropertyList::corruptError(std::move(reason))); }
     bool setError(std::string reason) {
         error_ = PropertyList::corruptError(std::move(reason));
         return false;
@@ -493,6 +591,7 @@ private:
         if (!readCount(marker, pos, n)) return false;
         if ((marker >> 4) == 0x5) {
             if (!has(pos, n)) return setError("truncated string");
+            if (!build_) return true;
             std::string_view s(reinterpret_cast<const char*>(&b_[pos]), n);
             if (isASCII(s) || isValidUTF8(s)) {
                 out = std::string(s);
@@ -504,6 +603,7 @@ private:
             return true;
         }
         if (n > tableOffset_ / 2 || !has(pos, n * 2)) return setError("truncated string");
+        if (!build_) return true;
         out.clear();
         out.reserve(n);
         for (std::uint64_t i = 0; i < n; ++i) {
@@ -549,30 +649,34 @@ private:
         const std::uint8_t low = marker & 0x0F;
         switch (marker >> 4) {
         case 0x0:
-            if (marker == 0x00) { out = Value(); return true; }
-            if (marker == 0x08) { out = Value(false); return true; }
-            if (marker == 0x09) { out = Value(true); return true; }
+            if (marker == 0x00) { if (build_) out = Value(); return true; }
+            if (marker == 0x08) { if (build_) out = Value(false); return true; }
+            if (marker == 0x09) { if (build_) out = Value(true); return true; }
             return setError("unknown object type");
         case 0x1: {
             if (low > 4) return setError("bad integer size");
             const unsigned size = 1u << low;
             if (!has(pos, size)) return setError("truncated integer");
             // 16-byte integers keep their low 64 bits.
+            if (!build_) return true;
             const std::uint64_t u = be(&b_[pos + (size == 16 ? 8 : 0)], size == 16 ? 8 : size);
             out = Value(static_cast<std::int64_t>(u));
             return true;
         }
         case 0x2:
+            if (!build_ && ((low == 2 && has(pos, 4)) || (low == 3 && has(pos, 8)))) return true;
             if (low == 2 && has(pos, 4)) { out = Value(double(std::bit_cast<float>(static_cast<std::uint32_t>(be(&b_[pos], 4))))); return true; }
             if (low == 3 && has(pos, 8)) { out = Value(std::bit_cast<double>(be(&b_[pos], 8))); return true; }
             return setError("bad or truncated real");
         case 0x3:
+            if (!build_ && low == 3 && has(pos, 8)) return true;
             if (low == 3 && has(pos, 8)) { out = Value(Date(std::bit_cast<double>(be(&b_[pos], 8)))); return true; }
             return setError("bad or truncated date");
         case 0x4: {
             std::uint64_t n;
             if (!readCount(marker, pos, n)) return false;
             if (!has(pos, n)) return setError("truncated data");
+            if (!build_) return true;
             out = Value(Data(b_.data() + pos, b_.data() + pos + n));
             return true;
         }
@@ -580,7 +684,7 @@ private:
         case 0x6: {
             std::string text;
             if (!parseString(marker, pos, text)) return false;
-            out = Value(std::move(text));
+            if (build_) out = Value(std::move(text));
             return true;
         }
         case 0xA:
@@ -591,10 +695,10 @@ private:
             const std::uint64_t refs = isDict ? 2 : 1;
             if (n > tableOffset_ / refSize_ / refs || !has(pos, n * refs * refSize_)) return setError("truncated collection");
             if (depth >= limits_.maxDepth) return setError("nesting too deep");
-            if (onPath_[index]) return setError("object contains itself");
-            onPath_[index] = true;
+            if (onPath_.test(index)) return setError("object contains itself");
+            onPath_.set(index, true);
             bool ok = isDict ? parseDictionary(pos, n, depth, out) : parseArray(pos, n, depth, out);
-            onPath_[index] = false;
+            onPath_.set(index, false);
             return ok;
         }
         default:
@@ -605,6 +709,11 @@ private:
     std::uint64_t ref(std::uint64_t pos, std::uint64_t i) const { return be(&b_[pos + i * refSize_], refSize_); }
 
     bool parseArray(std::uint64_t pos, std::uint64_t n, std::size_t depth, Value& out) {
+        if (!build_) {
+            for (std::uint64_t i = 0; i < n; ++i)
+                if (!parse(ref(pos, i), depth + 1, out)) return false;
+            return true;
+        }
         Array items;
         items.reserve(n);
         for (std::uint64_t i = 0; i < n; ++i)
@@ -614,6 +723,12 @@ private:
     }
 
     bool parseDictionary(std::uint64_t pos, std::uint64_t n, std::size_t depth, Value& out) {
+        if (!build_) {
+            std::string unused;
+            for (std::uint64_t i = 0; i < n; ++i)
+                if (!parseKey(ref(pos, i), depth + 1, unused) || !parse(ref(pos, n + i), depth + 1, out)) return false;
+            return true;
+        }
         Dictionary d;
         for (std::uint64_t i = 0; i < n; ++i) {
             std::string key;
@@ -629,8 +744,35 @@ private:
     std::span<const std::uint8_t> b_;
     PropertyListLimits limits_;
     unsigned offsetSize_ = 0, refSize_ = 0;
-    std::uint64_t numObjects_ = 0, tableOffset_ = 0, budget_ = 0;
-    std::vector<bool> onPath_;
+    std::uint64_t numObjects_ = 0, tableOffset_ = 0, budget_ = 0, top_ = 0;
+    bool build_ = true;  // false: check only
+    // The containers on the path being read, one bit per object; small lists
+    // (messages) keep their bits inline.
+    class PathMarks {
+    public:
+        void reset(std::uint64_t count) {
+            if (count <= 64 * kInline) {
+                heap_.clear();
+                std::fill(std::begin(inline_), std::end(inline_), 0);
+                bits_ = inline_;
+            } else {
+                heap_.assign((count + 63) / 64, 0);
+                bits_ = heap_.data();
+            }
+        }
+        bool test(std::uint64_t i) const { return bits_[i / 64] >> (i % 64) & 1; }
+        void set(std::uint64_t i, bool on) {
+            if (on) bits_[i / 64] |= std::uint64_t{1} << (i % 64);
+            else bits_[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+        }
+
+    private:
+        static constexpr std::size_t kInline = 4;
+        std::uint64_t inline_[kInline] = {};
+        std::vector<std::uint64_t> heap_;
+        std::uint64_t* bits_ = inline_;
+    };
+    PathMarks onPath_;
     Error error_;
 };
 
@@ -852,6 +994,8 @@ bool xmlNestingWithin(std::string_view text, std::size_t maxDepth) {
 
 }  // namespace
 
+Expected<Data> PropertyList::encodeFields(std::span<const Field> fields) { return BinaryWriter().run(fields); }
+
 Expected<Data> PropertyList::encode(const Value& value, PropertyListFormat format) {
     if (format == PropertyListFormat::Binary) return BinaryWriter().run(value);
     auto root = toPlist(value, 0);
@@ -894,6 +1038,116 @@ std::optional<Error> sizeError(std::span<const std::uint8_t> bytes, const Proper
 Expected<Value> PropertyList::decodeBinary(std::span<const std::uint8_t> bytes, const PropertyListLimits& limits) {
     if (auto e = sizeError(bytes, limits)) return makeUnexpected(std::move(*e));
     return BinaryReader(bytes, limits).run();
+}
+
+Expected<BinaryPropertyListView> BinaryPropertyListView::open(std::span<const std::uint8_t> bytes,
+                                                             const PropertyListLimits& limits) {
+    if (auto e = sizeError(bytes, limits)) return makeUnexpected(std::move(*e));
+    BinaryReader reader(bytes, limits);
+    if (auto e = reader.check()) return makeUnexpected(std::move(*e));
+    return BinaryPropertyListView(bytes, limits, reader.layout());
+}
+
+namespace {
+// Readers of a list that BinaryReader::check() passed: every offset, count and
+// reference in it is known to be in range, so they only read.
+struct CheckedList {
+    std::span<const std::uint8_t> b;
+    const BinaryPropertyListView::Layout& layout;
+
+    std::uint64_t be(std::uint64_t pos, unsigned size) const {
+        const std::uint8_t* p = b.data() + pos;
+        if (size == 1) return p[0];
+        if (size == 2) return std::uint64_t{p[0]} << 8 | p[1];
+        std::uint64_t v = 0;
+        for (unsigned i = 0; i < size; ++i) v = (v << 8) | p[i];
+        return v;
+    }
+    std::uint64_t offset(std::uint64_t index) const {
+        return be(layout.tableOffset + index * layout.offsetSize, layout.offsetSize);
+    }
+    // The count after the marker at pos; pos moves past it.
+    std::uint64_t count(std::uint64_t& pos) const {
+        const std::uint64_t n = b[pos++] & 0x0F;
+        if (n != 0x0F) return n;
+        const unsigned size = 1u << (b[pos++] & 0x0F);
+        const std::uint64_t full = be(pos, size);
+        pos += size;
+        return full;
+    }
+};
+}  // namespace
+
+ValueType BinaryPropertyListView::Object::type() const {
+    const CheckedList list{view_->bytes_, view_->layout_};
+    const std::uint8_t marker = list.b[list.offset(index_)];
+    switch (marker >> 4) {
+    case 0x0: return marker == 0x00 ? ValueType::Null : ValueType::Boolean;
+    case 0x1: return ValueType::Integer;
+    case 0x2: return ValueType::Real;
+    case 0x3: return ValueType::Date;
+    case 0x4: return ValueType::Data;
+    case 0x5:
+    case 0x6: return ValueType::String;
+    case 0xA: return ValueType::Array;
+    default: return ValueType::Dictionary;  // the check let no other type through
+    }
+}
+
+std::optional<BinaryPropertyListView::Object> BinaryPropertyListView::Object::find(std::string_view key) const {
+    const CheckedList list{view_->bytes_, view_->layout_};
+    std::uint64_t pos = list.offset(index_);
+    if ((list.b[pos] >> 4) != 0xD) return std::nullopt;
+    const std::uint64_t n = list.count(pos);
+    const unsigned refSize = view_->layout_.refSize;
+    // An ASCII key equals a single-byte key only byte for byte (other bytes
+    // decode to text that is not ASCII); anything else is compared decoded.
+    const bool asciiKey = isASCII(key);
+    std::optional<Object> found;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint64_t keyIndex = list.be(pos + i * refSize, refSize);
+        std::uint64_t at = list.offset(keyIndex);
+        const std::uint8_t marker = list.b[at];
+        bool equal;
+        if (asciiKey && (marker >> 4) == 0x5) {
+            const std::uint64_t length = list.count(at);
+            equal = length == key.size() && (length == 0 || std::memcmp(list.b.data() + at, key.data(), length) == 0);
+        } else {
+            std::string decoded;
+            BinaryReader(view_->bytes_, view_->limits_, view_->layout_).stringAt(keyIndex, decoded);
+            equal = decoded == key;
+        }
+        if (equal) found = Object(view_, list.be(pos + (n + i) * refSize, refSize));
+    }
+    return found;
+}
+
+std::optional<std::string> BinaryPropertyListView::Object::string() const {
+    if (type() != ValueType::String) return std::nullopt;
+    std::string text;
+    BinaryReader(view_->bytes_, view_->limits_, view_->layout_).stringAt(index_, text);
+    return text;
+}
+
+std::optional<std::int64_t> BinaryPropertyListView::Object::integer() const {
+    const CheckedList list{view_->bytes_, view_->layout_};
+    const std::uint64_t pos = list.offset(index_);
+    const std::uint8_t marker = list.b[pos];
+    if ((marker >> 4) != 0x1) return std::nullopt;
+    const unsigned size = 1u << (marker & 0x0F);  // 16-byte integers keep their low 64 bits
+    return static_cast<std::int64_t>(list.be(pos + 1 + (size == 16 ? 8 : 0), size == 16 ? 8 : size));
+}
+
+std::optional<std::span<const std::uint8_t>> BinaryPropertyListView::Object::data() const {
+    const CheckedList list{view_->bytes_, view_->layout_};
+    std::uint64_t pos = list.offset(index_);
+    if ((list.b[pos] >> 4) != 0x4) return std::nullopt;
+    const std::uint64_t n = list.count(pos);
+    return list.b.subspan(pos, n);
+}
+
+Value BinaryPropertyListView::Object::value() const {
+    return BinaryReader(view_->bytes_, view_->limits_, view_->layout_).valueAt(index_);
 }
 
 Expected<Value> PropertyList::decodeXML(std::span<const std::uint8_t> bytes, const PropertyListLimits& limits) {

@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace vorn {
 
@@ -53,8 +55,65 @@ public:
 
     static std::optional<PropertyListFormat> detectFormat(std::span<const std::uint8_t> bytes);
 
+    // The binary form of a dictionary whose values are borrowed, not put into
+    // a Dictionary first: for writers of messages with a few fixed keys. The
+    // bytes are those encode() gives for the same dictionary. Fields are
+    // sorted by key (as a Dictionary orders them), each key once.
+    struct Field {
+        std::string_view key;
+        const Value* value;
+    };
+    static Expected<Data> encodeFields(std::span<const Field> fields);
+
     // The error decoding reports: VornFoundationErrorDomain 3840 with the reason as debug description.
     static Error corruptError(std::string reason);
+};
+
+// A binary property list read where it lies, for decoders of messages that
+// want a few fields without a tree of values: open() checks the whole list
+// with the checks of decodeBinary (the same bytes pass or fail, with the same
+// error), and only what is asked for is copied out.
+//
+//   auto view = BinaryPropertyListView::open(bytes, limits);   // Expected
+//   auto kind = view->root().find("type");                     // std::optional<Object>
+//   if (kind && kind->string() == "request") payload = view->root().find("payload")->data();
+//
+// The view and its objects borrow the bytes: they must outlive them.
+class BinaryPropertyListView {
+public:
+    struct Layout {
+        unsigned offsetSize = 0, refSize = 0;
+        std::uint64_t numObjects = 0, tableOffset = 0, top = 0;
+    };
+
+    class Object {
+    public:
+        ValueType type() const;
+        // A dictionary's value for key (the last of equal keys, as decoding keeps it).
+        std::optional<Object> find(std::string_view key) const;
+        // Exact readers: absent when the object is of another type.
+        std::optional<std::string> string() const;
+        std::optional<std::int64_t> integer() const;
+        std::optional<std::span<const std::uint8_t>> data() const;  // the bytes inside the list
+        // The whole object, as decodeBinary gives it.
+        Value value() const;
+
+    private:
+        friend class BinaryPropertyListView;
+        Object(const BinaryPropertyListView* view, std::uint64_t index) : view_(view), index_(index) {}
+        const BinaryPropertyListView* view_;
+        std::uint64_t index_;
+    };
+
+    static Expected<BinaryPropertyListView> open(std::span<const std::uint8_t> bytes, const PropertyListLimits& limits = {});
+    Object root() const { return Object(this, layout_.top); }
+
+private:
+    BinaryPropertyListView(std::span<const std::uint8_t> bytes, const PropertyListLimits& limits, const Layout& layout)
+        : bytes_(bytes), limits_(limits), layout_(layout) {}
+    std::span<const std::uint8_t> bytes_;
+    PropertyListLimits limits_;
+    Layout layout_;
 };
 
 }  // namespace vorn

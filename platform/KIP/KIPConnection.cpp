@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <map>
@@ -47,18 +49,35 @@ constexpr const char* kMessage = "msg";
 enum class State { Idle, Handshake, Deciding, Open, Interrupted, Invalidated };
 
 // Builds an envelope in place: arguments and results are moved in, never
-// copied (a braced Dictionary copies every item).
+// copied (a braced Dictionary copies every item), and written as fields, with
+// no dictionary built around them.
 class Envelope {
 public:
-    explicit Envelope(const char* kind) : value_(Dictionary()) { set(kKind, kind); }
+    explicit Envelope(const char* kind) { set(kKind, kind); }
     Envelope& set(const char* key, Value value) {
-        value_.asDictionary()->set(key, std::move(value));
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (keys_[i] == key) {
+                values_[i] = std::move(value);
+                return *this;
+            }
+        }
+        keys_[count_] = key;
+        values_[count_++] = std::move(value);
         return *this;
     }
-    Expected<Data> frame(std::size_t maxBytes) const { return encodeKIPFrame(value_, maxBytes); }
+    Expected<Data> frame(std::size_t maxBytes) const {
+        std::array<PropertyList::Field, kMaxFields> fields;
+        for (std::size_t i = 0; i < count_; ++i) fields[i] = {keys_[i], &values_[i]};
+        std::sort(fields.begin(), fields.begin() + std::ptrdiff_t(count_),
+                  [](const PropertyList::Field& a, const PropertyList::Field& b) { return a.key < b.key; });
+        return encodeKIPFrame(std::span<const PropertyList::Field>(fields.data(), count_), maxBytes);
+    }
 
 private:
-    Value value_;
+    static constexpr std::size_t kMaxFields = 4;  // kind and at most three more
+    std::array<std::string_view, kMaxFields> keys_;
+    std::array<Value, kMaxFields> values_;
+    std::size_t count_ = 0;
 };
 
 }  // namespace
@@ -288,7 +307,7 @@ public:
         while (socket.isValid()) {
             if (serverSide && state == State::Deciding) return;
             if (serverSide && state == State::Open && !resumed) return;
-            auto next = codec.next();
+            auto next = codec.nextView();
             if (!next) {
                 log().error("Closing %{public}@: %{public}@", describe(),
                             next.error().userInfo.string(kKIPErrorReasonKey).value_or(next.error().description()));
@@ -296,7 +315,7 @@ public:
                 return;
             }
             if (!next->has_value()) return;
-            if (!handle(std::move(**next))) {
+            if (!handle(**next)) {
                 lost();
                 return;
             }
@@ -306,6 +325,19 @@ public:
     bool protocolError(const char* what) {
         log().error("Closing %{public}@: %{public}s", describe(), what);
         return false;
+    }
+
+    // Messages, the bulk of an open connection's traffic, are read in place;
+    // the rest as a dictionary.
+    bool handle(const BinaryPropertyListView& view) {
+        const auto root = view.root();
+        if (state != State::Handshake) {
+            auto kindField = root.find(kKind);
+            auto kind = kindField ? kindField->string() : std::nullopt;
+            if (kind && *kind == kMessage) return handleMessage(root);
+        }
+        Value whole = root.value();
+        return handle(std::move(*whole.asDictionary()));
     }
 
     bool handle(Dictionary message) {
@@ -335,7 +367,6 @@ public:
         }
         if (*kind == kCall) return handleCall(message);
         if (*kind == kReply) return handleReply(message);
-        if (*kind == kMessage) return handleMessage(message);
         return protocolError("unknown message kind");
     }
 
@@ -403,11 +434,12 @@ public:
         return true;
     }
 
-    bool handleMessage(Dictionary& message) {
-        auto name = message.string("op");
+    bool handleMessage(const BinaryPropertyListView::Object& message) {
+        auto nameField = message.find("op");
+        auto name = nameField ? nameField->string() : std::nullopt;
         if (!name) return protocolError("message without a name");
-        const Dictionary* given = message.dictionary("args");
-        if (message.contains("args") && !given) return protocolError("message arguments are not a dictionary");
+        auto given = message.find("args");
+        if (given && given->type() != ValueType::Dictionary) return protocolError("message arguments are not a dictionary");
         std::shared_ptr<KIPExportedObject> object;
         {
             std::lock_guard lock(mutex);
@@ -418,7 +450,9 @@ public:
             log().info("No handler for message %{public}@ on %{public}@", *name, describe());
             return true;
         }
-        deliverIncoming([owner = owner, handler = std::move(handler), arguments = takeArguments(message)]() {
+        Dictionary arguments;
+        if (given) arguments = std::move(*given->value().asDictionary());
+        deliverIncoming([owner = owner, handler = std::move(handler), arguments = std::move(arguments)]() {
             CurrentConnectionScope scope(owner);
             handler(arguments);
         });

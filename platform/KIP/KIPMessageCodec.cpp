@@ -12,8 +12,9 @@ Expected<Data> KIPMessageCodec::encode(const Dictionary& message, std::size_t ma
     return encodeKIPFrame(Value(message), maxBytes);
 }
 
-Expected<Data> encodeKIPFrame(const Value& message, std::size_t maxBytes) {
-    auto body = PropertyList::encode(message);
+namespace {
+// Checks the size of a body and puts the length in front of it, in place.
+Expected<Data> frameBody(Expected<Data> body, std::size_t maxBytes) {
     if (!body) return makeUnexpected(body.error());
     if (body->size() > maxBytes || body->size() > 0xFFFFFFFFu) {
         char reason[128];
@@ -21,12 +22,20 @@ Expected<Data> encodeKIPFrame(const Value& message, std::size_t maxBytes) {
                       maxBytes);
         return makeUnexpected(makeKIPError(kKIPErrorMessageTooLarge, reason));
     }
-    // The length goes in front of the body in place: no second buffer.
     Data frame = std::move(*body);
     std::uint32_t n = std::uint32_t(frame.size());
     const std::uint8_t header[4] = {std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)};
     frame.insert(frame.begin(), header, header + 4);
     return frame;
+}
+}  // namespace
+
+Expected<Data> encodeKIPFrame(const Value& message, std::size_t maxBytes) {
+    return frameBody(PropertyList::encode(message), maxBytes);
+}
+
+Expected<Data> encodeKIPFrame(std::span<const PropertyList::Field> fields, std::size_t maxBytes) {
+    return frameBody(PropertyList::encodeFields(fields), maxBytes);
 }
 
 void KIPMessageCodec::append(std::span<const std::uint8_t> bytes) {
@@ -43,13 +52,22 @@ void KIPMessageCodec::append(std::span<const std::uint8_t> bytes) {
 }
 
 Expected<std::optional<Dictionary>> KIPMessageCodec::next() {
+    auto view = nextView();
+    if (!view) return makeUnexpected(view.error());
+    if (!view->has_value()) return std::optional<Dictionary>();
+    Value value = (*view)->root().value();
+    return std::optional<Dictionary>(std::move(*value.asDictionary()));
+}
+
+Expected<std::optional<BinaryPropertyListView>> KIPMessageCodec::nextView() {
+    using Result = Expected<std::optional<BinaryPropertyListView>>;
     if (failed_) return makeUnexpected(*failed_);
-    auto fail = [&](std::int64_t code, const std::string& reason) -> Expected<std::optional<Dictionary>> {
+    auto fail = [&](std::int64_t code, const std::string& reason) -> Result {
         failed_ = makeKIPError(code, reason);
         return makeUnexpected(*failed_);
     };
     std::size_t available = buffer_.size() - consumed_;
-    if (available < 4) return std::optional<Dictionary>();
+    if (available < 4) return std::optional<BinaryPropertyListView>();
     const std::uint8_t* p = buffer_.data() + consumed_;
     std::uint32_t n = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
     if (n > maxMessageBytes_) {
@@ -58,19 +76,18 @@ Expected<std::optional<Dictionary>> KIPMessageCodec::next() {
         return fail(kKIPErrorMessageTooLarge, reason);
     }
     if (n == 0) return fail(kKIPErrorMalformedMessage, "empty message");
-    if (available - 4 < n) return std::optional<Dictionary>();
+    if (available - 4 < n) return std::optional<BinaryPropertyListView>();
     PropertyListLimits limits;
     limits.maxBytes = maxMessageBytes_;
     limits.maxDepth = 64;
-    auto value = PropertyList::decodeBinary(std::span<const std::uint8_t>(p + 4, n), limits);
-    if (!value) {
-        auto reason = value.error().userInfo.string(kDebugDescriptionErrorKey).value_or("undecodable property list");
+    auto view = BinaryPropertyListView::open(std::span<const std::uint8_t>(p + 4, n), limits);
+    if (!view) {
+        auto reason = view.error().userInfo.string(kDebugDescriptionErrorKey).value_or("undecodable property list");
         return fail(kKIPErrorMalformedMessage, reason);
     }
-    auto* dictionary = value->asDictionary();
-    if (!dictionary) return fail(kKIPErrorMalformedMessage, "message is not a dictionary");
+    if (view->root().type() != ValueType::Dictionary) return fail(kKIPErrorMalformedMessage, "message is not a dictionary");
     consumed_ += 4 + n;
-    return std::optional<Dictionary>(std::move(*dictionary));
+    return std::optional<BinaryPropertyListView>(std::move(*view));
 }
 
 }  // namespace vorn

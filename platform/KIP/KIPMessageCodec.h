@@ -14,6 +14,7 @@
 #pragma once
 
 #include "Foundation/Error.h"
+#include "Foundation/PropertyList.h"
 #include "Foundation/Value.h"
 
 #include <cstddef>
@@ -40,6 +41,9 @@ public:
     // The next whole message, std::nullopt when more bytes are needed, or an
     // error (kKIPErrorMessageTooLarge, kKIPErrorMalformedMessage).
     Expected<std::optional<Dictionary>> next();
+    // The same, read in place (no tree of values): the view borrows the
+    // buffer and is valid until the next append().
+    Expected<std::optional<BinaryPropertyListView>> nextView();
     // Bytes received but not yet handed out; a stream that ends with some is truncated.
     std::size_t bufferedBytes() const { return buffer_.size() - consumed_; }
     bool hasFailed() const { return failed_.has_value(); }

@@ -257,10 +257,18 @@ void OVKClassSessionBrowser::connectToClassSessionWithIdentifier(const RKMContro
     auto identity = delegate->clientIdentityForGroup(*this, group);
     auto anchors = delegate->trustedAnchorCertificatesForGroup(*this, group);
     std::erase(anchors, nullptr);
-    if (!identity || anchors.empty()) {
-        log().error("Not connecting to %{public}@: the course has no %{public}s", identifier.stringValue(),
-                    identity ? "trusted anchors" : "client identity");
+    if (!identity) {
+        log().error("Not connecting to %{public}@: the course has no client identity", identifier.stringValue());
         fail(OVKErrorWithCodeAndUserInfo(OVKErrorCodeNoIdentity, {{kOVKItemNameErrorKey, identifier.stringValue()}}));
+        return;
+    }
+    if (anchors.empty()) {
+        // No instructor can be trusted yet: reported untrusted without a connection, so the owner
+        // may fetch the course's certificates and ask for another try.
+        session.state = State::Untrusted;
+        vorn::RunLoop::main().post([weak = weak_from_this(), identifier] {
+            if (auto self = weak.lock()) self->sessionWasUntrusted(identifier, "(none: the course has no trusted anchors)");
+        });
         return;
     }
     auto configuration = tlsConfiguration(*identity);

@@ -38,7 +38,9 @@ enum OVKErrorCode : std::int64_t {
     OVKErrorCodeNoIdentity = 17,            // no client identity (or no anchors) for the course
     OVKErrorCodePartialFailure = 29,        // {"OVKPartialErrorsByItemIdentifier": {identifier: error}}
     OVKErrorCodeInternetDateUnavailable = 35,
+    OVKErrorCodeNoQuorvinIDs = 35,          // a school-roster course whose teachers have no messaging account
     OVKErrorCodeNoStudentDisplayName = 104, // the student has no display name to join a course with; an assigned user without name or account ID
+    OVKErrorCodeTrustedUserNotFound = 104,  // no trusted user of the roster course has the messaging account
     OVKErrorCodeUserNotStored = 105,        // the configuration manager kept no user (none, a profile user, or not at the login window)
     OVKErrorCodeNoLoggedInUser = 106,       // the request needs a logged-in user
     OVKErrorCodeFeatureRestricted = 108,    // the feature is restricted on this device
@@ -46,6 +48,7 @@ enum OVKErrorCode : std::int64_t {
     OVKErrorCodeFeatureNotAllowed = 110,    // the student does not allow the feature
     OVKErrorCodeFeatureNotModifiable = 111, // {kOVKFeatureErrorKey: the feature}
     OVKErrorCodeUnsupported = 112,          // what this device or course cannot do
+    OVKErrorCodeFilesDeclined = 113,        // the student declined (or dismissed) the files offered
     OVKErrorCodeMediaCommandRefused = 119,  // the media remote refused the command (nothing plays)
     // A teacher's lock (device or app lock) is held by another session:
     // {kOVKSessionIdentifierStringErrorKey: the locking session}. Only that
@@ -57,6 +60,7 @@ enum OVKErrorCode : std::int64_t {
     OVKErrorCodeUnrecognized = 202,
     OVKErrorCodeClassSessionUnreachable = 300,
     OVKErrorCodeRouteOutOfRange = 300,      // the Streva receiver is out of range
+    OVKErrorCodeTimedOut = 301,             // {kOVKItemNameErrorKey: the account}: no answer in time
 };
 
 vorn::Error OVKErrorWithCodeAndUserInfo(std::int64_t code, vorn::Dictionary userInfo = {});

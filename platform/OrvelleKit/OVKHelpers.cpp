@@ -1,5 +1,8 @@
 #include "OrvelleKit/OVKHelpers.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "Foundation/FileUtilities.h"
 #include "Foundation/LocalizedStrings.h"
 #include "Foundation/VornRoot.h"
@@ -91,4 +94,41 @@ std::string OVKLocalizedString(std::string_view key, std::string_view table) {
         strings = std::make_unique<vorn::LocalizedStrings>(folder);
     }
     return strings->localizedString(key, "", table);
+}
+
+std::string ovk_fileURLWithPath(std::string_view path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') url += char(c);
+        else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
+std::optional<std::string> ovk_pathFromFileURL(std::string_view url) {
+    constexpr std::string_view scheme = "file://";
+    if (url.size() < scheme.size() || !std::equal(scheme.begin(), scheme.end(), url.begin(),
+                                                   [](char a, char b) { return std::tolower((unsigned char)b) == a; }))
+        return std::nullopt;
+    url.remove_prefix(scheme.size());
+    if (url.starts_with("localhost")) url.remove_prefix(9);
+    if (!url.starts_with('/') || url.find_first_of("?#") != std::string_view::npos) return std::nullopt;
+    std::string path;
+    for (std::size_t i = 0; i < url.size(); ++i) {
+        char c = url[i];
+        if (c == '%') {
+            if (i + 2 >= url.size() || !std::isxdigit((unsigned char)url[i + 1]) || !std::isxdigit((unsigned char)url[i + 2]))
+                return std::nullopt;
+            c = char(std::stoi(std::string(url.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        }
+        if (c == 0) return std::nullopt;
+        path += c;
+    }
+    return path;
 }

@@ -35,6 +35,12 @@ std::string ovk_hexString(const vorn::Data& bytes);
 std::string ovk_sha1Hash(std::string_view text);
 bool ovk_isFourDigitPasscode(std::string_view passcode);
 std::string ovk_stringByRemovingSuffix(std::string_view text, std::string_view suffix);
+// "file:///a%20b.txt" for "/a b.txt" (an absolute path; bytes outside the
+// unreserved set and '/' are percent-encoded), and back: none for anything
+// but a file: URL of an absolute path without NUL bytes (host empty or
+// "localhost", no query or fragment).
+std::string ovk_fileURLWithPath(std::string_view path);
+std::optional<std::string> ovk_pathFromFileURL(std::string_view url);
 // ISO 8601 in UTC, as dates are written in JSON ("2026-12-21T13:07:25Z").
 std::string ovk_JSONStringValue(vorn::Date date);
 // Whether names are shown with phonetic fields for the current locale ($LANG).

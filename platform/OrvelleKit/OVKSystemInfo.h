@@ -12,6 +12,8 @@ public:
     static const OVKSystemInfo& sharedSystemInfo();
     const std::string& buildVersion() const { return buildVersion_; }
     const std::string& systemVersion() const { return systemVersion_; }
+    // The platform this system is (1: Vorn, the only one this build runs on).
+    unsigned platform() const { return 1; }
 
 private:
     OVKSystemInfo();

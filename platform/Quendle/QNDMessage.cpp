@@ -58,21 +58,29 @@ namespace {
 vorn::Data encodeMessage(const QNDMessage& m, vorn::Data* movablePayload) {
     const auto& [type, identifier, sessionUUID, token, name, userInfo, payload, error, totalUnitCount,
                  completedUnitCount] = m;
-    vorn::Dictionary d;
-    d.set("type", toString(type));
-    if (needsIdentifier(type)) d.set("id", identifier);
-    if (!sessionUUID.empty()) d.set("session", sessionUUID);
-    if (!token.empty()) d.set("token", token);
-    if (!name.empty()) d.set("name", name);
-    if (!userInfo.empty()) d.set("userInfo", userInfo);
-    if (movablePayload) d.set("payload", std::move(*movablePayload));
-    else if (payload) d.set("payload", *payload);
-    if (error) d.set("error", error->toDictionary());
-    if (type == QNDMessage::Type::Progress) {
-        d.set("total", totalUnitCount);
-        d.set("completed", completedUnitCount);
-    }
-    auto bytes = vorn::PropertyList::encode(vorn::Value(std::move(d)));
+    // The fields are written where they are, in the order of their keys: no
+    // dictionary is built around them.
+    std::array<vorn::Value, 10> values;
+    std::array<vorn::PropertyList::Field, 10> fields;
+    std::size_t n = 0;
+    auto add = [&](const char* key, vorn::Value value) {
+        values[n] = std::move(value);
+        fields[n] = {key, &values[n]};
+        ++n;
+    };
+    const bool progress = type == QNDMessage::Type::Progress;
+    if (progress) add("completed", completedUnitCount);
+    if (error) add("error", error->toDictionary());
+    if (needsIdentifier(type)) add("id", identifier);
+    if (!name.empty()) add("name", name);
+    if (movablePayload) add("payload", std::move(*movablePayload));
+    else if (payload) add("payload", *payload);
+    if (!sessionUUID.empty()) add("session", sessionUUID);
+    if (!token.empty()) add("token", token);
+    if (progress) add("total", totalUnitCount);
+    add("type", toString(type));
+    if (!userInfo.empty()) add("userInfo", userInfo);
+    auto bytes = vorn::PropertyList::encodeFields(std::span(fields.data(), n));
     return bytes ? std::move(*bytes) : vorn::Data{};
 }
 }  // namespace
@@ -84,11 +92,14 @@ vorn::Data QNDMessage::encode() && { return encodeMessage(*this, payload ? &*pay
 vorn::Expected<QNDMessage> QNDMessage::decode(std::span<const std::uint8_t> bytes) {
     vorn::PropertyListLimits limits;
     limits.maxDepth = 64;
-    auto value = vorn::PropertyList::decodeBinary(bytes, limits);
-    if (!value) return vorn::makeUnexpected(invalid("not a property list"));
-    vorn::Dictionary* d = value->asDictionary();
-    if (!d) return vorn::makeUnexpected(invalid("not a dictionary"));
-    auto typeName = d->string("type");
+    // Read in place: the fields are copied out of the received bytes once,
+    // with no tree of values in between.
+    auto view = vorn::BinaryPropertyListView::open(bytes, limits);
+    if (!view) return vorn::makeUnexpected(invalid("not a property list"));
+    const auto root = view->root();
+    if (root.type() != vorn::ValueType::Dictionary) return vorn::makeUnexpected(invalid("not a dictionary"));
+    auto typeField = root.find("type");
+    auto typeName = typeField ? typeField->string() : std::nullopt;
     if (!typeName) return vorn::makeUnexpected(invalid("no type"));
     QNDMessage m;
     bool known = false;
@@ -101,39 +112,43 @@ vorn::Expected<QNDMessage> QNDMessage::decode(std::span<const std::uint8_t> byte
     if (!known) return vorn::makeUnexpected(invalid("unknown type " + *typeName));
 
     auto stringField = [&](const char* key, std::string& out) -> bool {
-        const vorn::Value* v = d->find(key);
+        auto v = root.find(key);
         if (!v) return true;
-        if (!v->asString()) return false;
-        out = *v->asString();
+        auto text = v->string();
+        if (!text) return false;
+        out = std::move(*text);
         return true;
     };
     if (!stringField("session", m.sessionUUID) || !stringField("token", m.token) || !stringField("name", m.name))
         return vorn::makeUnexpected(invalid("a text field is not text"));
     if (needsIdentifier(m.type)) {
-        const vorn::Value* id = d->find("id");
-        if (!id || !id->asInteger() || *id->asInteger() <= 0) return vorn::makeUnexpected(invalid("bad request id"));
-        m.identifier = *id->asInteger();
+        auto id = root.find("id");
+        auto value = id ? id->integer() : std::nullopt;
+        if (!value || *value <= 0) return vorn::makeUnexpected(invalid("bad request id"));
+        m.identifier = *value;
     }
-    if (const vorn::Value* u = d->find("userInfo")) {
-        if (!u->asDictionary()) return vorn::makeUnexpected(invalid("userInfo is not a dictionary"));
-        m.userInfo = *u->asDictionary();
+    if (auto u = root.find("userInfo")) {
+        if (u->type() != vorn::ValueType::Dictionary) return vorn::makeUnexpected(invalid("userInfo is not a dictionary"));
+        m.userInfo = std::move(*u->value().asDictionary());
     }
-    if (vorn::Value* p = d->find("payload")) {
-        if (!p->asData()) return vorn::makeUnexpected(invalid("payload is not data"));
-        m.payload = std::move(*p->asData());  // the decoded list is not used again
+    if (auto p = root.find("payload")) {
+        auto bytesOfPayload = p->data();
+        if (!bytesOfPayload) return vorn::makeUnexpected(invalid("payload is not data"));
+        m.payload.emplace(bytesOfPayload->begin(), bytesOfPayload->end());
     }
-    if (const vorn::Value* e = d->find("error")) {
-        const vorn::Dictionary* ed = e->asDictionary();
+    if (auto e = root.find("error")) {
+        vorn::Value value = e->value();
+        const vorn::Dictionary* ed = value.asDictionary();
         auto error = ed ? vorn::Error::fromDictionary(*ed) : std::nullopt;
         if (!error) return vorn::makeUnexpected(invalid("error is not an error"));
         m.error = std::move(*error);
     }
     if (m.type == Type::Progress) {
-        auto total = d->find("total"), completed = d->find("completed");
-        if (!total || !total->asInteger() || !completed || !completed->asInteger())
-            return vorn::makeUnexpected(invalid("bad unit counts"));
-        m.totalUnitCount = *total->asInteger();
-        m.completedUnitCount = *completed->asInteger();
+        auto total = root.find("total"), completed = root.find("completed");
+        auto t = total ? total->integer() : std::nullopt, c = completed ? completed->integer() : std::nullopt;
+        if (!t || !c) return vorn::makeUnexpected(invalid("bad unit counts"));
+        m.totalUnitCount = *t;
+        m.completedUnitCount = *c;
     }
     switch (m.type) {
     case Type::Request:

@@ -35,7 +35,9 @@ void KIPSystemAlertService::checkIn(std::function<void(std::optional<Error>)> do
             log().error("Ignoring malformed alert response");
             return;
         }
-        self->answer(static_cast<SystemAlertHandle>(*handle), static_cast<unsigned long>(*flags));
+        Dictionary typed;
+        if (const Dictionary* response = message.dictionary("Response")) typed = *response;
+        self->answer(static_cast<SystemAlertHandle>(*handle), static_cast<unsigned long>(*flags), std::move(typed));
     });
     link_->setLostHandler([weak] {
         auto self = weak.lock();
@@ -76,19 +78,21 @@ std::optional<Error> KIPSystemAlertService::addResponseSource(SystemAlertHandle 
     auto it = alerts_.find(handle);
     if (it == alerts_.end()) return Error(kSystemAlertErrorDomain, 2, {{kLocalizedDescriptionKey, "No such alert"}});
     it->second.callback = std::move(callback);
-    if (auto early = it->second.early) answer(handle, *early);
+    if (auto early = it->second.early) answer(handle, *early, it->second.earlyTyped);
     return std::nullopt;
 }
 
-void KIPSystemAlertService::answer(SystemAlertHandle handle, unsigned long flags) {
+void KIPSystemAlertService::answer(SystemAlertHandle handle, unsigned long flags, Dictionary typed) {
     auto it = alerts_.find(handle);
     if (it == alerts_.end()) return;
     if (!it->second.callback) {
         it->second.early = flags;
+        it->second.earlyTyped = std::move(typed);
         return;
     }
     ResponseCallback callback = it->second.callback;
     alerts_.erase(it);
+    if (!typed.empty()) answered_[handle] = std::move(typed);
     RunLoop::main().post([callback, handle, flags] { callback(handle, flags); });
 }
 
@@ -101,6 +105,14 @@ void KIPSystemAlertService::cancelNotification(SystemAlertHandle handle) {
     }
 }
 
-void KIPSystemAlertService::releaseNotification(SystemAlertHandle handle) { alerts_.erase(handle); }
+void KIPSystemAlertService::releaseNotification(SystemAlertHandle handle) {
+    alerts_.erase(handle);
+    answered_.erase(handle);
+}
+
+Dictionary KIPSystemAlertService::responseDictionary(SystemAlertHandle handle) const {
+    auto it = answered_.find(handle);
+    return it == answered_.end() ? Dictionary() : it->second;
+}
 
 }  // namespace vorn

@@ -39,10 +39,11 @@ public:
     std::optional<Error> addResponseSource(SystemAlertHandle handle, ResponseCallback callback) override;
     void cancelNotification(SystemAlertHandle handle) override;
     void releaseNotification(SystemAlertHandle handle) override;
+    Dictionary responseDictionary(SystemAlertHandle handle) const override;
 
 private:
     explicit KIPSystemAlertService(std::string serviceName) : serviceName_(std::move(serviceName)) {}
-    void answer(SystemAlertHandle handle, unsigned long flags);
+    void answer(SystemAlertHandle handle, unsigned long flags, Dictionary typed = {});
 
     std::string serviceName_;
     std::shared_ptr<TrustedServiceConnection> link_;
@@ -50,8 +51,10 @@ private:
     struct Pending {
         ResponseCallback callback;
         std::optional<unsigned long> early;  // an answer that came before the source
+        Dictionary earlyTyped;
     };
     std::map<SystemAlertHandle, Pending> alerts_;
+    std::map<SystemAlertHandle, Dictionary> answered_;  // what was typed, until the alert is released
 };
 
 }  // namespace vorn

@@ -66,10 +66,16 @@ std::optional<RecordingAlertService::Alert> RecordingAlertService::alert(SystemA
     return std::nullopt;
 }
 
-bool RecordingAlertService::respond(SystemAlertHandle handle, unsigned long flags) {
+Dictionary RecordingAlertService::responseDictionary(SystemAlertHandle handle) const {
+    auto found = alert(handle);
+    return found ? found->responseDictionary : Dictionary();
+}
+
+bool RecordingAlertService::respond(SystemAlertHandle handle, unsigned long flags, Dictionary typed) {
     Alert* alert = find(handle);
     if (!alert || alert->cancelled || alert->released || alert->response || !alert->callback) return false;
     alert->response = flags;
+    alert->responseDictionary = std::move(typed);
     alert->timeoutTimer.cancel();
     RunLoop::main().post([weak = weak_from_this(), handle, flags] {
         auto self = weak.lock();

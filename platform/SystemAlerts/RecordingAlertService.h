@@ -27,6 +27,7 @@ public:
     std::optional<Error> addResponseSource(SystemAlertHandle handle, ResponseCallback callback) override;
     void cancelNotification(SystemAlertHandle handle) override;
     void releaseNotification(SystemAlertHandle handle) override;
+    Dictionary responseDictionary(SystemAlertHandle handle) const override;
 
     struct Alert {
         SystemAlertHandle handle = 0;
@@ -36,6 +37,7 @@ public:
         bool cancelled = false;
         bool released = false;
         std::optional<unsigned long> response;
+        Dictionary responseDictionary;  // what was typed into the text fields
         ResponseCallback callback;
         TimerHandle timeoutTimer;
     };
@@ -45,8 +47,9 @@ public:
     std::optional<Alert> alert(SystemAlertHandle handle) const;
     // Called with each alert when its response source is added (a tool prints it).
     void setShownHandler(std::function<void(const Alert&)> handler) { shown_ = std::move(handler); }
-    // Presses a button; false when the alert is not live or has no response source.
-    bool respond(SystemAlertHandle handle, unsigned long flags);
+    // Presses a button, with what was typed ({kSystemAlertTextFieldValuesKey: ...}); false when
+    // the alert is not live or has no response source.
+    bool respond(SystemAlertHandle handle, unsigned long flags, Dictionary typed = {});
 
     void setAutomaticResponse(std::optional<unsigned long> flags) { automatic_ = flags; }
     void failNextCreate() { failCreate_ = true; }

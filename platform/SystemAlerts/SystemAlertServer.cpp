@@ -34,7 +34,7 @@ std::shared_ptr<SystemAlertServer> SystemAlertServer::make(std::shared_ptr<Recor
         std::weak_ptr<KIPConnection> weakClient = client;
         long long theirs = *clientHandle;
         self->shown_[{client.get(), theirs}] = *handle;
-        auto failed = self->alerts_->addResponseSource(*handle, [weak, weakClient, theirs](SystemAlertHandle, unsigned long flags) {
+        auto failed = self->alerts_->addResponseSource(*handle, [weak, weakClient, theirs](SystemAlertHandle mine, unsigned long flags) {
             auto self = weak.lock();
             auto c = weakClient.lock();
             if (!self || !c) return;
@@ -42,6 +42,7 @@ std::shared_ptr<SystemAlertServer> SystemAlertServer::make(std::shared_ptr<Recor
             Dictionary message;
             message.set("Handle", theirs);
             message.set("Flags", static_cast<long long>(flags));
+            if (auto typed = self->alerts_->responseDictionary(mine); !typed.empty()) message.set("Response", typed);
             c->send("response", message);
         });
         if (failed) return reply(makeUnexpected(*failed));

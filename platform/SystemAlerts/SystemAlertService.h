@@ -34,11 +34,17 @@ inline constexpr const char* kSystemAlertMessageKey = "SystemAlertMessage";
 inline constexpr const char* kSystemAlertDefaultButtonKey = "SystemAlertDefaultButton";
 inline constexpr const char* kSystemAlertAlternateButtonKey = "SystemAlertAlternateButton";
 inline constexpr const char* kSystemAlertOtherButtonKey = "SystemAlertOtherButton";
+// Text fields: their titles (a string, or an array of strings) in the options; what the
+// user typed (a string for one field, else an array) under the values key of the response.
+inline constexpr const char* kSystemAlertTextFieldTitlesKey = "SystemAlertTextFieldTitles";
+inline constexpr const char* kSystemAlertTextFieldValuesKey = "SystemAlertTextFieldValues";
 // The folder the service looks texts up in (a bundle's resource folder).
 inline constexpr const char* kSystemAlertLocalizationURLKey = "SystemAlertLocalizationURL";
 
 // Alert levels (flags); 3 is the plain alert.
 inline constexpr std::uint64_t kSystemAlertPlainAlertLevel = 3;
+// With this flag the first text field is secure: masked on screen and never shown or logged.
+inline constexpr std::uint64_t kSystemAlertSecureTextFieldFlag = 1u << 16;
 
 // Response flags; the low two bits name the button.
 inline constexpr unsigned long kSystemAlertDefaultResponse = 0;
@@ -61,6 +67,9 @@ public:
     virtual std::optional<Error> addResponseSource(SystemAlertHandle handle, ResponseCallback callback) = 0;
     virtual void cancelNotification(SystemAlertHandle handle) = 0;
     virtual void releaseNotification(SystemAlertHandle handle) = 0;
+    // What the user typed ({kSystemAlertTextFieldValuesKey: ...}), read in the response
+    // callback, before the alert is released; empty for alerts without text fields.
+    virtual Dictionary responseDictionary(SystemAlertHandle) const { return {}; }
 };
 
 }  // namespace vorn

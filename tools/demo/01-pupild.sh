@@ -10,6 +10,7 @@
 # student types its passcode); a local client with the access entitlement is
 # answered and one without it refused; SIGTERM ends pupild with status 15.
 set -euo pipefail
+. "$(dirname "$0")/lib/beacons.bash"
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
 daemon="$VORN_BUILD/Student/pupild/pupild"
 client="$VORN_BUILD/tools/pupild-request/pupild-request"
@@ -28,14 +29,7 @@ prefs="$VORN_ROOT/system/Library/Preferences"
 mkdir -p "$prefs" "$VORN_ROOT/system/entitlements"
 
 # Beacons stay on loopback.
-cat > "$prefs/com.quorvin.OrvelleKit.plist" <<PLIST
-<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict>
-  <key>ClassSessionBeaconAddress</key><string>127.0.0.1</string>
-  <key>ClassSessionBeaconPort</key><integer>$port</integer>
-  <key>ClassSessionBeaconInterval</key><real>0.2</real>
-</dict></plist>
-PLIST
+write_loopback_beacon_settings "$prefs" "$port"
 
 echo "-- the instructor's identity (kept in the root's keychain):"
 "$instructor" --root "$VORN_ROOT" --name "Ms Smith" --course "$course" --accept-any-student \

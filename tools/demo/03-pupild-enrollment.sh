@@ -7,6 +7,7 @@
 # staged-certificate fetch answered, its join refused: only the device joins);
 # the student asks to leave (30 days), then leaves, and a second leave is 202.
 set -euo pipefail
+. "$(dirname "$0")/lib/beacons.bash"
 # The demo reads the programs' info lines, which the log's default level keeps off.
 export VORN_LOG_LEVEL=info
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
@@ -25,14 +26,7 @@ teacherPrefs="$VORN_ROOT/teacher/system/Library/Preferences"
 mkdir -p "$prefs" "$teacherPrefs" "$VORN_ROOT/system/entitlements" "$VORN_ROOT/system/Library/OrvelleKit"
 
 # Beacons stay on loopback (the instructor tool keeps its own root, as a teacher's device would).
-cat > "$prefs/com.quorvin.OrvelleKit.plist" <<PLIST
-<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict>
-  <key>ClassSessionBeaconAddress</key><string>127.0.0.1</string>
-  <key>ClassSessionBeaconPort</key><integer>$port</integer>
-  <key>ClassSessionBeaconInterval</key><real>0.2</real>
-</dict></plist>
-PLIST
+write_loopback_beacon_settings "$prefs" "$port"
 cp "$prefs/com.quorvin.OrvelleKit.plist" "$teacherPrefs/"
 # The school's restriction: leaving a class takes a request.
 cat > "$VORN_ROOT/system/Library/OrvelleKit/Restrictions.plist" <<PLIST

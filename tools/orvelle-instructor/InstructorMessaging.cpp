@@ -4,7 +4,10 @@
 
 #include "Foundation/FileUtilities.h"
 #include "Foundation/RunLoop.h"
+#include "OrvelleKit/OVKCertificateExchangeBroadcastHandler.h"
+#include "OrvelleKit/OVKCertificateExchangeMessage.h"
 #include "OrvelleKit/OVKConcreteQMXLocalPrimitives.h"
+#include "OrvelleKit/OVKPrimitiveBackedQMXMessageBroadcaster.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,8 +19,9 @@ namespace {
 
 constexpr const char* kQMXService = "com.quorvin.private.ferrox.orvelle";
 
-// The address QMXAccounts.plist binds the account to, or none.
-std::optional<std::string> addressOfAccount(const std::string& account) {
+}  // namespace
+
+std::optional<std::string> qmxAddressOfAccount(const std::string& account) {
     const std::string path = OVKConcreteQMXLocalPrimitives::accountsFilePath();
     if (path.empty() || !vorn::fileExists(path)) return std::nullopt;
     auto value = vorn::readPropertyListFile(path);
@@ -30,13 +34,67 @@ std::optional<std::string> addressOfAccount(const std::string& account) {
     return std::nullopt;
 }
 
-}  // namespace
+// The teacher's side of the certificate exchange: a student of the course asks for the
+// teacher's certificate and hands over its own.
+class CertificateExchange : public OVKCertificateExchangeBroadcastHandlerDelegate {
+public:
+    CertificateExchange(RKMControlGroupIdentifier course, std::shared_ptr<OVKIdentity> identity,
+                        std::function<void(const OVKCertificate&)> trustStudent, std::function<void(const nlohmann::json&)> print)
+        : course_(std::move(course)), identity_(std::move(identity)), trustStudent_(std::move(trustStudent)), print_(std::move(print)) {}
+
+    OVKCertificatesRequestResult certificateExchangeHandler(OVKCertificateExchangeBroadcastHandler&, const std::string& requester,
+                                                            std::int64_t sourceRole, std::int64_t destinationRole,
+                                                            const RKMControlGroupIdentifier& course, const std::string&,
+                                                            const std::optional<vorn::Data>& requesterCertificate) override {
+        auto student = requesterCertificate ? OVKCertificate::makeWithData(*requesterCertificate) : nullptr;
+        const bool valid = sourceRole == OVKCertificateExchangeRoleStudent && destinationRole == OVKCertificateExchangeRoleInstructor &&
+                           course == course_ && student;
+        print_({{"event", "certificateRequest"},
+                {"requester", requester},
+                {"course", course.stringValue()},
+                {"student", student ? student->fingerprint() : ""},
+                {"answered", valid}});
+        if (!valid) return OVKCertificatesRequestResult::invalidResult();
+        trustStudent_(*student);
+        return OVKCertificatesRequestResult::resultWithCertificateDataCollection({identity_->certificate()->dataRepresentation()});
+    }
+
+    std::shared_ptr<OVKConcreteQMXLocalPrimitives> primitives;
+    std::shared_ptr<OVKPrimitiveBackedQMXMessageBroadcaster> broadcaster;
+    std::shared_ptr<OVKCertificateExchangeBroadcastHandler> handler;
+
+private:
+    RKMControlGroupIdentifier course_;
+    std::shared_ptr<OVKIdentity> identity_;
+    std::function<void(const OVKCertificate&)> trustStudent_;
+    std::function<void(const nlohmann::json&)> print_;
+};
+
+vorn::Expected<std::shared_ptr<CertificateExchange>> startCertificateExchange(const Options& options, std::shared_ptr<OVKIdentity> identity,
+                                                                               std::function<void(const OVKCertificate&)> trustStudent,
+                                                                               std::function<void(const nlohmann::json&)> print) {
+    std::string address = options.qmxAddress.empty() ? qmxAddressOfAccount(options.qmxAccount).value_or("") : options.qmxAddress;
+    if (address.empty())
+        return vorn::makeUnexpected(vorn::Error("orvelle-instructor", 2,
+                                                {{vorn::kLocalizedDescriptionKey, "no address is bound to " + options.qmxAccount + " in QMXAccounts.plist"}}));
+    auto local = OVKConcreteQMXLocalPrimitives::make(kQMXService, address);
+    if (!local) return vorn::makeUnexpected(local.error());
+    auto exchange = std::make_shared<CertificateExchange>(*options.course, std::move(identity), std::move(trustStudent), print);
+    exchange->primitives = *local;
+    exchange->broadcaster = OVKPrimitiveBackedQMXMessageBroadcaster::broadcasterWithQMXPrimitives(exchange->primitives);
+    exchange->handler = std::make_shared<OVKCertificateExchangeBroadcastHandler>(
+        exchange->primitives, std::make_shared<OVKFixedQuorvinIDProvider>(options.qmxAccount));
+    exchange->handler->setDelegate(exchange);
+    exchange->broadcaster->addBroadcastHandler(exchange->handler);
+    print({{"event", "qmxListening"}, {"account", options.qmxAccount}, {"address", address}});
+    return exchange;
+}
 
 int runMessaging(const Options& options, std::ostream& out) {
     auto print = [&out](const nlohmann::json& line) { out << line.dump() << std::endl; };
     std::string address = options.qmxAddress;
     if (address.empty()) {
-        auto bound = addressOfAccount(options.qmxAccount);
+        auto bound = qmxAddressOfAccount(options.qmxAccount);
         if (!bound) {
             print({{"event", "error"}, {"message", "no address is bound to " + options.qmxAccount + " in QMXAccounts.plist"}});
             return 2;

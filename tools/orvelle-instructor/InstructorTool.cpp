@@ -5,6 +5,7 @@
 #include "OrvelleKit/OVKClassSessionAnnouncer.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKError.h"
+#include "OrvelleKit/OVKInviteToCourseRequest.h"
 #include "OrvelleKit/OVKKeychainProvider.h"
 
 #include "Foundation/FileUtilities.h"
@@ -129,6 +130,20 @@ public:
             trustedStudents_.push_back(certificate->fingerprint());
         }
 
+        if (!options_.qmxAccount.empty()) {
+            auto exchange = startCertificateExchange(
+                options_, identity_,
+                [weak = weak_from_this()](const OVKCertificate& student) {
+                    auto self = weak.lock();
+                    if (self && std::find(self->trustedStudents_.begin(), self->trustedStudents_.end(), student.fingerprint()) ==
+                                    self->trustedStudents_.end())
+                        self->trustedStudents_.push_back(student.fingerprint());
+                },
+                [this](const nlohmann::json& line) { print(line); });
+            if (!exchange) return fatal("qmxAccount", exchange.error());
+            exchange_ = *exchange;
+        }
+
         auto listener = QNDSocketListener::listenOnTCP(options_.listenAddress, options_.listenPort);
         if (!listener) return fatal("listen", listener.error());
         listener_ = std::move(*listener);
@@ -138,12 +153,8 @@ public:
         });
         print({{"event", "listening"}, {"address", options_.listenAddress}, {"port", listener_->port()}});
 
-        announcer_ = std::make_unique<OVKClassSessionAnnouncer>(OVKBeacon::classSession(*options_.course, listener_->port()),
-                                                                 options_.beacon);
-        if (auto started = announcer_->start(); !started) return fatal("announce", started.error());
-        print({{"event", "announcing"},
-               {"course", options_.course->stringValue()},
-               {"destination", options_.beacon.address + ":" + std::to_string(options_.beacon.port)}});
+        inviting_ = options_.invite;
+        if (auto failed = announce()) return *failed;
 
         waitTimer_ = vorn::RunLoop::main().after(options_.wait, [weak = weak_from_this()] {
             auto self = weak.lock();
@@ -156,7 +167,8 @@ public:
         return status_;
     }
 
-    void clientSessionDidConnect(QNDClientSession&) override {
+    void clientSessionDidConnect(QNDClientSession& session) override {
+        if (inviteClient_ && &session == inviteClient_.get()) return invitationDidConnect();
         if (connectedOnce_) return;
         connectedOnce_ = true;
         waitTimer_.cancel();
@@ -168,7 +180,11 @@ public:
     void clientSessionDidReceiveNotification(QNDClientSession&, const std::string& name, const vorn::Dictionary& userInfo) override {
         print({{"event", "notification"}, {"name", name}, {"userInfo", jsonFromValue(vorn::Value(userInfo))}});
     }
-    void clientSessionDidInterrupt(QNDClientSession&, const vorn::Error& error) override {
+    void clientSessionDidInterrupt(QNDClientSession& session, const vorn::Error& error) override {
+        if (inviteClient_ && &session == inviteClient_.get()) {
+            if (inviting_) print({{"event", "invitationInterrupted"}, {"error", jsonFromError(error)}});
+            return;
+        }
         if (!connectedOnce_) {
             // The student refused us in the handshake (or the channel broke first): wait for another try.
             print({{"event", "connectionFailed"}, {"error", jsonFromError(error)}});
@@ -183,8 +199,15 @@ public:
         print({{"event", "interrupted"}, {"error", jsonFromError(error)}});
         if (!options_.stay) finish(4);
     }
-    void clientSessionDidInvalidate(QNDClientSession&, const vorn::Error& error) override {
+    void clientSessionDidInvalidate(QNDClientSession& session, const vorn::Error& error) override {
         if (finishing_) return;
+        if (inviteClient_ && &session == inviteClient_.get()) {
+            if (inviting_) {
+                print({{"event", "invalidated"}, {"error", jsonFromError(error)}});
+                finish(4);
+            }
+            return;
+        }
         print({{"event", "invalidated"}, {"error", jsonFromError(error)}});
         finish(options_.stay ? 0 : 4);
     }
@@ -199,8 +222,138 @@ private:
         out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
     }
 
+    // The instructor it reports is the one its certificate names.
+    std::shared_ptr<QNDClientSession> makeClientSession() const {
+        return QNDClientSession::make({
+            {OVKTaskClientInstructorIdentifierUserInfoKey, options_.name},
+            {OVKTaskClientInstructorPlatformUserInfoKey, 1},
+            {OVKTaskClientInstructorOSVersionUserInfoKey, "1.0"},
+            {OVKTaskClientInstructorOrvelleAppVersionUserInfoKey, "orvelle-instructor 1.0"},
+        });
+    }
+
+    // Beacons for the current phase: the invitation, then the class session.
+    std::optional<int> announce() {
+        if (announcer_) announcer_->stop();
+        auto beacon = inviting_ ? OVKBeacon::invitation(listener_->port()) : OVKBeacon::classSession(*options_.course, listener_->port());
+        announcer_ = std::make_unique<OVKClassSessionAnnouncer>(beacon, options_.beacon);
+        if (auto started = announcer_->start(); !started) return fatal("announce", started.error());
+        print({{"event", inviting_ ? "announcingInvitation" : "announcing"},
+               {"course", options_.course->stringValue()},
+               {"destination", options_.beacon.address + ":" + std::to_string(options_.beacon.port)}});
+        return std::nullopt;
+    }
+
+    // Invitation sessions: any student may come (the PIN decides), and the certificate it
+    // shows is the one the class session trusts afterwards.
+    void acceptInvitation(int fd) {
+        QNDRemoteTransport::Configuration tls;
+        tls.certificatePEM = identity_->certificate()->pemRepresentation();
+        tls.privateKeyPEM = identity_->privateKeyPEM();
+        tls.trust = [](const QNDRemoteTransport::Certificate&) { return true; };
+        auto transport = QNDRemoteTransport::makeServer(fd, tls);
+        if (!transport) {
+            print({{"event", "error"}, {"error", jsonFromError(transport.error())}});
+            return;
+        }
+        inviteTransport_ = *transport;
+        inviteClient_ = makeClientSession();
+        inviteClient_->setDelegate(weak_from_this());
+        inviteClient_->connect(inviteTransport_);
+    }
+
+    void invitationDidConnect() {
+        if (invitation_) return;
+        waitTimer_.cancel();
+        auto peer = inviteTransport_ ? inviteTransport_->peerCertificate() : std::nullopt;
+        invitedStudent_ = peer ? peer->fingerprint : "";
+        print({{"event", "invitationConnected"}, {"student", invitedStudent_}});
+        auto invitation = std::make_shared<OVKCourseInvitation>();
+        invitation->setCourseIdentifier(*options_.course);
+        invitation->setCourseName(options_.courseName);
+        invitation->setInstructorName(options_.name);
+        invitation->setAnchorCertificateDatas({identity_->certificate()->dataRepresentation()});
+        auto request = std::make_shared<OVKInviteToCourseRequest>();
+        request->setInvitation(invitation);
+        invitation_ = inviteClient_->enqueuedOperationForRequest(request);
+        invitation_->setNotificationDelegate(std::weak_ptr<QNDTaskOperationNotificationDelegate>(
+            std::shared_ptr<QNDTaskOperationNotificationDelegate>(shared_from_this(), &relay_)));
+        invitation_->addTarget(weak_from_this(), [weak = weak_from_this()](QNDOperation& op) {
+            auto self = weak.lock();
+            if (!self || !self->inviting_) return;
+            auto error = op.error();
+            self->print({{"event", "invitationEnded"}, {"error", error ? jsonFromError(*error) : nlohmann::json(nullptr)}});
+        }, QNDOperationEventFinished);
+        if (options_.onInvitation) {
+            auto other = inviteClient_->enqueuedOperationForRequest(options_.onInvitation);
+            other->addTarget(weak_from_this(), [weak = weak_from_this(), name = options_.onInvitation->className()](QNDOperation& op) {
+                auto self = weak.lock();
+                if (!self) return;
+                auto error = op.error();
+                self->print({{"event", error ? "invitationRequestRefused" : "invitationRequestAnswered"},
+                             {"request", name},
+                             {"error", error ? jsonFromError(*error) : nlohmann::json(nullptr)}});
+            }, QNDOperationEventFinished);
+        }
+        if (options_.forceSuccess) {
+            // Once the request is on its way (a notification names a sent request).
+            vorn::RunLoop::main().after(0.5, [weak = weak_from_this()] {
+                auto self = weak.lock();
+                if (!self || !self->invitation_) return;
+                self->print({{"event", "verdict"}, {"verdict", "success"}, {"forced", true}});
+                self->invitation_->sendNotification(OVKInviteToCourseDidSucceedNotificationName);
+            });
+        }
+    }
+
+    struct Relay : QNDTaskOperationNotificationDelegate {
+        explicit Relay(Instructor* o) : owner(o) {}
+        Instructor* owner;
+        void taskOperationDidPostNotification(QNDTaskOperation&, const std::string& name, const vorn::Dictionary& userInfo) override {
+            owner->invitationNotification(name, userInfo);
+        }
+    };
+
+    void invitationNotification(const std::string& name, const vorn::Dictionary& userInfo) {
+        if (name != OVKInviteToCourseDidAcceptNotificationName || !inviting_) {
+            print({{"event", "invitationNotification"}, {"name", name}});
+            return;
+        }
+        auto pin = userInfo.string(OVKInviteToCoursePinUserInfoKey);
+        const vorn::Dictionary* student = userInfo.dictionary(OVKInviteToCourseStudentInformationUserInfoKey);
+        // The student's name, never the PIN.
+        print({{"event", "acceptance"},
+               {"studentName", student ? student->string(kOVKEDUUserNameKey).value_or("") : std::string()},
+               {"studentIdentifier", student ? student->string(kOVKEDUUserIdentifierKey).value_or("") : std::string()}});
+        if (!pin || !pinsMatch(options_.pin, *pin)) {
+            print({{"event", "verdict"}, {"verdict", "invalidPin"}});
+            invitation_->sendNotification(OVKInviteToCourseDidFailNotificationName,
+                                          {{OVKInviteToCourseReasonUserInfoKey, std::int64_t(OVKInviteToCourseFailureReasonInvalidPin)}});
+            return;
+        }
+        if (options_.deny) {
+            print({{"event", "verdict"}, {"verdict", "enrollmentDenied"}});
+            invitation_->sendNotification(OVKInviteToCourseDidFailNotificationName,
+                                          {{OVKInviteToCourseReasonUserInfoKey, std::int64_t(OVKInviteToCourseFailureReasonEnrollmentDenied)}});
+            return;
+        }
+        print({{"event", "verdict"}, {"verdict", "success"}});
+        invitation_->sendNotification(OVKInviteToCourseDidSucceedNotificationName);
+        // Now the class session, for the student whose certificate the invitation saw.
+        inviting_ = false;
+        if (!invitedStudent_.empty()) trustedStudents_.push_back(invitedStudent_);
+        waitTimer_ = vorn::RunLoop::main().after(options_.wait, [weak = weak_from_this()] {
+            auto self = weak.lock();
+            if (!self || self->connectedOnce_) return;
+            self->print({{"event", "timeout"}, {"message", "no student joined"}});
+            self->finish(3);
+        });
+        if (auto failed = announce()) finish(*failed);
+    }
+
     void accept(int fd) {
-        if (client_) {  // one student per run
+        if (inviting_ && !inviteClient_) return acceptInvitation(fd);
+        if (inviting_ || client_) {  // one student per run
             ::close(fd);
             return;
         }
@@ -223,13 +376,7 @@ private:
         }
         tap_ = std::make_shared<TapTransport>(*transport);
         tap_->attach();
-        // The instructor it reports is the one its certificate names.
-        client_ = QNDClientSession::make({
-            {OVKTaskClientInstructorIdentifierUserInfoKey, options_.name},
-            {OVKTaskClientInstructorPlatformUserInfoKey, 1},
-            {OVKTaskClientInstructorOSVersionUserInfoKey, "1.0"},
-            {OVKTaskClientInstructorOrvelleAppVersionUserInfoKey, "orvelle-instructor 1.0"},
-        });
+        client_ = makeClientSession();
         client_->setDelegate(weak_from_this());
         client_->connect(tap_);
     }
@@ -308,6 +455,7 @@ private:
         waitTimer_.cancel();
         if (announcer_) announcer_->stop();
         if (client_) client_->invalidate();
+        if (inviteClient_) inviteClient_->invalidate();
         signals_.reset();
         // One more turn lets the goodbye reach the student before the loop ends.
         vorn::RunLoop::main().after(0.2, [] { vorn::RunLoop::main().stop(); });
@@ -319,8 +467,15 @@ private:
     std::vector<std::string> trustedStudents_;
     std::unique_ptr<QNDSocketListener> listener_;
     std::unique_ptr<OVKClassSessionAnnouncer> announcer_;
+    std::shared_ptr<CertificateExchange> exchange_;
     std::shared_ptr<TapTransport> tap_;
     std::shared_ptr<QNDClientSession> client_;
+    bool inviting_ = false;
+    std::shared_ptr<QNDRemoteTransport> inviteTransport_;
+    std::shared_ptr<QNDClientSession> inviteClient_;
+    std::shared_ptr<QNDClientRequestOperation> invitation_;
+    std::string invitedStudent_;
+    Relay relay_{this};
     vorn::TimerHandle waitTimer_;
     std::unique_ptr<vorn::SignalSource> signals_;
     std::size_t next_ = 0;
@@ -333,8 +488,21 @@ private:
 
 }  // namespace
 
+bool pinsMatch(const std::string& expected, const std::string& given) {
+    // Every byte of the longer one is read, whatever matches.
+    std::size_t length = std::max(expected.size(), given.size());
+    unsigned char difference = expected.size() == given.size() ? 0 : 1;
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char a = i < expected.size() ? static_cast<unsigned char>(expected[i]) : 0;
+        unsigned char b = i < given.size() ? static_cast<unsigned char>(given[i]) : 0;
+        difference |= static_cast<unsigned char>(a ^ b);
+    }
+    return difference == 0;
+}
+
 const char* usage() {
-    return "Usage: orvelle-instructor --course GROUP (--accept-any-student | --student-certificate FILE...)\n"
+    return "Usage: orvelle-instructor --course GROUP (--accept-any-student | --student-certificate FILE... |\n"
+           "                          --qmx-account A)\n"
            "                          [options] [REQUEST...]\n"
            "\n"
            "Plays the teacher of a class session: announces the course with beacons, lets the\n"
@@ -366,8 +534,19 @@ const char* usage() {
            "  --wait SECONDS              how long to wait for the student (default 30)\n"
            "  --stay                      keep the session after the requests, printing notifications,\n"
            "                              until interrupted\n"
-           "  --qmx-account A             messaging mode (no course): print each message the address\n"
-           "                              QMXAccounts.plist binds to account A receives (until --wait\n"
+           "  --invite                    first invite a student into the course: invitation beacons, then\n"
+           "                              OVKInviteToCourseRequest (this instructor's certificate as anchor);\n"
+           "                              a right PIN gets success and the class session follows, trusting the\n"
+           "                              student certificate the invitation saw\n"
+           "  --pin PIN                   with --invite: the PIN the student must give (never printed)\n"
+           "  --course-name NAME          with --invite: the course's name (default Course)\n"
+           "  --deny                      with --invite: answer a right PIN with EnrollmentDenied\n"
+           "  --force-verdict success     with --invite: send success at once, before any acceptance\n"
+           "  --on-invitation REQUEST     with --invite: also send REQUEST on the invitation session\n"
+           "  --qmx-account A             with --course: answer the students' certificate requests for the\n"
+           "                              course as account A (at the address QMXAccounts.plist binds to A)\n"
+           "                              and trust each requesting student; without a course (messaging\n"
+           "                              mode): print each message A's address receives (until --wait\n"
            "                              runs out, or for ever with --stay)\n"
            "  --qmx-send DEST JSON        with --qmx-account: send the JSON object to DEST as A and exit\n"
            "  --qmx-address X             bind X instead of A's address (a forged sender, for tests)\n"
@@ -396,6 +575,10 @@ vorn::Expected<Options> parseOptions(const std::vector<std::string>& arguments) 
             options.acceptAnyStudent = true;
         } else if (argument == "--stay") {
             options.stay = true;
+        } else if (argument == "--invite") {
+            options.invite = true;
+        } else if (argument == "--deny") {
+            options.deny = true;
         } else if (argument == "--qmx-send") {
             if (i + 2 >= arguments.size()) return vorn::makeUnexpected(usageError("--qmx-send needs DESTINATION JSON"));
             options.qmxSendDestination = arguments[++i];
@@ -408,6 +591,17 @@ vorn::Expected<Options> parseOptions(const std::vector<std::string>& arguments) 
             if (argument == "--course") {
                 options.course = RKMControlGroupIdentifier::initWithString(*v);
                 if (!options.course) return vorn::makeUnexpected(usageError("not a course identifier: " + *v));
+            } else if (argument == "--pin") {
+                options.pin = *v;
+            } else if (argument == "--on-invitation") {
+                auto request = parseRequestLine(*v);
+                if (!request) return vorn::makeUnexpected(usageError("--on-invitation: " + request.error().localizedDescription()));
+                options.onInvitation = *request;
+            } else if (argument == "--course-name") {
+                options.courseName = *v;
+            } else if (argument == "--force-verdict") {
+                if (*v != "success") return vorn::makeUnexpected(usageError("--force-verdict takes success"));
+                options.forceSuccess = true;
             } else if (argument == "--qmx-account") {
                 options.qmxAccount = *v;
             } else if (argument == "--qmx-address") {
@@ -443,10 +637,15 @@ vorn::Expected<Options> parseOptions(const std::vector<std::string>& arguments) 
             requestPlaces.push_back("argument " + std::to_string(i + 1));
         }
     }
-    if (!options.qmxAccount.empty()) return options;
+    if (!options.qmxAccount.empty() && (!options.course || options.qmxSendMessage)) return options;
     if (options.qmxSendMessage) return vorn::makeUnexpected(usageError("--qmx-send needs --qmx-account"));
     if (!options.course) return vorn::makeUnexpected(usageError("--course is required"));
-    if (!options.acceptAnyStudent && options.studentCertificateFiles.empty())
+    if (options.invite && options.pin.empty() && !options.forceSuccess)
+        return vorn::makeUnexpected(usageError("--invite needs --pin PIN"));
+    if (!options.invite && (options.deny || options.forceSuccess || !options.pin.empty() || options.onInvitation))
+        return vorn::makeUnexpected(usageError("--pin, --deny and --force-verdict need --invite"));
+    // With an account the students who exchange certificates with it are trusted.
+    if (!options.invite && !options.acceptAnyStudent && options.studentCertificateFiles.empty() && options.qmxAccount.empty())
         return vorn::makeUnexpected(usageError("say which students to trust: --student-certificate FILE or --accept-any-student"));
     if (!options.name.empty() && options.name.size() > 64) return vorn::makeUnexpected(usageError("--name is longer than 64 bytes"));
 
@@ -503,7 +702,7 @@ vorn::Expected<Options> parseOptions(const std::vector<std::string>& arguments) 
 
 int run(const Options& options, std::ostream& out) {
     if (!options.root.empty()) vorn::VornRoot::setPath(options.root);
-    if (!options.qmxAccount.empty()) return runMessaging(options, out);
+    if (!options.qmxAccount.empty() && (!options.course || options.qmxSendMessage)) return runMessaging(options, out);
     Options effective = options;
     // Settings fill in what the command line left out.
     OVKBeaconSettings settings = OVKBeaconSettings::fromDefaults();

@@ -8,8 +8,10 @@
 #include "InstructorJSON.h"
 
 #include "OrvelleKit/OVKBeaconSettings.h"
+#include "OrvelleKit/OVKIdentity.h"
 #include "OrvelleKit/RKMControlGroupIdentifier.h"
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -46,14 +48,36 @@ struct Options {
     std::vector<std::string> requestTexts;
     std::vector<Step> steps;  // one per line; requests[i] is null for cancel and sleep
     // Messaging mode (no course): the account's address prints what it receives, or sends one message.
+    // With a course: the account answers the students' certificate requests.
     std::string qmxAccount;
     std::string qmxAddress;  // bind this address instead of the account's (a forged sender, for tests)
     std::string qmxSendDestination;
     std::optional<vorn::Dictionary> qmxSendMessage;
+    // Invitation mode: invitation beacons and one invitation into the course first; the
+    // class session follows once the student's acceptance carried the PIN.
+    bool invite = false;
+    std::string pin;               // compared in constant time, never printed
+    std::string courseName = "Course";
+    bool deny = false;             // answer a right PIN with EnrollmentDenied
+    bool forceSuccess = false;     // --force-verdict success: success at once, before any acceptance
+    std::shared_ptr<JSONObject> onInvitation;  // a request sent on the invitation session too (it is refused)
 };
+
+// Whether two PINs are equal, in time that does not depend on where they differ.
+bool pinsMatch(const std::string& expected, const std::string& given);
 
 // Messaging mode: answers the exit status.
 int runMessaging(const Options& options, std::ostream& out);
+// The address QMXAccounts.plist binds the account to, or none.
+std::optional<std::string> qmxAddressOfAccount(const std::string& account);
+
+// With a course and --qmx-account: answers the students' certificate requests
+// for the course with the instructor's certificate and trusts each requester's
+// certificate as a student's. Holds the messaging address while it lives.
+class CertificateExchange;
+vorn::Expected<std::shared_ptr<CertificateExchange>> startCertificateExchange(
+    const Options& options, std::shared_ptr<OVKIdentity> identity, std::function<void(const OVKCertificate& student)> trustStudent,
+    std::function<void(const nlohmann::json& line)> print);
 
 const char* usage();
 // Parses the command line (and the script, when given); a message on failure.

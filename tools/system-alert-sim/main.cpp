@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: system-alert-sim [--root DIR] [--respond default|alternate|other|cancel|none]\n"
-    "                        [--answers A,B,...] [--interactive]\n"
+    "                        [--answers A,B,...] [--text VALUE]... [--interactive]\n"
     "\n"
     "Serves com.quorvin.systemalertd over KIP and prints every alert it shows as one JSON\n"
     "line: {\"handle\":N,\"header\":...,\"message\":...,\"buttons\":[...],\"answer\":...}.\n"
@@ -32,6 +32,8 @@ constexpr const char* kUsage =
     "  --answers LIST   answer the alerts in turn with the buttons of LIST (0 default,\n"
     "                   1 alternate, 2 other, cancel, none, or the names above); alerts\n"
     "                   after the list get the --respond answer\n"
+    "  --text VALUE     type VALUE into the text field of the next alert that has one\n"
+    "                   (repeatable, used in turn); a secure field's value is never printed\n"
     "  --interactive    answer nothing by itself; each stdin line \"HANDLE BUTTON\" presses a button\n"
     "\n"
     "Clients trust it only if its executable holds the entitlement\n"
@@ -58,7 +60,16 @@ const char* buttonName(std::optional<unsigned long> button) {
     }
 }
 
-std::string describe(const vorn::RecordingAlertService::Alert& alert, std::optional<unsigned long> answer, bool interactive) {
+vorn::Array textFieldTitles(const vorn::RecordingAlertService::Alert& alert) {
+    const vorn::Value* titles = alert.options.find(vorn::kSystemAlertTextFieldTitlesKey);
+    if (!titles) return {};
+    if (titles->asString()) return vorn::Array{*titles};
+    if (titles->asArray()) return *titles->asArray();
+    return {};
+}
+
+std::string describe(const vorn::RecordingAlertService::Alert& alert, std::optional<unsigned long> answer, bool interactive,
+                     const std::optional<std::string>& typed) {
     vorn::Array buttons;
     for (const char* key : {vorn::kSystemAlertDefaultButtonKey, vorn::kSystemAlertAlternateButtonKey, vorn::kSystemAlertOtherButtonKey}) {
         if (auto title = alert.options.string(key)) buttons.push_back(vorn::Value(*title));
@@ -68,6 +79,12 @@ std::string describe(const vorn::RecordingAlertService::Alert& alert, std::optio
                           {"message", alert.options.string(vorn::kSystemAlertMessageKey).value_or("")},
                           {"buttons", buttons},
                           {"answer", interactive ? "interactive" : buttonName(answer)}};
+    if (auto titles = textFieldTitles(alert); !titles.empty()) {
+        line.set("textFields", titles);
+        // What a secure field holds is a secret (a PIN): only that something was typed shows.
+        bool secure = (alert.flags & vorn::kSystemAlertSecureTextFieldFlag) != 0;
+        if (typed) line.set("typed", secure ? std::string("<secure>") : *typed);
+    }
     return vorn::JSON::encode(vorn::Value(line));
 }
 
@@ -82,6 +99,7 @@ int main(int argc, char** argv) {
     std::optional<unsigned long> respond = vorn::kSystemAlertAlternateResponse;
     std::deque<std::optional<unsigned long>> answers;
     bool interactive = false;
+    std::deque<std::string> texts;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -106,6 +124,8 @@ int main(int argc, char** argv) {
                 }
                 answers.push_back(*button);
             }
+        } else if (arg == "--text" && i + 1 < argc) {
+            texts.push_back(argv[++i]);
         } else if (arg == "--interactive") {
             interactive = true;
         } else {
@@ -124,13 +144,20 @@ int main(int argc, char** argv) {
             answer = answers.front();
             answers.pop_front();
         }
-        std::printf("%s\n", describe(alert, answer, interactive).c_str());
+        std::optional<std::string> typed;
+        if (!interactive && !textFieldTitles(alert).empty() && !texts.empty()) {
+            typed = texts.front();
+            texts.pop_front();
+        }
+        std::printf("%s\n", describe(alert, answer, interactive, typed).c_str());
         std::fflush(stdout);
         if (interactive || !answer) return;
         vorn::SystemAlertHandle handle = alert.handle;
         unsigned long button = *answer;
-        loop.post([weakAlerts, handle, button] {
-            if (auto a = weakAlerts.lock()) a->respond(handle, button);
+        vorn::Dictionary response;
+        if (typed) response.set(vorn::kSystemAlertTextFieldValuesKey, *typed);
+        loop.post([weakAlerts, handle, button, response] {
+            if (auto a = weakAlerts.lock()) a->respond(handle, button, response);
         });
     });
     auto server = vorn::SystemAlertServer::make(alerts);

@@ -1,7 +1,12 @@
 #include "ConfigurationTestSupport.h"
+#include "PUPFileBackedDirectoryDataStore.h"
 
 #include "Foundation/FileUtilities.h"
+#include "Foundation/PropertyList.h"
 #include "OrvelleKit/OVKConstants.h"
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -145,4 +150,44 @@ TEST_F(ConfigurationFixture, ARecordTheCleanUpRemovesIsGoneFromTheSameEvaluation
     EXPECT_FALSE(manager->enrollmentRecordWithIdentifier(removed));
     EXPECT_TRUE(manager->enrollmentRecordWithIdentifier(records[1]->groupIdentifier()));
     EXPECT_FALSE(manager->adHocEnrollmentRecordDictionariesByGroupIdentifier().contains(removed.stringValue()));
+}
+
+// The records read by one re-evaluation are kept for the next while the file
+// stays the same; whoever changes it (another writer replacing it, a rewrite
+// in place, a removal), the next re-evaluation reads it again.
+TEST_F(ConfigurationFixture, KeptRecordsFollowTheFileWhoeverChangesIt) {
+    auto records = setRegime({Type::AdHoc, Type::AdHoc});
+    ASSERT_EQ(records.size(), 2u);
+    const RKMControlGroupIdentifier first = records[0]->groupIdentifier(), second = records[1]->groupIdentifier();
+    const Dictionary both = manager->adHocEnrollmentRecordDictionariesByGroupIdentifier();
+    const std::string file = userFile("AdHocEnrollmentRecords.plist");
+    auto present = [&] {
+        return std::pair(bool(manager->enrollmentRecordWithIdentifier(first)), bool(manager->enrollmentRecordWithIdentifier(second)));
+    };
+    manager->updateEffectiveConfiguration();
+    ASSERT_EQ(present(), std::pair(true, true));
+
+    // Another writer replaces the file (a new file under the name).
+    Dictionary onlySecond = both;
+    onlySecond.erase(first.stringValue());
+    PUPFileBackedDirectoryDataStore otherWriter(root + "/users/student/Library/pupild");
+    ASSERT_TRUE(otherWriter.pup_setPlistObject(Value(onlySecond), "AdHocEnrollmentRecords.plist"));
+    manager->updateEffectiveConfiguration();
+    EXPECT_EQ(present(), std::pair(false, true));
+
+    // A rewrite in place: same file, new bytes.
+    {
+        const vorn::Data bytes = *vorn::PropertyList::encode(Value(both));
+        std::FILE* f = std::fopen(file.c_str(), "r+b");
+        ASSERT_TRUE(f);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    }
+    manager->updateEffectiveConfiguration();
+    EXPECT_EQ(present(), std::pair(true, true));
+
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    manager->updateEffectiveConfiguration();
+    EXPECT_EQ(present(), std::pair(false, false));
+    EXPECT_TRUE(manager->adHocEnrollmentRecordDictionariesByGroupIdentifier().empty());
 }

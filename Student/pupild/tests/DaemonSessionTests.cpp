@@ -4,6 +4,7 @@
 #include "OVKConfigurationRequestsStandIn.h"
 #include "PUPRemoteRequestPolicy.h"
 
+#include "OrvelleKit/OVKDumpRSVCredentialsRequest.h"
 #include "OrvelleKit/OVKEmptyRequest.h"
 #include "PUPFeatureToken.h"
 #include "PUPKIPTransaction.h"
@@ -20,25 +21,13 @@ namespace {
 
 using puptest::DaemonFixture;
 
-// A request naming a course, and one whose serving operation only the device's own clients may use.
+// A request naming a course.
 class OVKProbeCourseRequest final : public OVKRequest {
     OVK_CODING_FIELDS(OVKProbeCourseRequest, (std::string, courseIdentifier, setCourseIdentifier))
 };
 OVK_REGISTER_REQUEST(OVKProbeCourseRequest)
 
-class OVKDumpRSVCredentialsRequestProbe final : public OVKRequest {
-public:
-    static constexpr const char* kClassName = "OVKDumpRSVCredentialsRequest";
-    std::string className() const override { return kClassName; }
-    OVKDumpRSVCredentialsRequestProbe() = default;
-    explicit OVKDumpRSVCredentialsRequestProbe(vorn::KeyedUnarchiver&) {}
-    void encodeWithCoder(vorn::KeyedArchiver&) const override {}
-};
-[[maybe_unused]] const bool registeredDump =
-    OVKRequest::registerClass(OVKDumpRSVCredentialsRequestProbe::kClassName,
-                              &vorn::KeyedUnarchiver::make<OVKDumpRSVCredentialsRequestProbe>);
-
-// Serves both probes and keeps the context it was given.
+// Serves the probe and keeps the context it was given.
 std::shared_ptr<PUPTaskOperationContext> lastContext;
 class PUPProbeOperation : public PUPTaskOperation {
 public:
@@ -52,8 +41,7 @@ protected:
     }
 };
 [[maybe_unused]] const bool registeredProbes =
-    PUPTaskOperationRegistry::registerClass<PUPProbeOperation>("PUPProbeCourseOperation") &&
-    PUPTaskOperationRegistry::registerClass<PUPProbeOperation>("PUPDumpRSVCredentialsOperation");
+    PUPTaskOperationRegistry::registerClass<PUPProbeOperation>("PUPProbeCourseOperation");
 
 // A request whose operation reports progress 3 of 10 twice and then waits until it is cancelled.
 class OVKProbeLongRequest final : public OVKRequest {
@@ -245,12 +233,16 @@ TEST_F(DaemonFixture, RemoteSessionIsRefusedLocalOnlyRequestsAndOtherCourses) {
     auto unserved = [](const std::shared_ptr<QNDOperation>& op) {
         return op->error() && op->error()->is(QNDErrorDomain, QNDErrorCodeNoOperation);
     };
-    EXPECT_TRUE(unserved(send(*remote, std::make_shared<OVKDumpRSVCredentialsRequestProbe>())));
+    EXPECT_TRUE(unserved(send(*remote, std::make_shared<OVKDumpRSVCredentialsRequest>())));
     EXPECT_TRUE(unserved(send(*remote, std::make_shared<OVKFetchCoursesRequest>())));  // the other courses are not its business
-    local->session->setResultClasses(vorn::CodingClasses().add<OVKFetchCoursesResultObject>().add<OVKCourse>().add<OVKUser>());
+    local->session->setResultClasses(vorn::CodingClasses()
+                                         .add<OVKFetchCoursesResultObject>()
+                                         .add<OVKCourse>()
+                                         .add<OVKUser>()
+                                         .add<OVKDumpRSVCredentialsResultObject>());
     auto listed = send(*local, std::make_shared<OVKFetchCoursesRequest>());
     EXPECT_FALSE(listed->error()) << listed->error()->description();
-    EXPECT_FALSE(send(*local, std::make_shared<OVKDumpRSVCredentialsRequestProbe>())->error());
+    EXPECT_FALSE(send(*local, std::make_shared<OVKDumpRSVCredentialsRequest>())->error());
     EXPECT_TRUE(unserved(send(*remote, courseRequest(kOtherCourse))));
     EXPECT_FALSE(send(*remote, courseRequest(kCourse))->error());
     EXPECT_FALSE(send(*local, courseRequest(kOtherCourse))->error());

@@ -318,3 +318,22 @@ TEST(KeyedArchiver, ReservedKeysAndDictionariesThatLookLikeObjectsFailTheArchive
     auto refused = KeyedArchiver::archivedData(Bad(2));
     EXPECT_TRUE(refused.error().is("Test", 7));
 }
+
+// Copies of a class list share its table until one of them adds a class: what
+// one adds never widens what the other lets in.
+TEST(KeyedUnarchiver, ACopiedClassListAddsOnlyToItself) {
+    const Data intruder = *KeyedArchiver::archivedData(Intruder());
+    CodingClasses base;
+    base.add<Person>();
+    CodingClasses wider = base;
+    wider.add<Intruder>();
+    CodingClasses untouched = base;
+    EXPECT_FALSE(KeyedUnarchiver::unarchivedObject(intruder, base));
+    EXPECT_FALSE(KeyedUnarchiver::unarchivedObject(intruder, untouched));
+    EXPECT_TRUE(KeyedUnarchiver::unarchivedObject(intruder, wider));
+    base.add<Intruder>();
+    EXPECT_TRUE(KeyedUnarchiver::unarchivedObject(intruder, base));
+    EXPECT_FALSE(KeyedUnarchiver::unarchivedObject(intruder, untouched));
+    EXPECT_FALSE(CodingClasses().contains("Person"));
+    EXPECT_TRUE(untouched.contains("Person"));
+}

@@ -268,3 +268,99 @@ TEST(PropertyList, LimitsRefuseOversizedAndDeeplyNestedInput) {
         EXPECT_TRUE(tooBig.error().is(kVornFoundationErrorDomain, kPropertyListReadCorruptError));
     }
 }
+
+namespace {
+
+// The view must pass exactly what decodeBinary passes, fail with its error,
+// and read the same values.
+void expectViewAgrees(std::span<const std::uint8_t> bytes, const PropertyListLimits& limits = {}) {
+    auto decoded = PropertyList::decodeBinary(bytes, limits);
+    auto view = BinaryPropertyListView::open(bytes, limits);
+    ASSERT_EQ(bool(decoded), bool(view));
+    if (!decoded) {
+        EXPECT_EQ(decoded.error(), view.error());
+        return;
+    }
+    const auto root = view->root();
+    EXPECT_EQ(root.value(), *decoded);
+    EXPECT_EQ(root.type(), decoded->type());
+    EXPECT_EQ(root.string(), decoded->asString() ? std::optional(*decoded->asString()) : std::nullopt);
+    EXPECT_EQ(root.integer(), decoded->asInteger() ? std::optional(*decoded->asInteger()) : std::nullopt);
+    if (auto data = root.data()) EXPECT_EQ(Data(data->begin(), data->end()), *decoded->asData());
+    else EXPECT_FALSE(decoded->isData());
+    if (const Dictionary* d = decoded->asDictionary()) {
+        for (const auto& [key, item] : *d) {
+            auto found = root.find(key);
+            ASSERT_TRUE(found) << key;
+            EXPECT_EQ(found->value(), item) << key;
+        }
+        EXPECT_FALSE(root.find("no such key"));
+    } else {
+        EXPECT_FALSE(root.find("a"));
+    }
+}
+
+}  // namespace
+
+TEST(PropertyListView, AgreesWithTheDecoderOnEveryInput) {
+    for (const auto& row : roundTrips()) {
+        SCOPED_TRACE(row.name);
+        expectViewAgrees(*PropertyList::encode(row.value));
+        expectViewAgrees(*PropertyList::encode(Dictionary{{"v", row.value}, {"type", "x"}}));
+    }
+    for (const auto& c : corruptCases()) {
+        SCOPED_TRACE(c.name);
+        expectViewAgrees(c.bytes);
+    }
+    // Keys our encoder never writes: a repeated key (the last counts), Latin-1 and UTF-16 keys.
+    expectViewAgrees(handMade({Data{0xD2, 1, 1, 2, 3}, Data{0x51, 'a'}, Data{0x10, 1}, Data{0x10, 2}}));
+    expectViewAgrees(handMade({Data{0xD1, 1, 2}, Data{0x51, 0xE9}, Data{0x10, 1}}));
+    expectViewAgrees(handMade({Data{0xD1, 1, 2}, Data{0x61, 0x00, 0xE9}, Data{0x10, 1}}));
+    {
+        Data bytes = handMade({Data{0xD1, 1, 2}, Data{0x51, 0xE9}, Data{0x10, 1}});
+        EXPECT_TRUE(BinaryPropertyListView::open(bytes)->root().find("\u00e9"));
+    }
+    const Data sample = *PropertyList::encode(
+        Dictionary{{"Name", "Gr\u00fc\u00dfe"}, {"List", Array{1, 2.5, Date(3.0), Data(40, 7)}}, {"S", std::string(20, 'q')}});
+    for (std::size_t n = 0; n < sample.size(); ++n) expectViewAgrees(std::span(sample.data(), n));
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+        for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
+            Data bad = sample;
+            bad[i] ^= flip;
+            expectViewAgrees(bad);
+        }
+    }
+    Value nested = Array{};
+    for (int i = 0; i < 10; ++i) nested = Array{nested};
+    const Data deep = *PropertyList::encode(nested);
+    expectViewAgrees(deep, {.maxBytes = deep.size(), .maxDepth = 9});
+    expectViewAgrees(deep, {.maxBytes = deep.size() - 1});
+}
+
+TEST(PropertyList, FieldsGiveTheBytesOfTheSameDictionary) {
+    const Value payload = Data(300, 0x5A);
+    const Value nested = Dictionary{{"m", Data{1, 2, 3}}, {"same", "same"}};
+    const Value text = "same";                   // shared with a key below
+    const Value unicode = "Gr\u00fc\u00dfe \U0001F44B";
+    const Value many = manyObjects(300);        // two-byte references
+    const std::vector<std::vector<PropertyList::Field>> rows = {
+        {},
+        {{"k", &text}},
+        {{"args", &nested}, {"k", &text}, {"op", &unicode}},
+        {{"$archiver", &text}, {"$top", &nested}, {"$version", &payload}},
+        {{"a", &many}, {"same", &text}, {"\u00e9", &unicode}},
+    };
+    for (const auto& fields : rows) {
+        Dictionary d;
+        for (const auto& f : fields) d.set(std::string(f.key), *f.value);
+        auto expected = PropertyList::encode(Value(d));
+        auto bytes = PropertyList::encodeFields(fields);
+        ASSERT_TRUE(bytes) << bytes.error().description();
+        EXPECT_EQ(*bytes, *expected) << fields.size() << " fields";
+    }
+    // Out of order or repeated keys would not be a dictionary's bytes.
+    const PropertyList::Field unsorted[] = {{"b", &text}, {"a", &text}};
+    EXPECT_FALSE(PropertyList::encodeFields(unsorted));
+    const PropertyList::Field repeated[] = {{"a", &text}, {"a", &text}};
+    EXPECT_FALSE(PropertyList::encodeFields(repeated));
+}

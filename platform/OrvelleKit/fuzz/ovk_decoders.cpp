@@ -1,8 +1,10 @@
 // Feeds one input to every decoder of outside data in OrvelleKit: beacons,
-// identifier and endpoint strings, certificate data, and user dictionaries
-// inside property lists. None may crash, whatever the bytes.
+// identifier and endpoint strings, certificate data, and user dictionaries and
+// certificate-exchange messages inside property lists. None may crash, whatever
+// the bytes.
 #include "OrvelleKit/OVKBeacon.h"
 #include "OrvelleKit/OVKCertificate.h"
+#include "OrvelleKit/OVKCertificateExchangeMessage.h"
 #include "OrvelleKit/OVKUser.h"
 #include "OrvelleKit/RKMControlSessionIdentifier.h"
 
@@ -22,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vorn::PropertyListLimits limits;
     limits.maxBytes = 1 << 16;
     limits.maxDepth = 16;
-    if (auto value = vorn::PropertyList::decode(bytes, limits); value && value->asDictionary())
+    if (auto value = vorn::PropertyList::decode(bytes, limits); value && value->asDictionary()) {
         if (auto user = OVKUser::initWithDictionary(*value->asDictionary())) (void)user->dictionaryValue();
+        if (auto request = OVKCertificateExchangeRequestMessage::fromDictionary(*value->asDictionary())) (void)request->dictionaryValue();
+        if (auto answer = OVKCertificateExchangeAnswerMessage::fromDictionary(*value->asDictionary())) (void)answer->dictionaryValue();
+    }
     return 0;
 }

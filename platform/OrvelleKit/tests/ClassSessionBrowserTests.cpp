@@ -228,12 +228,30 @@ TEST_F(ClassSessionBrowserTest, InstructorThatDoesNotAnswerIsReportedAndCanBeJoi
     EXPECT_EQ(student_->events[2].rfind("failed", 0), 0u);
 }
 
-TEST_F(ClassSessionBrowserTest, NoAnchorsOrNoIdentityMeansNoConnection) {
-    student_->anchors = {};
+TEST_F(ClassSessionBrowserTest, NoIdentityMeansNoConnectionAndNoAnchorsMeansUntrusted) {
+    auto identity = student_->identity;
+    student_->identity = nullptr;
     ASSERT_TRUE(browser_->startBrowsing());
     browser_->processBeaconDatagram(beacon(kGroup), "127.0.0.1");
     EXPECT_EQ(student_->events, (std::vector<std::string>{"connectable 0", "failed 17"}));
     EXPECT_FALSE(browser_->hasConnectionToClassWithIdentifier(kGroup));
+
+    // With an identity but no anchors nobody can be trusted: reported untrusted without a
+    // connection, and tried again when the owner asks.
+    browser_->stopBrowsing();
+    student_->identity = identity;
+    student_->anchors = {};
+    student_->events.clear();
+    student_->retryUntrusted = true;
+    ASSERT_TRUE(browser_->startBrowsing());
+    browser_->processBeaconDatagram(beacon(kGroup), "127.0.0.1");
+    ASSERT_TRUE(loop_.runUntil([&] { return !student_->untrusted.empty(); }, 5.0));
+    student_->retryUntrusted = false;  // still no anchors at the second try
+    loop_.runUntilIdle();
+    ASSERT_EQ(student_->untrusted.size(), 2u);
+    EXPECT_EQ(student_->untrusted[0].groupIdentifier(), kGroup);
+    EXPECT_FALSE(browser_->hasConnectionToClassWithIdentifier(kGroup));
+    EXPECT_EQ(student_->events, (std::vector<std::string>{"connectable 0", "connectable 0"}));  // asked again after the retry
 }
 
 TEST_F(ClassSessionBrowserTest, OnlySessionsOfTheGivenOrganizationsAndGroupsAreReported) {

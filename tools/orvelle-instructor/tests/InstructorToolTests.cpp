@@ -321,6 +321,8 @@ TEST(InstructorOptions, UsageErrorsAreClear) {
         {{"--course", course, "--accept-any-student", "NotARequest"}, "not a request class"},
         {{"--course", course, "--accept-any-student", "--name"}, "needs a value"},
         {{"--course", course, "--accept-any-student", "OVKEmptyRequest"}, nullptr},
+        // The certificate exchange names the students to trust.
+        {{"--course", course, "--qmx-account", "smith@school.example", "OVKEmptyRequest"}, nullptr},
     };
     for (const auto& c : cases) {
         auto options = instructor::parseOptions(c.arguments);
