@@ -1,0 +1,85 @@
+// The installed-application listings against a recording application
+// provider: two apps of which one the service cannot describe, an icon too
+// large to send, an empty list, and the device-management request reaching
+// its own operation.
+#include "DeviceLockTestSupport.h"
+
+#include "PUPApplicationProvider_Vorn.h"
+#include "PUPFetchApplicationsOperation.h"
+#include "PUPFetchInstalledApplicationsOperation.h"
+#include "PUPTaskOperationRegistry.h"
+
+#include "Foundation/DispatchQueue.h"
+#include "Log/Log.h"
+#include "OrvelleKit/OVKApplicationRequests.h"
+
+namespace {
+
+struct FixedProvider : PUPApplicationProviding {
+    std::map<std::string, OVKApplication> installed;
+    std::vector<OVKApplicationDescriptor> asked;
+    void fetchApplicationWithDescriptor(const OVKApplicationDescriptor& descriptor, Completion completion) override {
+        asked.push_back(descriptor);
+        auto it = installed.find(descriptor.bundleIdentifier);
+        std::optional<OVKApplication> app = it == installed.end() ? std::nullopt : std::optional<OVKApplication>(it->second);
+        vorn::DispatchQueue::main().async([app, completion] {
+            completion(app, app ? std::nullopt : std::optional<vorn::Error>(vorn::Error(OVKScreenshotServiceErrorDomain, 4)));
+        });
+    }
+};
+
+class ApplicationListingTest : public puptest::DeviceLockFixture {
+protected:
+    std::shared_ptr<FixedProvider> provider = std::make_shared<FixedProvider>();
+    void SetUp() override {
+        DeviceLockFixture::SetUp();
+        provider->installed["com.quorvin.notes"] = {"com.quorvin.notes", "Notes", "2.1", vorn::Data(100, 1), vorn::Data(10, 2)};
+        provider->installed["com.quorvin.huge"] = {"com.quorvin.huge", "Huge", "1.0", vorn::Data(65 * 1024, 1), std::nullopt};
+        PUPApplicationProvider_Vorn::setProviderFactory([this] { return provider; });
+    }
+    void TearDown() override {
+        PUPApplicationProvider_Vorn::setProviderFactory(nullptr);
+        DeviceLockFixture::TearDown();
+    }
+};
+
+TEST_F(ApplicationListingTest, AMissingAppIsLoggedAndLeftOut_ALargeIconToo) {
+    vorn::LogCapture log;
+    auto request = std::make_shared<OVKFetchApplicationsRequest>();
+    request->setBundleIdentifiers(std::vector<std::string>{"com.quorvin.notes", "com.quorvin.absent", "com.quorvin.huge"});
+    auto fetch = start<PUPFetchApplicationsOperation>(request, sessionA);
+    ASSERT_TRUE(finish(fetch));
+    auto result = std::dynamic_pointer_cast<OVKFetchApplicationsResultObject>(fetch->resultObject());
+    ASSERT_TRUE(result);
+    const auto& apps = result->applicationsByIdentifier();
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps.at("com.quorvin.notes")->name(), "Notes");
+    EXPECT_EQ(apps.at("com.quorvin.notes")->badgeIconData()->size(), 10u);
+    EXPECT_FALSE(apps.at("com.quorvin.huge")->iconData());
+    int errors = 0;
+    for (const auto& message : log.messages()) errors += message.starts_with("Failed to fetch com.quorvin.absent, which should be installed");
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(provider->asked.front().includeBadgeIcon);
+}
+
+TEST_F(ApplicationListingTest, TheDeviceManagementRequestHasItsOwnOperation_AnEmptyListAnswersAtOnce) {
+    auto rkm = std::make_shared<RKMFetchApplicationsRequest>();
+    const auto* entry = PUPTaskOperationRegistry::validationClassForRequest(rkm);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, "PUPFetchInstalledApplicationsOperation");
+    rkm->setBundleIdentifiers(std::vector<std::string>{"com.quorvin.notes"});
+    auto fetch = start<PUPFetchInstalledApplicationsOperation>(rkm, sessionA);
+    ASSERT_TRUE(finish(fetch));
+    auto result = std::dynamic_pointer_cast<RKMFetchInstalledApplicationsResultObject>(fetch->resultObject());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->applicationsByIdentifier().at("com.quorvin.notes")->localizedName(), "Notes");
+    EXPECT_FALSE(provider->asked.back().includeBadgeIcon);
+
+    auto none = std::make_shared<OVKFetchApplicationsRequest>();
+    none->setBundleIdentifiers(std::vector<std::string>{});
+    auto empty = start<PUPFetchApplicationsOperation>(none, sessionA);
+    ASSERT_TRUE(finish(empty));
+    EXPECT_TRUE(std::dynamic_pointer_cast<OVKFetchApplicationsResultObject>(empty->resultObject())->applicationsByIdentifier().empty());
+}
+
+}  // namespace
