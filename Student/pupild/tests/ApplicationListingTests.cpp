@@ -6,12 +6,16 @@
 
 #include "PUPApplicationProvider_Vorn.h"
 #include "PUPFetchApplicationsOperation.h"
+#include "PUPFetchHarnelBookmarksOperation.h"
 #include "PUPFetchInstalledApplicationsOperation.h"
 #include "PUPTaskOperationRegistry.h"
 
 #include "Foundation/DispatchQueue.h"
 #include "Log/Log.h"
 #include "OrvelleKit/OVKApplicationRequests.h"
+#include "OrvelleKit/OVKBookmarkRequests.h"
+#include "Foundation/FileUtilities.h"
+#include "StudentAdditions.h"
 
 namespace {
 
@@ -80,6 +84,36 @@ TEST_F(ApplicationListingTest, TheDeviceManagementRequestHasItsOwnOperation_AnEm
     auto empty = start<PUPFetchApplicationsOperation>(none, sessionA);
     ASSERT_TRUE(finish(empty));
     EXPECT_TRUE(std::dynamic_pointer_cast<OVKFetchApplicationsResultObject>(empty->resultObject())->applicationsByIdentifier().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ApplicationListingTest, Bookmarks_FoldersNested_FavoritesLast_ALoopEnds) {
+    using vorn::Array;
+    using vorn::Dictionary;
+    auto item = [](const char* title, const char* address) { return vorn::Value(Dictionary{{"Title", title}, {"Address", address}}); };
+    auto folder = [](const char* title, const char* identifier) {
+        return vorn::Value(Dictionary{{"Title", title}, {"Folder", true}, {"Identifier", identifier}});
+    };
+    Dictionary lists{{"Root", Array{item("News", "https://news.example/"), folder("Science", "S")}},
+                     {"S", Array{item("Waves", "https://waves.example/"), folder("Deeper", "D")}},
+                     {"D", Array{folder("Back up", "S")}},
+                     {"Favorites", Array{item("Lab", "https://lab.example/")}}};
+    ASSERT_TRUE(vorn::createDirectory(*StudentAdditions::userLibraryURL() + "/Harnel", 0700));
+    ASSERT_TRUE(vorn::writePropertyListFile(*StudentAdditions::userLibraryURL() + "/Harnel/Bookmarks.plist", vorn::Value(Dictionary{{"Lists", lists}}),
+                                            vorn::PropertyListFormat::Binary, 0600));
+    auto bookmarks = PUPFetchHarnelBookmarksOperation::harnelBookmarks();
+    ASSERT_EQ(bookmarks.size(), 3u);
+    EXPECT_EQ(bookmarks[0]->urlString(), "https://news.example/");
+    const auto& science = bookmarks[1]->childBookmarks();
+    ASSERT_EQ(science.size(), 2u);
+    EXPECT_EQ(science[0]->name(), "Waves");
+    ASSERT_EQ(science[1]->childBookmarks().size(), 1u);
+    EXPECT_TRUE(science[1]->childBookmarks()[0]->childBookmarks().empty());  // "Back up" leads into the path again
+    EXPECT_EQ(bookmarks[2]->name(), "Favorites");
+    EXPECT_EQ(bookmarks[2]->childBookmarks().at(0)->name(), "Lab");
 }
 
 }  // namespace
