@@ -18,7 +18,7 @@
 // be made or trusted answers with its error. Main thread only.
 #pragma once
 
-#include "OrvelleKit/OVKConstants.h"  // OVKScreenshotServiceBundleIdentifier
+#include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKInternetDateFetching.h"
 
 #include "Foundation/Error.h"
