@@ -6,6 +6,8 @@
 
 #include "PUPApplicationProvider_Vorn.h"
 #include "PUPFetchApplicationsOperation.h"
+#include "PUPFetchBooksOperation.h"
+#include "PUPFetchChaptersOperation.h"
 #include "PUPFetchHarnelBookmarksOperation.h"
 #include "PUPFetchInstalledApplicationsOperation.h"
 #include "PUPTaskOperationRegistry.h"
@@ -114,6 +116,45 @@ TEST_F(ApplicationListingTest, Bookmarks_FoldersNested_FavoritesLast_ALoopEnds) 
     EXPECT_TRUE(science[1]->childBookmarks()[0]->childBookmarks().empty());  // "Back up" leads into the path again
     EXPECT_EQ(bookmarks[2]->name(), "Favorites");
     EXPECT_EQ(bookmarks[2]->childBookmarks().at(0)->name(), "Lab");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ApplicationListingTest, Books_TypeAboveTwoIsThree_ChaptersOfOneBook) {
+    using vorn::Array;
+    using vorn::Dictionary;
+    Array books{vorn::Value(Dictionary{{"Title", "Waves"}, {"Author", "A. Teacher"}, {"Identifier", "B1"}, {"Type", 5},
+                                       {"Chapters", Array{vorn::Value(Dictionary{{"Title", "Light"}, {"Href", "ch1.xhtml"}})}}}),
+                vorn::Value(Dictionary{{"Title", "Atlas"}, {"Identifier", "B2"}, {"Type", 1}}), vorn::Value("not a book")};
+    ASSERT_TRUE(vorn::createDirectory(*StudentAdditions::userLibraryURL() + "/Books", 0700));
+    ASSERT_TRUE(vorn::writePropertyListFile(*StudentAdditions::userLibraryURL() + "/Books/Books.plist", vorn::Value(Dictionary{{"Books", books}}),
+                                            vorn::PropertyListFormat::Binary, 0600));
+    auto fetch = start<PUPFetchBooksOperation>(std::make_shared<OVKFetchBooksRequest>(), sessionA);
+    ASSERT_TRUE(finish(fetch));
+    auto result = std::dynamic_pointer_cast<OVKFetchBooksResultObject>(fetch->resultObject());
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->books().size(), 2u);
+    EXPECT_EQ(result->books()[0]->type(), 3);
+    EXPECT_EQ(result->books()[1]->type(), 1);
+
+    auto request = std::make_shared<OVKFetchChaptersRequest>();
+    std::optional<vorn::Error> invalid;
+    EXPECT_FALSE(PUPFetchChaptersOperation::validateRequest(request, invalid));
+    EXPECT_EQ(invalid->userInfo.string(kOVKInvalidParameterErrorKey), "request.bookIdentifier");
+    request->setBookIdentifier("B1");
+    auto chapters = start<PUPFetchChaptersOperation>(request, sessionA);
+    ASSERT_TRUE(finish(chapters));
+    auto found = std::dynamic_pointer_cast<OVKFetchChaptersResultObject>(chapters->resultObject());
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->chapters().size(), 1u);
+    EXPECT_EQ(found->chapters()[0]->title(), "Light");
+    auto missing = std::make_shared<OVKFetchChaptersRequest>();
+    missing->setBookIdentifier("B9");
+    auto none = start<PUPFetchChaptersOperation>(missing, sessionA);
+    ASSERT_TRUE(finish(none));
+    EXPECT_EQ(none->error()->code, 12);
 }
 
 }  // namespace
