@@ -1,6 +1,9 @@
 #include "PUPAskOperation.h"
 
+#include "PUPDevice.h"
+#include "PUPDevice_Vorn.h"
 #include "PUPFeatureToken.h"
+#include "PUPManagementUnlockOperation.h"
 #include "PUPShowUserNotificationOperation.h"
 #include "PUPUserNotificationResultObject.h"
 
@@ -11,6 +14,7 @@
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKError.h"
 #include "OrvelleKit/OVKUsageStatistics.h"
+#include "OrvelleKit/RKMManagementUnlockRequest.h"
 #include "Quendle/QNDError.h"
 #include "SystemAlerts/SystemAlertService.h"
 
@@ -65,6 +69,21 @@ void PUPAskOperation::askIfNeeded() {
     const std::string featureName = feature_ ? feature_->OVKFeature() : std::string("(none)");
 
     std::weak_ptr<PUPAskOperation> weak = std::static_pointer_cast<PUPAskOperation>(shared_from_this());
+    const bool questionNeeded = !sessionAuthenticated || !featureSettled;
+    if (questionNeeded && PUPDevice::currentDevice()->lockState() == 3) {
+        // A question cannot show over the teacher's lock; only the locking session may take it away.
+        if (auto refusal = teacherLockRefusal()) {
+            log().error("%{public}@: Another session's lock is on the screen; not asking", operationDescription());
+            return endOperationWithError(*refusal);
+        }
+        auto unlock = std::make_shared<PUPManagementUnlockOperation>(
+            std::make_shared<RKMManagementUnlockRequest>(), context(),
+            std::weak_ptr<PUPTaskOperationDelegate>(std::shared_ptr<PUPTaskOperationDelegate>(shared_from_this(), this)));
+        unlockOperation_ = unlock;
+        unlock->addTarget(weak_from_this(), [this](QNDOperation& finished) { unlockOperationDidFinish(finished); },
+                          QNDOperationEventFinished);
+        return enqueueOperation(unlock);
+    }
     if (sessionAuthenticated && featureSettled) {
         log().info("%{public}@: Feature is allowed: %{public}@", operationDescription(), featureName);
         return endOperationWithResultObject(nullptr);
@@ -81,6 +100,15 @@ void PUPAskOperation::askIfNeeded() {
     wakeScreenWithCompletion([weak] {
         if (auto self = weak.lock()) self->ask(Question::Join);
     });
+}
+
+void PUPAskOperation::unlockOperationDidFinish(QNDOperation& unlock) {
+    VORN_ASSERT_MAIN_THREAD();
+    if (unlockOperation_.get() != &unlock) return;
+    unlockOperation_.reset();
+    if (!isExecuting() || isEnded()) return;
+    if (auto error = unlock.error()) return failWithUnderlyingError(error);
+    askIfNeeded();
 }
 
 void PUPAskOperation::wakeScreenWithCompletion(std::function<void()> completion) {
@@ -198,6 +226,8 @@ void PUPAskOperation::cancel() {
     PUPTaskOperation::cancel();
     vorn::DispatchQueue::main().async([weak = weak_from_this()] {
         auto self = std::static_pointer_cast<PUPAskOperation>(weak.lock());
-        if (self && self->askOperation_) self->askOperation_->cancel();
+        if (!self) return;
+        if (self->unlockOperation_) self->unlockOperation_->cancel();
+        if (self->askOperation_) self->askOperation_->cancel();
     });
 }

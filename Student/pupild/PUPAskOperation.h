@@ -61,6 +61,7 @@ private:
     void askIfNeeded();
     void wakeScreenWithCompletion(std::function<void()> completion);
     void ask(Question question);
+    void unlockOperationDidFinish(QNDOperation& unlock);
     void askOperationDidStart();
     void askOperationDidFinish(Question question, QNDOperation& alert);
     void failWithUnderlyingError(std::optional<vorn::Error> error);
@@ -68,6 +69,7 @@ private:
     std::shared_ptr<PUPFeatureProtocol> feature_;
     std::optional<PUPAskAlertModel> alertModel_;
     std::shared_ptr<QNDOperation> askOperation_;
+    std::shared_ptr<QNDOperation> unlockOperation_;
     std::string featureToken_;
     bool isPrompting_ = false;
 };

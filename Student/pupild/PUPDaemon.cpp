@@ -3,6 +3,7 @@
 #include "PUPConcreteSettingsUIDependencies.h"
 #include "PUPConcreteSettingsUIVisibilityProvider.h"
 #include "PUPCourseIdentifierMetadataTracker.h"
+#include "PUPAppLockLongRunningOperation.h"
 
 #include "OrvelleKit/OVKConcreteQMXLocalPrimitives.h"
 
@@ -170,7 +171,9 @@ void PUPDaemon::start() {
     OVKFeatureDataStore_Vorn::sharedDataStore().addRestrictionsObserver(
         std::weak_ptr<OVKRestrictionsObserver>(std::shared_ptr<OVKRestrictionsObserver>(shared_from_this(), this)));
     if (options_.clearStaleLocks) {
-        // The app lock's own clean-up joins this once app locks exist.
+        // A lock of an earlier run ends with it: the lock screen goes, and the app lock's
+        // restriction is cleared here (the whitelist belongs to the main thread).
+        PUPAppLockLongRunningOperation::removeCurrentAppLock();
         vorn::DispatchQueue::global().async([] { (void)OVKOrvelleLockScreenMonitor_Vorn::sharedMonitor().dismissOrvelleLockScreen(); });
     }
     if (options_.exitOnLocaleChange)
@@ -856,6 +859,7 @@ std::shared_ptr<QNDTaskOperation> PUPDaemon::operationForRequest(QNDTaskServer&,
     PUPTaskOperationContext::Parameters p;
     p.configurationManager = configurationManager_;
     p.sessionIdentifier = identifier;
+    p.isLocalSession = isSessionLocal(session);
     p.enrollmentRecord = record;
     p.instructorIdentifier = instructorIdentifierForSession(session);
     p.tokenAuthenticator = tokenAuthenticator_;

@@ -11,7 +11,11 @@
 #include "PUPStaticPropertyProvider.h"
 #include "PUPSupervisedPropertyProvider.h"
 
+#include "DeviceServices/DSConstants.h"
+#include "DeviceServices/DSHomeScreenServices.h"
 #include "Foundation/Assert.h"
+#include "Foundation/DispatchQueue.h"
+#include "KIP/SystemNotificationCenter.h"
 #include "Foundation/Immortal.h"
 #include "Foundation/UUID.h"
 #include "OrvelleKit/OVKConstants.h"
@@ -89,6 +93,21 @@ void PUPDevice::startObservingChanges() {
     }
     for (const auto& [key, provider] : providersByKey_)
         if (provider->implementsUpdating()) provider->beginUpdating();
+    beginFollowingScreenSaver();
+}
+
+void PUPDevice::beginFollowingScreenSaver() {
+    auto token = vorn::SystemNotificationCenter::shared().registerObserver(
+        vorn::kDSScreenSaverNotificationName, nullptr, [weak = weak_from_this()](const vorn::SystemNotification&) {
+            auto update = [weak] {
+                auto self = weak.lock();
+                if (self && self->isObserving()) self->screenSaverActive.set(vorn::DSHomeScreenServices::isScreenSaverActive());
+            };
+            if (vorn::RunLoop::isMainThread()) update();
+            else vorn::DispatchQueue::main().async(update);
+        });
+    if (token) screenSaverToken_ = *token;
+    screenSaverActive.set(vorn::DSHomeScreenServices::isScreenSaverActive());
 }
 
 void PUPDevice::stopObservingChanges() {
@@ -99,7 +118,10 @@ void PUPDevice::stopObservingChanges() {
         if (provider->implementsUpdating()) provider->endUpdating();
     for (auto& [provider, token] : providerObservations_) provider->removeValueObserver(token);
     providerObservations_.clear();
+    if (screenSaverToken_) (void)vorn::SystemNotificationCenter::shared().cancel(*screenSaverToken_);
+    screenSaverToken_.reset();
     nilOutAllProperties();
+    screenSaverActive.set(false);
 }
 
 void PUPDevice::providerValueDidChange(const PUPDevicePropertyProviding& provider) {
@@ -192,13 +214,17 @@ std::uint64_t PUPDevice::platform() const {
 }
 
 vorn::ObservationToken PUPDevice::addObserverForKeyPath(const std::string& keyPath, bool initial, std::function<void()> didChange) {
+    static int context;
+    if (keyPath == kScreenSaverActiveKeyPath)
+        return screenSaverActive.addObserver(&context, initial ? vorn::ObservingOptions::Initial : vorn::ObservingOptions::None,
+                                             [didChange = std::move(didChange)](const auto&) { didChange(); });
     auto key = OVKDevice::propertyKeyForKeyPath(keyPath);
     VORN_PARAMETER_ASSERT_NAMED(key.has_value(), "keyPath");
-    static int context;
     return property(*key).addObserver(&context, initial ? vorn::ObservingOptions::Initial : vorn::ObservingOptions::None,
                                       [didChange = std::move(didChange)](const auto&) { didChange(); });
 }
 
 void PUPDevice::removeObserverForKeyPath(const std::string& keyPath, vorn::ObservationToken token) {
+    if (keyPath == kScreenSaverActiveKeyPath) return screenSaverActive.removeObserver(token);
     if (auto key = OVKDevice::propertyKeyForKeyPath(keyPath)) property(*key).removeObserver(token);
 }

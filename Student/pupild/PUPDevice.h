@@ -73,8 +73,10 @@ public:
 
 private:
     void providerValueDidChange(const PUPDevicePropertyProviding& provider);
+    void beginFollowingScreenSaver();
 
     std::uint64_t observerCount_ = 0;
+    std::optional<std::int32_t> screenSaverToken_;
     vorn::TimerHandle strevaBrowseExpirationTimer_;
     std::shared_ptr<vorn::DSRoutingController> routingController_;
     ProviderList providerList_;

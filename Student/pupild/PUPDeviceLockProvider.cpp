@@ -70,7 +70,8 @@ void PUPDeviceLockProvider::updateLockState() {
     onMain([weak = weak_from_this()] {
         auto self = weak.lock();
         if (!self || !self->backingLockStateProvider_) return;
-        std::int64_t state = !self->backingLockStateProvider_->isScreenLocked() ? 1 : self->lockedByInstructor_ ? 3 : 2;
+        // A visible teacher's lock covers the screen whether or not the home screen reports itself locked.
+        std::int64_t state = self->lockedByInstructor_ ? 3 : self->backingLockStateProvider_->isScreenLocked() ? 2 : 1;
         self->backingLockStateProvider_->setValue(state);
     });
 }

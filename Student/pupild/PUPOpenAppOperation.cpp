@@ -1,5 +1,8 @@
 #include "PUPOpenAppOperation.h"
 
+#include "PUPStartAppLockOperation.h"
+#include "OrvelleKit/RKMStartAppLockRequest.h"
+
 #include "PUPApplicationWorkspace.h"
 #include "PUPAskAlertModelFactory.h"
 #include "PUPAskOperation.h"
@@ -43,11 +46,6 @@ bool PUPOpenAppOperation::validateRequest(const std::shared_ptr<vorn::Coding>& r
         error = QNDInvalidParameterError("request.bundleIdentifier");
         return false;
     }
-    // Refused rather than dropped while the daemon cannot lock into an app.
-    if (open->lockInApp()) {
-        error = QNDInvalidParameterError("request.lockInApp");
-        return false;
-    }
     return true;
 }
 
@@ -86,7 +84,36 @@ void PUPOpenAppOperation::performRequest() {
     std::optional<vorn::Error> error;
     if (!PUPApplicationWorkspace::defaultWorkspace()->isBundleIdentifierLaunchable(bundleIdentifier_, error))
         return endOperationWithError(error.value_or(RKMErrorWithCodeAndUserInfo(3, {{RKMBundleIdentifierErrorKey, bundleIdentifier_}})));
+    if (requestAs<RKMOpenAppRequest>()->lockInApp()) return appLockIfNeeded();
     requestToBecomeExclusive();
+}
+
+bool PUPOpenAppOperation::needsAppLock() const {
+    auto open = requestAs<RKMOpenAppRequest>();
+    if (!open || !open->lockInApp() || exclusive_) return false;
+    auto device = PUPDevice::currentDevice();
+    const auto* locked = device->valueForKey(OVKDeviceAppLockedKey).asBool();
+    return !(locked && *locked) || !device->isApplicationOpen(bundleIdentifier_);
+}
+
+void PUPOpenAppOperation::appLockIfNeeded() {
+    if (!needsAppLock()) return deviceIsReadyToOpenApp();
+    VORN_ASSERT(!exclusive_, "Never ever /ever/ attempt to app lock after becoming exclusive. This will deadlock the device.");
+    auto request = std::make_shared<RKMStartAppLockRequest>();
+    request->setBundleIdentifier(bundleIdentifier_);
+    auto self = std::static_pointer_cast<PUPOpenAppOperation>(shared_from_this());
+    // Kept (unlike the design's) so that a cancelled open also cancels its lock step.
+    startAppLockOperation_ = std::make_shared<PUPStartAppLockOperation>(
+        request, context(), std::weak_ptr<PUPTaskOperationDelegate>(std::shared_ptr<PUPTaskOperationDelegate>(self, self.get())));
+    startAppLockOperation_->addTarget(weak_from_this(), [this](QNDOperation& op) { appLockOperationDidFinish(op); },
+                                      QNDOperationEventFinished);
+    enqueueOperation(startAppLockOperation_);
+}
+
+void PUPOpenAppOperation::appLockOperationDidFinish(QNDOperation& operation) {
+    if (!stillRunning()) return;
+    if (auto error = operation.error()) return endOperationWithError(*error);
+    deviceIsReadyToOpenApp();
 }
 
 void PUPOpenAppOperation::exclusivityRequestDidComplete(std::optional<vorn::Error> error) {
@@ -180,6 +207,10 @@ void PUPOpenAppOperation::operationWillFinish() {
 
 void PUPOpenAppOperation::cancel() {
     PUPTaskOperation::cancel();
+    vorn::DispatchQueue::main().async([weak = weak_from_this()] {
+        auto self = std::static_pointer_cast<PUPOpenAppOperation>(weak.lock());
+        if (self && self->startAppLockOperation_) self->startAppLockOperation_->cancel();
+    });
     // Ending stops the observations (operationWillFinish).
     endWithCancellationUnlessAsking();
 }

@@ -3,9 +3,10 @@
 // the unlock prompt (the home screen instead of the clock or camera app while
 // locked, since the lock screen embeds those), opens it again once the device
 // is unlocked, and ends when it is open. Errors are passed on as they are.
+// With lockInApp it locks the device into the app (PUPStartAppLockOperation)
+// instead of becoming exclusive; cancelling it cancels that step too.
 //
-// The bundle identifier must be a reverse-DNS name; lockInApp is refused
-// until the daemon has an app lock.
+// The bundle identifier must be a reverse-DNS name.
 #pragma once
 
 #include "PUPDeviceKeyObservation.h"
@@ -35,6 +36,9 @@ protected:
 private:
     bool stillRunning();
     void performRequest();
+    bool needsAppLock() const;
+    void appLockIfNeeded();
+    void appLockOperationDidFinish(QNDOperation& operation);
     void deviceIsReadyToOpenApp();
     void openAppWithBundleIdentifier(const std::string& bundleIdentifier, std::optional<std::string> activityType,
                                      std::optional<vorn::Data> activityData, std::function<void(std::optional<vorn::Error>)> completion);
@@ -46,5 +50,6 @@ private:
     PUPDeviceKeyObservation applicationChange_{OVKDeviceAllOpenApplicationsKey, "Already observing application change"};
     PUPDeviceKeyObservation lockState_{"lockState", "Already observing lock state"};
     bool exclusive_ = false;
+    std::shared_ptr<PUPTaskOperation> startAppLockOperation_;
     std::shared_ptr<PUPDevicePropertyObservationToken> deviceObservation_;
 };

@@ -1,5 +1,8 @@
 #include "PUPOpenURLOperation.h"
 
+#include "PUPStartAppLockOperation.h"
+#include "OrvelleKit/RKMStartAppLockRequest.h"
+
 #include "PUPAppWhitelist.h"
 #include "PUPAskAlertModelFactory.h"
 #include "PUPAskOperation.h"
@@ -55,11 +58,6 @@ bool PUPOpenURLOperation::validateRequest(const std::shared_ptr<vorn::Coding>& r
             error = QNDInvalidParameterError("request.handlingBundleIdentifiers");
             return false;
         }
-    }
-    // Refused rather than dropped while the daemon cannot lock into an app.
-    if (open->lockInApp()) {
-        error = QNDInvalidParameterError("request.lockInApp");
-        return false;
     }
     return true;
 }
@@ -152,10 +150,17 @@ void PUPOpenURLOperation::temporarilySuspendWhitelist(
         auto self = weak.lock();
         if (!self) return;
         if (suspended) {
-            // Without lockInApp (which is refused) the whitelist is not reapplied when an app was found.
             std::set<std::string> reapply;
-            if (app) log().info("%{public}@: Not reapplying whitelist because lockInApp = NO", self->operationDescription());
-            else reapply = previous;
+            const bool lockInApp = self->requestAs<RKMOpenURLRequest>()->lockInApp();
+            if (app && lockInApp) {
+                log().info("%{public}@: Adding %{public}@ to the whitelist because lockInApp = YES", self->operationDescription(), *app);
+                reapply = previous;
+                reapply.insert(*app);
+            } else if (app) {
+                log().info("%{public}@: Not reapplying whitelist because lockInApp = NO", self->operationDescription());
+            } else {
+                reapply = previous;
+            }
             if (!reapply.empty()) {
                 log().info("%{public}@: Reapplying whitelist of %{public}@", self->operationDescription(), joined(reapply));
                 std::optional<vorn::Error> failed;
@@ -196,7 +201,40 @@ void PUPOpenURLOperation::askUserPermisisonWithEnrollmentRecord() {
 void PUPOpenURLOperation::askOperationDidFinish(PUPAskOperation& ask) {
     if (!stillRunning()) return;
     if (auto error = ask.error()) return failWithUnderlyingError(error);
+    performRequest();
+}
+
+void PUPOpenURLOperation::performRequest() {
+    if (requestAs<RKMOpenURLRequest>()->lockInApp()) return appLockIfNeeded();
     requestToBecomeExclusive();
+}
+
+bool PUPOpenURLOperation::needsAppLock() const {
+    auto open = requestAs<RKMOpenURLRequest>();
+    if (!open || !open->lockInApp() || exclusive_) return false;
+    auto device = PUPDevice::currentDevice();
+    const auto* locked = device->valueForKey(OVKDeviceAppLockedKey).asBool();
+    return !(locked && *locked) || !device->isApplicationOpen(bundleIdentifier_);
+}
+
+void PUPOpenURLOperation::appLockIfNeeded() {
+    if (!needsAppLock()) return deviceIsReadyToOpenURL();
+    VORN_ASSERT(!exclusive_, "Never ever /ever/ attempt to app lock after becoming exclusive. This will deadlock the device.");
+    auto request = std::make_shared<RKMStartAppLockRequest>();
+    request->setBundleIdentifier(bundleIdentifier_);
+    request->setHandlesNotifications(true);
+    auto self = std::static_pointer_cast<PUPOpenURLOperation>(shared_from_this());
+    startAppLockOperation_ = std::make_shared<PUPStartAppLockOperation>(
+        request, context(), std::weak_ptr<PUPTaskOperationDelegate>(std::shared_ptr<PUPTaskOperationDelegate>(self, self.get())));
+    startAppLockOperation_->addTarget(weak_from_this(), [this](QNDOperation& op) { appLockOperationDidFinish(op); },
+                                      QNDOperationEventFinished);
+    enqueueOperation(startAppLockOperation_);
+}
+
+void PUPOpenURLOperation::appLockOperationDidFinish(QNDOperation& operation) {
+    if (!stillRunning()) return;
+    if (auto error = operation.error()) return failWithUnderlyingError(error);
+    deviceIsReadyToOpenURL();
 }
 
 void PUPOpenURLOperation::exclusivityRequestDidComplete(std::optional<vorn::Error> error) {
@@ -325,6 +363,10 @@ void PUPOpenURLOperation::operationWillFinish() {
 
 void PUPOpenURLOperation::cancel() {
     PUPTaskOperation::cancel();
+    vorn::DispatchQueue::main().async([weak = weak_from_this()] {
+        auto self = std::static_pointer_cast<PUPOpenURLOperation>(weak.lock());
+        if (self && self->startAppLockOperation_) self->startAppLockOperation_->cancel();
+    });
     // Ending stops the observations (operationWillFinish).
     endWithCancellationUnlessAsking();
 }

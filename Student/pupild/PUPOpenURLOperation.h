@@ -1,13 +1,13 @@
 // Serves RKMOpenURLRequest: chooses the app that handles the URL (the
 // teacher's first launchable suggestion, else the device's choice with the
 // app whitelist lifted for the lookup), asks the student, becomes the only
-// device-changing operation, opens the URL with the unlock prompt, opens it
+// device-changing operation (or, for lockInApp, locks the device into the
+// handling app instead), opens the URL with the unlock prompt, opens it
 // again once the student unlocked, and ends when the handling app is open.
 // Failures are device-management error 102 with the URL (404 passes as it is).
 //
 // Only absolute URLs with a scheme other than "file" are opened; suggested
-// apps must be reverse-DNS bundle identifiers; lockInApp is refused until
-// the daemon has an app lock. Logs show URLs without query or fragment.
+// apps must be reverse-DNS bundle identifiers. Logs show URLs without query or fragment.
 #pragma once
 
 #include "PUPDeviceKeyObservation.h"
@@ -51,6 +51,10 @@ private:
                                      std::function<void(std::optional<std::string>, std::function<void()>, std::optional<vorn::Error>)> completion);
     std::function<void()> restorationBlockForWhitelist(PUPAppWhitelist& whitelist, std::set<std::string> previousState);
     void askUserPermisisonWithEnrollmentRecord();
+    void performRequest();
+    bool needsAppLock() const;
+    void appLockIfNeeded();
+    void appLockOperationDidFinish(QNDOperation& operation);
     void deviceIsReadyToOpenURL();
     // opened false: the open failed, with the error when the workspace gave one.
     void openRequestedURLWithCompletion(std::function<void(bool opened, std::optional<vorn::Error>)> completion);
@@ -67,5 +71,6 @@ private:
     std::function<void()> whitelistRestorationBlock_;
     bool exclusive_ = false;
     std::shared_ptr<vorn::DispatchQueue> launchQueue_;
+    std::shared_ptr<PUPTaskOperation> startAppLockOperation_;
     std::shared_ptr<PUPDevicePropertyObservationToken> deviceObservation_;
 };

@@ -1,5 +1,7 @@
 #include "PUPShowUserNotificationOperation.h"
 
+#include "PUPLockScreenUserNotificationManager.h"
+
 #include "PUPUserNotificationResultObject.h"
 
 #include "Foundation/Assert.h"
@@ -101,6 +103,12 @@ void PUPShowUserNotificationOperation::showNotification() {
     notification_ = handle;
     service_ = service;
     setOperationForNotification(std::static_pointer_cast<PUPShowUserNotificationOperation>(shared_from_this()), handle);
+    lockScreenNotificationManager().displayLockScreenNotificationWithTitle(options_.string(vorn::kSystemAlertHeaderKey).value_or(""),
+                                                                          options_.string(vorn::kSystemAlertMessageKey).value_or(""));
+}
+
+PUPLockScreenUserNotificationManager& PUPShowUserNotificationOperation::lockScreenNotificationManager() {
+    return PUPLockScreenUserNotificationManager::sharedManager();
 }
 
 void PUPShowUserNotificationOperation::notificationDidFinishWithResponseFlags(vorn::SystemAlertHandle notification,
@@ -108,6 +116,7 @@ void PUPShowUserNotificationOperation::notificationDidFinishWithResponseFlags(vo
     VORN_ASSERT_MAIN_THREAD();
     auto keepAlive = shared_from_this();
     removeOperationForNotification(notification);
+    lockScreenNotificationManager().removeLockScreenNotification();
     // What was typed, read before the alert is released.
     vorn::Dictionary typed = service_ ? service_->responseDictionary(notification) : vorn::Dictionary();
     releaseNotification();

@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 
+class PUPLockScreenUserNotificationManager;
+
 class PUPShowUserNotificationOperation : public QNDOperation {
 public:
     PUPShowUserNotificationOperation(vorn::Dictionary options, double timeout, std::uint64_t flags);
@@ -39,6 +41,9 @@ public:
                                             vorn::SystemAlertHandle notification);
     static std::shared_ptr<PUPShowUserNotificationOperation> operationForNotification(vorn::SystemAlertHandle notification);
     static void removeOperationForNotification(vorn::SystemAlertHandle notification);
+
+    // Where a copy of the alert would show on the lock screen.
+    static PUPLockScreenUserNotificationManager& lockScreenNotificationManager();
 
     void cancel() override;
 

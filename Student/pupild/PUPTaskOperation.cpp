@@ -90,8 +90,35 @@ void PUPTaskOperation::operationWillFinish() {
     QNDTaskOperation::operationWillFinish();
 }
 
+std::shared_ptr<PUPTaskOperation> PUPTaskOperation::runningTeacherLock() {
+    for (const auto& operation : PUPExclusiveOperationManager::sharedManager()->exclusiveOperations()) {
+        auto task = std::dynamic_pointer_cast<PUPTaskOperation>(operation);
+        if (task && task->isTeacherLock() && !task->isFinished() && !task->isEnded()) return task;
+    }
+    return nullptr;
+}
+
+std::optional<vorn::Error> PUPTaskOperation::teacherLockRefusal() const {
+    auto lock = runningTeacherLock();
+    if (!lock || lock.get() == this || context_->isLocalSession()) return std::nullopt;
+    const auto& holder = lock->context()->sessionIdentifier();
+    if (holder == context_->sessionIdentifier()) return std::nullopt;
+    vorn::Dictionary userInfo;
+    if (holder) userInfo.set(kOVKSessionIdentifierStringErrorKey, holder->stringValue());
+    return OVKErrorWithCodeAndUserInfo(OVKErrorCodeLockedByAnotherSession, std::move(userInfo));
+}
+
 void PUPTaskOperation::requestToBecomeExclusive() {
     operationLog().info("%{public}@: Request to become exclusive", operationDescription());
+    if (auto refusal = teacherLockRefusal()) {
+        operationLog().error("%{public}@: Another session's lock is on the device: %{public}@", operationDescription(),
+                             refusal->description());
+        vorn::DispatchQueue::main().async([weak = weak_from_this(), refusal = *refusal] {
+            auto self = std::static_pointer_cast<PUPTaskOperation>(weak.lock());
+            if (self && self->isExecuting() && !self->isEnded()) self->exclusivityRequestDidComplete(refusal);
+        });
+        return;
+    }
     auto self = std::static_pointer_cast<QNDOperation>(shared_from_this());
     auto weak = std::weak_ptr<vorn::Operation>(self);
     auto answer = [weak](bool exclusive) {

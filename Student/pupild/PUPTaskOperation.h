@@ -53,7 +53,17 @@ public:
     void askUserPermissionForFeature(std::shared_ptr<PUPFeatureProtocol> feature, std::optional<PUPAskAlertModel> alertModel);
     bool isAsking() const { return askOperation_ != nullptr; }
 
+    // Refused with OrvelleKit error 120 while another session's teacher's lock runs.
     void requestToBecomeExclusive();
+
+    // A teacher's lock (the device lock or the app lock): only the session that
+    // started it, or the student (a local session, the lock screen's passcode), ends it.
+    virtual bool isTeacherLock() const { return false; }
+    // The running teacher's lock among the exclusive operations, if any.
+    static std::shared_ptr<PUPTaskOperation> runningTeacherLock();
+    // OrvelleKit error 120 naming the locking session when a teacher's lock of
+    // another session runs; none when this operation's session may go on.
+    std::optional<vorn::Error> teacherLockRefusal() const;
     void enqueueOperation(const std::shared_ptr<QNDOperation>& operation);
     void enqueueOperations(const std::vector<std::shared_ptr<QNDOperation>>& operations);
     std::string instructorName() const;

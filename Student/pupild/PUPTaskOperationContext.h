@@ -65,6 +65,8 @@ public:
         std::weak_ptr<OVKPupilDaemonKIPInterface> configurationInterface;          // the daemon's
         std::weak_ptr<PUPCourseInvitationServices> invitationServices;             // the daemon's
         std::weak_ptr<PUPDaemon> daemon;                                           // the daemon's instructors and state
+        // A session of a client on this device (the student's side), not a teacher's.
+        bool isLocalSession = false;
     };
 
     // The context of every task session.
@@ -113,6 +115,8 @@ public:
     std::shared_ptr<PUPCourseInvitationServices> invitationServices() const { return p_.invitationServices.lock(); }
     // The daemon that serves this context, or none.
     std::shared_ptr<PUPDaemon> daemon() const { return p_.daemon.lock(); }
+
+    bool isLocalSession() const { return p_.isLocalSession; }
 
     std::vector<std::shared_ptr<vorn::Operation>> allRunningOperations() const;
     bool supportsConnectedInstructor() const { return true; }

@@ -39,6 +39,8 @@ const PUPTaskOperationRegistry::OperationClass* PUPTaskOperationRegistry::operat
 const PUPTaskOperationRegistry::OperationClass* PUPTaskOperationRegistry::validationClassForRequest(
     const std::shared_ptr<vorn::Coding>& request) {
     if (!request) return nullptr;
+    // The one request the naming rule sends astray: its rule-named operation would refuse it.
+    if (request->className() == "RKMFetchApplicationsRequest") return operationClassNamed("PUPFetchInstalledApplicationsOperation");
     auto name = operationClassNameForRequestClassName(request->className());
     return name ? operationClassNamed(*name) : nullptr;
 }

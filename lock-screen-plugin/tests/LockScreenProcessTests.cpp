@@ -58,6 +58,7 @@ TEST_F(LockScreenProcessTest, TheScriptedRightPasscodeEndsTheLockAndTheHostHides
     // The host is kept running after typing, until this test ends it.
     ASSERT_NO_FATAL_FAILURE(startHost("expect Room 4B\ntype 0000\ntype 1234\nwait 600\n"));
     EXPECT_EQ(host->waitForLine(loop), "lockscreenhost: showing OrvelleLockScreen");
+    EXPECT_EQ(host->waitForLine(loop), R"(lockscreenhost: lock "Room 4B", keypad)");
     EXPECT_EQ(ctl->waitForLine(loop), "lockscreen-ctl: orvelleLockScreenVisible YES");
     EXPECT_EQ(ctl->waitForLine(loop), "lockscreen-ctl: orvelleLockScreenVisible NO");
     EXPECT_EQ(ctl->waitForLine(loop), "lockscreen-ctl: the lock was dismissed");
@@ -70,6 +71,7 @@ TEST_F(LockScreenProcessTest, ANoticeFromAThirdProcessChangesNothingAndKillingTh
     ASSERT_NO_FATAL_FAILURE(startHost());
     ASSERT_NO_FATAL_FAILURE(startCtl({"show", "Room 4B", "1234"}));
     EXPECT_EQ(host->waitForLine(loop), "lockscreenhost: showing OrvelleLockScreen");
+    EXPECT_EQ(host->waitForLine(loop), R"(lockscreenhost: lock "Room 4B", keypad)");
     EXPECT_EQ(ctl->waitForLine(loop), "lockscreen-ctl: orvelleLockScreenVisible YES");
 
     // This test process is neither the host nor the plug-in.

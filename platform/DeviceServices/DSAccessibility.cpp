@@ -2,12 +2,18 @@
 
 #include "DeviceServices/DSConstants.h"
 #include "DeviceServices/DSDeviceState.h"
+#include "DeviceServices/DSTetherlock.h"
+#include "Foundation/RunLoop.h"
 
 #include <limits>
 
 namespace vorn {
 
-bool DSAccessibility::isTetherlockActive() { return DSDeviceState::read().boolValue(kDSTetherlockActiveKey); }
+bool DSAccessibility::isTetherlockActive() {
+    // The first query from the main thread starts the simulated accessibility server.
+    if (RunLoop::isMainThread()) DSTetherlock::shared().follow();
+    return DSDeviceState::read().boolValue(kDSTetherlockActiveKey);
+}
 
 bool DSAccessibility::isNarrixRunning() { return DSDeviceState::read().boolValue(kDSNarrixRunningKey); }
 

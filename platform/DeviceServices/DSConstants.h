@@ -34,6 +34,13 @@ inline constexpr const char* kDSURLHandlersKey = "URLHandlers";      // {scheme:
 inline constexpr const char* kDSAppLinksKey = "AppLinks";            // {host: {"BundleIdentifier", "Enabled"}}
 inline constexpr const char* kDSTetherlockActiveKey = "TetherlockActive";      // bool
 inline constexpr const char* kDSTripleClickOptionsKey = "TripleClickOptions";  // array of integers
+inline constexpr const char* kDSScreenSaverActiveKey = "ScreenSaverActive";    // bool
+// Seconds Tetherlock takes to end after its restriction goes (a number, or
+// "never": it stays on); absent: kDSDefaultTetherlockExitDelay.
+inline constexpr const char* kDSTetherlockExitDelayKey = "TetherlockExitDelay";
+inline constexpr double kDSDefaultTetherlockExitDelay = 0.5;
+// {bundle identifier: badge number} of the home screen's app icons.
+inline constexpr const char* kDSBadgesKey = "Badges";
 inline constexpr const char* kDSNowPlayingKey = "NowPlaying";              // {"BundleIdentifier", "PlaybackState"}
 inline constexpr const char* kDSNarrixRunningKey = "NarrixRunning";        // bool: the screen reader is on
 inline constexpr const char* kDSVolumeBeforeMuteKey = "VolumeBeforeMute";  // real: the volume a mute replaced
@@ -89,6 +96,8 @@ inline constexpr const char* kDSVolumeNotificationName = "com.quorvin.mediaplaye
 inline constexpr const char* kDSRoutesNotificationName = "com.quorvin.mediaremote.routes";
 inline constexpr const char* kDSPickedRouteNotificationName = "com.quorvin.audio.picked-route";
 inline constexpr const char* kDSTetherlockStatusNotificationName = "com.quorvin.accessibility.tetherlock.status";
+inline constexpr const char* kDSScreenSaverNotificationName = "com.quorvin.deckhall.screensaver";
+inline constexpr const char* kDSBadgesNotificationName = "com.quorvin.deckhall.badges";
 inline constexpr const char* kDSRouteStatusNotificationName = "com.quorvin.mediaremote.route-status";
 inline constexpr const char* kDSNowPlayingNotificationName = "com.quorvin.mediaremote.now-playing";
 

@@ -108,13 +108,16 @@ std::optional<std::string> DSDeviceState::notificationNameForKey(const std::stri
     if (key == kDSRoutesKey) return kDSRoutesNotificationName;
     if (key == kDSPickedRouteKey) return kDSPickedRouteNotificationName;
     if (key == kDSTetherlockActiveKey) return kDSTetherlockStatusNotificationName;
+    if (key == kDSScreenSaverActiveKey) return kDSScreenSaverNotificationName;
+    if (key == kDSBadgesKey) return kDSBadgesNotificationName;
     if (key == kDSRouteStatusKey) return kDSRouteStatusNotificationName;
     if (key == kDSNowPlayingKey) return kDSNowPlayingNotificationName;
     return std::nullopt;
 }
 
 std::optional<std::uint64_t> DSDeviceState::notificationStateForKey(const std::string& key, const Value& value) {
-    if (key == kDSHomeScreenLockedKey) return std::uint64_t(value.asBool() && *value.asBool() ? 1 : 0);
+    if (key == kDSHomeScreenLockedKey || key == kDSScreenSaverActiveKey || key == kDSTetherlockActiveKey)
+        return std::uint64_t(value.asBool() && *value.asBool() ? 1 : 0);
     if (key == kDSScreenBlankedKey || key == kDSDeviceOrientationKey || key == kDSInterfaceOrientationKey) {
         if (const auto* b = value.asBool()) return std::uint64_t(*b ? 1 : 0);
         if (const auto* i = value.asInteger(); i && *i >= 0) return std::uint64_t(*i);

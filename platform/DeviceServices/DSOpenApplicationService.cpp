@@ -3,6 +3,7 @@
 #include "DeviceServices/DSApplicationProxy.h"
 #include "DeviceServices/DSConstants.h"
 #include "DeviceServices/DSDeviceState.h"
+#include "DeviceServices/DSTetherlock.h"
 #include "Log/Log.h"
 #include "ManagedConfiguration/MCProfileConnection.h"
 
@@ -38,6 +39,17 @@ Array layoutWithFrontmost(const Dictionary& state, const std::string& bundleIden
         }
     return layout;
 }
+// While Tetherlock holds the device only the apps of its restriction open; while it ends
+// (no restriction left) nothing but the app in front does.
+bool tetherlockAllows(const Dictionary& state, const std::string& bundleIdentifier) {
+    auto allowed = DSTetherlock::allowedApplications();
+    if (!allowed.empty()) return allowed.count(bundleIdentifier) > 0;
+    if (const auto* elements = state.array(kDSSceneLayoutKey))
+        for (const auto& item : *elements)
+            if (const auto* d = item.asDictionary(); d && d->integer(kDSLayoutElementRoleKey) == 1)
+                return d->string(kDSLayoutElementBundleIdentifierKey) == bundleIdentifier;
+    return false;
+}
 }  // namespace
 
 std::shared_ptr<DSOpenApplicationService> DSOpenApplicationService::shared() {
@@ -67,8 +79,7 @@ void DSOpenApplicationService::openApplication(const std::string& bundleIdentifi
         error = serviceError(kDSOpenApplicationLocked, bundleIdentifier);
     } else if (!homeScreen && !DSApplicationProxy::applicationProxyForIdentifier(bundleIdentifier).isInstalled()) {
         error = serviceError(kDSOpenApplicationNotFound, bundleIdentifier);
-    } else if (auto only = MCProfileConnection::singleAppLockBundleIdentifier();
-               state.boolValue(kDSTetherlockActiveKey) && only && *only != bundleIdentifier) {
+    } else if (state.boolValue(kDSTetherlockActiveKey) && !tetherlockAllows(state, bundleIdentifier)) {
         error = serviceError(kDSOpenApplicationUnspecified, bundleIdentifier);
     } else if (auto updated = DSDeviceState::update({{kDSSceneLayoutKey, layoutWithFrontmost(state, bundleIdentifier)}}); !updated) {
         error = updated.error();

@@ -75,7 +75,7 @@ std::optional<std::string> OVKDevice::propertyKeyForKeyPath(std::string_view key
 }
 
 vorn::Expected<vorn::Value> OVKDevice::checkedValueForKeyPath(std::string_view keyPath) const {
-    if (keyPath == kScreenSaverActiveKeyPath) return vorn::Value(false);
+    if (keyPath == kScreenSaverActiveKeyPath) return vorn::Value(screenSaverActive.get());
     auto key = propertyKeyForKeyPath(keyPath);
     if (!key) return vorn::makeUnexpected(OVKErrorWithCodeAndUserInfo(OVKErrorCodeInvalidParameter,
                                                                       {{kOVKInvalidParameterErrorKey, std::string(keyPath)}}));

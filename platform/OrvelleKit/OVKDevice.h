@@ -35,7 +35,7 @@ public:
     static bool isPropertyKey(const std::string& key);
     // The key-value names operations observe the device by ("lockState",
     // "appLocked", "primaryOpenApplication", "screenState") name their property
-    // keys; "screenSaverActive" has no property and always reads NO. Other
+    // keys; "screenSaverActive" has no property key (screenSaverActive). Other
     // names are property keys themselves.
     static std::optional<std::string> propertyKeyForKeyPath(std::string_view keyPath);
     static constexpr const char* kScreenSaverActiveKeyPath = "screenSaverActive";
@@ -49,6 +49,10 @@ public:
     void setValueForKey(const std::string& key, vorn::Value value);
     // The values of the keys asked for that have one.
     vorn::Dictionary valuesForKeys(const std::vector<std::string>& keys) const;
+
+    // "screenSaverActive": whether a screen saver covers the screen (no property key).
+    vorn::Observable<bool> screenSaverActive{false};
+    bool isScreenSaverActive() const { return screenSaverActive.get(); }
 
     // The route descriptions of a browse for pickable routes; none while not browsing.
     vorn::Observable<std::optional<vorn::Array>> availableStrevaRoutes;

@@ -54,6 +54,10 @@ enum OVKErrorCode : std::int64_t {
     OVKErrorCodeMascotAndColorAlreadySet = 117,  // a course's mascot and colour change once per connection
     OVKErrorCodeCourseMetadataNotWritten = 118,  // a managed course's mascot and colour could not be stored
     OVKErrorCodeMediaCommandRefused = 119,  // the media remote refused the command (nothing plays)
+    // A teacher's lock (device or app lock) is held by another session:
+    // {kOVKSessionIdentifierStringErrorKey: the locking session}. Only that
+    // session or the student ends it.
+    OVKErrorCodeLockedByAnotherSession = 120,
     OVKErrorCodeAlreadyEnrolledAndConnected = 201,  // an invitation into a course the device is in and connected to
     // An instructor whose certificate the course's anchors do not trust, or an
     // identifier without a stored record.

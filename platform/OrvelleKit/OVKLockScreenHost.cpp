@@ -28,6 +28,7 @@ public:
             return vorn::makeUnexpected(*error);
         return {};
     }
+    bool isPluginEnabled(const std::string& bundle) const override { return vorn::fileExists(pluginFilePath(bundle)); }
     std::optional<pid_t> hostProcessIdentifier() const override {
         auto state = vorn::SystemNotificationCenter::shared().state(OVKLockScreenHostPIDStateName);
         if (!state || *state == 0 || *state > std::uint64_t(INT32_MAX)) return std::nullopt;

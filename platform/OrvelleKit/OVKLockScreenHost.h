@@ -28,6 +28,9 @@ public:
     virtual vorn::Expected<void> disablePlugin(const std::string& bundle) = 0;
     // The host's process, when one runs.
     virtual std::optional<pid_t> hostProcessIdentifier() const = 0;
+    // Whether the plug-in is still asked for (the host removes the request when
+    // the plug-in disables itself). A host that cannot tell answers yes.
+    virtual bool isPluginEnabled(const std::string&) const { return true; }
 
     static std::shared_ptr<OVKLockScreenHost> platformHost();
     static std::string pluginFilePath(const std::string& bundle);

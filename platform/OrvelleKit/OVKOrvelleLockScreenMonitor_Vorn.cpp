@@ -48,6 +48,24 @@ void OVKOrvelleLockScreenMonitor_Vorn::startObserving() {
         }
         tokens_.push_back(*token);
     }
+    // The lock taken away without a dismissal notice: the plug-in disabled
+    // itself (it could not watch this process) or someone else removed it.
+    auto changed = center_.registerObserver(OVKLockScreenPluginsDidChangeNotification, nullptr,
+                                            [weak = weak_from_this()](const vorn::SystemNotification&) {
+                                                if (auto self = weak.lock()) self->pluginsDidChange();
+                                            });
+    if (changed) tokens_.push_back(*changed);
+    else log().error("Could not observe %{public}s: %{public}@", OVKLockScreenPluginsDidChangeNotification, changed.error().description());
+}
+
+void OVKOrvelleLockScreenMonitor_Vorn::pluginsDidChange() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!enabled_ || host_->isPluginEnabled(OVKLockScreenPluginBundle)) return;
+        enabled_ = false;
+    }
+    log().notice("The lock screen went away");
+    setVisible(false);
 }
 
 vorn::Expected<void> OVKOrvelleLockScreenMonitor_Vorn::displayOrvelleLockScreenWithLabel(const std::string& label,

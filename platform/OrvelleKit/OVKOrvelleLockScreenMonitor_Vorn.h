@@ -4,7 +4,8 @@
 // system-wide notices "com.quorvin.pupild.lockScreenPluginDidAppear" (visible)
 // and "com.quorvin.pupild.lockScreenPluginWantsDismissal" (the student typed
 // the passcode: dismissed). Notices are taken only from the host's process;
-// any other sender is logged and ignored.
+// any other sender is logged and ignored. A lock the host no longer shows
+// (its request removed without a dismissal notice) counts as dismissed.
 //
 //   auto& monitor = OVKOrvelleLockScreenMonitor_Vorn::sharedMonitor();
 //   monitor.orvelleLockScreenVisible.addObserver(&kContext, ObservingOptions::New, [](auto& c) { ... });
@@ -49,6 +50,7 @@ public:
 private:
     void startObserving();
     void notice(const vorn::SystemNotification& notification);
+    void pluginsDidChange();
     void setVisible(bool visible);
 
     std::shared_ptr<OVKLockScreenHost> host_;

@@ -6,7 +6,8 @@
 # (one only the device itself may make is refused), reports the device's properties and pushes a
 # lock change to her subscription, opens a URL in its handling app (a managed class: no question to
 # the student) and the clock app on the locked device (the home screen first, the clock after the
-# unlock); a local client with the access entitlement is
+# unlock), locks the device with the teacher's lock screen (lockscreenhost shows the plug-in; the
+# student types its passcode); a local client with the access entitlement is
 # answered and one without it refused; SIGTERM ends pupild with status 15.
 set -euo pipefail
 . "$(dirname "$0")/lib/beacons.bash"
@@ -18,6 +19,7 @@ profiler="$VORN_BUILD/tools/orvelle-profile/orvelle-profile"
 kipctl="$VORN_BUILD/tools/kipctl/kipctl"
 alerts="$VORN_BUILD/tools/system-alert-sim/system-alert-sim"
 devicestate="$VORN_BUILD/tools/device-state/device-state"
+lockhost="$VORN_BUILD/bin/lockscreenhost"
 screenshots="$VORN_BUILD/platform/hosts/screenshothost/screenshothost"
 socket="$VORN_ROOT/run/com.quorvin.pupild"
 log="$VORN_ROOT/pupild.log"
@@ -180,6 +182,35 @@ echo "-- a new connection: the mascot and colour are accepted again:"
 echo "OVKSetCourseMascotAndColorRequest {\"courseIdentifier\": $group, \"mascotType\": 4, \"colorType\": 1}" > "$VORN_ROOT/teacher3.script"
 "$instructor" --root "$VORN_ROOT" --name "Ms Smith" --course "$course" --accept-any-student --wait 15 \
   --script "$VORN_ROOT/teacher3.script" | cut -c1-300 || echo "(instructor status $?)"
+
+echo "-- the teacher's lock: Ms Smith locks the device with passcode 1234; the lock-screen host shows"
+echo "   the plug-in, and the student types 1234 on its keypad (the host's stdin, away from the process list):"
+mkfifo "$VORN_ROOT/lock.in"
+exec 7<>"$VORN_ROOT/lock.in"
+QT_QPA_PLATFORM=offscreen "$lockhost" --root "$VORN_ROOT" < "$VORN_ROOT/lock.in" > "$VORN_ROOT/lockhost.log" 2>/dev/null &
+lockhost_pid=$!
+trap 'kill -KILL "$pid" "$alerts_pid" "$lockhost_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do grep -q "running as" "$VORN_ROOT/lockhost.log" 2>/dev/null && break; sleep 0.05; done
+cat > "$VORN_ROOT/lock.script" <<'SCRIPT'
+RKMManagementLockRequest {"passcode": "1234", "lockedByLabel": "Ms Smith"}
+RKMFetchDevicePropertiesRequest {"propertyKeys": ["OVKDeviceLockStateKey"]}
+sleep 2
+RKMFetchDevicePropertiesRequest {"propertyKeys": ["OVKDeviceLockStateKey"]}
+SCRIPT
+( for _ in $(seq 1 200); do grep -q 'lock "' "$VORN_ROOT/lockhost.log" && break; sleep 0.05; done
+  sleep 1; echo 1234 >&7 ) &
+typist=$!
+"$instructor" --root "$VORN_ROOT" --name "Ms Smith" --course "$course" --accept-any-student --wait 15 \
+  --script "$VORN_ROOT/lock.script" | grep -E '"result"|"error"' \
+  | sed -E 's/"result":\{"\$class":"RKMFetchDevicePropertiesResultObject","errorsByPropertyKey":\{\},"valuesByPropertyKey":/"values":/' \
+  | cut -c1-200 || echo "(instructor status $?)"
+wait "$typist"
+for _ in $(seq 1 100); do grep -q "released" "$VORN_ROOT/lockhost.log" && break; sleep 0.05; done
+sed 's/^/  /' "$VORN_ROOT/lockhost.log"
+kill -TERM "$lockhost_pid" 2>/dev/null || true
+wait "$lockhost_pid" 2>/dev/null || true
+exec 7>&-
+trap 'kill -KILL "$pid" "$alerts_pid" 2>/dev/null || true' EXIT
 
 echo "-- a local client holding com.quorvin.pupild-access:"
 "$client" --root "$VORN_ROOT"

@@ -87,8 +87,8 @@ int show(const std::string& label, const std::string& passcode) {
     std::vector<SystemNotificationCenter::Token> tokens;
     // The lock taken away by someone else (lockscreen-ctl dismiss, or the plug-in itself when it cannot watch us).
     auto changed = center.registerObserver(OVKLockScreenPluginsDidChangeNotification, nullptr, [&](const SystemNotification&) {
-        if (!monitor.isEnabled() || fileExists(OVKLockScreenHost::pluginFilePath(OVKLockScreenPluginBundle))) return;
-        (void)monitor.dismissOrvelleLockScreen();
+        if (monitor.isEnabled() && !fileExists(OVKLockScreenHost::pluginFilePath(OVKLockScreenPluginBundle)))
+            (void)monitor.dismissOrvelleLockScreen();
         finishIfEnded();
     });
     if (changed) tokens.push_back(*changed);

@@ -539,6 +539,123 @@ INSTANTIATE_TEST_SUITE_P(Cases, AskingAdHocProcess,
                                            AskingCase{"NoAlertService", "none", 109}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The teacher's lock across processes: pupild, the lock-screen host with the real plug-in, the alert
+// service and two runs of the instructor. The lock shows with its label and keypad, the device reads lock
+// state 3, a second session cannot lift it (120), and the passcode typed on the lock screen ends it.
+class DeviceLockProcess : public AskingProcess {
+protected:
+    pid_t hostPid = -1;
+    int hostInput = -1;  // the host's stdin, a FIFO held open for writing
+    void TearDown() override {
+        if (hostPid > 0) {
+            ::kill(hostPid, SIGTERM);
+            waitForExit(hostPid);
+        }
+        if (hostInput >= 0) ::close(hostInput);
+        AskingProcess::TearDown();
+    }
+    void grantLockTools() {
+        grantAll();
+        auto rights = vorn::readPropertyListFile(root + "/system/entitlements/tests.plist");
+        ASSERT_TRUE(rights && rights->asDictionary());
+        vorn::Dictionary all = *rights->asDictionary();
+        all.set(std::filesystem::canonical(buildFolder + "/tools/kipctl/kipctl").string(),
+                vorn::Dictionary{{"com.quorvin.pupild.configuration", true}});
+        writePlist(root + "/system/entitlements/tests.plist", all);
+    }
+    void startHost() {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const std::string fifo = root + "/host.in";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        hostInput = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // never blocks; the host's open finds a writer
+        ASSERT_GE(hostInput, 0);
+        hostPid = vorn::testing::spawnChild({buildFolder + "/bin/lockscreenhost", "--root", root},
+                                            {.in = fifo, .out = root + "/host.out", .err = root + "/host.err"});
+        ASSERT_GT(hostPid, 0);
+        ASSERT_TRUE(waitForOutput(root + "/host.out", "lockscreenhost: running as")) << read(root + "/host.err");
+    }
+    bool waitForOutput(const std::string& file, const std::string& text, double seconds = 20.0) {
+        return loop.runUntil([&] { return read(file).find(text) != std::string::npos; }, seconds);
+    }
+    pid_t teacher(const std::string& name, const std::vector<std::string>& requests, bool stay = false) {
+        std::vector<std::string> argv{instructorTool(), "--root", root, "--name", "Ms Smith", "--course", course,
+                                      "--accept-any-student", "--wait", "20"};
+        if (stay) argv.push_back("--stay");
+        argv.insert(argv.end(), requests.begin(), requests.end());
+        return spawn(argv, root + "/" + name + ".out", root + "/" + name + ".err");
+    }
+    std::string lockState(const std::string& name) {
+        auto fetch = teacher(name, {R"(RKMFetchDevicePropertiesRequest {"propertyKeys": ["OVKDeviceLockStateKey"]})"});
+        EXPECT_EQ(waitForExit(fetch, 30.0), 0) << read(root + "/" + name + ".err");
+        return read(root + "/" + name + ".out");
+    }
+    void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+    std::string kipctl(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{buildFolder + "/tools/kipctl/kipctl", "--root", root, "call", "com.quorvin.pupild"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        auto child = spawn(argv, root + "/kipctl.out", root + "/kipctl.err");
+        EXPECT_EQ(waitForExit(child, 20.0), 0) << read(root + "/kipctl.err");
+        return read(root + "/kipctl.out");
+    }
+};
+
+TEST_F(DeviceLockProcess, TheLockShowsUntilItsPasscodeIsTyped_AnotherTeacherCannotLiftIt) {
+    setUpClassWithInstructor();
+    grantLockTools();
+    startAlerts("none");
+    setUpDevice();
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    startDaemon();
+    installClassProfile();
+
+    pid_t locking = teacher("locking", {R"(RKMManagementLockRequest {"passcode": "1234", "lockedByLabel": "Ms Smith"})"}, true);
+    ASSERT_TRUE(waitForOutput(root + "/locking.out", R"("event":"result","index":0,"request":"RKMManagementLockRequest")"))
+        << read(root + "/locking.out") << log();
+    EXPECT_TRUE(waitForOutput(root + "/host.out", R"(lockscreenhost: lock "Ms Smith", keypad)")) << read(root + "/host.out");
+    EXPECT_NE(lockState("fetch1").find(R"("OVKDeviceLockStateKey":3)"), std::string::npos) << read(root + "/fetch1.out");
+
+    auto other = teacher("other", {"RKMManagementUnlockRequest"});
+    EXPECT_EQ(waitForExit(other, 30.0), 0) << read(root + "/other.err");
+    const auto otherOut = read(root + "/other.out");
+    EXPECT_NE(otherOut.find(R"("code":120)"), std::string::npos) << otherOut;
+    EXPECT_NE(otherOut.find("kOVKSessionIdentifierStringErrorKey"), std::string::npos) << otherOut;
+    EXPECT_EQ(read(root + "/host.out").find("released"), std::string::npos);
+
+    ASSERT_EQ(::write(hostInput, "1234\n", 5), 5);
+    ASSERT_TRUE(waitForOutput(root + "/host.out", "lockscreenhost: released OrvelleLockScreen")) << read(root + "/host.out") << log();
+    EXPECT_NE(lockState("fetch2").find(R"("OVKDeviceLockStateKey":1)"), std::string::npos) << read(root + "/fetch2.out");
+    EXPECT_EQ(log().find("1234"), std::string::npos);  // the passcode is never logged
+    EXPECT_EQ(read(root + "/host.out").find("1234"), std::string::npos);
+    ::kill(locking, SIGTERM);
+    waitForExit(locking);
+}
+
+TEST_F(DeviceLockProcess, AnAppLockIsAnActiveRestrictionUntilItStops) {
+    setUpClassWithInstructor();
+    grantLockTools();
+    startAlerts("none");
+    setUpDevice();
+    startDaemon();
+    installClassProfile();
+    grantLockTools();  // the profile's installation left only this test's own right
+    writeFile(root + "/applock.script", "RKMStartAppLockRequest {\"bundleIdentifier\": \"com.quorvin.mobileharnel\"}\n"
+                                        "sleep 3\n"
+                                        "RKMStopAppLockRequest\n");
+    pid_t locking = spawn({instructorTool(), "--root", root, "--name", "Ms Smith", "--course", course, "--accept-any-student",
+                           "--wait", "20", "--script", root + "/applock.script"},
+                          root + "/applock.out", root + "/applock.err");
+    ASSERT_TRUE(waitForOutput(root + "/applock.out", R"("event":"result","index":0,"request":"RKMStartAppLockRequest")"))
+        << read(root + "/applock.out") << log();
+    const std::string active = kipctl({"fetchSetOfActiveRestrictionUUIDsForClientType", "clientType=1"});
+    EXPECT_NE(active.find(OVKRestrictionClientAppLockIdentifier), std::string::npos) << active;
+    ASSERT_TRUE(waitForOutput(root + "/applock.out", R"("request":"RKMStopAppLockRequest")")) << read(root + "/applock.out") << log();
+    EXPECT_NE(read(root + "/applock.out").find(R"("event":"result","index":2,"request":"RKMStopAppLockRequest")"), std::string::npos)
+        << read(root + "/applock.out");
+    EXPECT_EQ(waitForExit(locking, 20.0), 0);
+    const std::string after = kipctl({"fetchSetOfActiveRestrictionUUIDsForClientType", "clientType=1"});
+    EXPECT_EQ(after.find(OVKRestrictionClientAppLockIdentifier), std::string::npos) << after;
+}
+
 }  // namespace
 
 // The settings pane's road over the daemon's KIP service: a join whose

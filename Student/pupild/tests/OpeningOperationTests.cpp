@@ -90,10 +90,6 @@ TEST_F(OpeningTest, RequestChecks_NameTheFieldAtFault) {
         bool url;  // checked by the URL operation, else by the app operation
         const char* key;
     };
-    auto withLock = openURL("https://example.org");
-    withLock->setLockInApp(true);
-    auto appWithLock = openApp("com.quorvin.notes");
-    appWithLock->setLockInApp(true);
     const std::vector<Row> rows = {
         {std::make_shared<RKMOpenURLRequest>(), true, "request.url"},
         {openURL("example.org/page"), true, "request.url"},
@@ -101,12 +97,10 @@ TEST_F(OpeningTest, RequestChecks_NameTheFieldAtFault) {
         {openURL("FILE:/etc/passwd"), true, "request.url"},
         {openURL("https:"), true, "request.url"},
         {openURL("https://example.org", {"com.quorvin.reader", "../../bin/sh"}), true, "request.handlingBundleIdentifiers"},
-        {withLock, true, "request.lockInApp"},
         {openApp("com.quorvin.notes"), true, "request"},
         {std::make_shared<RKMOpenAppRequest>(), false, "request.bundleIdentifier"},
         {openApp("/usr/bin/xterm"), false, "request.bundleIdentifier"},
         {openApp(std::string(300, 'a') + ".b"), false, "request.bundleIdentifier"},
-        {appWithLock, false, "request.lockInApp"},
         {openURL("https://example.org"), false, "request"},
     };
     for (const auto& row : rows) {

@@ -5,6 +5,9 @@
 #include "LockScreen/DHLockScreenActivationFile.h"
 #include "LockScreen/DHLockScreenPluginService.h"
 #include "LockScreen/DHLockScreenPluginViewController.h"
+#include "LockScreen/DHUIPasscodeLockView.h"
+#include "DeviceServices/DSConstants.h"
+#include "DeviceServices/DSDeviceState.h"
 #include "Log/Log.h"
 #include "LockScreenHostController.h"
 
@@ -12,8 +15,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -62,6 +67,15 @@ std::string describeAnswers(DHLockScreenPluginController& controller, vorn::ui::
     };
     for (auto& [name, value] : flags) out += std::string(", ") + name + " " + yes(value);
     return out;
+}
+
+// The keypad among a plug-in's views, if it shows one.
+std::shared_ptr<DHUIPasscodeLockView> findKeypad(const std::shared_ptr<vorn::ui::View>& view) {
+    if (!view) return nullptr;
+    if (auto keypad = std::dynamic_pointer_cast<DHUIPasscodeLockView>(view)) return keypad;
+    for (const auto& child : view->subviews())
+        if (auto keypad = findKeypad(child)) return keypad;
+    return nullptr;
 }
 
 void progress(const std::string& line) {
@@ -154,6 +168,8 @@ void LockScreenHost::activate(const std::string& bundleName, const vorn::Diction
         if (!(it->second.context == context)) {
             it->second.context = context;
             it->second.controller->pluginWillActivateWithContext(DHLockScreenPluginActivationContext(context));
+            describeLock(bundleName);
+            typePending();
         }
         return;
     }
@@ -179,7 +195,46 @@ void LockScreenHost::activate(const std::string& bundleName, const vorn::Diction
     root_->showPlugin(viewController, controller->pluginPriority());
     hostLog().notice("Showing the lock-screen bundle %{public}s", bundleName);
     hostLog().info("%{public}s asks for: %{public}s", bundleName, plugins_.at(bundleName).answers);
+    setHomeScreenLocked(true);
     progress("lockscreenhost: showing " + bundleName);
+    describeLock(bundleName);
+    typePending();
+}
+
+void LockScreenHost::describeLock(const std::string& bundle) {
+    auto it = plugins_.find(bundle);
+    if (it == plugins_.end()) return;
+    // The label is what the screen shows; the passcode is never told.
+    std::string label = it->second.context.string("lockedByLabel").value_or("");
+    auto keypad = findKeypad(it->second.controller->pluginViewController()->view());
+    progress("lockscreenhost: lock \"" + label + "\", " + (keypad ? "keypad" : "no keypad"));
+}
+
+void LockScreenHost::type(const std::string& text) {
+    pendingTyping_ += text;
+    typePending();
+}
+
+void LockScreenHost::typePending() {
+    if (pendingTyping_.empty()) return;
+    for (auto& [bundle, loaded] : plugins_) {
+        auto keypad = findKeypad(loaded.controller->pluginViewController()->view());
+        if (!keypad) continue;
+        std::string text = std::exchange(pendingTyping_, std::string());
+        keypad->insertText(text);
+        std::fill(text.begin(), text.end(), '\0');
+        progress("lockscreenhost: typed into " + bundle);
+        return;
+    }
+}
+
+void LockScreenHost::setHomeScreenLocked(bool locked) {
+    if (locked == homeScreenLockedBefore_.has_value()) return;
+    if (locked) homeScreenLockedBefore_ = vorn::DSDeviceState::read().boolValue(vorn::kDSHomeScreenLockedKey);
+    bool value = locked || homeScreenLockedBefore_.value_or(false);
+    if (!locked) homeScreenLockedBefore_.reset();
+    if (auto updated = vorn::DSDeviceState::update({{vorn::kDSHomeScreenLockedKey, value}}); !updated)
+        hostLog().error("Could not set the home screen's lock state: %{public}@", updated.error().description());
 }
 
 void LockScreenHost::release(const std::string& bundle) {
@@ -189,6 +244,7 @@ void LockScreenHost::release(const std::string& bundle) {
     plugins_.erase(it);
     if (auto vc = loaded.controller->pluginViewController()) root_->hidePlugin(vc);
     loaded.controller->pluginDidDeactivateWithContext(DHLockScreenPluginActivationContext(loaded.context));
+    if (plugins_.empty()) setHomeScreenLocked(false);
     hostLog().notice("Released the lock-screen bundle %{public}s", bundle);
     progress("lockscreenhost: released " + bundle);
 }

@@ -2,7 +2,9 @@
 // id published as "com.quorvin.lockscreen.hostPID" (0 at exit), and the
 // plug-ins that activation files ask for, loaded from the installed bundles
 // folder and shown full screen; a plug-in is released when its file goes,
-// and its file removed when it disables itself.
+// and its file removed when it disables itself. While a plug-in shows, the
+// home screen counts as locked (State.plist "HomeScreenLocked"). Text given
+// to type() goes into the keypad of the shown lock as soon as one shows.
 #pragma once
 
 #include "Foundation/Bundle.h"
@@ -25,6 +27,8 @@ public:
     void stop();                   // releases every plug-in and publishes pid 0
     void scan();                   // reads the activation files again
     vorn::Expected<void> disable(const std::string& bundle);
+    // Types digits into the shown keypad (kept until a keypad shows).
+    void type(const std::string& text);
     bool isShowing(const std::string& bundle) const { return plugins_.count(bundle) > 0; }
     // What a shown plug-in answered about the lock screen around it ("" when not shown).
     std::string answers(const std::string& bundle) const {
@@ -41,6 +45,9 @@ private:
     };
     void activate(const std::string& bundle, const vorn::Dictionary& context);
     void release(const std::string& bundle);
+    void describeLock(const std::string& bundle);
+    void typePending();
+    void setHomeScreenLocked(bool locked);
 
     std::shared_ptr<LockScreenHostController> root_;
     std::map<std::string, Loaded> plugins_;
@@ -49,4 +56,6 @@ private:
     int lockFd_ = -1;
     vorn::SystemNotificationCenter::Token token_ = vorn::SystemNotificationCenter::kInvalidToken;
     bool started_ = false;
+    std::string pendingTyping_;  // never logged: it may be a passcode
+    std::optional<bool> homeScreenLockedBefore_;
 };

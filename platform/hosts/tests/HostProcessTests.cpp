@@ -126,10 +126,12 @@ TEST_F(LockHostTest, ShowsWhatThePlatformHostEnablesAndItsNoticeReachesAMonitorH
     auto monitor = OVKOrvelleLockScreenMonitor_Vorn::make(platformHost, center);
     ASSERT_TRUE(monitor->displayOrvelleLockScreenWithLabel("Ms Smith", "1234"));
     expectLine("lockscreenhost: showing OrvelleLockScreen");
+    expectLine(R"(lockscreenhost: lock "Ms Smith", keypad)");
     // The teacher's lock posts its appearance notice from the host's process.
     EXPECT_TRUE(loop.runUntil([&] { return monitor->orvelleLockScreenVisible.get(); }, 10.0));
     ASSERT_TRUE(platformHost->enablePlugin("ToyLockScreen", {{"lockedByLabel", "Ms Smith"}, {"passcode", "1234"}}));
     expectLine("lockscreenhost: showing ToyLockScreen");
+    expectLine(R"(lockscreenhost: lock "Ms Smith", keypad)");
     ASSERT_TRUE(platformHost->disablePlugin("ToyLockScreen"));
     expectLine("lockscreenhost: released ToyLockScreen");
     ASSERT_TRUE(monitor->dismissOrvelleLockScreen());
@@ -144,6 +146,7 @@ TEST_F(LockHostTest, RefusesOpenOrLinkedFilesUnentitledBundlesAndASecondHost) {
     auto platformHost = OVKLockScreenHost::platformHost();
     ASSERT_TRUE(platformHost->enablePlugin("ToyLockScreen", {{"passcode", "1234"}}));
     expectLine("lockscreenhost: showing ToyLockScreen");
+    expectLine(R"(lockscreenhost: lock "", keypad)");
     std::string file = OVKLockScreenHost::pluginFilePath("ToyLockScreen");
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
     ASSERT_FALSE(center.post(OVKLockScreenPluginsDidChangeNotification));
@@ -167,6 +170,7 @@ TEST_F(LockHostTest, APlugInThatDisablesItselfLosesItsFile) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(OVKLockScreenHost::platformHost()->enablePlugin("ToyLockScreen", {{"disableOnAppear", true}}));
     expectLine("lockscreenhost: showing ToyLockScreen");
+    expectLine(R"(lockscreenhost: lock "", no keypad)");
     expectLine("lockscreenhost: released ToyLockScreen");
     EXPECT_FALSE(vorn::fileExists(OVKLockScreenHost::pluginFilePath("ToyLockScreen")));
 }
