@@ -37,6 +37,10 @@ public:
     // roster); nullptr when there is none.
     virtual bool hasRecentUsers() { return false; }
     virtual DVYScreen viewControllerOnTopOfRootViewController() { return nullptr; }
+    // The recent users a recent-user grid shows, and the hook it calls each
+    // time it appears (a grid registered below the top refreshes then).
+    virtual std::shared_ptr<const LYUserArray> recentUsers() { return std::make_shared<const LYUserArray>(); }
+    virtual void updateRecentUsersViewController(const DVYScreen&) {}
 };
 
 // A named screen with fixed hooks: the stand-in's screens, and tests'.
