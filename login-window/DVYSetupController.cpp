@@ -36,3 +36,8 @@ DVYSetupController& DVYSetupController::sharedController() {
 }
 
 void DVYSetupController::setSharedController(DVYSetupController* controller) { testingController() = controller; }
+
+bool DVYSetupController::haveStudentsWithNoClasses() {
+    auto& hub = DVYRosterhub::sharedInstance();
+    return hub.hasStudents() && !hub.hasClasses();
+}

@@ -41,6 +41,11 @@ public:
     // time it appears (a grid registered below the top refreshes then).
     virtual std::shared_ptr<const LYUserArray> recentUsers() { return std::make_shared<const LYUserArray>(); }
     virtual void updateRecentUsersViewController(const DVYScreen&) {}
+    // The class roster table's questions: students but no classes (flows 6
+    // and 7), the most recent of the recent users, the class grid's button.
+    virtual bool haveStudentsWithNoClasses();
+    virtual LYUserArray mostRecentLoggedInUsersWithCount(std::int64_t) { return {}; }
+    virtual std::string classFooterButtonTitle() { return {}; }
 };
 
 // A named screen with fixed hooks: the stand-in's screens, and tests'.

@@ -1,6 +1,7 @@
 // The user grids: the metric tables and the layout, the grid following its
 // users, the cells' name choice, the class grid's user-limit check, and PNGs.
 #include "DVYClassUserGridViewController.h"
+#include "DoorveyGridTestSupport.h"
 #include "DVYCollectionViewStyle.h"
 #include "DVYNavigationController.h"
 #include "DVYRecentUserGridViewController.h"
@@ -171,40 +172,16 @@ TEST_F(UserGridLayout, TwoLiveGridsKeepTheirOwnFrames) {
     EXPECT_EQ(above->attributesForItem(*aboveView, {0, 0})->frame.size.width, 256);
 }
 
-class UserGrids : public ::testing::Test {
+class UserGrids : public DoorveyGridScreenTest {
 protected:
-    vorn::TestRunLoop loop;
-    UITestEnvironment ui{loop, {768, 1024}};
-    std::string root;
     DVYWindowSetupController setup;
-    std::shared_ptr<DVYNavigationController> navigation;
-    bool newUserAllowed = true;
-
-    void SetUp() override {
-        char pattern[] = "/tmp/doorvey-grid-XXXXXX";
-        root = ::mkdtemp(pattern);
-        vorn::VornRoot::setPath(root);
-        DVYUIUpdateSupport::reset();
-        DVYSetupController::setSharedController(&setup);
-        navigation = DVYNavigationController::make();
-        DVYUIUpdateSupport::Environment environment;
-        environment.navigation = navigation.get();
-        environment.isNewUserAbleToLogin = [this] { return newUserAllowed; };
-        DVYUIUpdateSupport::sharedInstance().setEnvironment(environment);
-    }
+    void SetUp() override { start(setup); }
     void TearDown() override {
         DVYUserGridViewCell::setLocaleIdentifierForTesting(std::nullopt);
-        DVYSetupController::setSharedController(nullptr);
-        DVYUIUpdateSupport::reset();
-        vorn::VornRoot::setPath({});
-        std::filesystem::remove_all(root);
+        DoorveyGridScreenTest::TearDown();
     }
-    std::shared_ptr<Window> show(const std::shared_ptr<DVYUserGridViewController>& grid) {
-        auto window = ui.show(navigation);
-        const bool dark = DVYStyle::sharedStyle().wallpaperLegibilitySettings().style == 2;
-        window->setBackgroundColor(dark ? Color::rgb(0.10, 0.13, 0.22) : Color::rgb(0.80, 0.86, 0.92));
-        navigation->setViewControllers({grid}, false);
-        ui.advanceBy(0.5);
+    std::shared_ptr<vorn::ui::Window> show(const std::shared_ptr<DVYUserGridViewController>& grid) {
+        showStack({grid});
         return window;
     }
 };
