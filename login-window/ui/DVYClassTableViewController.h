@@ -16,6 +16,7 @@
 #include "DVYAuthenticationController.h"
 #include "DVYMajorViewController.h"
 #include "DVYPaneHeaderView.h"
+#include "DVYSetupController.h"
 #include "Foundation/Observable.h"
 #include "Lobby/LYClass.h"
 #include "Quendle/QNDCollectionController.h"
@@ -35,7 +36,8 @@ class DVYClassTableViewController : public DVYMajorViewController,
                                     public DVYClassCollectionController::Delegate,
                                     public DVYAuthenticationControllerDelegate,
                                     public vorn::ui::TableViewDataSource,
-                                    public vorn::ui::TableViewDelegate {
+                                    public vorn::ui::TableViewDelegate,
+                                    public DVYRecentUsersViewing {
 public:
     static std::shared_ptr<DVYClassTableViewController> make();
     DVYClassTableViewController();
@@ -44,7 +46,8 @@ public:
     void setClassProviderWithGroupDictionary(std::optional<DVYClassGroupDictionary> groups);
     // The class model's groups (DVYRosterhub::classGroupsDictionary) as class providers.
     static DVYClassGroupDictionary groupDictionaryFromClassGroups(const std::map<std::string, LYClassArray>& groups);
-    void update() { reloadRecentUsersIfNeeded(); }
+    void update() override { reloadRecentUsersIfNeeded(); }
+    bool adoptsRecentUsersViewing() const override { return true; }
     void setRecentUsers(std::optional<LYUserArray> users);
     const std::optional<LYUserArray>& recentUsers() const { return recentUsers_; }
     const std::vector<std::string>& sectionTitles() const { return sectionTitles_; }

@@ -8,14 +8,16 @@
 // Main thread only.
 #pragma once
 
+#include "DVYSetupController.h"
 #include "DVYUserGridViewController.h"
 
-class DVYRecentUserGridViewController : public DVYUserGridViewController {
+class DVYRecentUserGridViewController : public DVYUserGridViewController, public DVYRecentUsersViewing {
 public:
     static std::shared_ptr<DVYRecentUserGridViewController> make();
     DVYRecentUserGridViewController() : DVYUserGridViewController("DVYRecentUserGridView") {}
 
-    void update();
+    void update() override;
+    bool adoptsRecentUsersViewing() const override { return true; }
     void bottomLeftVibrantButtonTapped() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
