@@ -256,9 +256,11 @@ void AppDelegate::newClassRosterReceived(std::shared_ptr<LYClassConfiguration> c
     }
     auto defaults = vorn::UserDefaults::standardUserDefaults();
     if (defaults && defaults->boolForKey("DVYAssignRandomImages")) {
+        // The random pictures of internal testing are not built: no photos are fetched then.
         DVYLog(DVYLogCategory::ImageFetching).notice("Assigning fixed images randomly to users");
     } else {
         DVYLog(DVYLogCategory::ImageFetching).debug("Fetching photos of %zu users", users.size());
+        services_->fetchAllPhotosForUsers(users);
     }
     DVYUIUpdateSupport::sharedInstance().setViewControllerStackAnimated(true, true);
 }

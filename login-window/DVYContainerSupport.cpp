@@ -83,3 +83,7 @@ vorn::Expected<void> DVYContainerSupport::writeRosterFile(std::span<const std::u
 vorn::Expected<void> DVYContainerSupport::removeRosterFile() const { return vorn::removeItem(classRosterInformationFileURL()); }
 
 bool DVYContainerSupport::rosterFileExists() const { return vorn::fileExists(classRosterInformationFileURL()); }
+
+std::string DVYContainerSupport::systemGroupContainerURL(const std::string& identifier) {
+    return vorn::VornRoot::systemFolder() + "/Containers/" + identifier;
+}

@@ -26,6 +26,8 @@ public:
     explicit DVYContainerSupport(std::string libraryFolder = {});
 
     std::string containerLibraryDirectoryURL() const;
+    // <root>/system/Containers/<identifier>: a system group container.
+    static std::string systemGroupContainerURL(const std::string& identifier);
     // Makes sure "Doorvey/Roster" exists (0700); logs and goes on when it cannot.
     std::string classRosterInformationFileURL() const;
 

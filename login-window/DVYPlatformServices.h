@@ -6,10 +6,12 @@
 #pragma once
 
 #include "Foundation/Error.h"
+#include "Lobby/LYUser.h"
 #include "Users/UMUser.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,4 +77,6 @@ public:
     // What a wallpaper legibility change clears.
     virtual void clearImageCaches() = 0;
     virtual void clearGroupAndGuestImageContact() = 0;
+    // Photos of a new roster's users (students, then instructors); earlier fetches not yet run are dropped.
+    virtual void fetchAllPhotosForUsers(const std::vector<std::shared_ptr<LYUser>>& users) = 0;
 };

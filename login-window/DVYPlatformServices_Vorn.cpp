@@ -1,5 +1,13 @@
 #include "DVYPlatformServices_Vorn.h"
 
+#include "DVYAttentionAwareIdleTimer.h"
+#include "DVYBluetoothSupport.h"
+#include "DVYWiFiManager.h"
+#include "DVYHomeButtonController.h"
+#include "DVYLockButtonController.h"
+
+#include "Foundation/DispatchQueue.h"
+
 #include "DVYAggregateLogger.h"
 #include "DVYLog.h"
 #include "Deckhall/DKHomeScreenServices.h"
@@ -53,14 +61,30 @@ void DVYPlatformServices_Vorn::registerUserListUpdateObserver(std::function<void
         DVYLog().error("Cannot observe the user list: %@", token.error());
 }
 
+class DVYPlatformServices_Vorn::IdleTimerDelegate final : public DVYAttentionAwareIdleTimerDelegate {
+public:
+    explicit IdleTimerDelegate(std::function<void()> fired) : fired_(std::move(fired)) {}
+    void idleTimerFired() override { fired_(); }
+
+private:
+    std::function<void()> fired_;
+};
+
+DVYPlatformServices_Vorn::~DVYPlatformServices_Vorn() {
+    vorn::NotificationCenter::defaultCenter().removeObserver(doublePressObserver_);
+    vorn::NotificationCenter::defaultCenter().removeObserver(longPressObserver_);
+    vorn::NotificationCenter::defaultCenter().removeObserver(bluetoothObserver_);
+}
+
 bool DVYPlatformServices_Vorn::shouldSetupAttentionAwareIdleTimer() {
-    auto defaults = vorn::UserDefaults::standardUserDefaults();
-    return !(defaults && defaults->boolForKey("DVYDisableAttentionAwareIdleTimer")) && !vorn::UMUserManager::sharedManager()->isLoginSession();
+    return DVYAttentionAwareIdleTimer::shouldSetupAttentionAwareIdleTimer();
 }
 
 void DVYPlatformServices_Vorn::startAttentionAwareIdleTimer(std::function<void()> fired) {
-    idleTimerFired = std::move(fired);
-    DVYLog(DVYLogCategory::AttentionAwareIdleTimer).notice("Idle timer started");
+    idleTimerDelegate_ = std::make_shared<IdleTimerDelegate>(std::move(fired));
+    auto& timer = DVYAttentionAwareIdleTimer::sharedInstance();
+    timer.setDelegate(idleTimerDelegate_);
+    timer.start();
 }
 
 bool DVYPlatformServices_Vorn::registerConfigurationDidChange(std::function<void()> handler) {
@@ -95,16 +119,26 @@ void DVYPlatformServices_Vorn::setAllApplicationsProgress(bool on, std::int64_t 
     if (auto r = DKHomeScreenServices::shared().setAllApplicationsProgress(on, maximum); !r) DVYLog().error("%@", r.error());
 }
 
-void DVYPlatformServices_Vorn::enableWiFi() { DVYLog(DVYLogCategory::WiFi).notice("Enabling Wi-Fi"); }
+void DVYPlatformServices_Vorn::enableWiFi() { DVYWiFiManager::sharedInstance().enableWiFi(); }
 
 void DVYPlatformServices_Vorn::setApplicationNetworkFlags(std::int64_t wifi, std::int64_t cellular) {
     if (auto r = DKHomeScreenServices::shared().setNetworkFlags(kBundleIdentifier, wifi, cellular); !r) DVYLog().error("%@", r.error());
 }
 
 void DVYPlatformServices_Vorn::setUsesBackgroundNetwork() {}
-void DVYPlatformServices_Vorn::observeBluetoothPowerStatus() {}
-void DVYPlatformServices_Vorn::turnBluetoothOn() { DVYLog(DVYLogCategory::Bluetooth).notice("Turning Bluetooth on"); }
-void DVYPlatformServices_Vorn::showWiFiPicker() { DVYLog(DVYLogCategory::WiFi).notice("Showing the Wi-Fi picker"); }
+void DVYPlatformServices_Vorn::observeBluetoothPowerStatus() {
+    auto& bluetooth = DVYBluetoothSupport::sharedInstance();
+    auto& center = vorn::NotificationCenter::defaultCenter();
+    center.removeObserver(bluetoothObserver_);
+    bluetoothObserver_ = center.addObserver(DVYBluetoothPowerStatusChangedNotification, &bluetooth,
+                                            [&bluetooth](const vorn::Notification&) { bluetooth.bluetoothStatus(); });
+}
+
+void DVYPlatformServices_Vorn::turnBluetoothOn() {
+    DVYLog(DVYLogCategory::Bluetooth).notice("Turning Bluetooth on");
+    DVYBluetoothSupport::sharedInstance().turnBluetoothOn();
+}
+void DVYPlatformServices_Vorn::showWiFiPicker() { DVYWiFiManager::sharedInstance().showWiFiPicker(); }
 
 void DVYPlatformServices_Vorn::clearPasteboard() {
     if (auto r = DKHomeScreenServices::shared().setPasteboardStrings(vorn::Array{""}); !r) DVYLog().error("%@", r.error());
@@ -127,12 +161,53 @@ void DVYPlatformServices_Vorn::loginInitiatedByOrvelle() { DVYLog().debug("Usage
 
 std::int64_t DVYPlatformServices_Vorn::homeButtonType() { return DKHomeScreenServices::shared().homeButtonType(); }
 
-void DVYPlatformServices_Vorn::startConsumingLockButtonDoublePress(std::function<void()> action) { lockButtonDoublePress = std::move(action); }
-void DVYPlatformServices_Vorn::observeHomeButtonDoublePress(std::function<void()> action) { homeButtonDoublePress = std::move(action); }
-void DVYPlatformServices_Vorn::endObservingHomeButtonDoublePress() { homeButtonDoublePress = {}; }
-void DVYPlatformServices_Vorn::observeHomeButtonLongPress(std::function<void()> action) { homeButtonLongPress = std::move(action); }
+void DVYPlatformServices_Vorn::startConsumingLockButtonDoublePress(std::function<void()> action) {
+    DVYLockButtonController::sharedInstance().startConsumingLockButtonDoublePressEventWithAction(std::move(action));
+}
+
+// The notification comes on the press's thread; the action runs on the main queue.
+void DVYPlatformServices_Vorn::observeHomeButtonDoublePress(std::function<void()> action) {
+    auto& center = vorn::NotificationCenter::defaultCenter();
+    center.removeObserver(doublePressObserver_);
+    doublePressObserver_ = center.addObserver(DVYHomeButtonDoubleTapNofication, nullptr,
+                                              [action](const vorn::Notification&) { vorn::DispatchQueue::main().async(action); });
+    DVYHomeButtonController::sharedController().activateTapType(1);
+}
+
+void DVYPlatformServices_Vorn::endObservingHomeButtonDoublePress() {
+    vorn::NotificationCenter::defaultCenter().removeObserver(doublePressObserver_);
+}
+
+void DVYPlatformServices_Vorn::observeHomeButtonLongPress(std::function<void()> action) {
+    auto& center = vorn::NotificationCenter::defaultCenter();
+    center.removeObserver(longPressObserver_);
+    longPressObserver_ = center.addObserver(DVYHomeButtonLongPressNofication, nullptr,
+                                            [action](const vorn::Notification&) { vorn::DispatchQueue::main().async(action); });
+    DVYHomeButtonController::sharedController().activateTapType(2);
+}
 
 bool DVYPlatformServices_Vorn::isInternalBuild() { return LYPlatformSupport::isInternalBuild(); }
 
-void DVYPlatformServices_Vorn::clearImageCaches() { DVYLog(DVYLogCategory::ImageFetching).notice("Clearing the image caches"); }
-void DVYPlatformServices_Vorn::clearGroupAndGuestImageContact() {}
+namespace {
+DVYPlatformServices_Vorn::ImageServices& imageServices() {
+    static DVYPlatformServices_Vorn::ImageServices services;
+    return services;
+}
+}  // namespace
+
+void DVYPlatformServices_Vorn::setImageServices(ImageServices services) { imageServices() = std::move(services); }
+
+void DVYPlatformServices_Vorn::clearImageCaches() {
+    DVYLog(DVYLogCategory::ImageFetching).notice("Clearing the image caches");
+    if (imageServices().clearImageCaches) imageServices().clearImageCaches();
+}
+
+void DVYPlatformServices_Vorn::clearGroupAndGuestImageContact() {
+    if (imageServices().clearGroupAndGuestImageContact) imageServices().clearGroupAndGuestImageContact();
+}
+
+void DVYPlatformServices_Vorn::fetchAllPhotosForUsers(const std::vector<std::shared_ptr<LYUser>>& users) {
+    // Off the main thread: cancelling and queueing touch the fetch queue's lock only.
+    if (auto fetch = imageServices().fetchAllPhotosForUsers)
+        vorn::DispatchQueue::global().async([fetch, users] { fetch(users); });
+}

@@ -1,11 +1,10 @@
 // The login window's platform on Vorn: the multi-user manager process, the
 // home-screen services, system-wide notifications and the shared profile
-// connection. Radios, hardware buttons, the idle timer and the usage
-// counters are the components of their own that later work brings; until
-// then their calls are logged and counted here.
+// connection, the idle timer, the hardware buttons, Wi-Fi and Bluetooth.
 #pragma once
 
 #include "DVYPlatformServices.h"
+#include "Foundation/NotificationCenter.h"
 
 #include <atomic>
 #include <mutex>
@@ -49,7 +48,19 @@ public:
     bool isInternalBuild() override;
     void clearImageCaches() override;
     void clearGroupAndGuestImageContact() override;
+    void fetchAllPhotosForUsers(const std::vector<std::shared_ptr<LYUser>>& users) override;
 
-    // What the stand-in parts were asked, for the log's state dump.
-    std::function<void()> lockButtonDoublePress, homeButtonDoublePress, homeButtonLongPress, idleTimerFired;
+    // The window's image and contact caches (they draw, so they live with the screens).
+    struct ImageServices {
+        std::function<void()> clearImageCaches, clearGroupAndGuestImageContact;
+        std::function<void(const std::vector<std::shared_ptr<LYUser>>&)> fetchAllPhotosForUsers;
+    };
+    static void setImageServices(ImageServices services);
+
+    ~DVYPlatformServices_Vorn() override;
+
+private:
+    class IdleTimerDelegate;
+    std::shared_ptr<IdleTimerDelegate> idleTimerDelegate_;
+    vorn::NotificationCenter::ObserverToken doublePressObserver_, longPressObserver_, bluetoothObserver_;
 };

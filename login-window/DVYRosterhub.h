@@ -58,10 +58,10 @@ public:
         std::function<void(const LYClassConfiguration&)> setDataFromClassConfiguration;
     };
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    static Hooks defaultHooks();  // the usage counters take every configuration
 
 private:
     void store(std::shared_ptr<LYClassConfiguration> configuration);
     std::atomic<std::shared_ptr<const Snapshot>> snapshot_;
-    static Hooks defaultHooks();  // the usage counters take every configuration
     Hooks hooks_ = defaultHooks();
 };

@@ -1,5 +1,7 @@
 #include "OrvelleSettingsViewController.h"
 
+#include "PUPSettingsLog.h"
+
 #include "Foundation/Assert.h"
 #include "Foundation/NotificationCenter.h"
 #include "Log/Log.h"
@@ -20,12 +22,9 @@ using namespace vorn::ui;
 
 namespace {
 
-const vorn::Logger& settingsLog() {
-    static const vorn::Logger logger("com.quorvin.orvelle", "Settings");
-    return logger;
-}
-
 constexpr const char* kFetchPermissionsPerform = "fetchCoursePermissions";
+constexpr const char* kPresentWhenFreePerform = "presentWhenNothingIsPresented";
+constexpr double kPresentWhenFreeInterval = 0.1;
 constexpr double kPermissionRefetchDelay = 1.0;
 
 const char* const kRemovedKeys[] = {"OrvelleSettingsStorePreviouslyAcceptedInvitationsKey", "OrvelleSettingsStoreCloudSyncingEnabledKey",
@@ -64,7 +63,7 @@ std::shared_ptr<vorn::UserDefaults> OrvelleSettingsViewController::settingsDefau
         vorn::UserDefaults::setStandardUserDefaults(*made);
         return *made;
     }
-    settingsLog().error("Cannot open the settings defaults: %{public}@", made.error().description());
+    PUPSettingsLog().error("Cannot open the settings defaults: %{public}@", made.error().description());
     return nullptr;
 }
 
@@ -225,7 +224,7 @@ void OrvelleSettingsViewController::storePermissionsByFeature() {
     auto stored = std::make_shared<OrvelleSettingsStoredPermissions>();
     stored->setPermissionsByFeature(*permissionsByFeature_);
     if (auto written = mStoredPermissionsByFeature->setValue(stored); !written)
-        settingsLog().error("Cannot store the permissions: %{public}@", written.error().description());
+        PUPSettingsLog().error("Cannot store the permissions: %{public}@", written.error().description());
 }
 
 std::uint64_t OrvelleSettingsViewController::permissionsForFeature(const std::string& feature) const {
@@ -289,12 +288,22 @@ void OrvelleSettingsViewController::enrollmentControllerInvitationWithIdentifier
                                                                                        const std::string& localizedReason) {
     auto alert = AlertController::make(PUPLocalizedString("Failed To Enroll"), localizedReason, AlertStyle::Alert);
     alert->addAction(AlertAction::make(PUPLocalizedString("OK"), AlertActionStyle::Default));
-    presentViewController(alert, true);
+    presentWhenNothingIsPresented(alert);
     acceptedInvitationIdentifiers_.erase(identifier);
     reloadSpecifierID(identifier, true);
 }
 
 // MARK: alerts
+
+void OrvelleSettingsViewController::presentWhenNothingIsPresented(std::shared_ptr<ViewController> controller) {
+    // A failure can come while the sheet that caused it is still going away: the
+    // alert waits for it instead of being refused.
+    if (!presentedViewController()) return presentViewController(controller, true);
+    auto weak = weakSelf();
+    DelayedPerform::after(shared_from_this(), kPresentWhenFreePerform, kPresentWhenFreeInterval, [weak, controller] {
+        if (auto self = weak.lock()) self->presentWhenNothingIsPresented(controller);
+    });
+}
 
 void OrvelleSettingsViewController::showAlertWithErrorOnMain(const vorn::Error& error) {
     auto weak = weakSelf();
@@ -304,7 +313,7 @@ void OrvelleSettingsViewController::showAlertWithErrorOnMain(const vorn::Error& 
 }
 
 void OrvelleSettingsViewController::showAlertWithError(const vorn::Error& error, std::function<void()> dismissHandler) {
-    settingsLog().error("%{public}@", error.description());
+    PUPSettingsLog().error("%{public}@", error.description());
     auto alert = AlertController::make(PUPLocalizedString("Error"), error.description(), AlertStyle::Alert);
     alert->addAction(AlertAction::make(PUPLocalizedString("OK"), AlertActionStyle::Default, [dismissHandler = std::move(dismissHandler)] {
         if (dismissHandler) dismissHandler();

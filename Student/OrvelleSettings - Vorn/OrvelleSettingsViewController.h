@@ -17,6 +17,7 @@
 #include "OrvelleKit/OVKMonitorExpiredCoursesInteraction.h"
 #include "OrvelleKit/OVKPupilDaemonProxy.h"
 #include "OrvelleKit/OVKSecureCodedUserDefaultsObject.h"
+#include "PUPEnrollmentViewController.h"
 #include "PUPErrorAlertDisplayManager.h"
 #include "Settings/SHListController.h"
 
@@ -38,7 +39,8 @@ inline constexpr const char* kExpiredStudentAuthorizationIdentifier = "ExpiredSt
 
 class OrvelleSettingsViewController : public SHListController,
                                       public OVKPupilDaemonProxyObserver,
-                                      public OVKCourseEnrollmentControllerDelegate {
+                                      public OVKCourseEnrollmentControllerDelegate,
+                                      public PUPEnrollmentViewControllerDelegate {
 public:
     using Specifiers = std::vector<std::shared_ptr<SHSpecifier>>;
 
@@ -86,7 +88,14 @@ public:
     Specifiers courseSpecifiers();
     Specifiers courseInvitationSpecifiers();
     void willDisplayCell(vorn::ui::TableView&, vorn::ui::TableViewCell& cell, vorn::ui::IndexPath indexPath) override;
+    // Opens the enrollment sheet of an invitation row (its identifier is the course's).
     void acceptInvitationForSpecifier(SHSpecifier& specifier);
+    // Sends the acceptance; its end is acceptOperationDidFinish.
+    void acceptInvitationWithCourseIdentifier(const RKMControlGroupIdentifier& courseIdentifier,
+                                              const vorn::Dictionary& studentInformation, const std::string& pin);
+    void acceptOperationDidFinish(QNDOperation& operation);
+    void enrollmentViewControllerDidAcceptInvitation(PUPEnrollmentViewController& sheet, const RKMControlGroupIdentifier& courseIdentifier,
+                                                     const vorn::Dictionary& studentInformation, const std::string& pin) override;
     std::string autoAttendDescription() const;
     std::string permissionsDescriptionForSpecifier(const SHSpecifier& specifier) const;
     // The teacher-certificate row's text for n trusted and v valid certificates.
@@ -94,6 +103,8 @@ public:
 
     // Alerts.
     void showAlertWithError(const vorn::Error& error, std::function<void()> dismissHandler = {});
+    // Presents now, or once what this pane presents has gone.
+    void presentWhenNothingIsPresented(std::shared_ptr<vorn::ui::ViewController> controller);
 
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

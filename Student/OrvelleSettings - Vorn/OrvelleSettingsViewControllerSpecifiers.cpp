@@ -1,11 +1,15 @@
 // The root pane's rows: which groups show for the configuration type, the
 // course and invitation rows, and the decoration of cells before they show.
 #include "ManagedConfiguration/MCProfileConnection.h"
+#include "OrvelleKit/OVKAcceptCourseInvitationRequest.h"
+#include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKFeatures.h"
 #include "OrvelleSettingsViewController.h"
 #include "PUPCourseCell.h"
 #include "PUPLabelTableViewCell.h"
 #include "PUPLocalizedText.h"
+#include "Quendle/QNDTaskOperation.h"
+#include "UI/NavigationController.h"
 
 using namespace vorn::ui;
 
@@ -152,8 +156,56 @@ OrvelleSettingsViewController::Specifiers OrvelleSettingsViewController::courseI
 }
 
 void OrvelleSettingsViewController::acceptInvitationForSpecifier(SHSpecifier& specifier) {
-    // The enrollment sheet (PIN entry) is its own pane; an accepted invitation is not offered again.
-    if (acceptedInvitationIdentifiers_.contains(specifier.identifier())) return;
+    auto group = RKMControlGroupIdentifier::initWithString(specifier.identifier());
+    if (!group || !enrollmentController_) return;
+    auto invitation = enrollmentController_->invitationWithCourseIdentifier(group->stringValue());
+    if (!invitation || !invitation->courseIdentifier()) return;
+    // An accepted invitation is not offered again.
+    if (acceptedInvitationIdentifiers_.contains(invitation->courseIdentifier()->stringValue())) return;
+    std::optional<vorn::Dictionary> defaults;
+    if (adHocConfiguration_)
+        if (const auto* information = adHocConfiguration_->dictionary(kOVKAdHocConfigurationDefaultStudentInformationKey))
+            defaults = *information;
+    auto sheet = std::make_shared<PUPEnrollmentViewController>(invitation, defaults);
+    sheet->setDelegate(std::weak_ptr<PUPEnrollmentViewControllerDelegate>(weakSelf()));
+    auto container = std::make_shared<NavigationController>(sheet);
+    container->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    presentViewController(container, true);
+}
+
+void OrvelleSettingsViewController::enrollmentViewControllerDidAcceptInvitation(PUPEnrollmentViewController&,
+                                                                                const RKMControlGroupIdentifier& courseIdentifier,
+                                                                                const vorn::Dictionary& studentInformation,
+                                                                                const std::string& pin) {
+    acceptInvitationWithCourseIdentifier(courseIdentifier, studentInformation, pin);
+}
+
+void OrvelleSettingsViewController::acceptInvitationWithCourseIdentifier(const RKMControlGroupIdentifier& courseIdentifier,
+                                                                         const vorn::Dictionary& studentInformation,
+                                                                         const std::string& pin) {
+    auto request = std::make_shared<OVKAcceptCourseInvitationRequest>();
+    request->setCourseIdentifier(courseIdentifier);
+    request->setStudentInformation(studentInformation);
+    request->setPin(pin);
+    auto operation = studentProxy_->enqueuedOperationForRequest(request);
+    auto weak = weakSelf();
+    operation->addTarget(weak, [weak](QNDOperation& op) {
+        if (auto self = weak.lock()) self->acceptOperationDidFinish(op);
+    }, QNDOperationEventFinished);
+}
+
+void OrvelleSettingsViewController::acceptOperationDidFinish(QNDOperation& operation) {
+    auto* task = dynamic_cast<QNDTaskOperation*>(&operation);
+    auto request = task ? std::dynamic_pointer_cast<OVKAcceptCourseInvitationRequest>(task->request()) : nullptr;
+    if (!request || !request->courseIdentifier()) return;
+    std::string identifier = request->courseIdentifier()->stringValue();
+    if (!operation.error()) {
+        acceptedInvitationIdentifiers_.insert(identifier);
+        // Recorded in the controller too, so a lagging invitation update cannot undo it.
+        if (enrollmentController_) enrollmentController_->didAcceptInvitationWithIdentifier(identifier);
+    }
+    // An error is not shown here; a later failure of the invitation comes through the controller.
+    reloadSpecifierID(identifier, true);
 }
 
 void OrvelleSettingsViewController::willDisplayCell(TableView&, TableViewCell& cell, IndexPath indexPath) {

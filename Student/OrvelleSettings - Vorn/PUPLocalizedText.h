@@ -1,5 +1,5 @@
 // The pane's texts: looked up by key (the English text) in OrvelleKit's
-// table; PUPLocalizedFormat fills the one placeholder ("%@" or "%lu").
+// table; PUPLocalizedFormat fills the one placeholder ("%@", "%lu" or "%ld").
 #pragma once
 
 #include "OrvelleKit/OVKHelpers.h"
@@ -11,7 +11,7 @@ inline std::string PUPLocalizedString(std::string_view key) { return OVKLocalize
 
 inline std::string PUPLocalizedFormat(std::string_view key, const std::string& argument) {
     std::string format = OVKLocalizedString(key);
-    for (const char* placeholder : {"%@", "%lu"}) {
+    for (const char* placeholder : {"%@", "%lu", "%ld"}) {
         auto at = format.find(placeholder);
         if (at != std::string::npos) return format.replace(at, std::string_view(placeholder).size(), argument);
     }

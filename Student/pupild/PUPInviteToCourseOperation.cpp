@@ -2,6 +2,7 @@
 
 #include "PUPAskAlertTextProvider_Vorn.h"
 #include "PUPControlGroupEnrollmentRecord.h"
+#include "PUPJoinControlGroupOperation.h"
 #include "PUPRollingCourseIdentitySet.h"
 
 #include "Foundation/Assert.h"
@@ -173,16 +174,9 @@ void PUPInviteToCourseOperation::failureVerdict(const vorn::Dictionary& userInfo
 
 std::shared_ptr<PUPRollingCourseIdentitySet> PUPInviteToCourseOperation::identitySetForCourseIdentifier(
     const RKMControlGroupIdentifier& identifier) {
-    std::optional<vorn::Data> active;
-    auto chain = keychain();
-    if (const auto& identity = context()->studentIdentity(); identity && chain) {
-        auto added = chain->addIdentity(*identity, OVKPupilDaemonKeychainGroupIdentifier);
-        if (added) active = *added;
-        else operationLog().error("%{public}@: Failed to add the student identity to keychain: %{public}@",
-                                  operationDescription(), added.error().description());
-    }
-    return std::make_shared<PUPRollingCourseIdentitySet>(active, std::nullopt,
-                                                         context()->configurationManager()->adHocBaseUserIdentifier(), identifier);
+    // The identity the teacher saw during the invitation is the one the course keeps.
+    return PUPJoinControlGroupOperation::identitySetWithPresentedIdentity(*context(), identifier, keychain().get(),
+                                                                          operationDescription());
 }
 
 void PUPInviteToCourseOperation::joinCourse() {
@@ -190,20 +184,7 @@ void PUPInviteToCourseOperation::joinCourse() {
     const auto& manager = context()->configurationManager();
     operationLog().info("%{public}@: Joining course %{public}@", operationDescription(), courseString());
 
-    auto chain = keychain();
-    std::vector<vorn::Data> anchors;
-    if (chain) {
-        anchors = ovk_mapUsingBlock(invitation_->anchorCertificateDatas(), [&](const vorn::Data& data) -> std::optional<vorn::Data> {
-            auto certificate = chain->makeCertificateWithData(data);
-            if (!certificate) return std::nullopt;
-            auto added = chain->addCertificate(*certificate, OVKPupilDaemonKeychainGroupIdentifier);
-            if (!added) {
-                operationLog().error("Failed to add certificate %{public}@ to keychain", certificate->description());
-                return std::nullopt;
-            }
-            return *added;
-        });
-    }
+    auto anchors = PUPJoinControlGroupOperation::addAnchorCertificates(*invitation_, keychain().get(), operationDescription());
 
     vorn::Dictionary instructor{{kOVKAdHocConfigurationStudentIdentifierKey, courseIdentifier().organizationUUID().uuidString()},
                                 {kOVKAdHocConfigurationStudentDisplayNameKey, *invitation_->instructorName()}};

@@ -43,21 +43,41 @@ std::shared_ptr<OVKKeychain> PUPJoinControlGroupOperation::keychain() const {
     return OVKKeychainProvider::sharedProvider().keychain();
 }
 
-std::shared_ptr<PUPRollingCourseIdentitySet> PUPJoinControlGroupOperation::identitySetForCourseIdentifier(
-    const RKMControlGroupIdentifier& identifier) {
+std::shared_ptr<PUPRollingCourseIdentitySet> PUPJoinControlGroupOperation::identitySetWithPresentedIdentity(
+    const PUPTaskOperationContext& context, const RKMControlGroupIdentifier& identifier, OVKKeychain* keychain,
+    const std::string& logPrefix) {
     std::optional<vorn::Data> active;
     // Sessions of the main server present no identity: the set then starts
     // empty and the configuration's next refresh generates its active identity.
-    if (const auto& identity = context()->studentIdentity()) {
-        auto chain = keychain();
-        auto added = chain ? chain->addIdentity(*identity, OVKPupilDaemonKeychainGroupIdentifier)
-                           : vorn::Expected<vorn::Data>(vorn::makeUnexpected(OVKErrorWithCodeAndUserInfo(OVKErrorCodeKeychain)));
+    if (const auto& identity = context.studentIdentity()) {
+        auto added = keychain ? keychain->addIdentity(*identity, OVKPupilDaemonKeychainGroupIdentifier)
+                              : vorn::Expected<vorn::Data>(vorn::makeUnexpected(OVKErrorWithCodeAndUserInfo(OVKErrorCodeKeychain)));
         if (added) active = *added;
-        else operationLog().error("%{public}@: Failed to add the student identity to keychain: %{public}@",
-                                  operationDescription(), added.error().description());
+        else operationLog().error("%{public}@: Failed to add the student identity to keychain: %{public}@", logPrefix,
+                                  added.error().description());
     }
     return std::make_shared<PUPRollingCourseIdentitySet>(active, std::nullopt,
-                                                         context()->configurationManager()->adHocBaseUserIdentifier(), identifier);
+                                                         context.configurationManager()->adHocBaseUserIdentifier(), identifier);
+}
+
+std::shared_ptr<PUPRollingCourseIdentitySet> PUPJoinControlGroupOperation::identitySetForCourseIdentifier(
+    const RKMControlGroupIdentifier& identifier) {
+    return identitySetWithPresentedIdentity(*context(), identifier, keychain().get(), operationDescription());
+}
+
+std::vector<vorn::Data> PUPJoinControlGroupOperation::addAnchorCertificates(const OVKCourseInvitation& invitation,
+                                                                            OVKKeychain* keychain, const std::string& logPrefix) {
+    if (!keychain) return {};
+    return ovk_mapUsingBlock(invitation.anchorCertificateDatas(), [&](const vorn::Data& data) -> std::optional<vorn::Data> {
+        auto certificate = keychain->makeCertificateWithData(data);
+        if (!certificate) return std::nullopt;  // not one DER certificate
+        auto added = keychain->addCertificate(*certificate, OVKPupilDaemonKeychainGroupIdentifier);
+        if (!added) {
+            operationLog().error("%{public}@: Failed to add certificate %{public}@ to keychain", logPrefix, certificate->description());
+            return std::nullopt;
+        }
+        return *added;
+    });
 }
 
 void PUPJoinControlGroupOperation::runWithRequest(const std::shared_ptr<vorn::Coding>& request) {
@@ -92,21 +112,7 @@ void PUPJoinControlGroupOperation::runWithRequest(const std::shared_ptr<vorn::Co
         if (imageIdentifier) (void)manager->deleteUserImageDataWithIdentifier(*imageIdentifier);
     };
 
-    auto chain = keychain();
-    std::vector<vorn::Data> anchors;
-    if (chain) {
-        anchors = ovk_mapUsingBlock(invitation.anchorCertificateDatas(), [&](const vorn::Data& data) -> std::optional<vorn::Data> {
-            auto certificate = chain->makeCertificateWithData(data);
-            if (!certificate) return std::nullopt;  // not one DER certificate
-            auto added = chain->addCertificate(*certificate, OVKPupilDaemonKeychainGroupIdentifier);
-            if (!added) {
-                operationLog().error("%{public}@: Failed to add certificate %{public}@ to keychain", operationDescription(),
-                                     certificate->description());
-                return std::nullopt;
-            }
-            return *added;
-        });
-    }
+    auto anchors = addAnchorCertificates(invitation, keychain().get(), operationDescription());
     if (anchors.empty()) {
         forgetImage();
         return endOperationWithError(OVKErrorWithCodeAndUserInfo(

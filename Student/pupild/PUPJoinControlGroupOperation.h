@@ -10,7 +10,11 @@
 
 #include "PUPTaskOperation.h"
 
+#include "OrvelleKit/OVKCourseInvitation.h"
 #include "OrvelleKit/RKMControlGroupIdentifier.h"
+
+#include <string>
+#include <vector>
 
 class OVKKeychain;
 class PUPRollingCourseIdentitySet;
@@ -24,6 +28,17 @@ public:
     // The course's identity set, with the presented identity (when there is one) as active identity.
     std::shared_ptr<PUPRollingCourseIdentitySet> identitySetForCourseIdentifier(const RKMControlGroupIdentifier& identifier);
     std::shared_ptr<OVKKeychain> keychain() const;
+
+    // Shared with the invitation's own join: the invitation's anchors added to
+    // "com.quorvin.pupild" (data that is no certificate is skipped, a failed add is
+    // logged with `logPrefix` and skipped), their references in invitation order.
+    static std::vector<vorn::Data> addAnchorCertificates(const OVKCourseInvitation& invitation, OVKKeychain* keychain,
+                                                         const std::string& logPrefix);
+    // The course's identity set with the presented identity (when there is one) added
+    // to "com.quorvin.pupild" as its active identity.
+    static std::shared_ptr<PUPRollingCourseIdentitySet> identitySetWithPresentedIdentity(
+        const PUPTaskOperationContext& context, const RKMControlGroupIdentifier& identifier, OVKKeychain* keychain,
+        const std::string& logPrefix);
 
 protected:
     void runWithRequest(const std::shared_ptr<vorn::Coding>& request) override;

@@ -10,6 +10,7 @@
 #include "Foundation/UserDefaults.h"
 #include "UI/AppHarness.h"
 #include "UI/Application.h"
+#include "UI/PerformanceTestRunner.h"
 
 #include <csignal>
 #include <cstdio>
@@ -25,6 +26,8 @@ void printUsage() {
     std::printf(
         "usage: Flashnook [options]\n"
         "The effects camera: a live preview through nine effects, stills into the photo library.\n\n"
+        "  --run-test NAME     runs the performance test NAME after launch, prints one line per\n"
+        "                      started and finished test and sub-test, and exits (0: it finished)\n"
         "  --camera N=SOURCE   camera device N (1 front, 0 back, ...) takes frames from SOURCE:\n"
         "                      test[:PATTERN] (videotestsrc), file:PATH (a clip or a still image),\n"
         "                      v4l2:/dev/videoN; 1 and 0 default to two synthetic patterns\n"
@@ -43,6 +46,14 @@ bool takeOwnOptions(int& argc, char** argv, bool& help) {
         std::string value;
         if (arg == "--help" || arg == "-h") {
             help = true;
+            continue;
+        }
+        if (arg == "--run-test") {
+            if (i + 1 >= argc || std::strlen(argv[i + 1]) == 0) {
+                std::fprintf(stderr, "Flashnook: --run-test needs a test name\n");
+                return false;
+            }
+            ui::PerformanceTestRunner::shared().setRequestedTest(argv[++i]);
             continue;
         }
         if (arg == "--camera" && i + 1 < argc) {
@@ -98,6 +109,7 @@ int main(int argc, char** argv) {
     UserDefaults::setStandardUserDefaults(*defaults);
 
     auto delegate = std::make_shared<FlashnookApplication>(options->scriptPath.empty() ? nullptr : harness);
+    ui::PerformanceTestRunner::shared().setExit([&app](int status) { app.terminate(status); });
     auto terminate = SignalSource::make({SIGTERM}, [&app](int) {
         fnLog().notice("SIGTERM: leaving through the background");
         app.setApplicationState(ui::ApplicationState::Background);

@@ -118,3 +118,17 @@ TEST_F(FlashnookProcessTest, BadOptionsAreRefused) {
     EXPECT_EQ(waitForExit(), 64);
     EXPECT_NE(output().find("Bad camera source"), std::string::npos) << output();
 }
+
+TEST_F(FlashnookProcessTest, RunTestPresentEffectGridPrintsItsFinishAndExitsZero) {
+    start({"--run-test", "PresentEffectGrid"});
+    EXPECT_EQ(waitForExit(), 0) << output();
+    EXPECT_NE(output().find("Started test PresentEffectGrid"), std::string::npos) << output();
+    EXPECT_NE(output().find("Finished sub-test animation of PresentEffectGrid in "), std::string::npos) << output();
+    EXPECT_NE(output().find("Finished test PresentEffectGrid in "), std::string::npos) << output();
+}
+
+TEST_F(FlashnookProcessTest, RunTestWithoutANameIsRefused) {
+    start({"--run-test"});
+    EXPECT_EQ(waitForExit(), 64);
+    EXPECT_NE(output().find("--run-test needs a test name"), std::string::npos) << output();
+}

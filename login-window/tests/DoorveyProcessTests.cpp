@@ -280,6 +280,40 @@ TEST_F(DoorveyProcess, TheRosterFollowsARealPupild) {
     EXPECT_TRUE(eventually([&] { return !vorn::fileExists(rosterFile()); }, 20.0)) << log("Doorvey");
 }
 
+// pupild has no resource cache yet and answers every photo fetch with the
+// class framework's error 8: each roster user's fetch ends with it and
+// nothing lands in the photo store.
+TEST_F(DoorveyProcess, RosterPhotosAreAskedOfPupild) {
+    entitleAll();
+    auto profile = dvytest::rosterProfile();
+    vorn::Array users;
+    for (const auto& u : *profile.array(kOVKEDUUsersKey)) {
+        vorn::Dictionary d = *u.asDictionary();
+        d.set(kOVKEDUUserImageURLKey, "https://photos.school.example/" + d.string(kOVKEDUUserIdentifierKey).value_or("") + ".png");
+        users.emplace_back(std::move(d));
+    }
+    profile.set(kOVKEDUUsersKey, std::move(users));
+    ASSERT_TRUE(vorn::createDirectory(root + "/system/Library"));
+    ASSERT_TRUE(vorn::writePropertyListFile(root + "/system/Library/StudentConfiguration.plist", vorn::Value(profile)));
+    start("pupild", "com.quorvin.pupild");
+    start("Doorvey");
+    auto finished = [&] {
+        const std::string text = log("Doorvey");
+        std::size_t count = 0;
+        for (auto at = text.find("Fetch image operation finished for user"); at != std::string::npos;
+             at = text.find("Fetch image operation finished for user", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_TRUE(eventually([&] { return finished() >= 3; }, 20.0)) << log("Doorvey");
+    EXPECT_NE(log("Doorvey").find("Fetch image operation finished for user: <private> with error: "), std::string::npos)
+        << "the error (logged privately: it may name the address)";
+    const std::string store = root + "/system/Containers/systemgroup.com.quorvin.userimagecache/Library/Caches/ImageCache";
+    ASSERT_TRUE(std::filesystem::is_directory(store));
+    EXPECT_EQ((std::filesystem::status(store).permissions() & std::filesystem::perms::all), std::filesystem::perms::owner_all);
+    EXPECT_TRUE(std::filesystem::is_empty(store));
+}
+
 TEST_F(DoorveyProcess, ARosterIsTakenOnlyFromTheDaemon) {
     entitleAll();
     entitle({{"Doorvey", {LYDoorveyEntitlement, "com.quorvin.pupild.configuration"}}, {"pupild", {}}});

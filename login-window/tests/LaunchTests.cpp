@@ -62,6 +62,9 @@ public:
     bool isInternalBuild() override { return internal; }
     void clearImageCaches() override { note("clearImageCaches"); }
     void clearGroupAndGuestImageContact() override { note("clearContacts"); }
+    void fetchAllPhotosForUsers(const std::vector<std::shared_ptr<LYUser>>& users) override {
+        note("fetchPhotos " + std::to_string(users.size()));
+    }
 };
 
 // A navigation host whose pushes finish appearing only when told.
@@ -109,7 +112,8 @@ TEST_F(Launch, StepsRunInTheirFixedOrder) {
     launch();
     const std::vector<std::string> expected = {"locale", "checkIn", "configurationObserver", "userListObserver", "wallpaper 0",
                                                "backgroundStyle 6", "scene 0 0", "networkFlags", "backgroundNetwork",
-                                               "bluetoothObserver", "bluetoothOn", "pasteboard", "appDidLaunch", "bind home"};
+                                               "bluetoothObserver", "bluetoothOn", "pasteboard", "appDidLaunch", "bind home",
+                                               "fetchPhotos 0"};  // the (empty) roster read at launch
     auto calls = without(without(services->calls, "commit"), "idleTimer");
     EXPECT_EQ(calls, expected);
     EXPECT_NE(std::find(services->calls.begin(), services->calls.end(), "idleTimer"), services->calls.end());

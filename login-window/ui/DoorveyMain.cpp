@@ -4,7 +4,14 @@
 #include "DVYLog.h"
 #include "DVYLoginFlowServices_Vorn.h"
 #include "DVYNavigationController.h"
+#include "DVYContactCache.h"
+#include "Deckhall/DKAttentionAwarenessClient.h"
+#include "DVYImageCache.h"
+#include "DVYPersistentImageCache.h"
+#include "DVYPopUpController.h"
+#include "DVYWiFiManager.h"
 #include "DVYPlatformServices_Vorn.h"
+#include "DVYRosterhub.h"
 #include "DVYSignInController.h"
 #include "DVYStyle.h"
 #include "DVYUIStyle.h"
@@ -15,6 +22,9 @@
 #include "UI/AppHarness.h"
 #include "UI/Application.h"
 #include "UI/Window.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <csignal>
 #include <cstdio>
@@ -39,11 +49,27 @@ public:
     static bool isSecure() { return true; }
 };
 
+// Any touch, click or key in the window counts as the user's attention.
+class DVYInputActivityFilter final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::TouchBegin:
+        case QEvent::Wheel: DKAttentionAwarenessClient::noteUserInput(); break;
+        default: break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 class DoorveyApplicationDelegate final : public vorn::ui::ApplicationDelegate {
 public:
     explicit DoorveyApplicationDelegate(std::shared_ptr<vorn::ui::AppHarness> harness) : harness_(std::move(harness)) {}
     bool didFinishLaunching(vorn::ui::Application&) override {
         DVYSetupController::setSharedController(&setup_);
+        if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(&inputActivity_);
         window_ = std::make_shared<DVYSecureWindow>();
         // The window itself is clear; with no lock screen drawn behind it on
         // this platform, a plain wallpaper of the legibility's kind stands in.
@@ -56,8 +82,21 @@ public:
         // The login flow pushes its getting-ready screen and alerts on the window's navigation.
         DVYAuthenticationController::sharedController().setNavigationController(navigation_);
         DVYSignInController::sharedController().setNavigationController(navigation_.get());
+        DVYPopUpController::sharedInstance().setNavigationController(navigation_.get());
+        DVYWiFiManager::setWiFiPickerPresenter([] { DVYPopUpController::sharedInstance().showPopUp(0, nullptr, nullptr); });
         DVYLoginFlowServices_Vorn::setGettingReadyScreenFactory(
             [](const vorn::UMUser&, bool) -> DVYScreen { return std::make_shared<DVYGettingReadyViewController>(0); });
+        DVYPlatformServices_Vorn::setImageServices({
+            [] { DVYImageCache::sharedInstance().clearAllCaches(); },
+            [] { DVYContactCache::sharedInstance().clearGroupAndGuestImageContact(); },
+            [](const LYUserArray& users) {
+                auto cache = DVYPersistentImageCache::sharedCache();
+                cache->cancelAllPendingImageFetchOperations();
+                cache->fetchImagesAsyncForUsers(users);
+            },
+        });
+        DVYRosterhub::sharedInstance().setHooks({[] { DVYContactCache::sharedInstance().deleteContactCache(); },
+                                                 DVYRosterhub::defaultHooks().setDataFromClassConfiguration});
         delegate_ = AppDelegate::make(std::make_shared<DVYPlatformServices_Vorn>(), navigation_.get());
         delegate_->didFinishLaunching();
         if (auto started = harness_->start(); !started) DVYLog().error("Cannot run the script: %@", started.error());
@@ -70,6 +109,7 @@ private:
     std::shared_ptr<DVYSecureWindow> window_;
     std::shared_ptr<DVYNavigationController> navigation_;
     std::shared_ptr<AppDelegate> delegate_;
+    DVYInputActivityFilter inputActivity_;
 };
 
 }  // namespace

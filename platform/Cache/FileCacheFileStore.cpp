@@ -39,7 +39,17 @@ Expected<void> FileCacheFileStore::storeFile(const std::string& identifier, cons
 
 std::optional<Data> FileCacheFileStore::loadFile(const std::string& identifier) const {
     if (!isValidIdentifier(identifier)) return std::nullopt;
-    auto bytes = readFile(directory_ + "/" + identifier, std::size_t(-1) >> 1);
+    const std::string path = directory_ + "/" + identifier;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    // Something else put in an entry's place (a link, a folder, a FIFO) is never
+    // followed or read; it is removed so the entry can be stored again.
+    if (!S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) ::rmdir(path.c_str());
+        else ::unlink(path.c_str());
+        return std::nullopt;
+    }
+    auto bytes = readFile(path, std::size_t(-1) >> 1);
     if (!bytes) return std::nullopt;
     return std::move(*bytes);
 }

@@ -8,7 +8,8 @@
 //   auto bytes = store.loadFile(name);      // none: no such file
 //
 // Files are written atomically with mode 0600; the folder is made (with mode)
-// before each store. Thread-safe as far as the file system is.
+// before each store. An entry that is not a regular file (a link, say) is
+// never read and is removed when loaded. Thread-safe as far as the file system is.
 #pragma once
 
 #include "Foundation/Error.h"

@@ -6,16 +6,22 @@
 //   contact->setGivenName("Ada");
 //   contact->setFamilyName("Lovelace");
 //   avatar->setContacts({contact->copy()});         // an avatar draws a snapshot
+//   auto token = contact->addImageDataObserver([] { redraw(); });
 //
-// Main thread, or one thread at a time.
+// Main thread, or one thread at a time. Observers run in the thread that sets
+// the image data, after the change; a copy has none.
 #pragma once
 
 #include "Contacts/PersonNameComponents.h"
 #include "Foundation/Value.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorn::contacts {
 
@@ -44,18 +50,26 @@ public:
     void setOrganizationName(std::string v) { organizationName_ = std::move(v); }
     // PNG or JPEG bytes; none: the avatar draws the monogram.
     const std::optional<Data>& imageData() const { return imageData_; }
-    void setImageData(std::optional<Data> data) { imageData_ = std::move(data); }
+    void setImageData(std::optional<Data> data);
+    // Told after each setImageData; the token removes it.
+    std::uint64_t addImageDataObserver(std::function<void()> observer);
+    void removeImageDataObserver(std::uint64_t token);
 
     PersonNameComponents nameComponents() const { return names_; }
     void setNameComponents(PersonNameComponents names) { names_ = std::move(names); }
 
 private:
     Contact() = default;
+    Contact(const Contact& other)
+        : identifier_(other.identifier_), type_(other.type_), names_(other.names_),
+          organizationName_(other.organizationName_), imageData_(other.imageData_) {}
     std::string identifier_;
     ContactType type_ = ContactType::Person;
     PersonNameComponents names_;
     std::string organizationName_;
     std::optional<Data> imageData_;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> observers_;
+    std::uint64_t nextToken_ = 1;
 };
 
 }  // namespace vorn::contacts

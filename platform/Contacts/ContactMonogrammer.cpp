@@ -107,4 +107,34 @@ ui::Image ContactMonogrammer::avatarImageForContact(const Contact& contact) cons
     return monogramForContact(contact);
 }
 
+ui::Image ContactMonogrammer::monogramForContact(const Contact& contact, bool& isContactImage) const {
+    auto photo = photoForContact(contact);
+    isContactImage = photo.has_value();
+    return photo ? *photo : monogramForContact(contact);
+}
+
+ui::Image ContactMonogrammer::monogramForContacts(const std::vector<std::shared_ptr<Contact>>& contacts) const {
+    std::vector<std::shared_ptr<Contact>> shown;
+    for (const auto& c : contacts)
+        if (c && shown.size() < 2) shown.push_back(c);
+    if (shown.empty()) return silhouetteMonogram();
+    if (shown.size() == 1) return avatarImageForContact(*shown.front());
+    // Two smaller avatars overlapping on the diagonal, the first in front, each ringed
+    // by a clear gap so the pair reads as a group.
+    const ContactMonogrammer small(style_, diameter_ * 0.62);
+    const ui::Image back = small.avatarImageForContact(*shown[1]), front = small.avatarImageForContact(*shown[0]);
+    ui::ImageContext context({diameter_, diameter_});
+    const double s = diameter_ * 0.62, gap = std::max(1.0, diameter_ * 0.03);
+    QPainter& p = context.painter();
+    p.setRenderHint(QPainter::Antialiasing);
+    context.draw(back, ui::Rect(diameter_ - s, diameter_ - s, s, s));
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawEllipse(QRectF(-gap, -gap, s + 2 * gap, s + 2 * gap));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    context.draw(front, ui::Rect(0, 0, s, s));
+    return context.makeImage();
+}
+
 }  // namespace vorn::contacts

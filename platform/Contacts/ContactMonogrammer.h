@@ -13,7 +13,9 @@
 #include "Contacts/Contact.h"
 #include "UI/Image.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace vorn::contacts {
 
@@ -28,6 +30,10 @@ public:
     double diameter() const { return diameter_; }
 
     ui::Image avatarImageForContact(const Contact& contact) const;
+    // The same, telling whether it is the contact's own photo.
+    ui::Image monogramForContact(const Contact& contact, bool& isContactImage) const;
+    // A group: the first two contacts' avatars overlapping (one contact: its avatar; none: the silhouette).
+    ui::Image monogramForContacts(const std::vector<std::shared_ptr<Contact>>& contacts) const;
     // The initials alone, or the silhouette when there are none.
     ui::Image monogramForContact(const Contact& contact) const;
     ui::Image silhouetteMonogram() const;

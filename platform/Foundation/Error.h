@@ -42,6 +42,10 @@ inline constexpr const char* kUnderlyingErrorKey = "VornUnderlyingError";
 inline constexpr const char* kFilePathErrorKey = "VornFilePath";
 inline constexpr const char* kPOSIXErrorDomain = "VornPOSIXErrorDomain";
 inline constexpr const char* kVornFoundationErrorDomain = "VornFoundationErrorDomain";
+// URL loading's errors; their codes reach callers of a download unchanged.
+inline constexpr const char* kVornURLErrorDomain = "VornURLErrorDomain";
+inline constexpr std::int64_t kVornURLErrorTimedOut = -1001;
+inline constexpr std::int64_t kVornURLErrorNotConnectedToInternet = -1009;
 
 template <class T>
 using Expected = std::expected<T, Error>;

@@ -97,8 +97,20 @@ void OVKCourseEnrollmentController::fetchInvitations() {
         });
 }
 
+void OVKCourseEnrollmentController::didAcceptInvitationWithIdentifier(const std::string& identifier) {
+    locallyAccepted_.insert(identifier);
+    accepted_.insert(identifier);
+}
+
 void OVKCourseEnrollmentController::applyInvitations(Invitations invitations, std::set<std::string> accepted) {
     std::erase(invitations, nullptr);
+    // Acceptances the daemon took stay accepted while their invitation is open.
+    std::erase_if(locallyAccepted_, [&](const std::string& id) {
+        return std::none_of(invitations.begin(), invitations.end(), [&](const auto& invitation) {
+            return invitation->courseIdentifier() && invitation->courseIdentifier()->stringValue() == id;
+        });
+    });
+    accepted.insert(locallyAccepted_.begin(), locallyAccepted_.end());
     bool same = invitations.size() == invitations_.size() && accepted == accepted_;
     for (std::size_t i = 0; same && i < invitations.size(); ++i) {
         auto left = vorn::KeyedArchiver::archivedData(*invitations[i]);
@@ -127,6 +139,7 @@ void OVKCourseEnrollmentController::taskOperationDidPostNotification(QNDTaskOper
         auto reason = userInfo.string(OVKCourseInvitationLocalizedReasonUserInfoKey);
         if (identifier) {
             accepted_.erase(*identifier);
+            locallyAccepted_.erase(*identifier);
             if (auto delegate = delegate_.lock())
                 delegate->enrollmentControllerInvitationWithIdentifierDidFail(*this, *identifier, reason.value_or(std::string()));
         }

@@ -62,6 +62,10 @@ public:
     void fetchCourses();
     // Fetches the invitations and accepted identifiers again.
     void fetchInvitations();
+    // The student accepted this invitation and the daemon took the acceptance: it
+    // counts as accepted until the daemon reports it failed or the invitation
+    // goes, also when a fetch that left before the acceptance answers after it.
+    void didAcceptInvitationWithIdentifier(const std::string& identifier);
 
     void daemonProxyDidConnect(OVKPupilDaemonProxy&) override;
     void daemonProxyDidReceiveNotification(OVKPupilDaemonProxy&, const std::string& name, const vorn::Dictionary&) override;
@@ -79,6 +83,7 @@ private:
     vorn::Observable<Courses> courses_;
     Invitations invitations_;
     std::set<std::string> accepted_;
+    std::set<std::string> locallyAccepted_;
     std::map<std::string, std::vector<std::string>> observing_;
     std::shared_ptr<QNDOperation> browse_;
 };

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "OrvelleKit/OVKRequest.h"
+#include "OrvelleKit/OVKUser.h"
 #include "OrvelleKit/RKMControlGroupIdentifier.h"
 
 #include <algorithm>
@@ -36,6 +37,28 @@ public:
     }
     void clearField(std::string field) {
         if (!isCleared(field)) clearedFields_.push_back(std::move(field));
+    }
+    // Every property of the user: an empty name field is cleared. The photo is sent
+    // when the user holds it, cleared when the user has none at all (no data, no
+    // image identifier or URL) and left alone while only its identifier is known,
+    // so a photo not fetched yet is not lost.
+    static std::shared_ptr<OVKSetUserPropertiesRequest> makeWithUser(const OVKUser& user) {
+        auto request = std::make_shared<OVKSetUserPropertiesRequest>();
+        request->setUserIdentifier(user.userIdentifier());
+        auto field = [&](const std::string& value, const char* name, void (OVKSetUserPropertiesRequest::*set)(std::optional<std::string>)) {
+            if (value.empty()) request->clearField(name);
+            else (request.get()->*set)(value);
+        };
+        field(user.displayName(), "displayName", &OVKSetUserPropertiesRequest::setDisplayName);
+        field(user.givenName(), "givenName", &OVKSetUserPropertiesRequest::setGivenName);
+        field(user.familyName(), "familyName", &OVKSetUserPropertiesRequest::setFamilyName);
+        field(user.phoneticGivenName(), "phoneticGivenName", &OVKSetUserPropertiesRequest::setPhoneticGivenName);
+        field(user.phoneticFamilyName(), "phoneticFamilyName", &OVKSetUserPropertiesRequest::setPhoneticFamilyName);
+        field(user.userSource(), "userSource", &OVKSetUserPropertiesRequest::setUserSource);
+        request->setUseMeCardIfAvailable(user.shouldUseMeCardIfAvailable());
+        if (user.userImageData()) request->setImageData(*user.userImageData());
+        else if (user.imageIdentifier().empty() && user.imageURL().empty()) request->clearField("imageData");
+        return request;
     }
 };
 OVK_REGISTER_REQUEST(OVKSetUserPropertiesRequest)

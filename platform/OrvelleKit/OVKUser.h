@@ -48,6 +48,8 @@ public:
     // A copy that no longer follows the contact card.
     static std::optional<OVKUser> customUserFromMeCardUser(const OVKUser& user);
     bool isMeCardUser() const { return shouldUseMeCardIfAvailable_; }
+    // Enough to be shown to a teacher: a display, given or family name.
+    bool isValid() const { return !displayName_.empty() || !givenName_.empty() || !familyName_.empty(); }
 
     const std::string& userIdentifier() const { return userIdentifier_; }
     void setUserIdentifier(std::string v) { userIdentifier_ = std::move(v); }

@@ -21,8 +21,15 @@ namespace vorn {
 
 enum class ImageContentMode { AspectFit = 0, AspectFill = 1 };
 
+enum class ImageDeliveryMode { Opportunistic = 0, HighQualityFormat = 1, FastFormat = 2 };
+enum class ImageResizeMode { None = 0, Fast = 1, Exact = 2 };
+
 struct ImageRequestOptions {
     bool synchronous = false;
+    // The library keeps every original on this device: nothing is fetched, so this only permits.
+    bool networkAccessAllowed = false;
+    ImageDeliveryMode deliveryMode = ImageDeliveryMode::Opportunistic;
+    ImageResizeMode resizeMode = ImageResizeMode::Fast;
 };
 
 class ImageManager {

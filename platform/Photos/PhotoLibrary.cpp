@@ -1,5 +1,7 @@
 #include "Photos/PhotoLibrary.h"
 
+#include "Foundation/CurrentUser.h"
+
 #include "Photos/PhotosError.h"
 
 #include "Foundation/FileUtilities.h"
@@ -69,12 +71,7 @@ std::string text(sqlite3_stmt* s, int column) {
 
 }  // namespace
 
-std::string PhotoLibrary::currentUserName() {
-    if (const char* user = std::getenv("VORN_USER"); user && VornRoot::isValidUserName(user)) return user;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && VornRoot::isValidUserName(pw->pw_name))
-        return pw->pw_name;
-    return "mobile";
-}
+std::string PhotoLibrary::currentUserName() { return ::vorn::currentUserName(); }
 
 std::shared_ptr<PhotoLibrary> PhotoLibrary::sharedPhotoLibrary() {
     std::lock_guard lock(sharedMutex());

@@ -28,5 +28,9 @@ void QNDClientRequestOperation::cancel() {
 }
 
 void QNDClientRequestOperation::sendNotification(const std::string& name, const vorn::Dictionary& userInfo) {
+    if (identifier_ == 0) {
+        if (!isEnded()) unsentNotifications_.emplace_back(name, userInfo);
+        return;
+    }
     if (auto session = session_.lock()) session->sendNotification(identifier_, name, userInfo);
 }

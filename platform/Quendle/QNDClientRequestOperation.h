@@ -2,7 +2,8 @@
 // sending the request and ends with the server's result object or error. It
 // mirrors the server operation's unit counts, and re-posts the server
 // operation's notifications as its own (to its notification delegate);
-// sendNotification() goes the other way, to the running server operation.
+// sendNotification() goes the other way, to the running server operation (one
+// sent before the request itself left goes right after it, in order).
 //
 // cancel() asks the server to cancel; the operation then ends with whatever the
 // server's operation ends with (normally Quendle error 404). Made by
@@ -13,6 +14,9 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class QNDClientSession;
 
@@ -35,5 +39,6 @@ private:
     friend class QNDClientSession;
     std::weak_ptr<QNDClientSession> session_;
     std::int64_t identifier_ = 0;  // given when sent
+    std::vector<std::pair<std::string, vorn::Dictionary>> unsentNotifications_;  // before the request left
     std::optional<vorn::Data> resultArchive_;
 };

@@ -113,6 +113,7 @@ void QNDClientSession::submit(const std::shared_ptr<QNDClientRequestOperation>& 
             QNDErrorCodeMessageInvalid, {{vorn::kLocalizedDescriptionKey, "request too large"}}));
     }
     inFlight_[id] = operation;
+    for (auto& [name, userInfo] : std::exchange(operation->unsentNotifications_, {})) sendNotification(id, name, userInfo);
 }
 
 void QNDClientSession::cancelRequest(QNDClientRequestOperation& operation) {
@@ -153,7 +154,7 @@ void QNDClientSession::transportDidReceiveMessage(QNDTransport& transport, vorn:
     handle(*message);
 }
 
-void QNDClientSession::handle(const QNDMessage& message) {
+void QNDClientSession::handle(QNDMessage& message) {
     switch (message.type) {
     case QNDMessage::Type::Welcome: {
         if (state_ != State::Connecting) return;
@@ -174,8 +175,8 @@ void QNDClientSession::handle(const QNDMessage& message) {
         auto op = take(message.identifier);
         if (!op) return;
         if (!message.payload) return op->endOperationWithResultObject(nullptr);
-        op->resultArchive_ = message.payload;
-        vorn::KeyedUnarchiver coder(*message.payload, resultClasses_);
+        op->resultArchive_ = std::move(message.payload);  // a screen frame is megabytes: kept, not copied
+        vorn::KeyedUnarchiver coder(*op->resultArchive_, resultClasses_);
         auto result = coder.decodeRootObject();
         if (!result) {
             vorn::Error e = QNDErrorWithCodeAndUserInfo(QNDErrorCodeMessageInvalid);

@@ -242,6 +242,10 @@ std::expected<void, std::string> AppHarness::runStep(const std::string& raw) {
         if (!findView(*window, arg, true)) return std::unexpected("\"" + arg + "\" is not on screen");
         return {};
     }
+    if (verb == "absent") {
+        if (findView(*window, arg, true)) return std::unexpected("\"" + arg + "\" is on screen");
+        return {};
+    }
     if (verb == "snap") {
         if (options_.snapshotDirectory.empty()) return std::unexpected("snap needs --snapshot DIR");
         if (arg.empty() || !VornRoot::isSafeName(arg, 64)) return std::unexpected("snap takes a plain file name");

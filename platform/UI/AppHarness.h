@@ -11,6 +11,7 @@
 //       wait SECONDS  lets the run loop's clock move on
 //       back          taps the back button of the navigation bar on screen
 //       expect TEXT   fails unless a visible view shows TEXT
+//       absent TEXT   fails while a visible view shows TEXT
 //       snap NAME     writes DIR/NN-NAME.png (NN counts the snaps from 01)
 //       quit          ends the app with status 0
 //   Blank lines and lines starting with '#' are skipped. A step that finds

@@ -173,7 +173,9 @@ void Application::setUserInterfaceStyle(UserInterfaceStyle style) {
 void Application::setContentSizeScale(double scale) {
     TraitCollection previous = traits_;
     traits_.contentSizeScale = scale;
-    if (!(previous == traits_)) applyTraits(previous);
+    if (previous == traits_) return;
+    applyTraits(previous);
+    NotificationCenter::defaultCenter().post(VornContentSizeCategoryDidChangeNotification, this);
 }
 
 void Application::setLayoutDirection(LayoutDirection direction) {

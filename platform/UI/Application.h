@@ -45,6 +45,8 @@ inline constexpr const char* VornApplicationWillResignActiveNotification = "Vorn
 inline constexpr const char* VornApplicationDidEnterBackgroundNotification = "VornApplicationDidEnterBackgroundNotification";
 inline constexpr const char* VornApplicationWillEnterForegroundNotification = "VornApplicationWillEnterForegroundNotification";
 inline constexpr const char* VornApplicationWillTerminateNotification = "VornApplicationWillTerminateNotification";
+// Posted (object: the application) when the preferred text size changes.
+inline constexpr const char* VornContentSizeCategoryDidChangeNotification = "VornContentSizeCategoryDidChangeNotification";
 
 class Application;
 

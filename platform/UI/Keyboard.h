@@ -35,6 +35,8 @@ public:
     void show(const View& input);
     void hide();
     void inputDidChange(const View& input);  // text changed: the return-key flag follows
+    // An input that never returns (a PIN pad) turns the key off while it is first responder.
+    void setReturnKeyEnabled(bool enabled) { returnKeyEnabled_ = enabled; }
 
 private:
     bool visible_ = false;

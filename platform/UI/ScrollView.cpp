@@ -15,9 +15,106 @@ ScrollView::ScrollView(Rect frame) : View(frame) {
     pan_ = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer&) { handlePan(); });
     pan_->setCancelsTouchesInView(true);
     addGestureRecognizer(pan_);
+    pinch_ = std::make_shared<PinchGestureRecognizer>([this](GestureRecognizer&) { handlePinch(); });
+    addGestureRecognizer(pinch_);
 }
 
-ScrollView::~ScrollView() { animation_.cancel(); }
+ScrollView::~ScrollView() {
+    animation_.cancel();
+    zoomAnimation_.cancel();
+}
+
+void ScrollView::applyZoom(double scale, Point offset) {
+    auto d = delegate_.lock();
+    auto view = d ? d->viewForZoomingInScrollView(*this) : nullptr;
+    if (!view || zoomScale_ <= 0) return;
+    Size base{contentSize_.width / zoomScale_, contentSize_.height / zoomScale_};
+    zoomScale_ = scale;
+    contentSize_ = {base.width * scale, base.height * scale};
+    view->setFrame(Rect(0, 0, contentSize_.width, contentSize_.height));
+    setBoundsOrigin(clamp(offset));
+    didScroll();
+    d->scrollViewDidScroll(*this);
+}
+
+void ScrollView::setZoomScale(double scale, bool animated) {
+    scale = std::clamp(scale, minZoom_, std::max(minZoom_, maxZoom_));
+    // Zooming about the centre of what is shown.
+    Rect b = bounds();
+    double k = zoomScale_ > 0 ? scale / zoomScale_ : 1;
+    Point offset{(b.midX()) * k - b.width() / 2, (b.midY()) * k - b.height() / 2};
+    if (animated)
+        animateZoom(scale, offset);
+    else {
+        zoomAnimation_.cancel();
+        applyZoom(scale, offset);
+    }
+}
+
+void ScrollView::zoomToRect(const Rect& rect, bool animated) {
+    if (rect.width() <= 0 || rect.height() <= 0) return;
+    double scale = std::min(frame().width() / rect.width(), frame().height() / rect.height());
+    scale = std::clamp(scale, minZoom_, std::max(minZoom_, maxZoom_));
+    Point offset{rect.midX() * scale - frame().width() / 2, rect.midY() * scale - frame().height() / 2};
+    if (animated)
+        animateZoom(scale, offset);
+    else
+        applyZoom(scale, offset);
+}
+
+void ScrollView::animateZoom(double scale, Point offset) {
+    zoomAnimation_.cancel();
+    auto d = delegate_.lock();
+    auto view = d ? d->viewForZoomingInScrollView(*this) : nullptr;
+    if (!view || (scale == zoomScale_ && clamp(offset) == contentOffset())) return;  // nothing to zoom
+    d->scrollViewWillBeginZooming(*this, view.get());
+    double fromScale = zoomScale_;
+    Point from = contentOffset();
+    double start = RunLoop::main().now();
+    std::weak_ptr<View> weak = weak_from_this();
+    zoomAnimation_ = RunLoop::main().every(1.0 / 60.0, [weak, fromScale, from, scale, offset, start] {
+        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+        if (!self) return;
+        double t = std::min(1.0, (RunLoop::main().now() - start) / kScrollAnimationDuration);
+        double k = 1 - (1 - t) * (1 - t);
+        double s = fromScale + (scale - fromScale) * k;
+        // The offset follows at its end once the content has its final size.
+        self->applyZoom(s, {from.x + (offset.x - from.x) * k, from.y + (offset.y - from.y) * k});
+        if (t < 1) return;
+        self->zoomAnimation_.cancel();
+        self->applyZoom(scale, offset);
+        auto delegate = self->delegate_.lock();
+        auto zoomed = delegate ? delegate->viewForZoomingInScrollView(*self) : nullptr;
+        if (delegate) delegate->scrollViewDidEndZooming(*self, zoomed.get(), scale);
+    });
+}
+
+void ScrollView::handlePinch() {
+    auto d = delegate_.lock();
+    auto view = d ? d->viewForZoomingInScrollView(*this) : nullptr;
+    if (!view) return;
+    switch (pinch_->state()) {
+    case GestureState::Began:
+        zoomAnimation_.cancel();
+        pinching_ = true;
+        pinchStartScale_ = zoomScale_;
+        d->scrollViewWillBeginZooming(*this, view.get());
+        [[fallthrough]];
+    case GestureState::Changed: {
+        double scale = std::clamp(pinchStartScale_ * pinch_->scale(), minZoom_, std::max(minZoom_, maxZoom_));
+        Rect b = bounds();
+        double k = scale / zoomScale_;
+        applyZoom(scale, {b.midX() * k - b.width() / 2, b.midY() * k - b.height() / 2});
+        break;
+    }
+    case GestureState::Ended:
+    case GestureState::Cancelled:
+        pinching_ = false;
+        d->scrollViewDidEndZooming(*this, view.get(), zoomScale_);
+        break;
+    default: break;
+    }
+}
 
 void ScrollView::setContentSize(Size size) {
     contentSize_ = size;

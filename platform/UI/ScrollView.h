@@ -1,7 +1,9 @@
 // A view whose content is larger than itself: the content offset is the
 // bounds origin, moved by a pan (also from inside controls), the mouse wheel
 // or setContentOffset; with paging on, a drag settles on a whole page. Animated
-// offsets step on the main run loop's clock.
+// offsets step on the main run loop's clock. With a delegate that answers a
+// view for zooming, the view is scaled by the zoom scale (a pinch, or
+// setZoomScale / zoomToRect) and the content size follows it.
 #pragma once
 
 #include "Foundation/RunLoop.h"
@@ -10,6 +12,7 @@
 namespace vorn::ui {
 
 class PanGestureRecognizer;
+class PinchGestureRecognizer;
 class ScrollView;
 
 class ScrollViewDelegate {
@@ -20,6 +23,9 @@ public:
     virtual void scrollViewDidEndDragging(ScrollView&, bool /*willDecelerate*/) {}
     virtual void scrollViewDidEndDecelerating(ScrollView&) {}
     virtual void scrollViewDidEndScrollingAnimation(ScrollView&) {}
+    virtual std::shared_ptr<View> viewForZoomingInScrollView(ScrollView&) { return nullptr; }
+    virtual void scrollViewWillBeginZooming(ScrollView&, View*) {}
+    virtual void scrollViewDidEndZooming(ScrollView&, View*, double /*scale*/) {}
 };
 
 class ScrollView : public View {
@@ -47,6 +53,18 @@ public:
 
     bool scrollWheel(double dx, double dy) override;
 
+    // Zooming (with a delegate's view for zooming).
+    double zoomScale() const { return zoomScale_; }
+    void setZoomScale(double scale, bool animated = false);
+    double minimumZoomScale() const { return minZoom_; }
+    void setMinimumZoomScale(double scale) { minZoom_ = scale; }
+    double maximumZoomScale() const { return maxZoom_; }
+    void setMaximumZoomScale(double scale) { maxZoom_ = scale; }
+    // Zooms so that `rect` (in the zoomed view's own coordinates) fills the view.
+    void zoomToRect(const Rect& rect, bool animated);
+    bool isZooming() const { return pinching_; }  // a pinch is in progress
+    bool isZoomAnimating() const { return bool(zoomAnimation_); }
+
 protected:
     virtual void didScroll() {}
     void didMoveToSuperview() override {}
@@ -55,6 +73,9 @@ private:
     Point clamp(Point p) const;
     void handlePan();
     void finishAnimation();
+    void applyZoom(double scale, Point offset);
+    void animateZoom(double scale, Point offset);
+    void handlePinch();
 
     Size contentSize_;
     EdgeInsets inset_;
@@ -67,6 +88,11 @@ private:
     TimerHandle animation_;
     Point animFrom_, animTo_;
     double animStart_ = 0;
+    double zoomScale_ = 1, minZoom_ = 1, maxZoom_ = 1;
+    bool pinching_ = false;
+    double pinchStartScale_ = 1;
+    std::shared_ptr<PinchGestureRecognizer> pinch_;
+    TimerHandle zoomAnimation_;
 };
 
 }  // namespace vorn::ui

@@ -1,5 +1,7 @@
 #include "UI/TextField.h"
 
+#include "Foundation/NotificationCenter.h"
+
 #include "UI/Application.h"
 #include "UI/Keyboard.h"
 
@@ -76,8 +78,7 @@ TextField::TextField(Rect frame) : Control(frame) {
     QObject::connect(edit_, &QLineEdit::textChanged, edit_, [this](const QString& text) { acceptedText_ = text.toStdString(); });
     QObject::connect(edit_, &QLineEdit::textEdited, edit_, [this](const QString&) {
         marked_.clear();
-        Keyboard::shared().inputDidChange(*this);
-        sendActions(ControlEvent::EditingChanged);
+        textDidChange();
     });
     applyStyle();
 }
@@ -88,6 +89,13 @@ TextField::~TextField() {
 }
 
 QWidget* TextField::keyInputWidget() const { return edit_; }
+
+void TextField::textDidChange() {
+    auto keep = shared_from_this();
+    Keyboard::shared().inputDidChange(*this);
+    sendActions(ControlEvent::EditingChanged);
+    NotificationCenter::defaultCenter().post(VornTextFieldTextDidChangeNotification, this);
+}
 
 std::string TextField::text() const { return edit_->text().toStdString(); }
 

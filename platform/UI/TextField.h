@@ -15,6 +15,9 @@
 
 class QLineEdit;
 
+// Posted (object: the field) after every committed change of a field's text by the user.
+inline constexpr const char* VornTextFieldTextDidChangeNotification = "VornTextFieldTextDidChangeNotification";
+
 namespace vorn::ui {
 
 class TextField;
@@ -84,6 +87,7 @@ private:
     class Validator;
     void applyStyle();
     void returnPressed();
+    void textDidChange();
 
     QLineEdit* edit_;  // owned by the view's widget
     std::unique_ptr<Filter> filter_;

@@ -1,4 +1,5 @@
 // deckhallctl: read and set the simulated home-screen host's state.
+#include "Deckhall/DKHardwareButtonService.h"
 #include "Deckhall/DKHomeScreenServices.h"
 #include "Foundation/JSON.h"
 #include "Foundation/VornRoot.h"
@@ -18,7 +19,9 @@ const char* kUsage =
     "  set-legibility VARIANT STYLE     wallpaper 0 (lock screen) or 1 (home screen):\n"
     "                                   style 1 or 2; posts the wallpaper-change notice\n"
     "  set-home-button-type N           the device capability (2: no home button)\n"
-    "  refuse-wallpaper-switch 0|1      make wallpaper switches fail (or succeed again)\n";
+    "  refuse-wallpaper-switch 0|1      make wallpaper switches fail (or succeed again)\n"
+    "  press home|lock single|double|long\n"
+    "                                   a press of a hardware button, to the app consuming it\n";
 
 bool number(const std::string& text, std::int64_t& out) {
     try {
@@ -56,6 +59,9 @@ int main(int argc, char** argv) {
         return report(services.update([a](vorn::Dictionary& d) { d.set("HomeButtonType", a); }));
     if (args[0] == "refuse-wallpaper-switch" && args.size() == 2 && number(args[1], a))
         return report(services.update([a](vorn::Dictionary& d) { d.set("RefuseWallpaperSwitch", a != 0); }));
+    if (args[0] == "press" && args.size() == 3 && (args[1] == "home" || args[1] == "lock"))
+        if (auto press = DKHardwareButtonService::pressNamed(args[2]))
+            return report(DKHardwareButtonService::postSystemPress(args[1] == "home" ? kDKButtonKindHome : kDKButtonKindLock, *press));
     std::fputs(kUsage, stderr);
     return 64;
 }

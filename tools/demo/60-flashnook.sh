@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Flashnook: the camera headless on a fresh root runs its demo script (the
-# grid, one effect, three stills, a camera switch) and snaps each screen into
+# grid, each effect, three stills on the shelf, a photo opened, shared and
+# deleted, a camera switch) and snaps each screen into
 # build/default/snapshots/flashnook/; the stills land in the root's library.
 set -euo pipefail
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"

@@ -116,6 +116,16 @@ TEST_P(TaskSessionTest, ProgressAndNotificationsTravelBothWays) {
     EXPECT_EQ(result->text, "done");
 }
 
+TEST_P(TaskSessionTest, ANotificationSentBeforeTheRequestLeftFollowsIt) {
+    connect();
+    auto op = send(std::make_shared<WaitRequest>());
+    op->sendNotification("finish", {{"text", "early"}});  // the request is not on the wire yet
+    ASSERT_TRUE(finish(op));
+    auto result = std::dynamic_pointer_cast<EchoResultObject>(op->resultObject());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->text, "early");
+}
+
 TEST_P(TaskSessionTest, SessionNotificationsAndServerUserInfoReachTheClient) {
     server->setUserInfo(vorn::Dictionary{{"BaseStudent", "s1"}});
     connect();

@@ -72,6 +72,23 @@ TEST_F(KIPAlertTest, TrustedService_ShowsTheAlertAndItsAnswerComesBack) {
     EXPECT_EQ(answers, (std::vector<unsigned long>{vorn::kSystemAlertAlternateResponse}));
 }
 
+TEST_F(KIPAlertTest, TypedTextComesBackWithTheAnswerUntilTheAlertIsReleased) {
+    ASSERT_EQ(start(true), std::nullopt);
+    auto handle = client->createNotification({{vorn::kSystemAlertTextFieldTitlesKey, "Pincode"}}, 0,
+                                             vorn::kSystemAlertPlainAlertLevel | vorn::kSystemAlertSecureTextFieldFlag);
+    ASSERT_TRUE(handle);
+    std::optional<vorn::Dictionary> typed;
+    client->addResponseSource(*handle, [&](vorn::SystemAlertHandle h, unsigned long) { typed = client->responseDictionary(h); });
+    ASSERT_TRUE(loop.runUntil([&] { return recorder->liveAlerts().size() == 1; }, 5.0));
+    EXPECT_EQ(recorder->alerts().front().flags & vorn::kSystemAlertSecureTextFieldFlag, vorn::kSystemAlertSecureTextFieldFlag);
+    recorder->respond(recorder->liveAlerts().front(), vorn::kSystemAlertDefaultResponse,
+                      {{vorn::kSystemAlertTextFieldValuesKey, "4829"}});
+    ASSERT_TRUE(loop.runUntil([&] { return typed.has_value(); }, 5.0));
+    EXPECT_EQ(typed->string(vorn::kSystemAlertTextFieldValuesKey), "4829");
+    client->releaseNotification(*handle);
+    EXPECT_TRUE(client->responseDictionary(*handle).empty());
+}
+
 TEST_F(KIPAlertTest, Cancelled_WithdrawnAtTheService) {
     ASSERT_EQ(start(true), std::nullopt);
     auto handle = show();
