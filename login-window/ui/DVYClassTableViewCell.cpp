@@ -1,6 +1,7 @@
 #include "DVYClassTableViewCell.h"
 
-#include "DVYGridAvatarSupport.h"
+#include "DVYContactCache.h"
+#include "DVYMonogrammerSupport.h"
 #include "DVYLocalizedString.h"
 #include "DVYStyle.h"
 #include "DVYUIStyle.h"
@@ -26,16 +27,16 @@ DVYClassTableViewCell::ContactMap contactsForInstructors(const std::map<std::str
     for (const std::string& key : {kInstructor1, kInstructor2}) {
         auto it = instructors.find(key);
         if (it != instructors.end()) {
-            out[key] = DVYGridAvatarSupport::contactForUser(*it->second, true);
+            out[key] = DVYContactCache::sharedInstance().contactForUser(*it->second, true);
         } else if (key == kInstructor1) {
             // No first instructor: the silhouette placeholder, whatever the second is.
             auto placeholder = LYUser::make();
             placeholder->setUsername("silhouette_user");
-            out[kInstructor1] = DVYGridAvatarSupport::contactForUser(*placeholder, false);
+            out[kInstructor1] = DVYContactCache::sharedInstance().contactForUser(*placeholder, false);
             break;
         }
     }
-    if (out.size() == 1) out[kGroupImage] = DVYGridAvatarSupport::contactWithGroupImage();
+    if (out.size() == 1) out[kGroupImage] = DVYContactCache::sharedInstance().contactWithGroupImage();
     return out;
 }
 

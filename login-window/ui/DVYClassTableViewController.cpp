@@ -2,7 +2,8 @@
 
 #include "DVYClassTableViewCell.h"
 #include "DVYClassUserGridViewController.h"
-#include "DVYGridAvatarSupport.h"
+#include "DVYContactCache.h"
+#include "DVYMonogrammerSupport.h"
 #include "DVYLocalizedString.h"
 #include "DVYLog.h"
 #include "DVYRosterhub.h"
@@ -291,7 +292,7 @@ std::shared_ptr<TableViewCell> DVYClassTableViewController::cellForRow(TableView
         if (!cell) cell = std::make_shared<DVYUserTableViewCell>();
         const auto& user = (*recentUsers_)[std::size_t(indexPath.row)];
         cell->setUserInfo(user);
-        cell->setContact(DVYGridAvatarSupport::contactForUser(*user, false));
+        cell->setContact(DVYContactCache::sharedInstance().contactForUser(*user, false));
         cell->setAlpha(1);
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
         cell->setSeparatorViewHidden(last);

@@ -2,7 +2,8 @@
 
 #include "Contacts/PersonNameFormatter.h"
 #include "DVYCollectionViewStyle.h"
-#include "DVYGridAvatarSupport.h"
+#include "DVYContactCache.h"
+#include "DVYMonogrammerSupport.h"
 #include "DVYStyle.h"
 #include "DVYUIStyle.h"
 #include "Foundation/LocalizedStrings.h"
@@ -91,7 +92,7 @@ void DVYUserGridViewCell::layoutSubviews() {
     const Rect frame = this->frame();
     const double side = std::min(frame.size.width, frame.size.height);
     double diameter = 0;
-    for (double d : DVYGridAvatarSupport::supportedMonogramDiametersSortedInDescendingOrder())
+    for (double d : DVYMonogrammerSupport::supportedMonogramDiametersSortedInDescendingOrder())
         if (d <= side) {
             diameter = d;
             break;

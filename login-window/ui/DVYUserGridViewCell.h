@@ -2,7 +2,7 @@
 // of the name under it (or a spinner while that user signs in).
 //
 //   cell->setUserInfo(user);
-//   cell->setContact(DVYGridAvatarSupport::contactForUser(*user, false));
+//   cell->setContact(DVYContactCache::sharedInstance().contactForUser(*user, false));
 //   cell->setClassID(42);                // name lookups of that class
 //
 // Names are chosen at layout. Main thread only.

@@ -1,6 +1,7 @@
 #include "DVYUserGridViewController.h"
 
-#include "DVYGridAvatarSupport.h"
+#include "DVYContactCache.h"
+#include "DVYMonogrammerSupport.h"
 #include "DVYLocalizedString.h"
 #include "DVYLog.h"
 #include "DVYRosterhub.h"
@@ -142,7 +143,7 @@ std::shared_ptr<CollectionViewCell> DVYUserGridViewController::cellForItem(Colle
     cell->setAvatarAlpha(1);
     const auto& user = arrangedObjects_[std::size_t(indexPath.row)];
     cell->setUserInfo(user);
-    cell->setContact(DVYGridAvatarSupport::contactForUser(*user, false));
+    cell->setContact(DVYContactCache::sharedInstance().contactForUser(*user, false));
     configureCell(*cell);
     return cell;
 }

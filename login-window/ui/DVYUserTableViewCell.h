@@ -3,7 +3,7 @@
 // in, with its own thin separator.
 //
 //   cell->setUserInfo(user);
-//   cell->setContact(DVYGridAvatarSupport::contactForUser(*user, false));
+//   cell->setContact(DVYContactCache::sharedInstance().contactForUser(*user, false));
 //
 // The name is chosen at layout. Main thread only.
 #pragma once

@@ -3,6 +3,7 @@
 // directions, class pictures, the edge fading, and PNGs.
 #include "DVYClassTableViewCell.h"
 #include "DVYClassTableViewController.h"
+#include "DVYContactCache.h"
 #include "DVYClassUserGridViewController.h"
 #include "DoorveyGridTestSupport.h"
 #include "DVYNavigationController.h"
@@ -221,14 +222,16 @@ TEST_F(ClassTable, ClassPicturesByInstructors) {
         std::string name;
         LYUserArray instructors;
         std::vector<std::string> keys;
-        std::vector<std::string> avatarGivenNames;  // "" the group record
+        std::vector<std::string> avatar;  // what the avatar draws, in order
     };
     auto ida = person("Ida", "Wells"), tom = person("Tom", "Hart");
+    ida->setIdentifier("i1");
+    tom->setIdentifier("i2");
     const Case cases[] = {
-        {"none", {}, {"group_image_key", "instructor1_key"}, {"", ""}},
-        {"one", {ida}, {"group_image_key", "instructor1_key"}, {"", "Ida"}},
-        {"two", {ida, tom}, {"instructor1_key", "instructor2_key"}, {"Ida", "Tom"}},
-        {"missing first", {nullptr, tom}, {"group_image_key", "instructor1_key"}, {"", ""}},
+        {"none", {}, {"group_image_key", "instructor1_key"}, {"group", "silhouette"}},
+        {"one", {ida}, {"group_image_key", "instructor1_key"}, {"group", "ida"}},
+        {"two", {ida, tom}, {"instructor1_key", "instructor2_key"}, {"ida", "tom"}},
+        {"missing first", {nullptr, tom}, {"group_image_key", "instructor1_key"}, {"group", "silhouette"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,9 +241,15 @@ TEST_F(ClassTable, ClassPicturesByInstructors) {
         std::vector<std::string> keys;
         for (const auto& [key, contact] : cell.contactByIdentifier()) keys.push_back(key);
         EXPECT_EQ(keys, c.keys);
+        auto& cache = DVYContactCache::sharedInstance();
         std::vector<std::string> shown;
-        for (const auto& contact : cell.avatarView().contacts()) shown.push_back(contact->givenName());
-        EXPECT_EQ(shown, c.avatarGivenNames);
+        for (const auto& contact : cell.avatarView().contacts()) {
+            if (contact == cache.contactWithGroupImage()) shown.push_back("group");
+            else if (contact == cache.contactForUser(*ida, true)) shown.push_back("ida");
+            else if (contact == cache.contactForUser(*tom, true)) shown.push_back("tom");
+            else shown.push_back("silhouette");
+        }
+        EXPECT_EQ(shown, c.avatar);
         const int updates = cell.pictureUpdates();
         cell.setClassInfo(cls);  // the same object: nothing rebuilt
         EXPECT_EQ(cell.pictureUpdates(), updates);
