@@ -6,6 +6,7 @@
 
 #include "DVYNavigationViewControllerProtocol.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,8 +36,59 @@ public:
     // Whether the login service lists recent users, and the screen the root
     // screen's bottom-left button opens (the recent users or the class
     // roster); nullptr when there is none.
-    virtual bool hasRecentUsers() { return false; }
+    virtual bool hasRecentUsers() { return !loginServiceRecentUsers().empty(); }
     virtual DVYScreen viewControllerOnTopOfRootViewController() { return nullptr; }
+    // The choice's reading of the roster and the login service's recent
+    // users; every answer is derived anew on each call.
+    //   class-configuration state: 0 no classes and no students, 1 two or more
+    //   classes, 2 one class, 3 students but no classes; flow = 2 x state + (recent users ? 1 : 0).
+    virtual int classConfigState() const;
+    int recentUserState() { return hasRecentUsers() ? 1 : 0; }
+    int viewControllerStackFlow() { return 2 * classConfigState() + recentUserState(); }
+    // The login service's recent users (device user records), as last fetched.
+    static void setRecentUsersSource(std::function<LYUserArray()> source);
+    static LYUserArray loginServiceRecentUsers();
+    // The recent users a recent-user grid shows: without a class configuration
+    // as listed; with one, auditors dropped and roster students in their users' places.
+    virtual std::shared_ptr<const LYUserArray> recentUsers();
+    virtual bool haveStudentsWithNoClasses() { return classConfigState() == 3; }
+    // The n most recently logged in (by last login, newest first) when there
+    // are more than n, else all in the service's order; empty when none.
+    virtual LYUserArray mostRecentLoggedInUsersWithCount(std::int64_t count);
+    virtual std::string classFooterButtonTitle();
+
+    // The first recent user logged out by an error: with managed credentials
+    // (a password screen) or without (an alert). Reading consumes nothing.
+    std::shared_ptr<LYUser> userWithLogoutError(bool managedCredentials);
+    // What the gate calls once it applied a stack, and once it presented the
+    // logout-error alert: each clears the error it showed, counted once.
+    virtual void didApplyViewControllerStack(const DVYScreenStack& stack);
+    virtual void didPresentLogoutErrorAlert();
+
+    // The registered recent-users screens; a screen registered below the top
+    // refreshes when it is next about to appear.
+    virtual void updateRecentUsersViewController(const DVYScreen& screen);
+    std::size_t flaggedRecentUsersViewControllerCount() const { return recentUsersViewControllers_.size(); }
+    void reset();
+
+protected:
+    void addRecentUsersScreen(const DVYScreen& screen);
+    void removeRecentUsersScreen(const DVYScreen& screen);
+    // Marks every registered screen for a refresh and refreshes the top one;
+    // false (and the lists emptied) when there is nothing left to show them for.
+    bool markRecentUsersScreensForUpdate(const DVYScreen& top);
+
+private:
+    void consumeLogoutError(const std::shared_ptr<LYUser>& user);
+    std::vector<DVYScreen> notUpdatedRecentUsersViewControllers_;
+    std::vector<DVYScreen> recentUsersViewControllers_;
+};
+
+// A screen that refreshes its users when the stack choice asks.
+class DVYRecentUsersViewing {
+public:
+    virtual ~DVYRecentUsersViewing() = default;
+    virtual void update() = 0;
 };
 
 // A named screen with fixed hooks: the stand-in's screens, and tests'.

@@ -47,10 +47,18 @@ void DVYUIUpdateSupport::setViewControllerStackAnimated(bool animated, bool defe
     }
     uiUpdatePending_ = false;
     auto& setup = DVYSetupController::sharedController();
-    if (environment_.navigation) environment_.navigation->setViewControllers(setup.viewControllerStack(), animated);
+    // Reading the stack and the alert consumes nothing; what was shown is consumed once applied.
+    if (environment_.navigation) {
+        DVYScreenStack stack = setup.viewControllerStack();
+        environment_.navigation->setViewControllers(stack, animated);
+        setup.didApplyViewControllerStack(stack);
+    }
     if (auto alert = setup.alertForPossibleLogoutError()) {
         ui().notice("Presenting an alert for logout error");
-        if (environment_.navigation) environment_.navigation->presentAlert(alert->title, alert->message, true);
+        if (environment_.navigation) {
+            environment_.navigation->presentAlert(alert->title, alert->message, true);
+            setup.didPresentLogoutErrorAlert();
+        }
     }
 }
 

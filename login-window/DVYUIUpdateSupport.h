@@ -49,6 +49,7 @@ public:
             updateSceneClientSettings;
     };
     void setEnvironment(Environment environment) { environment_ = std::move(environment); }
+    DVYNavigationHost* navigationHost() const { return environment_.navigation; }
 
     void setViewControllerStackAnimated(bool animated, bool deferrable);
     bool presentUserLimitIsReachedAlertIfNeeded();

@@ -273,19 +273,8 @@ void DVYQuorvinIDSignInViewController::presentPasscodeViewControllerForUser(cons
                                                                            std::function<void()> passcodeViewDidAppearAction,
                                                                            std::function<void()> passcodeCanceledAction,
                                                                            EnteredAction passcodeEnteredAction) {
-    NavigationController* navigation = navigationController();
-    if (!navigation) {
-        if (passcodeCanceledAction) passcodeCanceledAction();
-        return;
-    }
-    auto student = DVYRosterhub::sharedInstance().studentForUsername(user.name);
-    if (!student) {
-        student = LYUser::make();
-        student->setUsername(user.name);
-    }
-    student->updateFromPlatformUser(user);
-    DVYUserLoginPasswordViewController::presentInNavigationController(*navigation, student, std::move(passcodeViewDidAppearAction),
-                                                                      std::move(passcodeCanceledAction), std::move(passcodeEnteredAction));
+    DVYUserLoginPasswordViewController::presentForPlatformUser(navigationController(), user, std::move(passcodeViewDidAppearAction),
+                                                               std::move(passcodeCanceledAction), std::move(passcodeEnteredAction));
 }
 
 void DVYQuorvinIDSignInViewController::setHeaderTitle() {

@@ -1,6 +1,7 @@
 #include "DVYUserLoginPasswordViewController.h"
 
 #include "DVYLog.h"
+#include "DVYRosterhub.h"
 
 DVYUserLoginPasswordViewController::DVYUserLoginPasswordViewController() : DVYViewController("DVYUserLoginPasswordViewController") {}
 
@@ -51,4 +52,22 @@ void DVYUserLoginPasswordViewController::passcodeLockViewCancelButtonPressed(DHU
 void DVYUserLoginPasswordViewController::passcodeLockViewPasscodeEntered(DHUIPasscodeLockView& keypad) {
     DVYLog(DVYLogCategory::UIBehavior).notice("Password entered");
     if (entered_) entered_(vorn::SecretData::fromString(keypad.passcode()), passcodeViewController_);
+}
+
+void DVYUserLoginPasswordViewController::presentForPlatformUser(vorn::ui::NavigationController* navigation, const vorn::UMUser& user,
+                                                               std::function<void()> passcodeViewDidAppearAction,
+                                                               std::function<void()> passcodeCanceledAction,
+                                                               DVYAuthenticationControllerDelegate::EnteredAction passcodeEnteredAction) {
+    if (!navigation) {
+        if (passcodeCanceledAction) passcodeCanceledAction();
+        return;
+    }
+    auto student = DVYRosterhub::sharedInstance().studentForUsername(user.name);
+    if (!student) {
+        student = LYUser::make();
+        student->setUsername(user.name);
+    }
+    student->updateFromPlatformUser(user);
+    presentInNavigationController(*navigation, student, std::move(passcodeViewDidAppearAction), std::move(passcodeCanceledAction),
+                                  std::move(passcodeEnteredAction));
 }

@@ -17,6 +17,11 @@ public:
     static std::shared_ptr<DVYUserLoginPasswordViewController> presentInNavigationController(
         vorn::ui::NavigationController& navigation, std::shared_ptr<LYUser> user, std::function<void()> passcodeViewDidAppearAction,
         std::function<void()> passcodeCanceledAction, DVYAuthenticationControllerDelegate::EnteredAction passcodeEnteredAction);
+    // The login flow's request for a device user: the roster's student of that
+    // name (or a new user) with the device's properties; no navigation cancels.
+    static void presentForPlatformUser(vorn::ui::NavigationController* navigation, const vorn::UMUser& user,
+                                       std::function<void()> passcodeViewDidAppearAction, std::function<void()> passcodeCanceledAction,
+                                       DVYAuthenticationControllerDelegate::EnteredAction passcodeEnteredAction);
 
     int style() const { return style_; }
     const std::shared_ptr<LYUser>& userInfo() const { return userInfo_; }

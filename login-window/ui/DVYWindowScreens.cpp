@@ -50,21 +50,3 @@ void DVYGettingReadyViewController::viewDidLayoutSubviews() {
     layoutHeader(*header_, *view(), top);
 }
 
-namespace {
-std::shared_ptr<DVYQuorvinIDSignInViewController> makeRootScreen() {
-    auto screen = std::make_shared<DVYQuorvinIDSignInViewController>();
-    screen->setDelegate(&DVYSignInController::sharedController());
-    return screen;
-}
-}  // namespace
-
-DVYScreenStack DVYWindowSetupController::viewControllerStack() { return {makeRootScreen()}; }
-
-DVYScreenStack DVYWindowSetupController::viewControllerStackForAssignedUser(const std::shared_ptr<LYUser>& user,
-                                                                            const std::shared_ptr<const LYClass>&) {
-    return {makeRootScreen(), std::make_shared<DVYAssignedUserWelcomeViewController>(user)};
-}
-
-DVYAlert DVYWindowSetupController::alertForUserLimitReached() {
-    return {DVYLocalizedString("USER_LIMIT_REACHED_TITLE"), DVYLocalizedString("USER_LIMIT_REACHED_MESSAGE")};
-}

@@ -1,12 +1,11 @@
-// The screens the window shows until the full stack choice is built: the
-// assigned student's welcome screen and the getting-ready screen, and the
-// stack choice that puts them above the sign-in root screen.
+// The assigned student's welcome screen and the getting-ready screen.
 #pragma once
 
 #include "DVYMajorViewController.h"
 #include "DVYPaneHeaderView.h"
 #include "DVYLocalizedString.h"
 #include "DVYSetupController.h"
+#include "DVYWindowSetupController.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,16 +35,5 @@ private:
     std::shared_ptr<DVYPaneHeaderView> header_;
 };
 
-class DVYWindowSetupController final : public DVYSetupController {
-public:
-    DVYScreenStack viewControllerStack() override;
-    DVYScreenStack viewControllerStackForAssignedUser(const std::shared_ptr<LYUser>& user,
-                                                      const std::shared_ptr<const LYClass>& inClass) override;
-    std::optional<DVYAlert> alertForPossibleLogoutError() override { return std::nullopt; }
-    DVYAlert alertForUserLimitReached() override;
-    void addRecentUsersViewController(const DVYScreen&) override {}
-    void removeRecentUsersViewController(const DVYScreen&) override {}
-    void updateRecentUsersViewControllersIfNeeded() override {}
-};
 
 // The login window's texts ("SIGN_IN", "GUEST", ...) come from DVYLocalizedString.

@@ -100,6 +100,10 @@ TEST_F(DoorveyScreens, TheBaseScreenInBothLegibilityStyles) {
         setLegibility(style);
         std::shared_ptr<DVYNavigationController> navigation;
         auto window = showRoot(navigation);
+        // Two classes: the class roster table above the root screen.
+        ASSERT_EQ(navigation->viewControllers().size(), 2u);
+        navigation->popToRootViewController(false);
+        ui.advanceBy(0.5);
         auto screen = std::dynamic_pointer_cast<DVYQuorvinIDSignInViewController>(navigation->NavigationController::topViewController());
         ASSERT_TRUE(screen);
         ASSERT_TRUE(screen->bottomLeftVibrantButton());

@@ -1,0 +1,114 @@
+#include "DVYClassTableViewCell.h"
+
+#include "DVYContactCache.h"
+#include "DVYMonogrammerSupport.h"
+#include "DVYLocalizedString.h"
+#include "DVYStyle.h"
+#include "DVYUIStyle.h"
+
+using namespace vorn::ui;
+
+namespace {
+
+constexpr double kAvatarDiameter = 45;
+const std::string kInstructor1 = "instructor1_key", kInstructor2 = "instructor2_key", kGroupImage = "group_image_key";
+
+std::map<std::string, std::shared_ptr<LYUser>> instructorsInClass(const LYClass* cls) {
+    std::map<std::string, std::shared_ptr<LYUser>> out;
+    if (!cls) return out;
+    const auto& instructors = cls->instructors();
+    if (!instructors.empty() && instructors[0]) out[kInstructor1] = instructors[0];
+    if (instructors.size() >= 2 && instructors[1]) out[kInstructor2] = instructors[1];
+    return out;
+}
+
+DVYClassTableViewCell::ContactMap contactsForInstructors(const std::map<std::string, std::shared_ptr<LYUser>>& instructors) {
+    DVYClassTableViewCell::ContactMap out;
+    for (const std::string& key : {kInstructor1, kInstructor2}) {
+        auto it = instructors.find(key);
+        if (it != instructors.end()) {
+            out[key] = DVYContactCache::sharedInstance().contactForUser(*it->second, true);
+        } else if (key == kInstructor1) {
+            // No first instructor: the silhouette placeholder, whatever the second is.
+            auto placeholder = LYUser::make();
+            placeholder->setUsername("silhouette_user");
+            out[kInstructor1] = DVYContactCache::sharedInstance().contactForUser(*placeholder, false);
+            break;
+        }
+    }
+    if (out.size() == 1) out[kGroupImage] = DVYContactCache::sharedInstance().contactWithGroupImage();
+    return out;
+}
+
+}  // namespace
+
+DVYClassTableViewCell::DVYClassTableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
+    : TableViewCell(style, std::move(reuseIdentifier)) {
+    setBackgroundColor(Color::clear());
+    contentView()->setBackgroundColor(Color::clear());
+    separatorView_ = std::make_shared<View>();
+    separatorView_->setBackgroundColor(DVYUIColor(DVYStyle::sharedStyle().tableViewSeperatorColor()));
+    separatorView_->setHidden(true);
+    contentView()->addSubview(separatorView_);
+    textLabel()->setFont(Font::preferredFont(TextStyle::Body));
+    avatarView_ = std::make_shared<vorn::contacts::ContactAvatarView>(Rect(0, 0, kAvatarDiameter, kAvatarDiameter));
+    contentView()->addSubview(avatarView_);
+    setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+}
+
+void DVYClassTableViewCell::setSeparatorViewHidden(bool hidden) {
+    if (hidden == isSeparatorViewHidden_) return;
+    isSeparatorViewHidden_ = hidden;
+    separatorView_->setHidden(hidden);
+}
+
+void DVYClassTableViewCell::setClassInfo(std::shared_ptr<const LYClass> classInfo) {
+    if (classInfo == classInfo_) return;
+    classInfo_ = std::move(classInfo);
+    instructorByIdentifier_ = instructorsInClass(classInfo_.get());
+    contactByIdentifier_ = contactsForInstructors(instructorByIdentifier_);
+    updateImage();
+    updateName();
+}
+
+void DVYClassTableViewCell::updateName() {
+    textLabel()->setTextColor(DVYUIColor(DVYStyle::sharedStyle().overallTextColor()));
+    const std::string name = classInfo_ ? classInfo_->className() : std::string();
+    textLabel()->setText(name.empty() ? DVYLocalizedString("UNKNOWN_CLASS_NAME") : name);
+}
+
+void DVYClassTableViewCell::updateImage() {
+    ++pictureUpdates_;
+    std::vector<std::shared_ptr<vorn::contacts::Contact>> contacts;
+    auto group = contactByIdentifier_.find(kGroupImage), first = contactByIdentifier_.find(kInstructor1);
+    if (group != contactByIdentifier_.end() && first != contactByIdentifier_.end()) {
+        contacts = {group->second, first->second};
+    } else {
+        for (const std::string& key : {kInstructor1, kInstructor2, kGroupImage})
+            if (auto it = contactByIdentifier_.find(key); it != contactByIdentifier_.end()) contacts.push_back(it->second);
+    }
+    avatarView_->setContacts(std::move(contacts));
+}
+
+void DVYClassTableViewCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    if (!avatarView_ || !separatorView_) return;  // during set-up
+    const Rect bounds = this->bounds();
+    const double inset = DVYStyle::sharedStyle().tableViewContentInset().left;
+    Label& label = *textLabel();
+    const Rect labelFrame = label.frame();
+    const double avatarY = (bounds.size.height - kAvatarDiameter) / 2;
+    double separatorX;
+    if (DVYIsRightToLeft()) {
+        const double accessoryRight = accessoryView() ? accessoryView()->frame().maxX() : inset;
+        avatarView_->setFrame(Rect(bounds.size.width - kAvatarDiameter - inset, avatarY, kAvatarDiameter, kAvatarDiameter));
+        label.setFrame(Rect(accessoryRight, labelFrame.origin.y, bounds.size.width - kAvatarDiameter - 2 * inset - accessoryRight, labelFrame.size.height));
+        separatorX = accessoryRight + 15;
+    } else {
+        avatarView_->setFrame(Rect(inset, avatarY, kAvatarDiameter, kAvatarDiameter));
+        const double x = inset + kAvatarDiameter + inset;
+        label.setFrame(Rect(x, labelFrame.origin.y, bounds.size.width - x, labelFrame.size.height));
+        separatorX = x;
+    }
+    separatorView_->setFrame(Rect(separatorX, label.frame().size.height - 0.5, label.frame().size.width - 15, 0.5));
+}

@@ -1,0 +1,272 @@
+// The class roster table and its rows: sections and rows per flow, group and
+// class order, the recent-users section's refresh, section headers in both
+// directions, class pictures, the edge fading, and PNGs.
+#include "DVYClassTableViewCell.h"
+#include "DVYClassTableViewController.h"
+#include "DVYContactCache.h"
+#include "DVYClassUserGridViewController.h"
+#include "DoorveyGridTestSupport.h"
+#include "DVYNavigationController.h"
+#include "DVYRosterhub.h"
+#include "DVYSetupController.h"
+#include "DVYUIUpdateSupport.h"
+#include "DVYUserTableViewCell.h"
+#include "Foundation/TestRunLoop.h"
+#include "Foundation/VornRoot.h"
+#include "OrvelleKit/OVKConstants.h"
+#include "UI/Window.h"
+#include "UI/testing/UITestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace vorn::ui;
+
+namespace {
+
+std::shared_ptr<LYUser> person(const std::string& given, const std::string& family) {
+    auto user = LYUser::make();
+    user->setGivenName(given);
+    user->setFamilyName(family);
+    user->setDisplayName(given + " " + family);
+    user->setUsername(given + "." + family);
+    return user;
+}
+
+std::shared_ptr<const LYClass> course(const std::string& name, const std::string& id, LYUserArray instructors = {}) {
+    return std::make_shared<const LYClass>(LYUserArray{person("Ada", "Lovelace"), person("Ben", "Okafor")}, std::move(instructors), name, id);
+}
+
+// The stack choice's answers the table asks for.
+class TableSetup final : public DVYSetupController {
+public:
+    bool studentsWithNoClasses = false;
+    LYUserArray recent;
+    std::int64_t askedCount = 0;
+    DVYScreenStack viewControllerStack() override { return {}; }
+    DVYScreenStack viewControllerStackForAssignedUser(const std::shared_ptr<LYUser>&, const std::shared_ptr<const LYClass>&) override { return {}; }
+    std::optional<DVYAlert> alertForPossibleLogoutError() override { return std::nullopt; }
+    DVYAlert alertForUserLimitReached() override { return {"Limit", "No more users"}; }
+    void addRecentUsersViewController(const DVYScreen&) override {}
+    void removeRecentUsersViewController(const DVYScreen&) override {}
+    void updateRecentUsersViewControllersIfNeeded() override {}
+    bool haveStudentsWithNoClasses() override { return studentsWithNoClasses; }
+    LYUserArray mostRecentLoggedInUsersWithCount(std::int64_t count) override {
+        askedCount = count;
+        LYUserArray out = recent;
+        if (out.size() > std::size_t(count)) out.resize(std::size_t(count));
+        return out;
+    }
+    std::string classFooterButtonTitle() override { return "Classes"; }
+};
+
+vorn::Dictionary studentsOnlyRoster() {
+    vorn::Array users{vorn::Dictionary{{kOVKEDUUserIdentifierKey, "s1"}, {kOVKEDUUserQuorvinIDKey, "ada"}, {kOVKEDUUserNameKey, "Ada Lovelace"},
+                                       {kOVKEDUUserGivenNameKey, "Ada"}, {kOVKEDUUserFamilyNameKey, "Lovelace"}},
+                      vorn::Dictionary{{kOVKEDUUserIdentifierKey, "s2"}, {kOVKEDUUserQuorvinIDKey, "ben"}, {kOVKEDUUserNameKey, "Ben Okafor"},
+                                       {kOVKEDUUserGivenNameKey, "Ben"}, {kOVKEDUUserFamilyNameKey, "Okafor"}}};
+    return vorn::Dictionary{{kOVKEDUUsersKey, users}, {kOVKEDUGroupsKey, vorn::Array{}}, {"LYSchoolNameKey", "Hill School"}};
+}
+
+vorn::Dictionary rosterWithStudents() {
+    vorn::Dictionary roster = studentsOnlyRoster();
+    roster.set(kOVKEDUGroupsKey, vorn::Array{vorn::Dictionary{
+        {kOVKEDUGroupBeaconIDKey, 1}, {kOVKEDUGroupNameKey, "Biology"}, {kOVKEDUGroupMemberIdentifiersKey, vorn::Array{"s1", "s2"}}}});
+    return roster;
+}
+
+class ClassTable : public DoorveyGridScreenTest {
+protected:
+    TableSetup setup;
+    void SetUp() override { start(setup); }
+    std::shared_ptr<DVYClassTableViewController> show(std::optional<DVYClassGroupDictionary> groups) {
+        auto table = DVYClassTableViewController::make();
+        table->setClassProviderWithGroupDictionary(std::move(groups));
+        showStack({std::make_shared<DVYClassTableViewController>(), table});
+        return table;
+    }
+    static std::vector<std::pair<std::string, int>> sections(DVYClassTableViewController& table) {
+        std::vector<std::pair<std::string, int>> out;
+        auto& view = *table.tableView();
+        for (int s = 0; s < table.numberOfSections(view); ++s) out.emplace_back(table.titleForHeaderInSection(view, s), table.numberOfRowsInSection(view, s));
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(ClassTable, SectionsAndRowsPerFlow) {
+    const LYUserArray recents{person("Zoe", "Adams"), person("Carl", "Berg")};
+    const std::map<std::string, LYClassArray> groups{{"Science", {course("Biology", "1"), course("Chemistry", "2")}},
+                                                     {"arts", {course("Art", "3")}}};
+    const std::map<std::string, LYClassArray> oneClass{{"Science", {course("Biology", "1")}}};
+    struct Case {
+        int flow;
+        std::map<std::string, LYClassArray> groups;
+        bool recent, studentsOnly;
+        std::vector<std::pair<std::string, int>> expected;
+    };
+    const Case cases[] = {
+        {2, groups, false, false, {{"arts", 1}, {"Science", 2}}},
+        {3, groups, true, false, {{"Recent Users", 2}, {"arts", 1}, {"Science", 2}}},
+        {4, oneClass, false, false, {{"Science", 1}}},
+        {5, oneClass, true, false, {{"Recent Users", 2}, {"Science", 1}}},
+        {6, {}, false, true, {{"All Classes", 1}}},
+        {7, {}, true, true, {{"Recent Users", 2}, {"All Classes", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("flow " + std::to_string(c.flow));
+        setup.recent = c.recent ? recents : LYUserArray{};
+        setup.studentsWithNoClasses = c.studentsOnly;
+        DVYRosterhub::sharedInstance().setClassConfiguration(c.studentsOnly ? LYClassConfiguration::make(studentsOnlyRoster()) : nullptr);
+        auto table = show(c.groups.empty() ? std::nullopt : std::optional(DVYClassTableViewController::groupDictionaryFromClassGroups(c.groups)));
+        EXPECT_EQ(sections(*table), c.expected);
+        EXPECT_EQ(table->haveRecentUsersSection(), c.recent);
+        EXPECT_EQ(setup.askedCount, 8);
+        ui.snapshot(*window, "ClassTableViewController-flow" + std::to_string(c.flow));
+    }
+}
+
+TEST_F(ClassTable, AllStudentsClassOpensAGridWithEnglishNaming) {
+    setup.studentsWithNoClasses = true;
+    DVYRosterhub::sharedInstance().setClassConfiguration(LYClassConfiguration::make(studentsOnlyRoster()));
+    auto table = show(std::nullopt);
+    auto cell = std::dynamic_pointer_cast<DVYClassTableViewCell>(table->tableView()->cellForRow({0, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->textLabel()->text(), "All Students");
+    table->tableView()->tapRow({0, 0});
+    ui.advanceBy(0.6);
+    auto grid = std::dynamic_pointer_cast<DVYClassUserGridViewController>(navigation->topViewController());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->classID(), kDVYAllStudentsClassID);
+    EXPECT_TRUE(grid->enableEnglishLocaleNaming());
+    EXPECT_EQ(grid->students()->size(), DVYRosterhub::sharedInstance().students().size());
+    EXPECT_EQ(grid->headerTitle(), "All Students");
+    EXPECT_EQ(grid->footerButtonTitle(), "Classes");
+}
+
+TEST_F(ClassTable, ClassesSortByLocalizedStandardNameAndRecentUsersByContactName) {
+    const std::map<std::string, LYClassArray> groups{{"G", {course("Class 10", "1"), course("class 9", "2"), course("Algebra", "3")}}};
+    LYUserArray recents;
+    for (int i = 0; i < 20; ++i) recents.push_back(person(std::string(1, char('T' - (i % 20))) + "name", "X"));
+    setup.recent = recents;
+    auto table = show(DVYClassTableViewController::groupDictionaryFromClassGroups(groups));
+    ASSERT_TRUE(table->recentUsers());
+    ASSERT_EQ(table->recentUsers()->size(), 8u);  // the 8 most recent, of 20
+    for (std::size_t i = 1; i < 8; ++i) EXPECT_LT((*table->recentUsers())[i - 1]->givenName(), (*table->recentUsers())[i]->givenName());
+    auto& view = *table->tableView();
+    std::vector<std::string> names;
+    for (int r = 0; r < 3; ++r)
+        names.push_back(std::dynamic_pointer_cast<DVYClassTableViewCell>(table->cellForRow(view, {1, r}))->classInfo()->className());
+    EXPECT_EQ(names, (std::vector<std::string>{"Algebra", "class 9", "Class 10"}));
+    ui.snapshot(*window, "ClassTableViewController-recent-users");
+}
+
+TEST_F(ClassTable, RecentUsersRefreshInsertsReloadsDeletesOrPops) {
+    const std::map<std::string, LYClassArray> groups{{"Science", {course("Biology", "1")}}};
+    auto table = show(DVYClassTableViewController::groupDictionaryFromClassGroups(groups));
+    EXPECT_FALSE(table->haveRecentUsersSection());
+    setup.recent = {person("Ada", "Lovelace")};
+    table->update();
+    EXPECT_EQ(table->lastRecentUsersChange(), "insert");
+    EXPECT_EQ(sections(*table).front(), (std::pair<std::string, int>{"Recent Users", 1}));
+    setup.recent.push_back(person("Ben", "Okafor"));
+    table->update();
+    EXPECT_EQ(table->lastRecentUsersChange(), "reload");
+    EXPECT_EQ(sections(*table).front().second, 2);
+
+    // Students left in the class model: the section goes.
+    DVYRosterhub::sharedInstance().setClassConfiguration(LYClassConfiguration::make(rosterWithStudents()));
+    setup.recent.clear();
+    table->update();
+    EXPECT_EQ(table->lastRecentUsersChange(), "delete");
+    EXPECT_EQ(sections(*table), (std::vector<std::pair<std::string, int>>{{"Science", 1}}));
+
+    // No students: the screen leaves the stack with its last recent user.
+    DVYRosterhub::sharedInstance().setClassConfiguration(nullptr);
+    setup.recent = {person("Ada", "Lovelace")};
+    table->update();
+    setup.recent.clear();
+    table->update();
+    EXPECT_EQ(table->lastRecentUsersChange(), "pop");
+    ui.advanceBy(0.6);
+    EXPECT_NE(navigation->topViewController(), table);
+}
+
+TEST_F(ClassTable, AGroupDictionaryWithoutClassesHasNoHeaderOrFooter) {
+    const std::map<std::string, LYClassArray> groups{{"Empty", {}}, {"Science", {course("Biology", "1")}}};
+    auto table = show(DVYClassTableViewController::groupDictionaryFromClassGroups(groups));
+    auto& view = *table->tableView();
+    EXPECT_EQ(table->heightForHeaderInSection(view, 0), 0);
+    EXPECT_EQ(table->heightForFooterInSection(view, 0), 0);
+    EXPECT_FALSE(table->viewForHeaderInSection(view, 0));
+    EXPECT_GT(table->heightForHeaderInSection(view, 1), 0);
+    EXPECT_EQ(table->heightForFooterInSection(view, 1), 10);
+}
+
+TEST(ClassTableGeometry, SectionHeaderLabelInBothDirectionsAndFadingWithoutHeight) {
+    auto [band, ltr] = DVYClassTableViewController::sectionHeaderFrames(538, 22, 100, false);
+    EXPECT_EQ(band, Rect(15, 0, 508, 22));
+    EXPECT_EQ(ltr.origin.x - band.origin.x, 15);
+    auto [band2, rtl] = DVYClassTableViewController::sectionHeaderFrames(538, 22, 100, true);
+    EXPECT_EQ(band2.maxX() - rtl.maxX(), 30);
+
+    EXPECT_DOUBLE_EQ(DVYClassTableViewController::fadingAlpha(10, 59), 1 - 1.4 * 10 / 59);
+    EXPECT_EQ(DVYClassTableViewController::fadingAlpha(10, 0), 1);   // no division by a zero height
+    EXPECT_EQ(DVYClassTableViewController::fadingAlpha(10, -1), 1);
+}
+
+TEST_F(ClassTable, ClassPicturesByInstructors) {
+    struct Case {
+        std::string name;
+        LYUserArray instructors;
+        std::vector<std::string> keys;
+        std::vector<std::string> avatar;  // what the avatar draws, in order
+    };
+    auto ida = person("Ida", "Wells"), tom = person("Tom", "Hart");
+    ida->setIdentifier("i1");
+    tom->setIdentifier("i2");
+    const Case cases[] = {
+        {"none", {}, {"group_image_key", "instructor1_key"}, {"group", "silhouette"}},
+        {"one", {ida}, {"group_image_key", "instructor1_key"}, {"group", "ida"}},
+        {"two", {ida, tom}, {"instructor1_key", "instructor2_key"}, {"ida", "tom"}},
+        {"missing first", {nullptr, tom}, {"group_image_key", "instructor1_key"}, {"group", "silhouette"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DVYClassTableViewCell cell;
+        auto cls = std::make_shared<const LYClass>(LYUserArray{}, c.instructors, "Biology", "1");
+        cell.setClassInfo(cls);
+        std::vector<std::string> keys;
+        for (const auto& [key, contact] : cell.contactByIdentifier()) keys.push_back(key);
+        EXPECT_EQ(keys, c.keys);
+        auto& cache = DVYContactCache::sharedInstance();
+        std::vector<std::string> shown;
+        for (const auto& contact : cell.avatarView().contacts()) {
+            if (contact == cache.contactWithGroupImage()) shown.push_back("group");
+            else if (contact == cache.contactForUser(*ida, true)) shown.push_back("ida");
+            else if (contact == cache.contactForUser(*tom, true)) shown.push_back("tom");
+            else shown.push_back("silhouette");
+        }
+        EXPECT_EQ(shown, c.avatar);
+        const int updates = cell.pictureUpdates();
+        cell.setClassInfo(cls);  // the same object: nothing rebuilt
+        EXPECT_EQ(cell.pictureUpdates(), updates);
+    }
+    DVYClassTableViewCell unnamed;
+    unnamed.setClassInfo(std::make_shared<const LYClass>(LYUserArray{}, LYUserArray{}, "", "9"));
+    EXPECT_EQ(unnamed.textLabel()->text(), "Unnamed Class");
+}
+
+TEST_F(ClassTable, RecentUserRowFallsBackToTheAbbreviatedNameOnlyWhenNothingLongerFits) {
+    DVYUserTableViewCell cell;
+    cell.setFrame(Rect(0, 0, 600, 60));
+    cell.setUserInfo(person("Maximiliana", "Oppenheimer-Rasmussen"));
+    cell.layoutSubviews();
+    EXPECT_EQ(cell.textLabel()->text(), "Maximiliana Oppenheimer-Rasmussen");
+    cell.setFrame(Rect(0, 0, 260, 60));
+    cell.layoutSubviews();
+    EXPECT_NE(cell.textLabel()->text(), "Maximiliana Oppenheimer-Rasmussen");
+    EXPECT_LE(measureText(cell.textLabel()->text(), cell.textLabel()->font(), 1e6, 1).width, cell.textLabel()->frame().size.width);
+}

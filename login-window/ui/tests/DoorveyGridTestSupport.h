@@ -1,0 +1,55 @@
+// What the grid and table screen tests share: a fresh root, the gate's
+// environment over a navigation controller, a stack choice, and a window
+// painted as the wallpaper's legibility asks.
+#pragma once
+
+#include "DVYNavigationController.h"
+#include "DVYRosterhub.h"
+#include "DVYSetupController.h"
+#include "DVYStyle.h"
+#include "DVYUIUpdateSupport.h"
+#include "Foundation/TestRunLoop.h"
+#include "Foundation/VornRoot.h"
+#include "UI/Window.h"
+#include "UI/testing/UITestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+class DoorveyGridScreenTest : public ::testing::Test {
+protected:
+    vorn::TestRunLoop loop;
+    vorn::ui::UITestEnvironment ui{loop, {768, 1024}};
+    std::string root;
+    std::shared_ptr<DVYNavigationController> navigation;
+    std::shared_ptr<vorn::ui::Window> window;
+    bool newUserAllowed = true;
+
+    void start(DVYSetupController& setup) {
+        char pattern[] = "/tmp/doorvey-grid-XXXXXX";
+        root = ::mkdtemp(pattern);
+        vorn::VornRoot::setPath(root);
+        DVYUIUpdateSupport::reset();
+        DVYSetupController::setSharedController(&setup);
+        navigation = DVYNavigationController::make();
+        DVYUIUpdateSupport::Environment environment;
+        environment.navigation = navigation.get();
+        environment.isNewUserAbleToLogin = [this] { return newUserAllowed; };
+        DVYUIUpdateSupport::sharedInstance().setEnvironment(environment);
+    }
+    void TearDown() override {
+        DVYSetupController::setSharedController(nullptr);
+        DVYRosterhub::sharedInstance().setClassConfiguration(nullptr);
+        DVYUIUpdateSupport::reset();
+        vorn::VornRoot::setPath({});
+        std::filesystem::remove_all(root);
+    }
+    void showStack(const DVYScreenStack& stack) {
+        window = ui.show(navigation);
+        const bool dark = DVYStyle::sharedStyle().wallpaperLegibilitySettings().style == 2;
+        window->setBackgroundColor(dark ? vorn::ui::Color::rgb(0.10, 0.13, 0.22) : vorn::ui::Color::rgb(0.80, 0.86, 0.92));
+        navigation->setViewControllers(stack, false);
+        ui.advanceBy(0.5);
+    }
+};

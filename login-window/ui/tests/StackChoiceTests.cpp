@@ -1,0 +1,183 @@
+// The view-stack choice: the flow and its stack from the roster and the
+// recent users, logout errors consumed only once shown, the recent-user
+// filter and order, the assigned-student stack, and the recent-users screens.
+#include "DVYClassTableViewController.h"
+#include "DVYRecentUserGridViewController.h"
+#include "DVYUserLoginPasswordViewController.h"
+#include "DVYWindowSetupController.h"
+#include "DoorveyGridTestSupport.h"
+#include "OrvelleKit/OVKConstants.h"
+#include "UI/AlertController.h"
+
+using namespace vorn::ui;
+
+namespace {
+
+// The roster's state can also be fixed: students without classes come from no configuration the decoder reads.
+class StackChoice final : public DVYWindowSetupController {
+public:
+    std::optional<int> state;
+    int classConfigState() const override { return state ? *state : DVYWindowSetupController::classConfigState(); }
+};
+
+vorn::Dictionary roster(int classes) {
+    vorn::Array users{vorn::Dictionary{{kOVKEDUUserIdentifierKey, "s1"}, {kOVKEDUUserQuorvinIDKey, "ada"}, {kOVKEDUUserNameKey, "Ada Lovelace"},
+                                       {kOVKEDUUserGivenNameKey, "Ada"}, {kOVKEDUUserFamilyNameKey, "Lovelace"}}};
+    vorn::Array groups;
+    for (int i = 0; i < classes; ++i)
+        groups.push_back(vorn::Dictionary{{kOVKEDUGroupBeaconIDKey, i + 1}, {kOVKEDUGroupNameKey, "Class " + std::to_string(i + 1)},
+                                          {kOVKEDUGroupMemberIdentifiersKey, vorn::Array{"s1"}}});
+    return vorn::Dictionary{{kOVKEDUUsersKey, users}, {kOVKEDUGroupsKey, groups}, {"LYSchoolNameKey", "Hill School"}};
+}
+
+std::shared_ptr<LYUser> deviceUser(const std::string& name, double lastLogin) {
+    auto user = LYUser::make();
+    user->setUsername(name);
+    user->setGivenName(name);
+    user->setDisplayName(name);
+    user->setLastLoginDate(vorn::Date(lastLogin));
+    return user;
+}
+
+std::vector<std::string> names(const DVYScreenStack& stack) {
+    std::vector<std::string> out;
+    for (const auto& screen : stack) out.push_back(screen ? screen->screenName() : "nil");
+    return out;
+}
+
+class StackChoiceTest : public DoorveyGridScreenTest {
+protected:
+    StackChoice setup;
+    LYUserArray recent;
+    void SetUp() override {
+        start(setup);
+        DVYSetupController::setRecentUsersSource([this] { return recent; });
+    }
+    void TearDown() override {
+        DVYSetupController::setRecentUsersSource({});
+        DoorveyGridScreenTest::TearDown();
+    }
+    void useRoster(std::optional<int> classes) {
+        DVYRosterhub::sharedInstance().setClassConfiguration(classes ? LYClassConfiguration::make(roster(*classes)) : nullptr);
+    }
+};
+
+const std::string kRoot = "DVYQuorvinIDSignInViewController", kTable = "DVYClassTableViewController", kRecentGrid = "DVYRecentUserGridView";
+
+}  // namespace
+
+TEST_F(StackChoiceTest, FlowsAndTheirStacks) {
+    struct Case {
+        int flow;
+        std::optional<int> classes;
+        std::optional<int> state;
+        bool recentUsers;
+        std::vector<std::string> stack;
+    };
+    const Case cases[] = {
+        {0, std::nullopt, std::nullopt, false, {kRoot}},
+        {0, 0, std::nullopt, false, {kRoot}},  // no classes and no students: as no configuration
+        {1, std::nullopt, std::nullopt, true, {kRoot, kRecentGrid}},
+        {2, 2, std::nullopt, false, {kRoot, kTable}},
+        {3, 3, std::nullopt, true, {kRoot, kTable}},
+        {4, 1, std::nullopt, false, {kRoot, kTable}},
+        {5, 1, std::nullopt, true, {kRoot, kTable}},
+        {6, 0, 3, false, {kRoot, kTable}},
+        {7, 0, 3, true, {kRoot, kTable}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("flow " + std::to_string(c.flow));
+        useRoster(c.classes);
+        setup.state = c.state;
+        recent = c.recentUsers ? LYUserArray{deviceUser("zed", 10)} : LYUserArray{};
+        EXPECT_EQ(setup.viewControllerStackFlow(), c.flow);
+        EXPECT_EQ(names(setup.viewControllerStack()), c.stack);
+        EXPECT_EQ(setup.haveStudentsWithNoClasses(), c.flow >= 6);
+        EXPECT_EQ(setup.classFooterButtonTitle(), c.recentUsers ? "Recents" : "Class Roster");
+    }
+}
+
+TEST_F(StackChoiceTest, LogoutErrorsAreConsumedOnlyWhenShown) {
+    auto managed = deviceUser("mia", 5), plain = deviceUser("noa", 6);
+    managed->setHasManagedCredentials(true);
+    managed->setErrorCausingLogout(vorn::Dictionary{{vorn::kLocalizedDescriptionKey, "Password changed"}});
+    plain->setErrorCausingLogout(vorn::Dictionary{{vorn::kLocalizedDescriptionKey, "Your account was disabled."}});
+    recent = {managed, plain};
+    // Reading twice loses nothing.
+    EXPECT_EQ(names(setup.viewControllerStack()).back(), "DVYUserLoginPasswordViewController");
+    EXPECT_EQ(names(setup.viewControllerStack()).back(), "DVYUserLoginPasswordViewController");
+    ASSERT_TRUE(setup.alertForPossibleLogoutError());
+    EXPECT_EQ(setup.alertForPossibleLogoutError()->message, "Your account was disabled.");
+
+    showStack({setup.rootViewController()});
+    DVYUIUpdateSupport::sharedInstance().setViewControllerStackAnimated(false, false);
+    ui.advanceBy(0.6);
+    auto password = std::dynamic_pointer_cast<DVYUserLoginPasswordViewController>(navigation->NavigationController::topViewController());
+    ASSERT_TRUE(password);
+    EXPECT_EQ(password->userInfo()->username(), "mia");
+    EXPECT_TRUE(std::dynamic_pointer_cast<AlertController>(password->presentedViewController()));
+    ui.snapshot(*window, "logout-error-alert");
+    EXPECT_FALSE(managed->errorCausingLogout());
+    EXPECT_FALSE(plain->errorCausingLogout());
+
+    // Applied again: neither the password screen nor the alert.
+    EXPECT_EQ(names(setup.viewControllerStack()), (std::vector<std::string>{kRoot, kRecentGrid}));
+    EXPECT_FALSE(setup.alertForPossibleLogoutError());
+}
+
+TEST_F(StackChoiceTest, RecentUsersFilterAndOrder) {
+    useRoster(2);
+    auto auditor = deviceUser("aud", 1);
+    auditor->setIsAuditor(true);
+    auto ada = deviceUser("ada", 3);
+    ada->setGivenName("");
+    recent = {auditor, deviceUser("old", 1), ada, deviceUser("new", 9)};
+    auto users = setup.recentUsers();
+    ASSERT_EQ(users->size(), 3u);
+    EXPECT_EQ((*users)[0]->username(), "old");
+    EXPECT_EQ((*users)[1]->username(), "ada");
+    EXPECT_EQ((*users)[1]->identifier(), "s1");          // the roster's student in its place
+    EXPECT_EQ((*users)[1]->givenName(), "Ada");           // an empty device text does not replace it
+    EXPECT_TRUE((*users)[1]->lastLoginDate());            // the device's properties copied in
+    auto two = setup.mostRecentLoggedInUsersWithCount(2);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0]->username(), "new");
+    EXPECT_EQ(two[1]->username(), "ada");
+    auto all = setup.mostRecentLoggedInUsersWithCount(5);  // as many or more: the service's order
+    EXPECT_EQ(all[0]->username(), "old");
+
+    // Only auditors with a configuration: recent users are listed, none shown.
+    recent = {auditor};
+    EXPECT_TRUE(setup.hasRecentUsers());
+    EXPECT_TRUE(setup.recentUsers()->empty());
+    useRoster(std::nullopt);
+    EXPECT_EQ(setup.recentUsers()->size(), 1u);
+}
+
+TEST_F(StackChoiceTest, AssignedStudentStackHoldsNoTableWithStudentsOnly) {
+    setup.state = 3;
+    auto cls = std::make_shared<const LYClass>(LYUserArray{deviceUser("ada", 1)}, LYUserArray{}, "Biology", "7");
+    EXPECT_EQ(names(setup.viewControllerStackForAssignedUser(deviceUser("ada", 1), cls)),
+              (std::vector<std::string>{kRoot, "DVYClassUserGridView", "DVYAssignedUserWelcomeViewController"}));
+    setup.state = 1;
+    EXPECT_EQ(names(setup.viewControllerStackForAssignedUser(deviceUser("ada", 1), nullptr)),
+              (std::vector<std::string>{kRoot, kTable, "DVYAssignedUserWelcomeViewController"}));
+}
+
+TEST_F(StackChoiceTest, ARecentUsersScreenBelowTheTopRefreshesWhenNextShown) {
+    useRoster(2);
+    recent = {deviceUser("ada", 1)};
+    auto grid = DVYRecentUserGridViewController::make();
+    grid->update();
+    showStack({setup.rootViewController(), grid});
+    EXPECT_EQ(setup.flaggedRecentUsersViewControllerCount(), 1u);
+    EXPECT_EQ(grid->students()->size(), 1u);
+    navigation->NavigationController::pushViewController(std::make_shared<DVYClassTableViewController>(), false);
+    ui.advanceBy(0.5);
+    recent.push_back(deviceUser("ben", 2));
+    setup.updateRecentUsersViewControllersIfNeeded();
+    EXPECT_EQ(grid->students()->size(), 1u);  // below the top: not yet
+    navigation->NavigationController::popViewController(false);
+    ui.advanceBy(0.5);
+    EXPECT_EQ(grid->students()->size(), 2u);  // refreshed as it appeared
+}
