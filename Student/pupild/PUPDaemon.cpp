@@ -10,7 +10,9 @@
 #include "PUPMonotonicDateProvider.h"
 #include "PUPOldEventPruningStore.h"
 #include "StudentAdditions.h"
+#include "PUPFetchScreenshotOperation.h"
 #include "PUPPerformRequestOperation.h"
+#include "PUPServerResourceCache.h"
 #include "PUPSQLiteEventStore.h"
 #include "PUPRemoteRequestPolicy.h"
 #include "PUPTaskOperation.h"
@@ -547,6 +549,8 @@ void PUPDaemon::configurationDidChange() {
     configurationNotificationTimer_ = {};
     postSystemNotification(kPUPConfigurationDidChangeNotificationName);
     updateSessionBrowser();
+    // Managed resources may have changed behind the same URLs.
+    if (configurationManager_->isManaged()) PUPServerResourceCache::sharedCache()->removeAllCachedResources();
     if (!configurationManager_->requestPermissionToLeaveClasses()) {
         for (const auto& course : configurationManager_->enrolledControlGroupIdentifiers())
             configurationManager_->setRequestUnenroll(false, course, [](std::optional<vorn::Error> error) {
@@ -873,5 +877,16 @@ void PUPDaemon::enqueueOperation(QNDTaskServer&, QNDTaskSession& session, const 
         generalLog().info("TASK SESSION %{public}@ enqueued operation: %{public}@", session.description(), className);
     }
     subscriptionOperationWasEnqueued(session, operation);
+    if (auto screenshot = std::dynamic_pointer_cast<PUPFetchScreenshotOperation>(operation)) {
+        screenshot->addTarget(weak_from_this(), [weak = weak_from_this()](QNDOperation& finished) {
+            auto& op = static_cast<PUPFetchScreenshotOperation&>(finished);
+            vorn::DispatchQueue::main().async([weak, session = op.context()->sessionIdentifier(),
+                                               instructor = op.context()->instructor() ? std::optional(op.context()->instructor()->userIdentifier())
+                                                                                       : std::nullopt,
+                                               error = op.error()] {
+                if (auto self = weak.lock()) self->fetchScreenshotOperationDidFinish(session, instructor, error);
+            });
+        }, QNDOperationEventSucceeded | QNDOperationEventFailed);
+    }
     operationQueue_->addOperation(operation);
 }

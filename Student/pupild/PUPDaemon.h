@@ -13,6 +13,8 @@
 // to taskServer(). Main thread only, except willSwitchUser.
 #pragma once
 
+#include "PUPShareTargetDirectory.h"
+
 #include "OVKPupilDaemonKIPInterface.h"
 #include "Foundation/SignalSource.h"
 #include "PUPConfigurationManager.h"
@@ -78,7 +80,8 @@ class PUPDaemon : public std::enable_shared_from_this<PUPDaemon>,
                   public PUPEventRecorderDelegate,
                   public OVKPupilDaemonKIPInterface,
                   public PUPDevicePropertyObserverDelegate,
-                  public PUPCourseInvitationServices {
+                  public PUPCourseInvitationServices,
+                  public PUPShareTargetDirectory {
 public:
     struct Options {
         std::shared_ptr<PUPConfigurationManager> configurationManager;  // none: a new one
@@ -139,9 +142,11 @@ public:
     std::size_t countOfConnectedRemoteClientSessions() const;
     std::vector<std::shared_ptr<QNDTaskSession>> exposableClientSessions() const;
     std::vector<RKMControlSessionIdentifier> activeSessionIdentifiers() const;
-    std::vector<RKMControlGroupIdentifier> activeCourseIdentifiers() const;
+    std::vector<RKMControlGroupIdentifier> activeCourseIdentifiers() const override;
     bool postNotificationToSessionWithIdentifier(const RKMControlSessionIdentifier& identifier, const std::string& name,
-                                                 const vorn::Dictionary& userInfo);
+                                                 const vorn::Dictionary& userInfo) override;
+    // The teachers of the connected remote sessions of visible courses (presence is not tracked yet).
+    void fetchActiveInstructorsWithCompletion(std::function<void(std::vector<OVKInstructor>)> completion) override;
     bool hasConnectionToClassWithIdentifier(const RKMControlGroupIdentifier& classIdentifier) const;
     void acquireConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier) override;
     void releaseConnectWithoutBeaconAssertionForSessionIdentifier(const RKMControlSessionIdentifier& identifier) override;

@@ -167,6 +167,28 @@ vorn::Dictionary PUPDaemon::observingInstructorIdentifiersByCourseCourseIdentifi
     return result;
 }
 
+// MARK: - Active instructors
+
+void PUPDaemon::fetchActiveInstructorsWithCompletion(std::function<void(std::vector<OVKInstructor>)> completion) {
+    VORN_ASSERT_MAIN_THREAD();
+    std::vector<OVKInstructor> instructors;
+    for (const auto& session : exposableClientSessions()) {
+        if (!isSessionRemote(*session)) continue;
+        auto identifier = identifierForSession(*session);
+        auto record = configurationManager_->enrollmentRecordWithIdentifier(identifier->groupIdentifier());
+        OVKInstructor instructor;
+        instructor.setSessionIdentifier(*identifier);
+        instructor.setCourseName(record->groupName());
+        if (auto user = instructorIdentifierForSession(*session)) {
+            instructor.setUserIdentifier(*user);
+            auto known = record->instructorsByIdentifier().find(*user);
+            instructor.setDisplayName(known != record->instructorsByIdentifier().end() ? known->second.displayName() : *user);
+        }
+        instructors.push_back(std::move(instructor));
+    }
+    completion(std::move(instructors));
+}
+
 // MARK: - Active courses
 
 void PUPDaemon::activeCoursesDidChange() {

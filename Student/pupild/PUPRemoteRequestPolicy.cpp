@@ -16,6 +16,9 @@ namespace {
 // certificate (answered for the requesting session's own course, and public) and
 // the connect-without-beacon assertion (held for the requesting session only).
 constexpr std::string_view kLocalOnlyRequestClassNames[] = {
+    // sharing: only the student's own clients share, and learn whom they may share with
+    "OVKShareRequest",
+    "OVKBrowseForShareTargetsRequest",
     // configuration and ad-hoc settings
     "OVKFetchAdHocConfigurationRequest",
     "OVKSetAdHocConfigurationRequest",

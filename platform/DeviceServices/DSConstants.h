@@ -37,6 +37,9 @@ inline constexpr const char* kDSTripleClickOptionsKey = "TripleClickOptions";  /
 inline constexpr const char* kDSNowPlayingKey = "NowPlaying";              // {"BundleIdentifier", "PlaybackState"}
 inline constexpr const char* kDSNarrixRunningKey = "NarrixRunning";        // bool: the screen reader is on
 inline constexpr const char* kDSVolumeBeforeMuteKey = "VolumeBeforeMute";  // real: the volume a mute replaced
+inline constexpr const char* kDSStatusBarItemsKey = "StatusBarItems";      // array of item numbers shown
+inline constexpr const char* kDSStyleOverridesKey = "StyleOverrides";      // array of style-override numbers
+inline constexpr const char* kDSDisplayImageKey = "DisplayImage";          // path of a PNG the simulated display shows
 inline constexpr const char* kDSRouteStatusKey = "RouteStatus";            // {"RouteUID", "Status", "Sequence"}
 
 // Fields of an installed application.

@@ -48,7 +48,8 @@ enum OVKErrorCode : std::int64_t {
     OVKErrorCodeFeatureNotAllowed = 110,    // the student does not allow the feature
     OVKErrorCodeFeatureNotModifiable = 111, // {kOVKFeatureErrorKey: the feature}
     OVKErrorCodeUnsupported = 112,          // what this device or course cannot do
-    OVKErrorCodeFilesDeclined = 113,        // the student declined (or dismissed) the files offered
+    OVKErrorCodeFilesDeclined = 113,
+    OVKErrorCodeResourceTooLarge = 114,     // {kOVKURLStringErrorKey: the URL}: a download past its size limit        // the student declined (or dismissed) the files offered
     OVKErrorCodeMediaCommandRefused = 119,  // the media remote refused the command (nothing plays)
     OVKErrorCodeAlreadyEnrolledAndConnected = 201,  // an invitation into a course the device is in and connected to
     // An instructor whose certificate the course's anchors do not trust, or an

@@ -18,6 +18,7 @@
 // be made or trusted answers with its error. Main thread only.
 #pragma once
 
+#include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKInternetDateFetching.h"
 
 #include "Foundation/Error.h"
@@ -33,7 +34,6 @@ namespace vorn {
 class TrustedServiceConnection;
 }
 
-inline constexpr const char* OVKScreenshotServiceBundleIdentifier = "com.quorvin.screenshotservicesservice";
 inline constexpr const char* kOVKScreenshotServiceAccessEntitlement = "com.quorvin.OrvelleKit.ScreenshotService-access";
 inline constexpr const char* kOVKScreenshotServiceEntitlement = "com.quorvin.OrvelleKit.ScreenshotService";
 inline constexpr const char* OVKScreenshotServiceErrorDomain = "OVKScreenshotServiceErrorDomain";

@@ -18,6 +18,7 @@ profiler="$VORN_BUILD/tools/orvelle-profile/orvelle-profile"
 kipctl="$VORN_BUILD/tools/kipctl/kipctl"
 alerts="$VORN_BUILD/tools/system-alert-sim/system-alert-sim"
 devicestate="$VORN_BUILD/tools/device-state/device-state"
+screenshots="$VORN_BUILD/platform/hosts/screenshothost/screenshothost"
 socket="$VORN_ROOT/run/com.quorvin.pupild"
 log="$VORN_ROOT/pupild.log"
 organization="E621E1F8-C36C-495A-93FC-0C247A3E6E5F"
@@ -82,6 +83,16 @@ cat > "$VORN_ROOT/system/entitlements/alerts.plist" <<PLIST
   <key>$(readlink -f "$alerts")</key><dict><key>com.quorvin.systemalert.service</key><true/></dict>
 </dict></plist>
 PLIST
+# OrvelleKit's screenshot service: pupild may ask it, and it proves it is the service.
+cat > "$VORN_ROOT/system/entitlements/screenshots.plist" <<PLIST
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+  <key>$(readlink -f "$daemon")</key><dict><key>com.quorvin.OrvelleKit.ScreenshotService-access</key><true/></dict>
+  <key>$(readlink -f "$screenshots")</key><dict><key>com.quorvin.OrvelleKit.ScreenshotService</key><true/></dict>
+</dict></plist>
+PLIST
+env -u DISPLAY "$screenshots" --root "$VORN_ROOT" > "$VORN_ROOT/screenshots.log" 2>&1 &
+screenshots_pid=$!
 "$alerts" --root "$VORN_ROOT" --respond default > "$VORN_ROOT/alerts.log" 2>/dev/null &
 alerts_pid=$!
 for _ in $(seq 1 100); do grep -q answering "$VORN_ROOT/alerts.log" 2>/dev/null && break; sleep 0.05; done
@@ -89,12 +100,13 @@ for _ in $(seq 1 100); do grep -q answering "$VORN_ROOT/alerts.log" 2>/dev/null 
 "$devicestate" --root "$VORN_ROOT" set \
   'InstalledApplications=[{"ApplicationIdentifier": "com.quorvin.mobileharnel"}, {"ApplicationIdentifier": "com.quorvin.tickwell"}, {"ApplicationIdentifier": "com.quorvin.notes"}]' \
   'URLHandlers={"https": ["com.quorvin.mobileharnel"]}' \
-  'SceneLayout=[{"Identifier": "com.quorvin.notes", "BundleIdentifier": "com.quorvin.notes", "LayoutRole": 1}]' >/dev/null
+  'SceneLayout=[{"Identifier": "com.quorvin.notes", "BundleIdentifier": "com.quorvin.notes", "LayoutRole": 1}]' \
+  'Routes=[{"RouteUID": "R1", "RouteName": "Room 4 display", "SupportsWirelessDisplay": true}]' Volume=0.5 >/dev/null
 
 # The demo shows some of the daemon's info lines.
 VORN_LOG_LEVEL=info "$daemon" --root "$VORN_ROOT" 2> "$log" &
 pid=$!
-trap 'kill -KILL "$pid" "$alerts_pid" 2>/dev/null || true' EXIT
+trap 'kill -KILL "$pid" "$alerts_pid" "$screenshots_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do [[ -S "$socket" ]] && break; sleep 0.05; done
 [[ -S "$socket" ]] || { echo "pupild did not start"; cat "$log"; exit 1; }
 echo "-- pupild $pid listening on $socket"
@@ -120,6 +132,9 @@ sleep 2
 cancel 4
 RKMOpenAppRequest {"bundleIdentifier": "com.quorvin.tickwell"}
 RKMOpenURLRequest {"url": "https://example.org/lesson?id=4", "handlingBundleIdentifiers": ["com.quorvin.mobileharnel"]}
+RKMFetchScreenshotRequest {"maxWidth": 400, "maxHeight": 300, "usesPixels": true}
+RKMSetStrevaRouteRequest {"routeUID": "R1-screen"}
+RKMSetVolumeRequest {"volume": 0.3}
 SCRIPT
 ( sleep 1.5; "$devicestate" --root "$VORN_ROOT" set HomeScreenLocked=true
   # The student unlocks once the clock app's open met the lock screen.
@@ -127,7 +142,10 @@ SCRIPT
   sleep 0.5; "$devicestate" --root "$VORN_ROOT" set HomeScreenLocked=false ) &
 locker=$!
 "$instructor" --root "$VORN_ROOT" --name "Ms Smith" --course "$course" --accept-any-student --wait 15 \
-  --script "$VORN_ROOT/teacher.script" | cut -c1-400 || echo "(instructor status $?)"
+  --script "$VORN_ROOT/teacher.script" --observe 3 --size 400x300 | awk '/"event":"frame"/ && ++frames > 3 { next } { print }' | cut -c1-400 \
+  || echo "(instructor status $?)"
+echo "-- the device after the teacher's media requests (the picked route, the volume):"
+"$devicestate" --root "$VORN_ROOT" get PickedRoute Volume | sed 's/^/  /'
 wait "$locker"
 echo "-- what the teacher's opens did on the device (pupild's log) and the app now in front:"
 grep -E "Opening directly to deckhall|Opening com|Device did unlock|Opening URL|did become active|already active" "$log" \
@@ -148,7 +166,8 @@ status=0
 wait "$pid" || status=$?
 trap - EXIT
 echo "pupild exited with status $status"
-kill -TERM "$alerts_pid" 2>/dev/null || true
+kill -TERM "$alerts_pid" "$screenshots_pid" 2>/dev/null || true
 wait "$alerts_pid" 2>/dev/null || true
+wait "$screenshots_pid" 2>/dev/null || true
 grep -E "Starting session browser|REMOTE CONNECTED|Refusing|Denying connection|SIGTERM received" "$log" | sed 's/^/  log: /' | cut -c1-220
 [[ "$status" == 15 ]]

@@ -1,6 +1,10 @@
 #include "Foundation/SignalSource.h"
 #include "InstructorTool.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
 #include "OrvelleKit/OVKBeacon.h"
 #include "OrvelleKit/OVKClassSessionAnnouncer.h"
 #include "OrvelleKit/OVKConstants.h"
@@ -376,11 +380,63 @@ private:
         client_->connect(tap_);
     }
 
+    // Screen observation: screenshot requests one after another on the session,
+    // each frame printed with its size, then the measured rate.
+    void observeNext() {
+        using Clock = std::chrono::steady_clock;
+        if (!observing_) {
+            observing_ = true;
+            observeStart_ = Clock::now();
+        }
+        double elapsed = std::chrono::duration<double>(Clock::now() - observeStart_).count();
+        if (elapsed >= options_.observeSeconds) {
+            print({{"event", "observation"}, {"frames", frames_}, {"seconds", elapsed},
+                   {"rate", elapsed > 0 ? double(frames_) / elapsed : 0.0}, {"maxWidth", options_.observeWidth},
+                   {"maxHeight", options_.observeHeight}});
+            observed_ = true;
+            return sendNext();
+        }
+        auto request = parseRequestLine("RKMFetchScreenshotRequest {\"maxWidth\": " + std::to_string(options_.observeWidth) +
+                                        ", \"maxHeight\": " + std::to_string(options_.observeHeight) + ", \"usesPixels\": true}");
+        auto sent = Clock::now();
+        auto operation = client_->enqueuedOperationForRequest(*request);
+        operation->addTarget(weak_from_this(), [weak = weak_from_this(), sent](QNDOperation& op) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto payload = self->tap_ ? self->tap_->takeLatestResult() : std::nullopt;
+            if (auto error = op.error(); error && !payload) {
+                self->print({{"event", "frameError"}, {"error", jsonFromError(*error)}});
+            } else {
+                ++self->frames_;
+                nlohmann::json line{{"event", "frame"}, {"index", self->frames_}, {"milliseconds",
+                                    std::chrono::duration<double, std::milli>(Clock::now() - sent).count()}};
+                // The PNG travels inside the archive as it is: its header names the size.
+                static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G'};
+                if (payload) {
+                    auto at = std::search(payload->begin(), payload->end(), std::begin(signature), std::end(signature));
+                    if (payload->end() - at > 24) {
+                        auto be32 = [&](std::ptrdiff_t o) { return std::uint32_t(at[o]) << 24 | std::uint32_t(at[o + 1]) << 16 | std::uint32_t(at[o + 2]) << 8 | at[o + 3]; };
+                        line["width"] = be32(16);
+                        line["height"] = be32(20);
+                    }
+                    line["bytes"] = payload->size();
+                }
+                self->print(line);
+            }
+            double gap = self->options_.observeRate > 0 ? 1.0 / self->options_.observeRate : 0.0;
+            double spent = std::chrono::duration<double>(Clock::now() - sent).count();
+            vorn::RunLoop::main().after(std::max(0.0, gap - spent), [weak] {
+                if (auto again = weak.lock()) again->observeNext();
+            });
+        }, QNDOperationEventFinished);
+    }
+
     void sendNext() {
         if (next_ >= options_.requests.size()) {
             // Async requests still on their way (a cancel's answer) end before the session does.
             draining_ = !running_.empty();
             if (draining_) return;
+            if (options_.observeSeconds > 0 && !observed_) return observeNext();
             print({{"event", "done"}, {"requests", options_.requests.size()}});
             if (!options_.stay) finish(0);
             return;
@@ -476,6 +532,10 @@ private:
     std::size_t next_ = 0;
     std::map<std::size_t, std::shared_ptr<QNDClientRequestOperation>> running_;  // async steps not ended yet
     bool draining_ = false;
+    bool observing_ = false;
+    bool observed_ = false;
+    std::chrono::steady_clock::time_point observeStart_;
+    std::int64_t frames_ = 0;
     bool connectedOnce_ = false;
     bool finishing_ = false;
     int status_ = 0;
@@ -527,6 +587,11 @@ const char* usage() {
            "                              also be 'async REQUEST' (sent without waiting for its end),\n"
            "                              'cancel N' (cancels the async line with index N) or 'sleep S'\n"
            "  --wait SECONDS              how long to wait for the student (default 30)\n"
+           "  --observe SECONDS           after the requests, observe the screen: screenshot requests one\n"
+           "                              after another, each frame printed, then the measured rate\n"
+           "  --size WxH                  with --observe: the largest frame asked for (default 400x300)\n"
+           "  --rate FPS                  with --observe: at most this many frames a second (default: as\n"
+           "                              fast as they come)\n"
            "  --stay                      keep the session after the requests, printing notifications,\n"
            "                              until interrupted\n"
            "  --invite                    first invite a student into the course: invitation beacons, then\n"
@@ -620,6 +685,18 @@ vorn::Expected<Options> parseOptions(const std::vector<std::string>& arguments) 
                 options.exportCertificate = *v;
             } else if (argument == "--script") {
                 scripts.push_back(*v);
+            } else if (argument == "--observe" || argument == "--rate") {
+                char* end = nullptr;
+                double value = std::strtod(v->c_str(), &end);
+                if (!end || *end || !(value > 0) || value > 3600) return vorn::makeUnexpected(usageError("not a number of seconds or frames: " + *v));
+                (argument == "--observe" ? options.observeSeconds : options.observeRate) = value;
+            } else if (argument == "--size") {
+                unsigned w = 0, h = 0;
+                char extra = 0;
+                if (std::sscanf(v->c_str(), "%ux%u%c", &w, &h, &extra) != 2 || w < 1 || h < 1 || w > 8192 || h > 8192)
+                    return vorn::makeUnexpected(usageError("--size takes WxH, each 1 to 8192: " + *v));
+                options.observeWidth = w;
+                options.observeHeight = h;
             } else if (argument == "--wait") {
                 char* end = nullptr;
                 options.wait = std::strtod(v->c_str(), &end);

@@ -42,6 +42,10 @@ struct Options {
     bool acceptAnyStudent = false;
     std::string exportCertificate;
     double wait = 30.0;
+    // Screen observation after the requests: screenshots for this long, at most this size, this often (0: back to back).
+    double observeSeconds = 0;
+    std::uint32_t observeWidth = 400, observeHeight = 300;
+    double observeRate = 0;
     bool stay = false;
     bool help = false;
     std::vector<std::shared_ptr<JSONObject>> requests;

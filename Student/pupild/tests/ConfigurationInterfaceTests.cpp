@@ -146,7 +146,8 @@ TEST_F(ConfigurationInterfaceTest, BadArgumentsRefusedWritesAndTheResourceCacheA
         {"setActiveStudentIdentifier", {{"identifier", 5}}, OVKInvalidParameterError("identifier")},
         {"studentDidAuthenticate", {}, OVKInvalidParameterError("student")},
         {"fetchResourceFromURL", {}, OVKInvalidParameterError("url")},
-        {"fetchResourceFromURL", {{"url", "https://school.example/photo.png"}}, OVKErrorWithCodeAndUserInfo(8)},
+        // A host the configuration does not name is refused before any connection.
+        {"fetchResourceFromURL", {{"url", "https://school.example/photo.png"}}, OVKInvalidParameterError("request.resourceURL")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operation);

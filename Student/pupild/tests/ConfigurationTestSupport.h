@@ -33,11 +33,13 @@ struct RecordingImageStore : OVKKeyedDataStoreProtocol {
 // A school-roster library whose records a test sets.
 struct FixedCourseLibrary : PUPCourseLibrary {
     std::vector<std::shared_ptr<PUPControlGroupEnrollmentRecord>> records;
+    std::shared_ptr<OVKIdentity> identity;                  // the student's, for every course
+    std::vector<std::shared_ptr<OVKCertificate>> anchors;   // the teachers', for every course
     std::vector<std::shared_ptr<PUPControlGroupEnrollmentRecord>> enrollmentRecords() const override { return records; }
-    std::shared_ptr<OVKIdentity> clientIdentityForCourseIdentifier(const RKMControlGroupIdentifier&) override { return nullptr; }
+    std::shared_ptr<OVKIdentity> clientIdentityForCourseIdentifier(const RKMControlGroupIdentifier&) override { return identity; }
     std::vector<std::shared_ptr<OVKCertificate>> trustedAnchorCertificatesForCourseIdentifier(
         const RKMControlGroupIdentifier&) override {
-        return {};
+        return anchors;
     }
     void setEnrollmentRecordsObserver(std::function<void()>) override {}
 };

@@ -15,6 +15,7 @@
 #include "Foundation/RunLoop.h"
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/VornRoot.h"
+#include "Foundation/testing/UnixSocketState.h"
 #include "KIP/KIPConnection.h"
 #include "Quendle/QNDClientRequestOperation.h"
 #include "Quendle/QNDClientSession.h"
@@ -25,6 +26,7 @@
 #include "ChildProcess.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <climits>
@@ -34,6 +36,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -703,3 +706,63 @@ TEST_F(AssignProcess, ANewStudentIsChosenAfterTwoFailuresAndThePasswordStaysPriv
 }
 
 }  // namespace
+
+// Screen observation across processes: pupild, OrvelleKit's screenshot service and the instructor.
+class ObservationProcess : public DaemonProcess {
+protected:
+    pid_t hostPid = -1;
+    void TearDown() override {
+        if (hostPid > 0) {
+            ::kill(hostPid, SIGTERM);
+            waitForExit(hostPid);
+        }
+        DaemonProcess::TearDown();
+    }
+    std::string host() const { return buildFolder + "/platform/hosts/screenshothost/screenshothost"; }
+    void startScreenshots() {
+        writePlist(root + "/system/entitlements/screenshots.plist",
+                   vorn::Dictionary{{std::filesystem::canonical(buildFolder + "/Student/pupild/pupild").string(),
+                                     vorn::Dictionary{{"com.quorvin.OrvelleKit.ScreenshotService-access", true}}},
+                                    {std::filesystem::canonical(host()).string(),
+                                     vorn::Dictionary{{"com.quorvin.OrvelleKit.ScreenshotService", true}}}});
+        ::unsetenv("DISPLAY");
+        hostPid = spawn({host(), "--root", root}, root + "/host.out", root + "/host.err");
+        ASSERT_TRUE(loop.runUntil([&] { return vorn::testing::isUnixSocketListening(root + "/run/com.quorvin.screenshotservicesservice"); },
+                                  10.0));
+    }
+};
+
+TEST_F(ObservationProcess, FramesFitTheAskedSizeTheTeacherIsNamedAndTheStatusBarShowsIt) {
+    setUpClassWithInstructor();
+    writePlist(root + "/system/entitlements/tests.plist",
+               vorn::Dictionary{{ownExecutable(), vorn::Dictionary{{"com.quorvin.pupild.configuration", true}}}});
+    startScreenshots();
+    startDaemon();
+    installClassProfile();
+    auto teacher = spawn({instructorTool(), "--root", root, "--name", "Ms Smith", "--course", course, "--accept-any-student",
+                          "--wait", "20", "--observe", "1", "--size", "400x300",
+                          R"(RKMFetchScreenshotRequest {"maxWidth": 400, "maxHeight": 300, "usesPixels": false})",
+                          "OVKFetchScreenObserversRequest"},
+                         root + "/teacher.out", root + "/teacher.err");
+    EXPECT_EQ(waitForExit(teacher, 30.0), 0) << read(root + "/teacher.err") << log();
+    // Read at once: the teacher counts as observing for 5 s after the last frame.
+    auto state = spawn({buildFolder + "/tools/device-state/device-state", "--root", root, "get", "StatusBarItems"},
+                       root + "/state.out", root + "/state.err");
+    ASSERT_EQ(waitForExit(state), 0);
+    EXPECT_NE(read(root + "/state.out").find("[24]"), std::string::npos) << read(root + "/state.out");
+    auto out = read(root + "/teacher.out");
+    EXPECT_NE(out.find(R"("request":"RKMFetchScreenshotRequest","result":{"$class":"RKMFetchScreenshotResultObject")"),
+              std::string::npos) << out << log();
+    EXPECT_NE(out.find(R"("observingInstructorIdentifiersByCourseCourseIdentifiers":{")" + course + R"(":["Ms Smith"]})"),
+              std::string::npos) << out;
+    std::istringstream lines(out);
+    int frames = 0;
+    for (std::string line; std::getline(lines, line);) {
+        auto json = nlohmann::json::parse(line, nullptr, false);
+        if (json.is_discarded() || json.value("event", "") != "frame") continue;
+        ++frames;
+        EXPECT_LE(json.value("width", 0), 400);
+        EXPECT_LE(json.value("height", 0), 300);
+    }
+    EXPECT_GT(frames, 0) << out;
+}

@@ -11,6 +11,7 @@
 #include "PUPFetchDevicePropertiesOperation.h"
 #include "PUPStaticPropertyProvider.h"
 #include "PUPActivityUI.h"
+#include "DeviceServices/DSStatusBarServer.h"
 #include "PUPEventRecorder.h"
 #include "PUPInMemoryEventStore.h"
 #include "PUPSystemClockDateProvider.h"
@@ -364,11 +365,13 @@ TEST_F(PropertyDaemon, SteadyScreenshotsKeepOneSessionObservingAndOneNoticeGoesO
         loop.advanceBy(3.0);
     }
     EXPECT_TRUE(PUPActivityUI::isScreenObserveIndicatorVisible());
+    EXPECT_EQ(vorn::DSStatusBarServer::statusBarItems(), std::vector<std::int64_t>{24});
     loop.advanceBy(1.9);  // 4.9 s after the last one
     EXPECT_FALSE(daemon->observingInstructorIdentifiersByCourseCourseIdentifiers().empty());
     loop.advanceBy(0.1);
     EXPECT_TRUE(daemon->observingInstructorIdentifiersByCourseCourseIdentifiers().empty());
     EXPECT_FALSE(PUPActivityUI::isScreenObserveIndicatorVisible());
+    EXPECT_TRUE(vorn::DSStatusBarServer::statusBarItems().empty());
     EXPECT_TRUE(pumpUntil([&] { return pushes->observers.size() == 2; }));
     loop.runUntil([&] { return false; }, 0.1);
     EXPECT_EQ(pushes->observers.size(), 2u);

@@ -190,8 +190,8 @@ TEST_F(UserPropertiesTest, AFetchedPhotoIsDownloadedOnlyFromAnHttpsURL) {
         ASSERT_TRUE(result);
         EXPECT_EQ(result->userImageData(), (vorn::Data{9, 9}));
     }
-    // An https URL goes to the server resource cache, which has no credential yet.
-    EXPECT_EQ(fetch("https://photos.example/ada.png")->error(), OVKErrorWithCodeAndUserInfo(OVKErrorCodeNoClientCredential));
+    // An https URL goes to the server resource cache, which fetches only from hosts the configuration names.
+    EXPECT_EQ(fetch("https://photos.example/ada.png")->error(), OVKInvalidParameterError("request.resourceURL"));
 }
 
 TEST_F(UserPropertiesTest, TheRequestDiffCarriesOnlyWhatDiffers) {

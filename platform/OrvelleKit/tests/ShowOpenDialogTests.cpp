@@ -6,6 +6,10 @@
 #include "OrvelleKit/OVKError.h"
 #include "OrvelleKit/OVKHelpers.h"
 #include "OrvelleKit/OVKShowOpenDialogOperation.h"
+#include "OrvelleKit/OVKIdentityConfiguration.h"
+#include "OrvelleKit/OVKKeychain.h"
+#include "OrvelleKit/OVKResourceHosting.h"
+#include "Quendle/QNDSerialOperationQueue.h"
 
 #include "Foundation/TestRunLoop.h"
 #include "Quendle/QNDError.h"
@@ -127,5 +131,48 @@ TEST(FileURL, RoundTripsAndRefusesOthers) {
     for (const char* bad : {"https://h/x", "file://host/x", "file:///x?y", "file:///a%00b", "file:///a%zz", "file:relative"})
         EXPECT_FALSE(ovk_pathFromFileURL(bad)) << bad;
 }
+
+namespace hosting {
+
+struct Recorder : OVKHostResourcesOperationDelegate {
+    std::vector<OVKResource> published;
+    int started = 0, finished = 0;
+    void hostResourcesOperationDidPublishResources(OVKHostResourcesOperation&, const std::vector<OVKResource>& r) override { published = r; }
+    void hostResourcesOperationDownloadDidStart(OVKHostResourcesOperation&, const OVKResource&, const std::string&) override { ++started; }
+    void hostResourcesOperationDownloadDidFinish(OVKHostResourcesOperation&, const OVKResource&, const std::string&,
+                                                 const std::optional<vorn::Error>&) override {
+        ++finished;
+    }
+};
+
+TEST_F(ShowOpenDialogTest, Hosting_OneDownloadOnlyFromTheAnchoredClient) {
+    auto keychain = OVKKeychainProvider::sharedProvider().keychain();
+    auto student = *keychain->makeIdentityWithConfiguration(OVKIdentityConfiguration("member: ada"));
+    auto teacher = *keychain->makeIdentityWithConfiguration(OVKIdentityConfiguration("leader: t1"));
+    auto stranger = *keychain->makeIdentityWithConfiguration(OVKIdentityConfiguration("leader: t2"));
+    auto recorder = std::make_shared<Recorder>();
+    auto host = std::make_shared<OVKHostResourcesOperation>(
+        OVKHostResourcesConfiguration{{file("a b.txt", "shared")}, student, {teacher->certificate()}, 1, "127.0.0.1"}, recorder);
+    QNDSerialOperationQueue serial("hosting");
+    serial.addOperation(host);
+    ASSERT_TRUE(loop.runUntil([&] { return !recorder->published.empty() || host->isEnded(); }, 10.0));
+    ASSERT_EQ(recorder->published.size(), 1u);
+    auto get = [&](const std::shared_ptr<OVKIdentity>& who) {
+        auto session = OVKURLSession::make({who, {student->certificate()}, "", false, 10, 1 << 20});
+        std::optional<OVKURLResponse> answer;
+        session->download(recorder->published[0].url, [&](OVKURLResponse r) { answer = std::move(r); });
+        EXPECT_TRUE(loop.runUntil([&] { return answer.has_value(); }, 10.0));
+        return *answer;
+    };
+    EXPECT_TRUE(get(stranger).error);
+    auto got = get(teacher);
+    ASSERT_FALSE(got.error) << got.error->description();
+    EXPECT_EQ(std::string(got.data.begin(), got.data.end()), "shared");
+    ASSERT_TRUE(loop.runUntil([&] { return host->isEnded(); }, 10.0));
+    EXPECT_FALSE(host->error());
+    EXPECT_EQ(recorder->finished, 1);
+}
+
+}  // namespace hosting
 
 }  // namespace

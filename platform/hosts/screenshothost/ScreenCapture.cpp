@@ -13,7 +13,7 @@
 namespace vorn::screenshot {
 
 namespace {
-constexpr const char* kDisplayImageKey = "DisplayImage";
+
 Error captureError(std::int64_t code, std::string text) {
     return Error(kScreenshotErrorDomain, code, {{kLocalizedDescriptionKey, std::move(text)}});
 }
@@ -88,7 +88,7 @@ Expected<ScreenshotImage> ScreenCapture::captureX() {
 
 Expected<ScreenshotImage> ScreenCapture::captureSimulated() {
     auto state = DSDeviceState::read();
-    if (auto file = state.string(kDisplayImageKey)) {
+    if (auto file = state.string(kDSDisplayImageKey)) {
         std::string path = file->starts_with('/') ? *file : VornRoot::path() + "/" + *file;
         auto bytes = readFile(path);
         if (!bytes) return makeUnexpected(captureError(6, "Cannot read the display image " + path));

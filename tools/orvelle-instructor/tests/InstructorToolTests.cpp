@@ -7,6 +7,7 @@
 #include "OrvelleKit/OVKFetchConfigurationTypeRequest.h"
 #include "OrvelleKit/OVKFetchConfigurationTypeResultObject.h"
 #include "OrvelleKit/OVKKeychainProvider.h"
+#include "OrvelleKit/OVKScreenshotRequests.h"
 
 #include "Foundation/FileUtilities.h"
 #include "Foundation/KeyedArchiver.h"
@@ -38,6 +39,7 @@ public:
     std::string anchorFile;  // read when the browser asks, as the daemon reads its keychain
     std::shared_ptr<QNDTaskServer> server = QNDTaskServer::make();
     int untrusted = 0;
+    int screenshots = 0;
 
     std::shared_ptr<OVKIdentity> clientIdentityForGroup(OVKClassSessionBrowser&, const RKMControlGroupIdentifier&) override {
         return identity;
@@ -75,6 +77,15 @@ public:
             return operation->endOperationWithResultObject(result);
         }
         if (task && std::dynamic_pointer_cast<OVKEmptyRequest>(task->request())) return operation->endOperationWithResultObject(nullptr);
+        if (auto shot = task ? std::dynamic_pointer_cast<RKMFetchScreenshotRequest>(task->request()) : nullptr) {
+            // A PNG's signature and header are all the tool reads of a frame.
+            auto w = std::uint32_t(shot->maxWidth()), h = std::uint32_t(shot->maxHeight());
+            vorn::Data png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                              std::uint8_t(w >> 24), std::uint8_t(w >> 16), std::uint8_t(w >> 8), std::uint8_t(w),
+                              std::uint8_t(h >> 24), std::uint8_t(h >> 16), std::uint8_t(h >> 8), std::uint8_t(h), 8, 2, 0, 0, 0};
+            ++screenshots;
+            return operation->endOperationWithResultObject(RKMFetchScreenshotResultObject::make(png));
+        }
         operation->endOperationWithError(OVKInvalidParameterError("request"));
     }
 };
@@ -334,6 +345,23 @@ TEST(InstructorOptions, UsageErrorsAreClear) {
         EXPECT_NE(options.error().localizedDescription().find(c.message), std::string::npos)
             << options.error().localizedDescription();
     }
+}
+
+TEST_F(InstructorToolTest, ObservingPrintsEachFrameAndTheRate) {
+    int status = runTool({"--accept-any-student", "--observe", "0.5", "--size", "320x200", "--rate", "20", "OVKEmptyRequest"});
+    auto lines = output();
+    ASSERT_EQ(status, 0) << nlohmann::json(lines).dump();
+    auto frames = events(lines, "frame");
+    ASSERT_FALSE(frames.empty());
+    EXPECT_LE(frames.size(), 12u);  // at most 20 a second
+    EXPECT_EQ(frames[0]["width"], 320);
+    EXPECT_EQ(frames[0]["height"], 200);
+    auto observation = events(lines, "observation");
+    ASSERT_EQ(observation.size(), 1u);
+    EXPECT_EQ(observation[0]["frames"], frames.size());
+    EXPECT_GT(observation[0]["rate"].get<double>(), 0.0);
+    EXPECT_EQ(int(frames.size()), student_->screenshots);
+    EXPECT_EQ(events(lines, "done").size(), 1u);
 }
 
 }  // namespace
