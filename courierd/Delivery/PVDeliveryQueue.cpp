@@ -691,6 +691,11 @@ std::vector<PVLibraryMessage> PVDeliveryQueue::_sortedMessages() {
 }
 
 std::shared_ptr<PVMessageDelivery> PVDeliveryQueue::newDeliveryObjectFactoryForMessage(const PVLibraryMessage& message) {
+    return makeDelivery(message, nullptr);
+}
+
+std::shared_ptr<PVMessageDelivery> PVDeliveryQueue::makeDelivery(const PVLibraryMessage& message,
+                                                                 std::shared_ptr<SMTPConnectionCache> connections) {
     if (configuration_.deliveryFactory) return configuration_.deliveryFactory(message);
     auto& library = *configuration_.library;
     auto kind = PVMessageDelivery::Kind::Outgoing;
@@ -702,7 +707,9 @@ std::shared_ptr<PVMessageDelivery> PVDeliveryQueue::newDeliveryObjectFactoryForM
     } else if (message.hasPlaceholderRepresentation) {
         kind = PVMessageDelivery::Kind::Placeholder;
     }
-    return std::make_shared<PVOutgoingMessageDelivery>(message, configuration_.deliveryContext, kind);
+    auto delivery = std::make_shared<PVOutgoingMessageDelivery>(message, configuration_.deliveryContext, kind);
+    if (connections) delivery->setConnections(std::move(connections));
+    return delivery;
 }
 
 void PVDeliveryQueue::setPercentDone(double fraction) {
@@ -727,6 +734,8 @@ void PVDeliveryQueue::_processQueueWithOptions(const DeliveryOptions& options) {
                     options.description(), "(" + listText + ")");
 
     std::map<std::string, MailAccount> alternates;
+    // Messages of one run to the same server share its connection; closed when the run ends.
+    auto connections = std::make_shared<SMTPConnectionCache>();
     power_.retainAssertion(kPowerAssertion);
     auto agent = PVCurrentUserAgent();
     std::int64_t counter = 1;
@@ -757,7 +766,7 @@ void PVDeliveryQueue::_processQueueWithOptions(const DeliveryOptions& options) {
         if (account && account->isActive) {
             MailAccount chosen = *account;  // each account sends through its own outgoing server
             if (auto it = alternates.find(chosen.identifier); it != alternates.end()) chosen = it->second;
-            auto delivery = newDeliveryObjectFactoryForMessage(message);
+            auto delivery = makeDelivery(message, connections);
             delivery->setAccount(chosen);
             delivery->setDelegate(std::static_pointer_cast<PVDeliveryDelegate>(shared_from_this()));
             delivery->setArchiveAccount(account);
@@ -801,6 +810,7 @@ void PVDeliveryQueue::_processQueueWithOptions(const DeliveryOptions& options) {
         _setErrorForMessage(message, error);
         monitor->setError(std::nullopt);
     }
+    connections.reset();
     power_.releaseAssertion(kPowerAssertion);
     queueLog().info("done processing queue: %lu messages sent, %lu failures", static_cast<unsigned long>(sent.size()),
                     static_cast<unsigned long>(failed.size()));

@@ -128,6 +128,9 @@ private:
     State handleProcessing(Event event);
     State handleSuspended(Event event);
 
+    // newDeliveryObjectFactoryForMessage, the plain deliveries sending through `connections` when given.
+    std::shared_ptr<vorn::PVMessageDelivery> makeDelivery(const vorn::PVLibraryMessage& message,
+                                                          std::shared_ptr<vorn::SMTPConnectionCache> connections);
     std::optional<vorn::MailboxInfo> _outboxStore();
     struct OutboxCount {
         std::uint64_t total = 0;

@@ -36,7 +36,8 @@ PVDeliveryResult PVOutgoingMessageDelivery::deliverSynchronously(const std::func
         request.password = std::move(*password);
     }
     if (auto d = delegate()) d->setPercentDone(0.0);
-    PVDeliveryResult result = SMTPClient::send(request, body);
+    PVDeliveryResult result =
+        connections_ ? connections_->send(request, body) : SMTPClient::send(request, body);
     if (auto d = delegate()) d->setPercentDone(1.0);
     return finish(std::move(result));
 }

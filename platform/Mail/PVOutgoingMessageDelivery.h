@@ -1,11 +1,13 @@
 // The plain outgoing delivery: reads the message body from the library (or
 // takes the body it was given) and sends it over SMTP to the set account's
-// server, with the password from the credential store.
+// server, with the password from the credential store; through kept
+// connections when it is given them.
 #pragma once
 
 #include "Mail/MailCredentialStore.h"
 #include "Mail/MailLibrary.h"
 #include "Mail/PVMessageDelivery.h"
+#include "Mail/SMTPClient.h"
 
 #include <memory>
 #include <optional>
@@ -27,12 +29,15 @@ public:
 
     Kind kind() const override { return kind_; }
     void setBody(Data body) { body_ = std::move(body); }
+    // Connections kept open between messages (a processing run's); none: a connection of its own.
+    void setConnections(std::shared_ptr<SMTPConnectionCache> connections) { connections_ = std::move(connections); }
     PVDeliveryResult deliverSynchronously(const std::function<void(bool keepOutboxCopy)>& completion) override;
 
 private:
     MailDeliveryContext context_;
     Kind kind_;
     std::optional<Data> body_;
+    std::shared_ptr<SMTPConnectionCache> connections_;
 };
 
 }  // namespace vorn

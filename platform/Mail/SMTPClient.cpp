@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 namespace vorn {
 namespace {
@@ -40,22 +43,36 @@ PVDeliveryResult failure(std::int64_t status, long code, const std::string& text
     return result;
 }
 
-}  // namespace
-
-PVDeliveryResult SMTPClient::send(const SMTPRequest& request, const Data& body) {
+void initialiseOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
-    bool implicitTLS = hasPrefix(request.url, "smtps://");
-    if (!implicitTLS && !hasPrefix(request.url, "smtp://"))
+// The refusal for a request that must not reach any server, if it is one.
+std::optional<PVDeliveryResult> refusal(const SMTPRequest& request) {
+    if (!hasPrefix(request.url, "smtps://") && !hasPrefix(request.url, "smtp://"))
         return failure(DeliveryStatus::PermanentFailure, 0, "outgoing server URL must be smtp:// or smtps://");
     if (!isSafeAddress(request.from) || request.recipients.empty())
         return failure(DeliveryStatus::PermanentFailure, 0, "invalid sender or no recipients");
     for (const auto& r : request.recipients)
         if (!isSafeAddress(r)) return failure(DeliveryStatus::PermanentFailure, 0, "invalid recipient address");
+    return std::nullopt;
+}
 
-    CURL* curl = curl_easy_init();
-    if (!curl) return failure(DeliveryStatus::TransientFailure, 0, "cannot create transfer");
+struct CurlCleanup {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
+
+struct Attempt {
+    PVDeliveryResult result;
+    bool reusedConnection = false;
+};
+
+// One message through `curl`; connections the handle holds from earlier
+// messages are used again when they match and are still alive.
+Attempt perform(CURL* curl, const SMTPRequest& request, const Data& body) {
+    curl_easy_reset(curl);  // options only: live connections stay
     curl_slist* recipients = nullptr;
     for (const auto& r : request.recipients) recipients = curl_slist_append(recipients, ("<" + r + ">").c_str());
     std::string from = "<" + request.from + ">";
@@ -91,10 +108,13 @@ PVDeliveryResult SMTPClient::send(const SMTPRequest& request, const Data& body) 
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     curl_off_t sent = 0;
     curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &sent);
+    long newConnections = 0;
+    curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &newConnections);
     curl_slist_free_all(recipients);
-    curl_easy_cleanup(curl);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
 
-    PVDeliveryResult result;
+    Attempt attempt;
+    PVDeliveryResult& result = attempt.result;
     if (rc == CURLE_OK && code >= 200 && code < 300) {
         result = PVDeliveryResult(DeliveryStatus::Success);
     } else {
@@ -107,6 +127,61 @@ PVDeliveryResult SMTPClient::send(const SMTPRequest& request, const Data& body) 
     result.serverResponseCode = code;
     result.duration = duration;
     result.bytesSent = static_cast<std::uint64_t>(sent);
+    attempt.reusedConnection = newConnections == 0;
+    return attempt;
+}
+
+}  // namespace
+
+PVDeliveryResult SMTPClient::send(const SMTPRequest& request, const Data& body) {
+    initialiseOnce();
+    if (auto refused = refusal(request)) return *refused;
+    CurlHandle curl(curl_easy_init());
+    if (!curl) return failure(DeliveryStatus::TransientFailure, 0, "cannot create transfer");
+    return perform(curl.get(), request, body).result;
+}
+
+struct SMTPConnectionCache::Connections {
+    std::mutex mutex;
+    std::map<std::string, CurlHandle> byServer;  // url, login and trust anchors
+};
+
+SMTPConnectionCache::SMTPConnectionCache() : connections_(std::make_unique<Connections>()) {}
+
+SMTPConnectionCache::~SMTPConnectionCache() = default;
+
+std::size_t SMTPConnectionCache::openConnections() const {
+    std::lock_guard lock(connections_->mutex);
+    return connections_->byServer.size();
+}
+
+PVDeliveryResult SMTPConnectionCache::send(const SMTPRequest& request, const Data& body) {
+    initialiseOnce();
+    if (auto refused = refusal(request)) return *refused;
+    std::string key = request.url + '\n' + request.username + '\n' + request.caFile;
+    std::lock_guard lock(connections_->mutex);
+    auto& handle = connections_->byServer[key];
+    if (!handle) handle.reset(curl_easy_init());
+    if (!handle) {
+        connections_->byServer.erase(key);
+        return failure(DeliveryStatus::TransientFailure, 0, "cannot create transfer");
+    }
+    Attempt attempt = perform(handle.get(), request, body);
+    PVDeliveryResult& result = attempt.result;
+    // A kept connection the server closed or is closing, before any of the
+    // body went out: the server cannot have taken the message.
+    bool serverLetGo = result.serverResponseCode == 0 || result.serverResponseCode == 421;
+    if (result.status != DeliveryStatus::Success && attempt.reusedConnection && result.bytesSent == 0 && serverLetGo) {
+        double first = result.duration;
+        handle.reset(curl_easy_init());
+        if (!handle) {
+            connections_->byServer.erase(key);
+            return result;
+        }
+        attempt = perform(handle.get(), request, body);
+        result.duration += first;
+    }
+    if (result.status != DeliveryStatus::Success) connections_->byServer.erase(key);  // the next message starts afresh
     return result;
 }
 

@@ -5,13 +5,27 @@
 // (no connection, TLS failure, timeout) is transient.
 //
 //   SMTPRequest request{.url = "smtps://127.0.0.1:4650", .from = "ada@example.org", .recipients = {"bo@example.org"}};
-//   PVDeliveryResult result = SMTPClient::send(request, body);
+//   PVDeliveryResult result = SMTPClient::send(request, body);      // a connection of its own
+//
+//   SMTPConnectionCache connections;                                  // e.g. for one processing run
+//   connections.send(first, body1);                                   // connects, logs in
+//   connections.send(second, body2);                                  // same server: the next MAIL FROM on that connection
+//
+// SMTPConnectionCache keeps one open connection per server, login and trust
+// anchors, so messages that follow each other skip the connection, the TLS
+// handshake and the login; its destructor closes them (QUIT). After a failed
+// message that connection is closed, so the next message starts afresh. A
+// message refused on a kept connection before any of its body was sent (the
+// server closed it meanwhile, or said 421) is tried once more on a new
+// connection; one whose body went out is never sent again. One thread at a
+// time uses a cache (it is locked, but callers wait for each other).
 #pragma once
 
 #include "Foundation/Value.h"
 #include "Mail/MailCredentialStore.h"
 #include "Mail/PVDeliveryResult.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +47,21 @@ inline constexpr const char* kSMTPErrorDomain = "com.quorvin.mail.smtp";
 class SMTPClient {
 public:
     static PVDeliveryResult send(const SMTPRequest& request, const Data& body);
+};
+
+class SMTPConnectionCache {
+public:
+    SMTPConnectionCache();
+    ~SMTPConnectionCache();
+    SMTPConnectionCache(const SMTPConnectionCache&) = delete;
+    SMTPConnectionCache& operator=(const SMTPConnectionCache&) = delete;
+
+    PVDeliveryResult send(const SMTPRequest& request, const Data& body);
+    std::size_t openConnections() const;
+
+private:
+    struct Connections;
+    std::unique_ptr<Connections> connections_;
 };
 
 }  // namespace vorn

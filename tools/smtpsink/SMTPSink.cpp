@@ -161,6 +161,13 @@ void SMTPSink::stop() {
     char c = 'x';
     [[maybe_unused]] auto n = ::write(wakeFds_[1], &c, 1);
     if (thread_.joinable()) thread_.join();
+    // Sessions still open (a client keeping its connection) end now.
+    for (auto& session : sessions_) ::shutdown(session.fd, SHUT_RDWR);
+    for (auto& session : sessions_) {
+        session.thread.join();
+        ::close(session.fd);
+    }
+    sessions_.clear();
     ::close(listenFd_);
     ::close(wakeFds_[0]);
     ::close(wakeFds_[1]);
@@ -171,6 +178,11 @@ void SMTPSink::stop() {
 void SMTPSink::setReplyForData(DataReply reply) {
     std::lock_guard lock(mutex_);
     reply_ = std::move(reply);
+}
+
+void SMTPSink::setMessagesPerConnection(std::size_t limit) {
+    std::lock_guard lock(mutex_);
+    messagesPerConnection_ = limit;
 }
 
 void SMTPSink::setCredentials(std::string user, std::string password) {
@@ -189,10 +201,16 @@ std::size_t SMTPSink::attempts() const {
     return attempts_;
 }
 
+std::size_t SMTPSink::connections() const {
+    std::lock_guard lock(mutex_);
+    return connections_;
+}
+
 void SMTPSink::clear() {
     std::lock_guard lock(mutex_);
     received_.clear();
     attempts_ = 0;
+    connections_ = 0;
 }
 
 void SMTPSink::serve() {
@@ -211,8 +229,23 @@ void SMTPSink::serve() {
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         int one = 1;  // replies are small and awaited one by one
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        handleConnection(fd);
-        ::close(fd);
+        // Ended sessions are reaped here; only this thread and stop() touch the list.
+        for (auto it = sessions_.begin(); it != sessions_.end();) {
+            if (it->ended->load()) {
+                it->thread.join();
+                ::close(it->fd);
+                it = sessions_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        sessions_.push_back(Session{fd, std::thread([this, fd, ended] {
+                                        handleConnection(fd);
+                                        ::shutdown(fd, SHUT_RDWR);  // the client sees the end now; closed when reaped
+                                        ended->store(true);
+                                    }),
+                                    ended});
     }
 }
 
@@ -223,8 +256,16 @@ void SMTPSink::handleConnection(int fd) {
         SSL_free(ssl);
         return;
     }
+    std::size_t messagesPerConnection = 0;
+    {
+        std::lock_guard lock(mutex_);
+        ++connections_;
+        messagesPerConnection = messagesPerConnection_;
+    }
     Connection c(ssl);
     Envelope envelope;
+    bool inTransaction = false;
+    std::size_t messagesHere = 0;
     std::string line;
     auto checkLogin = [&](const std::string& user, const std::string& password) {
         std::lock_guard lock(mutex_);
@@ -275,13 +316,29 @@ void SMTPSink::handleConnection(int fd) {
                 c.send("535 authentication failed");
             }
         } else if (verb == "MAIL") {
+            // As a real server: one transaction at a time; it ends with the
+            // reply to DATA, or with RSET.
+            if (inTransaction) {
+                c.send("503 nested MAIL command");
+                continue;
+            }
+            inTransaction = true;
             envelope.from = between(line, '<', '>');
             envelope.recipients.clear();
             c.send("250 ok");
         } else if (verb == "RCPT") {
+            if (!inTransaction) {
+                c.send("503 need MAIL command");
+                continue;
+            }
             envelope.recipients.push_back(between(line, '<', '>'));
             c.send("250 ok");
         } else if (verb == "DATA") {
+            if (!inTransaction || envelope.recipients.empty()) {
+                c.send("503 need RCPT command");
+                continue;
+            }
+            inTransaction = false;
             c.send("354 go ahead");
             std::string data;
             bool ended = false;
@@ -307,7 +364,9 @@ void SMTPSink::handleConnection(int fd) {
             char reply[64];
             std::snprintf(reply, sizeof reply, "%d %s", code, code < 300 ? "queued" : code < 500 ? "try again later" : "rejected");
             c.send(reply);
+            if (++messagesHere == messagesPerConnection) break;
         } else if (verb == "RSET") {
+            inTransaction = false;
             envelope = Envelope{};
             c.send("250 ok");
         } else if (verb == "NOOP") {

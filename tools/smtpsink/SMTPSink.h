@@ -8,12 +8,17 @@
 //   ... deliver to "smtps://127.0.0.1:<port>" with caFile = sink.caFile() ...
 //   sink.stop();                                           // also done by the destructor
 //
-// Connections are served one at a time on the sink's own thread.
+// Each connection is served on a thread of its own, so a client that keeps
+// its connection open between messages holds up nobody else; a connection
+// carries any number of messages, one transaction (MAIL, RCPT, DATA) at a time
+// as a real server takes them (a second MAIL before the first ends is refused).
+// stop() ends the sessions still open.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,11 +50,15 @@ public:
     const std::string& caFile() const { return caFile_; }
     std::string url() const { return "smtps://127.0.0.1:" + std::to_string(port_); }
     void setReplyForData(DataReply reply);
+    // Closes a connection after this many messages, as servers with a limit
+    // per session do (0: no limit).
+    void setMessagesPerConnection(std::size_t limit);
     // Only this login is accepted when set; otherwise any login is.
     void setCredentials(std::string user, std::string password);
 
     std::vector<Envelope> received() const;   // accepted messages, in order
     std::size_t attempts() const;             // DATA ends seen, accepted or not
+    std::size_t connections() const;          // TLS sessions served (a client may send several messages on one)
     void clear();
 
 private:
@@ -63,11 +72,19 @@ private:
     std::uint16_t port_ = 0;
     std::string caFile_;
     std::thread thread_;
+    struct Session {
+        int fd;
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::vector<Session> sessions_;  // the serving thread's, and stop()'s once it has ended
     mutable std::mutex mutex_;
     DataReply reply_;
     std::string user_, password_;
     std::vector<Envelope> received_;
     std::size_t attempts_ = 0;
+    std::size_t connections_ = 0;
+    std::size_t messagesPerConnection_ = 0;
 };
 
 }  // namespace vorn

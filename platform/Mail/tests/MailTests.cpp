@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 
 using namespace vorn;
@@ -239,4 +240,52 @@ TEST_F(SMTPClientTest, RefusesUnsafeRequests) {
         EXPECT_EQ(SMTPClient::send(r, bytes("x\r\n")).status, DeliveryStatus::PermanentFailure);
     }
     EXPECT_EQ(sink.attempts(), 0u);
+}
+
+// Kept connections: the next message goes on the same session, a failure or a
+// server that hung up starts a new one, and no message is ever sent twice.
+TEST_F(SMTPClientTest, KeptConnectionsCarryTheNextMessagesAndNeverSendOneTwice) {
+    struct Case {
+        const char* name;
+        std::size_t messagesPerConnection;  // sink closes after this many (0: never)
+        int refused;                        // 1-based message the sink answers 451 to (0: none)
+        std::size_t connections;
+        std::size_t accepted;
+    };
+    for (const Case c : {Case{"one session for all", 0, 0, 1, 4}, Case{"a refusal closes its session", 0, 2, 2, 3},
+                         Case{"server hangs up after each message", 1, 0, 4, 4},
+                         Case{"server hangs up after two", 2, 0, 2, 4}}) {
+        sink.clear();
+        sink.setMessagesPerConnection(c.messagesPerConnection);
+        int seen = 0;
+        sink.setReplyForData([&](const SMTPSink::Envelope&) { return ++seen == c.refused ? 451 : 250; });
+        {
+            SMTPConnectionCache connections;
+            for (int i = 1; i <= 4; ++i) {
+                SMTPRequest r = request();
+                r.recipients = {"m" + std::to_string(i) + "@example.org"};
+                auto result = connections.send(r, bytes("Subject: " + std::to_string(i) + "\r\n\r\nbody\r\n"));
+                EXPECT_EQ(result.status, i == c.refused ? DeliveryStatus::TransientFailure : DeliveryStatus::Success) << c.name << " " << i;
+            }
+        }
+        EXPECT_EQ(sink.connections(), c.connections) << c.name;
+        EXPECT_EQ(sink.attempts(), 4u) << c.name;
+        auto received = sink.received();
+        ASSERT_EQ(received.size(), c.accepted) << c.name;
+        std::set<std::string> recipients;
+        for (const auto& e : received) recipients.insert(e.recipients.at(0));
+        EXPECT_EQ(recipients.size(), c.accepted) << c.name;
+    }
+}
+
+// A session kept for one server is not used for a request with other trust
+// anchors: an untrusted server still gets nothing.
+TEST_F(SMTPClientTest, KeptConnectionsAreNotSharedAcrossTrustAnchors) {
+    SMTPConnectionCache connections;
+    EXPECT_EQ(connections.send(request(), bytes("x\r\n")).status, DeliveryStatus::Success);
+    SMTPRequest untrusted = request();
+    untrusted.caFile = folder.path() + "/missing.pem";
+    EXPECT_EQ(connections.send(untrusted, bytes("y\r\n")).status, DeliveryStatus::TransientFailure);
+    EXPECT_EQ(sink.attempts(), 1u);
+    EXPECT_EQ(connections.openConnections(), 1u);
 }
