@@ -6,6 +6,7 @@
 // thread, as the reference's do.
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/KeyedUnarchiver.h"
+#include "Foundation/LargeBufferAllocation.h"
 #include "Foundation/RunLoop.h"
 #include "Log/Log.h"
 #include "Quendle/QNDClientRequestOperation.h"
@@ -152,6 +153,7 @@ BENCHMARK(BM_BareTLSStream)->Arg(1 << 20)->Arg(3 << 20)->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
+    vorn::keepLargeBuffersInTheHeap();  // as pupild and orvelle-instructor start
     using vorn::bench::Metric;
     return vorn::bench::runAndSummarize(
         argc, argv,

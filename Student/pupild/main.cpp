@@ -15,6 +15,7 @@
 #include "Foundation/VornRoot.h"
 #include "Log/Log.h"
 #include "SystemAlerts/KIPSystemAlertService.h"
+#include "Foundation/LargeBufferAllocation.h"
 
 #include <csignal>
 #include <cstdio>
@@ -43,6 +44,7 @@ void printUsage(FILE* out) {
 int main(int argc, char** argv) {
     // Before any thread starts, so that every thread leaves SIGTERM to the daemon's source.
     vorn::SignalSource::blockSignals({SIGTERM});
+    vorn::keepLargeBuffersInTheHeap();  // screen frames of megabytes pass through, frame after frame
     if (auto status = vorn::parseRootOnlyCommandLine(argc, argv, "pupild", printUsage)) return *status;
 
     static const vorn::Logger log("com.quorvin.orvelle", "General");

@@ -1,8 +1,10 @@
 #include "InstructorTool.h"
+#include "Foundation/LargeBufferAllocation.h"
 
 #include <iostream>
 
 int main(int argc, char** argv) {
+    vorn::keepLargeBuffersInTheHeap();  // observed screen frames are megabytes each
     std::vector<std::string> arguments(argv + 1, argv + argc);
     auto options = instructor::parseOptions(arguments);
     if (!options) {
