@@ -253,3 +253,22 @@ TEST_F(Panes, UserInfoPopUpShowsThePaneAndOKClosesIt) {
 }
 
 }  // namespace
+
+#include "DVYLanguageAwareFont.h"
+
+namespace {
+
+TEST_F(Panes, LanguageAwareOutsetsAreNoneForScriptsThatStayInTheLineAndRoomAboveForStackedMarks) {
+    const auto font = vorn::ui::Font::systemFont(48);
+    for (const char* language : {"en_US", "fr", "de-DE", ""}) EXPECT_EQ(DVYLanguageAwareOutsets(font, language), DVYEdgeInsets{}) << language;
+    const DVYEdgeInsets vietnamese = DVYLanguageAwareOutsets(font, "vi_VN");
+    EXPECT_GT(vietnamese.top, 0) << "stacked accents reach above the line";
+    for (const char* language : {"th_TH", "hi", "ar"}) {
+        const DVYEdgeInsets outsets = DVYLanguageAwareOutsets(font, language);
+        EXPECT_GE(outsets.top, 0) << language;
+        EXPECT_GE(outsets.bottom, 0) << language;
+    }
+    EXPECT_GT(DVYLanguageAwareOutsets(font.withSize(96), "vi").top, vietnamese.top) << "grows with the size";
+}
+
+}  // namespace
