@@ -7,6 +7,8 @@
 #include "DVYRosterhub.h"
 #include "ManagedConfiguration/MCProfileConnection.h"
 
+#include <algorithm>
+
 using namespace vorn::ui;
 
 std::optional<std::string> DVYOrganizationName() {
@@ -50,13 +52,15 @@ DVYPrivacyView::DVYPrivacyView(Rect frame, bool dynamicHeight) : View(frame), dy
 
     privacyLine_ = std::make_shared<StackView>(std::vector<std::shared_ptr<View>>{privacyLabel_, button_});
     privacyLine_->setAxis(LayoutAxis::Horizontal);
-    privacyLine_->setAlignment(StackAlignment::FirstBaseline);
+    privacyLine_->setAlignment(StackAlignment::Center);
     privacyLine_->setSpacing(5);
 
     std::vector<std::shared_ptr<View>> lines{privacyLine_};
     if (!dynamicHeight) {
         assetTagLabel_ = makeNoteLabel();
         ifFoundLabel_ = makeNoteLabel();
+        assetTagLabel_->setHidden(true);  // in the stack, shown once it has a text
+        ifFoundLabel_->setHidden(true);
         lines.push_back(assetTagLabel_);
         lines.push_back(ifFoundLabel_);
     }
@@ -127,6 +131,7 @@ void DVYPrivacyView::setNoteText(std::optional<std::string>& stored, std::shared
     if (text && !text->empty()) {
         if (!label) label = makeNoteLabel();
         label->setText(*text);
+        label->setHidden(false);
         allContent_->removeArrangedSubview(label.get());
         allContent_->addArrangedSubview(label);
     } else if (label) {
@@ -143,9 +148,20 @@ void DVYPrivacyView::moreInfoButtonPressed(Button& sender) {
     if (auto delegate = delegate_.lock()) delegate->moreInfoButtonPressed(sender);
 }
 
-Size DVYPrivacyView::sizeThatFits(Size size) const { return allContent_->sizeThatFits(size); }
+// The stack's fitting size as the platform's fill-equally stack has it: each shown line as tall as the tallest.
+Size DVYPrivacyView::sizeThatFits(Size size) const {
+    double width = 0, height = 0, lines = 0;
+    for (const auto& line : allContent_->arrangedSubviews()) {
+        if (line->isHidden()) continue;
+        const Size fitted = line->sizeThatFits(size);
+        width = std::max(width, fitted.width);
+        height = std::max(height, fitted.height);
+        ++lines;
+    }
+    return {width, height * lines};
+}
 
 void DVYPrivacyView::layoutSubviews() {
-    const Size size = allContent_->sizeThatFits({});
+    const Size size = sizeThatFits({});
     allContent_->setFrame(Rect((bounds().width() - size.width) / 2, 0, size.width, size.height));
 }

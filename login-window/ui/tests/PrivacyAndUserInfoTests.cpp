@@ -59,11 +59,11 @@ protected:
         }
         return texts;
     }
-    // A screen with a dark wallpaper-like background and the footer at its bottom.
+    // A screen with a light wallpaper-like background (the default legibility style's) and the footer at its bottom.
     std::shared_ptr<Window> showFooter(const std::shared_ptr<DVYPrivacyView>& footer) {
         auto screen = std::make_shared<DVYViewController>("Footer");
         auto window = ui.show(screen);
-        screen->view()->setBackgroundColor(Color::rgb(0.16, 0.24, 0.36));
+        screen->view()->setBackgroundColor(Color::rgb(0.86, 0.89, 0.93));
         screen->view()->addSubview(footer);
         footer->setFrame(DVYPrivacyView::bottomCenterFrameForPrivacyView(*footer, *screen->view()));
         footer->layoutIfNeeded();
@@ -137,6 +137,9 @@ TEST_F(Panes, DefaultFooterKeepsItsNoteLabelsFromConstructionAndRendersItsVarian
     auto named = DVYPrivacyView::defaultPrivacyView();
     auto window = showFooter(named);
     EXPECT_FALSE(ui.snapshot(*window, "privacy-footer-school-name").empty());
+    const Rect button = named->learnMoreButton()->frame();
+    EXPECT_GE(button.height(), named->learnMoreButton()->sizeThatFits({}).height) << "empty notes take no line's height away";
+    EXPECT_LE(button.x() + button.width(), named->allContentStackView()->frame().width() + 0.5);
     auto generic = DVYPrivacyView::dynamicHeightPrivacyView();
     DVYRosterhub::sharedInstance().setClassConfiguration(nullptr);
     generic->setPrivacyText("This device is managed and may be monitored.");
