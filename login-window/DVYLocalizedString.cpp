@@ -18,3 +18,9 @@ std::string DVYLocalizedString(const std::string& key) {
     static const vorn::LocalizedStrings strings(resourcesFolder());
     return strings.localizedString(key);
 }
+
+std::string DVYLocalizedStringWithFormat(const std::string& key, const std::string& argument) {
+    std::string text = DVYLocalizedString(key);
+    if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, argument);
+    return text;
+}

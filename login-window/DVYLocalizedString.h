@@ -5,3 +5,5 @@
 #include <string>
 
 std::string DVYLocalizedString(const std::string& key);
+// The text for `key` used as a format with one string argument (its "%@").
+std::string DVYLocalizedStringWithFormat(const std::string& key, const std::string& argument);

@@ -135,10 +135,14 @@ public:
 
 std::shared_ptr<DVYNavigationController> DVYNavigationController::make() {
     std::shared_ptr<DVYNavigationController> controller(new DVYNavigationController());
-    controller->delegate_ = std::make_shared<DVYNavigationDelegate>();
-    controller->setDelegate(controller->delegate_);
-    controller->setNavigationBarHidden(true);
+    controller->setUpAsLoginNavigation();
     return controller;
+}
+
+void DVYNavigationController::setUpAsLoginNavigation() {
+    delegate_ = std::make_shared<DVYNavigationDelegate>();
+    setDelegate(delegate_);
+    setNavigationBarHidden(true);
 }
 
 DVYNavigationController::DVYNavigationController() = default;

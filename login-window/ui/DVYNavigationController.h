@@ -13,7 +13,7 @@
 
 class DVYNavigationDelegate;
 
-class DVYNavigationController final : public vorn::ui::NavigationController, public DVYNavigationHost {
+class DVYNavigationController : public vorn::ui::NavigationController, public DVYNavigationHost {
 public:
     static std::shared_ptr<DVYNavigationController> make();
     void viewDidLoad() override;
@@ -29,8 +29,12 @@ public:
     void presentAlert(const std::string& title, const std::string& message, bool animated) override;
     void presentAlertWithOKAction(const std::string& title, const std::string& message, bool animated, std::function<void()> ok) override;
 
-private:
+protected:
     DVYNavigationController();
+    // What make() sets up, for a subclass made otherwise.
+    void setUpAsLoginNavigation();
+
+private:
     friend class DVYNavigationDelegate;
     std::shared_ptr<DVYNavigationDelegate> delegate_;
 };

@@ -157,6 +157,8 @@ void DVYQuorvinIDSignInViewController::viewDidLoad() {
     view()->addSubview(tableView());
     tableView()->setTableHeaderView(headerView());
     tableView()->setTableFooterView(footerView());
+    privacyView_ = DVYPrivacyView::defaultPrivacyView();
+    view()->addSubview(privacyView_);
 }
 
 void DVYQuorvinIDSignInViewController::viewWillAppear(bool animated) {
@@ -181,6 +183,7 @@ void DVYQuorvinIDSignInViewController::viewDidLayoutSubviews() {
     footerView()->setFrame(Rect(0, 0, width, heightForFooterInTableView(table)));
     table.setTableHeaderView(headerView());
     table.setTableFooterView(footerView());
+    if (privacyView_) privacyView_->setFrame(DVYPrivacyView::bottomCenterFrameForPrivacyView(*privacyView_, *view()));
     DVYMajorViewController::viewDidLayoutSubviews();
 }
 

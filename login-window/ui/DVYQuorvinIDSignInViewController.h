@@ -16,6 +16,7 @@
 #include "DVYAuthenticationController.h"
 #include "DVYMajorViewController.h"
 #include "DVYPaneFooterView.h"
+#include "DVYPrivacyView.h"
 #include "DVYPaneHeaderView.h"
 #include "DVYSignInController.h"
 #include "UI/TableView.h"
@@ -48,6 +49,8 @@ public:
     const std::shared_ptr<vorn::ui::TableViewCell>& usernameCell();
     const std::shared_ptr<DVYUsernameTextField>& usernameField();
     const std::shared_ptr<DVYPaneFooterView>& footerView();
+    // The privacy footer at the bottom of the screen (made in viewDidLoad).
+    const std::shared_ptr<DVYPrivacyView>& privacyView() const { return privacyView_; }
     // 1: recent users; 2: no recent users but a roster; 0: neither.
     int viewType() const;
     void setUsername(const std::string& username);
@@ -107,4 +110,5 @@ private:
     std::shared_ptr<vorn::ui::TableViewCell> usernameCell_;
     std::shared_ptr<DVYUsernameTextField> usernameField_;
     std::shared_ptr<DVYPaneFooterView> footerView_;
+    std::shared_ptr<DVYPrivacyView> privacyView_;
 };

@@ -9,6 +9,7 @@
 #include "DVYImageCache.h"
 #include "DVYPersistentImageCache.h"
 #include "DVYPopUpController.h"
+#include "DVYPopUpScreens.h"
 #include "DVYWiFiManager.h"
 #include "DVYPlatformServices_Vorn.h"
 #include "DVYRosterhub.h"
@@ -83,6 +84,7 @@ public:
         DVYAuthenticationController::sharedController().setNavigationController(navigation_);
         DVYSignInController::sharedController().setNavigationController(navigation_.get());
         DVYPopUpController::sharedInstance().setNavigationController(navigation_.get());
+        DVYInstallPopUpScreens();
         DVYWiFiManager::setWiFiPickerPresenter([] { DVYPopUpController::sharedInstance().showPopUp(0, nullptr, nullptr); });
         DVYLoginFlowServices_Vorn::setGettingReadyScreenFactory(
             [](const vorn::UMUser&, bool) -> DVYScreen { return std::make_shared<DVYGettingReadyViewController>(0); });

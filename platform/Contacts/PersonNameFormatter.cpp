@@ -97,6 +97,25 @@ PersonNameOrder PersonNameFormatter::nameOrderForComponents(const PersonNameComp
     return localeNameOrder(localeIdentifier);
 }
 
+namespace {
+// "Ada L.", or "Lovelace A." in family-first order; a missing part leaves the other alone.
+std::string givenNameWithFamilyInitial(const PersonNameComponents& names, bool familyFirst) {
+    const std::string& whole = familyFirst ? names.familyName : names.givenName;
+    const std::string& initialOf = familyFirst ? names.givenName : names.familyName;
+    const std::string initial = PersonNameFormatter::firstLetter(initialOf);
+    if (whole.empty()) return initialOf;
+    if (initial.empty()) return whole;
+    return whole + " " + initial + ".";
+}
+}  // namespace
+
+std::string PersonNameFormatter::localizedShortName(const PersonNameComponents& names, PersonShortNameFormat format,
+                                                    std::string_view localeIdentifier) {
+    if (format == PersonShortNameFormat::Default || isEastAsianScript(names.givenName + names.familyName))
+        return localizedString(names, PersonNameStyle::Short, localeIdentifier);
+    return givenNameWithFamilyInitial(names, nameOrderForComponents(names, true, localeIdentifier) == PersonNameOrder::FamilyNameFirst);
+}
+
 std::string PersonNameFormatter::localizedString(const PersonNameComponents& names, PersonNameStyle style,
                                                  std::string_view localeIdentifier) {
     bool familyFirst = nameOrderForComponents(names, true, localeIdentifier) == PersonNameOrder::FamilyNameFirst;
@@ -108,6 +127,9 @@ std::string PersonNameFormatter::localizedString(const PersonNameComponents& nam
         std::string g = firstLetter(names.givenName), f = firstLetter(names.familyName);
         return familyFirst ? f + g : g + f;
     }
+    case PersonNameStyle::GivenNameWithFamilyInitial:
+        if (isEastAsianScript(names.givenName + names.familyName)) return localizedString(names, PersonNameStyle::Medium, localeIdentifier);
+        return givenNameWithFamilyInitial(names, familyFirst);
     case PersonNameStyle::Medium: {
         bool spaced = !isEastAsianScript(names.givenName + names.familyName);
         append(out, familyFirst ? names.familyName : names.givenName, spaced);

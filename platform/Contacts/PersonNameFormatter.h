@@ -20,7 +20,9 @@
 
 namespace vorn::contacts {
 
-enum class PersonNameStyle { Default = 0, Short = 1, Medium = 2, Long = 3, Abbreviated = 4 };
+enum class PersonNameStyle { Default = 0, Short = 1, Medium = 2, Long = 3, Abbreviated = 4, GivenNameWithFamilyInitial = 31 };
+// The forms of localizedShortName.
+enum class PersonShortNameFormat { Default = 0, GivenNameWithFamilyInitial = 1 };
 enum class PersonNameOrder { Default = 0, GivenNameFirst = 1, FamilyNameFirst = 2 };
 const char* toString(PersonNameOrder order);
 
@@ -31,9 +33,17 @@ class PersonNameFormatter {
 public:
     // Long: prefix, given, middle, family, suffix in name order (no spaces
     // between Han, kana or Hangul parts); Medium: given and family;
-    // Short: the given name, else the family name; Abbreviated: the initials.
+    // Short: the given name, else the family name; Abbreviated: the initials;
+    // GivenNameWithFamilyInitial: "Ada L." (in family-first order "Lovelace A."), for
+    // Han, kana or Hangul names the medium form.
     static std::string localizedString(const PersonNameComponents& names, PersonNameStyle style,
                                        std::string_view localeIdentifier = {});
+
+    // A short name that still tells people of one given name apart. Default: as the Short style;
+    // GivenNameWithFamilyInitial: "Ada L." for names in other scripts, the given name alone for Han,
+    // kana or Hangul names (their short form), each part alone when the other is missing.
+    static std::string localizedShortName(const PersonNameComponents& names, PersonShortNameFormat format,
+                                          std::string_view localeIdentifier = {});
 
     static PersonNameOrder nameOrderForComponents(const PersonNameComponents& names, bool usingUserOverrides,
                                                   std::string_view localeIdentifier = {});

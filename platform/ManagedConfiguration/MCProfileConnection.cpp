@@ -155,7 +155,8 @@ Expected<void> MCProfileConnection::setPasscodeSet(bool set) {
 
 std::uint64_t MCProfileConnection::passcodeLockGracePeriod() const {
     std::lock_guard lock(mutex_);
-    const Value* value = storedState(stateFile_).find(kGracePeriodKey);
+    const Dictionary state = storedState(stateFile_);  // kept: find() points into it
+    const Value* value = state.find(kGracePeriodKey);
     const auto* seconds = value ? value->asInteger() : nullptr;
     return seconds && *seconds > 0 ? static_cast<std::uint64_t>(*seconds) : 0;
 }
@@ -167,6 +168,42 @@ Expected<void> MCProfileConnection::setPasscodeLockGracePeriod(std::uint64_t sec
     state.set(kGracePeriodKey, static_cast<std::int64_t>(std::min<std::uint64_t>(seconds, INT64_MAX)));
     return writeLocked(state);
 }
+
+std::optional<std::string> MCProfileConnection::stringValue(const char* key) const {
+    std::lock_guard lock(mutex_);
+    const Dictionary state = storedState(stateFile_);
+    const Value* value = state.find(key);
+    const auto* text = value ? value->asString() : nullptr;
+    if (!text || text->empty()) return std::nullopt;
+    return *text;
+}
+
+Expected<void> MCProfileConnection::setStringValue(const char* key, const std::optional<std::string>& value) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stateFile_.empty()) return makeUnexpected(posixError(ENOENT, "DeviceState.plist"));
+        Dictionary state = storedState(stateFile_);
+        const Value* stored = state.find(key);
+        const auto* old = stored ? stored->asString() : nullptr;
+        if ((old && value && *old == *value) || (!old && !value)) return {};
+        if (value) state.set(key, *value);
+        else state.erase(key);
+        if (auto written = writeLocked(state); !written) return written;
+    }
+    NotificationCenter::defaultCenter().post(MCProfileListChangedNotification, this);
+    return {};
+}
+
+std::optional<std::string> MCProfileConnection::organizationName() const { return stringValue("OrganizationName"); }
+std::optional<std::string> MCProfileConnection::lockScreenFootnote() const { return stringValue("LockScreenFootnote"); }
+std::optional<std::string> MCProfileConnection::assetTag() const { return stringValue("AssetTag"); }
+Expected<void> MCProfileConnection::setOrganizationName(const std::optional<std::string>& name) {
+    return setStringValue("OrganizationName", name);
+}
+Expected<void> MCProfileConnection::setLockScreenFootnote(const std::optional<std::string>& footnote) {
+    return setStringValue("LockScreenFootnote", footnote);
+}
+Expected<void> MCProfileConnection::setAssetTag(const std::optional<std::string>& tag) { return setStringValue("AssetTag", tag); }
 
 void MCProfileConnection::reload() {
     bool changed = false;

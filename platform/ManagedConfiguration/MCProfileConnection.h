@@ -48,6 +48,9 @@ inline constexpr const char* kKWAppWhitelistUserEnabledOptionZoomKey = "Zoom";
 inline constexpr const char* kKWAppWhitelistUserEnabledOptionHelptapKey = "Helptap";
 // Posted system-wide by a restriction client after it changed its restriction.
 inline constexpr const char* KWProfileListChangedNotification = "com.quorvin.managedconfiguration.profilelistchanged";
+// Posted in-process (object: the connection) after the device's organization name, lock-screen
+// footnote or asset tag changed through this connection.
+inline constexpr const char* MCProfileListChangedNotification = "MCProfileListChangedNotification";
 
 namespace vorn {
 
@@ -77,6 +80,16 @@ public:
     // The keychain reference of the identity device management enrolled the device with; none when not enrolled.
     std::optional<Data> mdmIdentityPersistentID() const;
     Expected<void> setMDMIdentityPersistentID(std::optional<Data> reference);
+    // What the device's owner tells about it, read from the state file at every call; none when absent or
+    // empty: the organization that manages it ("OrganizationName"), the note shown on the lock screen for
+    // whoever finds it ("LockScreenFootnote") and its asset tag ("AssetTag"). The setters (none removes the
+    // key) keep the file's other keys and post MCProfileListChangedNotification when the value changed.
+    std::optional<std::string> organizationName() const;
+    std::optional<std::string> lockScreenFootnote() const;
+    std::optional<std::string> assetTag() const;
+    Expected<void> setOrganizationName(const std::optional<std::string>& name);
+    Expected<void> setLockScreenFootnote(const std::optional<std::string>& footnote);
+    Expected<void> setAssetTag(const std::optional<std::string>& tag);
     // Re-reads the file (another process may have changed it) and posts the
     // change notification when a value differs.
     void reload();
@@ -95,6 +108,8 @@ public:
 
 private:
     Expected<void> setValue(const char* key, bool value);
+    std::optional<std::string> stringValue(const char* key) const;
+    Expected<void> setStringValue(const char* key, const std::optional<std::string>& value);
     void readLocked();
     Dictionary stateLocked() const;
     Expected<void> writeLocked(const Dictionary& state);

@@ -85,6 +85,31 @@ TEST_F(ContactsTest, LongStyle_KeepsPrefixMiddleAndSuffix) {
     EXPECT_EQ(PersonNameFormatter::localizedString(c, PersonNameStyle::Abbreviated, "en_US"), "AL");
 }
 
+TEST_F(ContactsTest, ShorterFormsTellPeopleOfOneGivenNameApart) {
+    struct Case {
+        const char* given;
+        const char* family;
+        const char* locale;
+        const char* style31;
+        const char* shortName1;
+    } cases[] = {
+        {"Ada", "Lovelace", "en_US", "Ada L.", "Ada L."},
+        {"émile", "zola", "fr_FR", "émile Z.", "émile Z."},
+        {"Ferenc", "Puskás", "hu_HU", "Puskás F.", "Puskás F."},
+        {"Ada", "", "en_US", "Ada", "Ada"},
+        {"", "Curie", "en_US", "Curie", "Curie"},
+        {"太郎", "山田", "ja_JP", "山田太郎", "太郎"},
+    };
+    for (const auto& c : cases) {
+        const PersonNameComponents n = names(c.given, c.family);
+        EXPECT_EQ(PersonNameFormatter::localizedString(n, PersonNameStyle::GivenNameWithFamilyInitial, c.locale), c.style31) << c.given;
+        EXPECT_EQ(PersonNameFormatter::localizedShortName(n, PersonShortNameFormat::GivenNameWithFamilyInitial, c.locale), c.shortName1)
+            << c.given;
+        EXPECT_EQ(PersonNameFormatter::localizedShortName(n, PersonShortNameFormat::Default, c.locale),
+                  PersonNameFormatter::localizedString(n, PersonNameStyle::Short, c.locale));
+    }
+}
+
 TEST_F(ContactsTest, Initials_TableOfNames) {
     struct Case {
         const char* given;

@@ -96,3 +96,29 @@ TEST_F(MCProfileConnectionTest, AnUnreadableStateFileMeansNeither) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MCProfileConnectionTest, OwnerTextsAreReadAtEveryCallAndTheirChangesPostTheProfileListNotice) {
+    int changes = 0;
+    auto token = vorn::NotificationCenter::defaultCenter().addObserver(MCProfileListChangedNotification, nullptr,
+                                                                       [&changes](const vorn::Notification&) { ++changes; });
+    vorn::MCProfileConnection connection(file_);
+    EXPECT_EQ(connection.organizationName(), std::nullopt);
+    ASSERT_TRUE(connection.setSupervised(true));
+    ASSERT_TRUE(connection.setOrganizationName("Vessa County Schools"));
+    ASSERT_TRUE(connection.setAssetTag("HS-0042"));
+    ASSERT_TRUE(connection.setAssetTag("HS-0042"));  // unchanged: no notice
+    ASSERT_TRUE(connection.setLockScreenFootnote(""));
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(vorn::MCProfileConnection(file_).organizationName(), "Vessa County Schools") << "stored in the file";
+    EXPECT_EQ(connection.assetTag(), "HS-0042");
+    EXPECT_EQ(connection.lockScreenFootnote(), std::nullopt) << "empty is none";
+    EXPECT_TRUE(connection.isSupervised()) << "the other keys are kept";
+    ASSERT_TRUE(connection.setAssetTag(std::nullopt));
+    EXPECT_EQ(connection.assetTag(), std::nullopt);
+    EXPECT_EQ(changes, 4);
+    vorn::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+}  // namespace
