@@ -21,7 +21,7 @@ struct ClusterScratch {
     double score;
 };
 
-double safeLog(double v) { return std::log(std::fmax(v, 1e-30)); }
+double safeLog(double v) { return std::log(kmMax(v, 1e-30)); }
 
 
 void fullEllipseOf(const KMPathSlot* s, KMFullEllipse* r) {
@@ -105,7 +105,7 @@ KM_EXPORT void alg_updateCovObjSum(KMCovObject* o, float v, float floor) {
 KM_EXPORT double alg_updateCovObjLogDet(KMCovObject* o) {
     if (o->n <= 0.0) return o->logDet = 0.0;
     const double mean = o->sum / o->n;
-    return o->logDet = safeLog(std::fmax(o->sumsq / o->n - mean * mean, o->floor));
+    return o->logDet = safeLog(kmMax(o->sumsq / o->n - mean * mean, o->floor));
 }
 
 KM_EXPORT void alg_gmmCovObjectAdd(KMCovObject* dst, const KMCovObject* src) {
@@ -168,11 +168,11 @@ KM_EXPORT void alg_CalculateMetaEllipseFeatures(KMPathCollection* c, KMClassific
     for (int j = 0; j < n; ++j) {
         const KMPathSlot* s = inRangeSlot(c, f, j);
         const float d = kmDistance(s->x, s->y, cx, cy);
-        largest = std::fmax(largest, d);
-        smallest = std::fmin(smallest, d);
+        largest = kmMax(largest, d);
+        smallest = kmMin(smallest, d);
         if (d < nearestD) nearestD = d, nearest = j;
         speeds[j] = f->speed[f->inRange[j]];
-        if (c->stylusPresent) alg_updatePassiveStylusMaxes(&f->passive, s->index, d - std::fmin(s->sustained.major, 30000.0f));
+        if (c->stylusPresent) alg_updatePassiveStylusMaxes(&f->passive, s->index, d - kmMin(s->sustained.major, 30000.0f));
     }
     f->speedVariance = get_var(speeds, n, get_mean(speeds, n));
     if (largest > 160000.0f || smallest > 50000.0f) {
@@ -184,7 +184,7 @@ KM_EXPORT void alg_CalculateMetaEllipseFeatures(KMPathCollection* c, KMClassific
         for (int j = 0; j < n; ++j) {
             const KMPathSlot* s = inRangeSlot(c, f, j);
             w[j] = alg_dist2weight(slope, intercept, kmDistance(s->x, s->y, mx, my));
-            if (std::fmin(s->largestSideDist, s->largestTopBottomDist) < 0.0f) w[j] *= 4.0f;
+            if (kmMin(s->largestSideDist, s->largestTopBottomDist) < 0.0f) w[j] *= 4.0f;
             sumW += w[j];
         }
         if (!(sumW > 1e-12f)) for (int j = 0; j < n; ++j) w[j] = 1.0f, sumW = static_cast<float>(n);
@@ -222,12 +222,12 @@ KM_EXPORT void alg_CalculateMetaEllipseFeatures(KMPathCollection* c, KMClassific
     for (int j = 0; j < n; ++j) {
         const KMPathSlot* s = inRangeSlot(c, f, j);
         f->focusValue[j] = kmDistance(s->x, s->y, foci[0], foci[1]) + kmDistance(s->x, s->y, foci[2], foci[3]);
-        lo = std::fmin(lo, f->focusValue[j]);
-        hi = std::fmax(hi, f->focusValue[j]);
+        lo = kmMin(lo, f->focusValue[j]);
+        hi = kmMax(hi, f->focusValue[j]);
     }
     for (int j = 0; j < n; ++j) {
         if (hi > lo) f->focusValue[j] = (f->focusValue[j] - lo) / (hi - lo);
-        if (n == 3) f->focusValue[j] = std::sqrt(std::fmax(f->focusValue[j], 0.0f));
+        if (n == 3) f->focusValue[j] = std::sqrt(kmMax(f->focusValue[j], 0.0f));
     }
     f->focusVariance = get_var(f->focusValue, n, get_mean(f->focusValue, n));
 }
@@ -361,21 +361,21 @@ KM_EXPORT void alg_CalcMetaDists(const KMFullEllipse* a, const KMFullEllipse* b,
     for (const auto& u : pa)
         for (const auto& v : pb) {
             const float d = kmDistance(u[0], u[1], v[0], v[1]);
-            dmax = std::fmax(dmax, d);
-            dmin = std::fmin(dmin, d - u[2] - v[2]);
+            dmax = kmMax(dmax, d);
+            dmin = kmMin(dmin, d - u[2] - v[2]);
         }
     f->clustsDistMax = dmax;
     f->clustsDistMin = dmin;
     f->clustsD01 = kmDistance(a->cx, a->cy, b->f1x, b->f1y) + kmDistance(a->cx, a->cy, b->f2x, b->f2y) - 2.0f * b->major;
     f->clustsD10 = kmDistance(b->cx, b->cy, a->f1x, a->f1y) + kmDistance(b->cx, b->cy, a->f2x, a->f2y) - 2.0f * a->major;
     f->clustsDist = kmDistance(a->cx, a->cy, b->cx, b->cy);
-    f->clust0LogGeo = std::log(std::sqrt(std::fmax(a->major * a->minor, 0.0f)) + 1.0f);
-    f->clust1LogGeo = std::log(std::sqrt(std::fmax(b->major * b->minor, 0.0f)) + 1.0f);
+    f->clust0LogGeo = std::log(std::sqrt(kmMax(a->major * a->minor, 0.0f)) + 1.0f);
+    f->clust1LogGeo = std::log(std::sqrt(kmMax(b->major * b->minor, 0.0f)) + 1.0f);
     const double mx = (static_cast<double>(a->cx) + b->cx) / 2.0, my = (static_cast<double>(a->cy) + b->cy) / 2.0;
     const double vxx = (static_cast<double>(a->cx) * a->cx + static_cast<double>(b->cx) * b->cx + a->cov[0][0] + b->cov[0][0]) / 2.0 - mx * mx;
     const double vyy = (static_cast<double>(a->cy) * a->cy + static_cast<double>(b->cy) * b->cy + a->cov[1][1] + b->cov[1][1]) / 2.0 - my * my;
     const double vxy = (static_cast<double>(a->cx) * a->cy + static_cast<double>(b->cx) * b->cy + a->cov[0][1] + b->cov[0][1]) / 2.0 - mx * my;
-    f->clustsLogGeo = static_cast<float>(std::log(std::fmax(vxx * vyy - vxy * vxy, 1.0)));
+    f->clustsLogGeo = static_cast<float>(std::log(kmMax(vxx * vyy - vxy * vxy, 1.0)));
 }
 
 KM_EXPORT float alg_increaseDistForEdgeTap(const KMPathSlot* a, const KMPathSlot* b, float dist, float touchSeen) {
@@ -422,7 +422,7 @@ void twoPathCounter(KMPathCollection* c, KMClassificationFrame* f, const KMPathS
 
 void meanAndStd(const float* v, int n, float* mean, float* stdDev) {
     *mean = n > 0 ? get_mean(v, n) : 0.0f;
-    *stdDev = n > 0 ? std::sqrt(std::fmax(get_var(v, n, *mean), 0.0f)) : 0.0f;
+    *stdDev = n > 0 ? std::sqrt(kmMax(get_var(v, n, *mean), 0.0f)) : 0.0f;
 }
 
 }  // namespace
@@ -506,13 +506,13 @@ KM_EXPORT void alg_getClusterLevelFeatures(KMPathCollection* c, KMClassification
         r->perpendScore = 0.0f;
         for (int i = 0; i < m; ++i) {
             const float g = f->geoRadius[geoIndex[i]];
-            lo = std::fmin(lo, g);
-            hi = std::fmax(hi, g);
+            lo = kmMin(lo, g);
+            hi = kmMax(hi, g);
             sumR2 += g * g;
             const float d = kmDistance(members[i]->x, members[i]->y, static_cast<float>(mx), static_cast<float>(my));
             d2 += d * d;
             d4 += d * d * d * d;
-            perp[i] = std::sqrt(std::fmax(1.0f - std::fabs(std::cos(members[i]->smoothed.orientation - meta.orientation)), 0.0f));
+            perp[i] = std::sqrt(kmMax(1.0f - std::fabs(std::cos(members[i]->smoothed.orientation - meta.orientation)), 0.0f));
             r->perpendScore += perp[i];
         }
         r->geoMaxSubMin = hi - lo;

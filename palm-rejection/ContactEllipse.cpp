@@ -21,30 +21,30 @@ int32_t toInt(float v) {
 }  // namespace
 
 KM_EXPORT int32_t alg_ComputeContactDensity(float total, float major, float minor, float offset) {
-    const float d = std::fmax(major, minor) - offset;
+    const float d = kmMax(major, minor) - offset;
     return d != 0.0f ? toInt(total * 4000.0f / d) : 0;
 }
 
 KM_EXPORT int32_t alg_ComputeContactDensityFromRadii(float total, float r1, float r2, float floor, float offset) {
-    const float d = std::fmax(floor, std::sqrt(std::fmax(r1, floor) * std::fmax(r2, floor))) - offset;
+    const float d = kmMax(floor, std::sqrt(kmMax(r1, floor) * kmMax(r2, floor))) - offset;
     return d != 0.0f ? toInt(total * 4000.0f / d) : 0;
 }
 
 KM_EXPORT float CovarianceToEllipseAxes(const double cov[2][2], KMEllipse* result, float scale, float floor) {
     const double t = cov[0][0] + cov[1][1];
     const double d = cov[0][0] * cov[1][1] - cov[0][1] * cov[1][0];
-    const double disc = std::sqrt(std::fmax(t * t - 4.0 * d, 0.0));
+    const double disc = std::sqrt(kmMax(t * t - 4.0 * d, 0.0));
     if (result) {
-        result->major = static_cast<float>(std::sqrt(std::fmax(2.0 * (t + disc) * scale, 0.0)));
-        result->minor = static_cast<float>(std::sqrt(std::fmax(2.0 * (t - disc) * scale, 0.0)));
+        result->major = static_cast<float>(std::sqrt(kmMax(2.0 * (t + disc) * scale, 0.0)));
+        result->minor = static_cast<float>(std::sqrt(kmMax(2.0 * (t - disc) * scale, 0.0)));
         alg_ComputeContactEccentricity(result, floor);
         result->orientation = static_cast<float>(std::atan2((t + disc) / 2.0 - cov[0][0], cov[0][1]));
     }
-    return static_cast<float>(std::sqrt(std::fmax(4.0 * std::sqrt(std::fmax(d, 0.0)) * scale, 0.0)));
+    return static_cast<float>(std::sqrt(kmMax(4.0 * std::sqrt(kmMax(d, 0.0)) * scale, 0.0)));
 }
 
 KM_EXPORT void alg_CalculateEllipseFoci(float cx, float cy, float orientation, float major, float minor, float foci[4]) {
-    const float c = std::sqrt(std::fmax(major * major - minor * minor, 0.0f));
+    const float c = std::sqrt(kmMax(major * major - minor * minor, 0.0f));
     const float dx = std::cos(orientation) * c;
     const float dy = std::sin(orientation) * c;
     foci[0] = cx + dx;
@@ -63,7 +63,7 @@ KM_EXPORT void alg_CalculateEllipseQuads(float cx, float cy, float orientation, 
 }
 
 KM_EXPORT float getFocusRadius(float major, float minor) {
-    return major - std::sqrt(std::fmax(major * major - minor * minor, 0.0f));
+    return major - std::sqrt(kmMax(major * major - minor * minor, 0.0f));
 }
 
 KM_EXPORT void alg_setFullEllipse(KMFullEllipse* r, const KMEllipse* e, float cx, float cy, const float foci[4], const float radii[2]) {

@@ -132,7 +132,7 @@ KM_EXPORT int32_t alg_UpdateAngleMemory(KMAngleMemory* memory, float x) {
     if (memory->spread > 2.5132742f) return 1;
     const float e = alg_CalculateAngleDiff(x, memory->angle[0]);
     const float f = alg_CalculateAngleDiff(x, memory->angle[1]);
-    const float largest = std::fmax(e, f);
+    const float largest = kmMax(e, f);
     if (largest > 0.8f * kPi) {
         memory->spread = kPi;
         return 1;
@@ -168,7 +168,7 @@ KM_EXPORT float wFtoRepulsion(float w, float r) { return (r - 1.0f) * w + 1.0f; 
 
 KM_EXPORT float fclip(float x, float lo, float hi) {
     if (x <= lo) return lo;
-    return std::fmin(x, hi);
+    return kmMin(x, hi);
 }
 
 KM_EXPORT float safe_lldivide(int64_t a, int64_t b) { return static_cast<float>(a) / static_cast<float>(b); }

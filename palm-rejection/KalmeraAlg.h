@@ -6,6 +6,22 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+
+// std::fmax and std::fmin with the very results libm gives (the first value
+// when it is greater [smaller], else the second: equal values, signed zeros
+// included, give the second), inline for ordered values; a NaN goes to libm.
+inline float kmMax(float x, float y) { return x > y ? x : x <= y ? y : std::fmax(x, y); }
+inline double kmMax(double x, double y) { return x > y ? x : x <= y ? y : std::fmax(x, y); }
+inline float kmMin(float x, float y) { return x < y ? x : x >= y ? y : std::fmin(x, y); }
+inline double kmMin(double x, double y) { return x < y ? x : x >= y ? y : std::fmin(x, y); }
+// Mixed or integer arguments are taken as double, as std::fmax and std::fmin take them.
+template <class A, class B>
+    requires(std::is_arithmetic_v<A> && std::is_arithmetic_v<B> && !std::is_same_v<A, B>)
+double kmMax(A x, B y) { return kmMax(double(x), double(y)); }
+template <class A, class B>
+    requires(std::is_arithmetic_v<A> && std::is_arithmetic_v<B> && !std::is_same_v<A, B>)
+double kmMin(A x, B y) { return kmMin(double(x), double(y)); }
 
 #define KM_EXPORT_DATA extern "C" __attribute__((visibility("default")))
 
@@ -170,7 +186,7 @@ inline float kmReadF32(const uint8_t* p) {
 }
 inline float kmDistance(float ax, float ay, float bx, float by) { return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by)); }
 // The smaller of the largest side and top/bottom edge distances seen so far.
-inline float kmSmallerLargestEdge(const KMPathSlot* s) { return std::fmin(s->largestSideDist, s->largestTopBottomDist); }
+inline float kmSmallerLargestEdge(const KMPathSlot* s) { return kmMin(s->largestSideDist, s->largestTopBottomDist); }
 
 float kmRowPitch(const KMSurfaceGeometry* g);
 float kmColumnPitch(const KMSurfaceGeometry* g);

@@ -11,7 +11,7 @@ namespace {
 float stdOf(const float* v, int n) {
     if (n <= 0) return 0.0f;
     const float mean = get_mean(v, n);
-    return std::sqrt(std::fmax(get_var(v, n, mean), 0.0f));
+    return std::sqrt(kmMax(get_var(v, n, mean), 0.0f));
 }
 
 
@@ -37,7 +37,7 @@ KM_EXPORT void get_k417Poses2Cos(KMClassificationFrame* f, float slope, float in
         const float d = std::sqrt(dx * dx + dy * dy);
         const float c = d > 0.0f ? ca * dx / d + sa * dy / d : 0.0f;
         *runningSum += c;
-        const float v = std::fmax(c * alg_dist2weight(slope, intercept, d), 0.0f);
+        const float v = kmMax(c * alg_dist2weight(slope, intercept, d), 0.0f);
         f->cosine[i] = v;
         f->weightedCosine[i] = v;
     }
@@ -61,8 +61,8 @@ KM_EXPORT void alg_UpdatePathHistory(KMPathSlot* s, KMClassificationFrame* f, in
         s->meanLogProbability = 0.0f;  // came in from beyond the edge: fresh history
         s->inRangeCount = 0.0f;
     }
-    s->largestSideDist = std::fmax(s->largestSideDist, s->edgeSide);
-    s->largestTopBottomDist = std::fmax(s->largestTopBottomDist, s->edgeTopBottom);
+    s->largestSideDist = kmMax(s->largestSideDist, s->edgeSide);
+    s->largestTopBottomDist = kmMax(s->largestTopBottomDist, s->edgeTopBottom);
     if (s->stage >= 3) s->inRangeCount += 1.0f;
     if (s->frameCount >= 2) {
         s->smoothVx += 0.05f * (s->vx - s->smoothVx);
@@ -87,7 +87,7 @@ KM_EXPORT void alg_updateTouchHistoryFeatures(KMPathCollection* c, KMClassificat
         float sumG = 0.0f, sumG2 = 0.0f, sumMinor = 0.0f;
         for (int j = 0; j < n; ++j) {
             const KMPathSlot* s = &c->slots[f->pathIds[f->inRange[j]]];
-            const float g = std::fmin(std::sqrt(std::fmax(s->sustained.major * s->sustained.minor, 0.0f)), 28000.0f);
+            const float g = kmMin(std::sqrt(kmMax(s->sustained.major * s->sustained.minor, 0.0f)), 28000.0f);
             sumG += g;
             sumG2 += g * g;
             sumMinor += s->smoothed.minor;
@@ -96,7 +96,7 @@ KM_EXPORT void alg_updateTouchHistoryFeatures(KMPathCollection* c, KMClassificat
         h->geoMean = sumG / h->counter + k * h->geoMean;
         h->geoMeanSquare = sumG2 / h->counter + k * h->geoMeanSquare;
         h->meanMinor = sumMinor / h->counter + k * h->meanMinor;
-        const float k2 = std::fmin(k, 1.0f - 0.07f * static_cast<float>(n));
+        const float k2 = kmMin(k, 1.0f - 0.07f * static_cast<float>(n));
         h->geoAr = (1.0f - k2) * (sumG / static_cast<float>(n)) + k2 * h->geoAr;
     }
     // With nothing in range the averages keep their values (no 0/0).
@@ -120,7 +120,7 @@ KM_EXPORT void alg_resetTouchHistoryFeatures(KMPathCollection* c, KMClassificati
 KM_EXPORT void alg_PopulateClassificationFrameFeatures(KMPathCollection* c, KMClassificationFrame* f) {
     const KMTouchHistory* h = &c->history;
     const int n = f->numInRange;
-    f->geoVar = std::fmax(h->geoMeanSquare - h->geoMean * h->geoMean, 0.0f);
+    f->geoVar = kmMax(h->geoMeanSquare - h->geoMean * h->geoMean, 0.0f);
     f->geoStd = std::sqrt(f->geoVar);
     const float numerator = h->geoMean - f->geoStd + 0.001f + 10000.0f;
     f->geoRatioAll = numerator > 0.0f ? numerator / (h->geoMean + f->geoStd + 0.001f + 10000.0f) : 0.0f;
@@ -166,7 +166,7 @@ KM_EXPORT float alg_CalculatePathProbability(const KMPathSlot* s, const KMClassi
     const bool one = f->numActive <= 1;
     const Weights& w = one ? kOne : kMany;
     const float L = kmSmallerLargestEdge(s);
-    const float spGeo = std::sqrt(std::fmax(s->sustained.major * s->sustained.minor, 0.0f));
+    const float spGeo = std::sqrt(kmMax(s->sustained.major * s->sustained.minor, 0.0f));
     const float geoRad = f->geoRadius[i];
     const float geoRadSqrd = f->axisProduct[i];
     const float ecc = s->sustained.eccentricity;
@@ -179,7 +179,7 @@ KM_EXPORT float alg_CalculatePathProbability(const KMPathSlot* s, const KMClassi
     const float zarea = s->frameCount > 1 ? s->zareaNumerator / (geoRad + 1.0f) : 0.0f;
     const float smoothSpeed = std::sqrt(s->smoothVx * s->smoothVx + s->smoothVy * s->smoothVy);
     const float speed = smoothSpeed / (s->smoothed.minor + 1.0f);
-    const float mindist = std::fmin(L, 3000.0f);
+    const float mindist = kmMin(L, 3000.0f);
     const float zdenLess = s->density < s->sustainedDensity ? 1.0f : 0.0f;
     bool presenceCounts;
     if (one) presenceCounts = s->frameCount >= 16;

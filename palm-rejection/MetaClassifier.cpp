@@ -69,7 +69,7 @@ int kmMetaFeatures3(const KMPathCollection* c, const KMClassificationFrame* f, f
         const float values[8] = {r.probMean, r.probStd, r.metaDensity, r.metaEccentricity, r.geoMaxSubMin, r.perpendScore, r.perpendStd, r.kurtosis};
         for (float v : values) out[k++] = v;
     }
-    k += distanceFeatures(f, out + k, std::fmin(f->clustsDistMin, 200000.0f));
+    k += distanceFeatures(f, out + k, kmMin(f->clustsDistMin, 200000.0f));
     for (int i = 0; i < k; ++i) out[i] = finite(out[i]);
     return k;
 }
@@ -112,8 +112,8 @@ KM_EXPORT void alg_CalculateMetaClassifierProbabilities(float p[3], const KMPath
     if (n == 1) {
         const int i = f->inRange[0];
         const KMPathSlot* s = &c->slots[f->pathIds[i]];
-        const float L = std::fmin(s->largestSideDist, s->largestTopBottomDist);
-        const float edgeScore = std::fmin(L + 1000.0f, 0.0f) * s->sustained.minor;
+        const float L = kmMin(s->largestSideDist, s->largestTopBottomDist);
+        const float edgeScore = kmMin(L + 1000.0f, 0.0f) * s->sustained.minor;
         const float z = -8.600054f + 2.1757705f * f->cosineMean[i] + 4.1759973f * f->frameMinorRatio + 2.2905736f * h->touchSeenK417 +
                         4.4359956e-9f * f->geoVar + 0.00032285342f * h->geoAr + 0.0005191416f * h->geoMean - 1.5238005f * meanAr -
                         3.886168f * f->geoRatioAll - 0.009980782f * f->spZdenMean - 1.869028f * s->meanLogProbability -

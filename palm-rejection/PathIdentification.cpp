@@ -84,7 +84,7 @@ KM_EXPORT float alg_calcEllipseDistance(const KMPathSlot* path, const KMPathSlot
     alg_CalculateEllipseFoci(other->x, other->y, other->smoothed.orientation, other->smoothed.major, other->smoothed.minor, foci);
     const float d1 = kmDistance(path->x, path->y, foci[0], foci[1]);
     const float d2 = kmDistance(path->x, path->y, foci[2], foci[3]);
-    if (ratio) *ratio = std::fmax(d1, d2) > 0.0f ? std::fmin(d1, d2) / std::fmax(d1, d2) : 1.0f;
+    if (ratio) *ratio = kmMax(d1, d2) > 0.0f ? kmMin(d1, d2) / kmMax(d1, d2) : 1.0f;
     return (d1 + d2) / 2.0f - other->smoothed.major - path->smoothed.major;
 }
 
@@ -110,8 +110,8 @@ KM_EXPORT int32_t alg_isPathPassiveStylusCandidate(const KMPathSlot* s) {
     const float L = kmSmallerLargestEdge(s);
     const KMEllipse& sm = s->smoothed;
     const KMEllipse& sp = s->sustained;
-    const float geoSm = std::sqrt(std::fmax(sm.minor * sm.major, 0.0f));
-    const float geoSp = std::sqrt(std::fmax(sp.minor * sp.major, 0.0f));
+    const float geoSm = std::sqrt(kmMax(sm.minor * sm.major, 0.0f));
+    const float geoSp = std::sqrt(kmMax(sp.minor * sp.major, 0.0f));
     if (L > -3000.0f) {
         const bool small = (sm.eccentricity < 1.5f && sp.eccentricity < 1.5f) ||
                            (sm.eccentricity < 1.8f && sp.eccentricity < 1.8f && sm.minor < 5800.0f && sp.minor < 5800.0f && s->strength < 150);
@@ -162,12 +162,12 @@ KM_EXPORT void alg_ClassifyPalmsWithStylus(KMPathCollection* c, const KMSurfaceG
             ex = std::sqrt(a * a * co * co + b * b * si * si);
             ey = std::sqrt(a * a * si * si + b * b * co * co);
         }
-        s->edgeSide = g->xMargin[0] + std::fmin(g->highestColumn - s->x - ex, s->x - ex - g->lowestColumn);
-        s->edgeTopBottom = g->yMargin[0] + std::fmin(g->highestRow - s->y - ey, s->y - ey - g->lowestRow);
+        s->edgeSide = g->xMargin[0] + kmMin(g->highestColumn - s->x - ex, s->x - ex - g->lowestColumn);
+        s->edgeTopBottom = g->yMargin[0] + kmMin(g->highestRow - s->y - ey, s->y - ey - g->lowestRow);
         f->x[i] = s->x;
         f->y[i] = s->y;
         f->axisProduct[i] = a * b;
-        f->geoRadius[i] = std::sqrt(std::fmax(a * b, 0.0f));
+        f->geoRadius[i] = std::sqrt(kmMax(a * b, 0.0f));
         f->speed[i] = std::sqrt(s->smoothVx * s->smoothVx + s->smoothVy * s->smoothVy);
         if (s->frameCount > 1) anyOlder = true;
     }

@@ -177,12 +177,12 @@ KM_EXPORT void alg_UpdatePathCollectionAndExtrema(KMPathCollection* c, const KMS
             s->peakStrength = s->strength;
         }
         alg_SustainPeakEllipseAxes(g, &s->smoothed, &s->sustained, s->density, &s->sustainedDensity, c->decayThisFrame, 0, s->x, s->y, p.peakBlend);
-        s->boxMaxX = std::fmax(s->boxMaxX, s->x);
-        s->boxMaxY = std::fmax(s->boxMaxY, s->y);
-        s->boxMinX = std::fmin(s->boxMinX, s->x);
-        s->boxMinY = std::fmin(s->boxMinY, s->y);
+        s->boxMaxX = kmMax(s->boxMaxX, s->x);
+        s->boxMaxY = kmMax(s->boxMaxY, s->y);
+        s->boxMinX = kmMin(s->boxMinX, s->x);
+        s->boxMinY = kmMin(s->boxMinY, s->y);
         if (s->smoothed.major > 6600.0f) s->largeAccumulator += s->smoothed.major - 6600.0f;
-        s->largeAccumulator = std::fmax(s->largeAccumulator - 100.0f, 0.0f);
+        s->largeAccumulator = kmMax(s->largeAccumulator - 100.0f, 0.0f);
 
         if (first) {
             c->startedBits |= bit;

@@ -143,13 +143,13 @@ KM_EXPORT int32_t Ypos2Brow(const KMSurfaceGeometry* g, float y) { return electr
 KM_EXPORT int32_t Xpos2Bcol(const KMSurfaceGeometry* g, float x) { return electrodeIndex(x, kmColumnPitch(g)); }
 
 KM_EXPORT float alg_ComputeMinDistToSideElectrodes(const KMSurfaceGeometry* g, int32_t scale, float x) {
-    float d = std::fmin(x - g->lowestColumn, g->highestColumn - x);
+    float d = kmMin(x - g->lowestColumn, g->highestColumn - x);
     if (d < 0.0f && scale && g->sideEdgeFactor != 0.0f) d /= g->sideEdgeFactor;
     return d;
 }
 
 KM_EXPORT float alg_ComputeMinDistToTopBottomElectrodes(const KMSurfaceGeometry* g, int32_t scale, float y) {
-    float d = std::fmin(y - g->lowestRow, g->highestRow - y);
+    float d = kmMin(y - g->lowestRow, g->highestRow - y);
     if (d < 0.0f && scale && g->topBottomEdgeFactor != 0.0f) d /= g->topBottomEdgeFactor;
     return d;
 }
@@ -169,7 +169,7 @@ KM_EXPORT float alg_ComputeMinDistToEdges(const KMSurfaceGeometry* g, int32_t fl
         if (side == FLT_MAX || topBottom == FLT_MAX) return FLT_MAX;
         return std::sqrt(side * side + topBottom * topBottom);
     }
-    return std::fmin(side, topBottom);
+    return kmMin(side, topBottom);
 }
 
 KM_EXPORT int32_t alg_FindSwipeEdgeType(const KMSurfaceGeometry* g, float x, float y, float vx, float vy) {
