@@ -208,6 +208,7 @@ TEST_F(StackChoiceTest, FetchedRecentUsersReachTheStack) {
     EXPECT_EQ(navigation->NavigationController::viewControllers().size(), 2u);
     auto grid = std::dynamic_pointer_cast<DVYRecentUserGridViewController>(navigation->NavigationController::topViewController());
     ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->collectionView()->numberOfItemsInSection(0), 1) << "users given before the grid loaded are shown";
     ui.snapshot(*window, "fetched-recent-users");
 
     fetcher->refresh();
