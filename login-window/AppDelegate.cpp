@@ -84,7 +84,10 @@ void AppDelegate::didFinishLaunching() {
         });
     // 6
     if (services_->preferredLocalization() == "ja") LYUser::setAutogeneratesPhoneticNameWithLocale(locale);
-    // 7
+    // 7: the stack choice reads the recent users kept here; the first list follows the first reply.
+    recentUsers_ = DVYRecentUsersFetcher::make([services = services_](DVYRecentUsersFetcher::Reply reply) { services->fetchRecentUsers(std::move(reply)); });
+    recentUsers_->installAsRecentUsersSource();
+    recentUsers_->refresh();
     initializeLoginWindow();
     // 8
     services_->registerUserListUpdateObserver([weak] {
@@ -236,7 +239,12 @@ void AppDelegate::idleTimerFired() {
 
 void AppDelegate::userListDidUpdate() {
     DVYLog().notice("User list did update");
-    vorn::DispatchQueue::main().async([] { DVYSetupController::sharedController().updateRecentUsersViewControllersIfNeeded(); });
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    vorn::DispatchQueue::main().async([weak] {
+        DVYSetupController::sharedController().updateRecentUsersViewControllersIfNeeded();
+        // The fresh list updates the screens again, once it is answered.
+        if (auto self = weak.lock(); self && self->recentUsers_) self->recentUsers_->refresh();
+    });
 }
 
 void AppDelegate::legibilitySettingsDidChange() {

@@ -14,6 +14,7 @@
 #include "DVYClassRosterController.h"
 #include "DVYNavigationHost.h"
 #include "DVYPlatformServices.h"
+#include "DVYRecentUsersFetcher.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/SecretData.h"
 #include "Lobby/LYClass.h"
@@ -103,6 +104,7 @@ private:
     DVYNavigationHost* navigationController_;
     const DVYContainerSupport& container_;
     std::shared_ptr<DVYClassRosterController> roster_;
+    std::shared_ptr<DVYRecentUsersFetcher> recentUsers_;  // what the stack choice reads
     mutable std::mutex mutex_;
     std::shared_ptr<vorn::KIPConnection> connectionToLobbyD_;
     std::shared_ptr<vorn::DispatchQueue> connectionQueue_;

@@ -32,6 +32,8 @@ public:
     virtual void deleteUser(const vorn::UMUser& user, Completion completion) = 0;
     virtual void switchToLoginUser(Completion completion) = 0;
     virtual void registerUserListUpdateObserver(std::function<void()> handler) = 0;
+    // The login service's recent users (LYLoginController), answered on the main queue.
+    virtual void fetchRecentUsers(std::function<void(LYUserArray, std::optional<vorn::Error>)> reply);
 
     // Idle timer.
     virtual bool shouldSetupAttentionAwareIdleTimer() = 0;

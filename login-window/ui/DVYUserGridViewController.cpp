@@ -72,12 +72,12 @@ void DVYUserGridViewController::viewDidLoad() {
     DVYMajorViewController::viewDidLoad();
     view()->setBackgroundColor(Color::clear());
     auto self = std::dynamic_pointer_cast<DVYUserGridViewController>(shared_from_this());
-    collectionController_->setDelegate(self);
-    collectionController_->bindContent(boundStudents_);
-
     collectionView_->setBackgroundColor(Color::clear());
     collectionView_->setDataSource(self);
     collectionView_->setCollectionDelegate(self);
+    // Bound after the data source is set: users given before the view loaded reload the grid here.
+    collectionController_->setDelegate(self);
+    collectionController_->bindContent(boundStudents_);
     collectionView_->registerCellClass<DVYUserGridViewCell>("DVYUserGridViewCell");
     header_ = std::make_shared<DVYPaneHeaderView>();
     header_->setTitle(headerTitle_);

@@ -181,3 +181,46 @@ TEST_F(StackChoiceTest, ARecentUsersScreenBelowTheTopRefreshesWhenNextShown) {
     ui.advanceBy(0.5);
     EXPECT_EQ(grid->students()->size(), 2u);  // refreshed as it appeared
 }
+
+#include "DVYRecentUsersFetcher.h"
+
+// The window's recent users come from asynchronous replies: only the latest
+// refresh's reply is kept, an error keeps the last list, and users appearing
+// re-apply the stack (flow 0 becomes flow 1).
+TEST_F(StackChoiceTest, FetchedRecentUsersReachTheStack) {
+    std::vector<DVYRecentUsersFetcher::Reply> pending;
+    auto fetcher = DVYRecentUsersFetcher::make([&](DVYRecentUsersFetcher::Reply reply) { pending.push_back(std::move(reply)); });
+    fetcher->installAsRecentUsersSource();
+    showStack({setup.rootViewController()});
+    fetcher->refresh();
+    fetcher->refresh();
+    ASSERT_EQ(pending.size(), 2u);
+    pending[0]({deviceUser("old", 1)}, std::nullopt);  // answered late: a later refresh is under way
+    ui.advanceBy(0.6);
+    EXPECT_TRUE(fetcher->users().empty());
+    EXPECT_EQ(setup.viewControllerStackFlow(), 0);
+
+    pending[1]({deviceUser("zed", 10)}, std::nullopt);
+    EXPECT_TRUE(fetcher->users().empty()) << "applied on the main queue, not in the reply";
+    ui.advanceBy(0.6);
+    ASSERT_EQ(fetcher->users().size(), 1u);
+    EXPECT_EQ(setup.viewControllerStackFlow(), 1);
+    EXPECT_EQ(navigation->NavigationController::viewControllers().size(), 2u);
+    auto grid = std::dynamic_pointer_cast<DVYRecentUserGridViewController>(navigation->NavigationController::topViewController());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->collectionView()->numberOfItemsInSection(0), 1) << "users given before the grid loaded are shown";
+    ui.snapshot(*window, "fetched-recent-users");
+
+    fetcher->refresh();
+    pending[2]({}, vorn::Error("LYErrorDomain", 1));
+    ui.advanceBy(0.6);
+    EXPECT_EQ(fetcher->users().size(), 1u);
+
+    // Once the fetcher is gone the choice sees no users, and a late reply touches nothing.
+    fetcher->refresh();
+    auto late = pending[3];
+    fetcher.reset();
+    late({deviceUser("x", 1)}, std::nullopt);
+    ui.advanceBy(0.6);
+    EXPECT_EQ(setup.viewControllerStackFlow(), 0);
+}
