@@ -154,7 +154,7 @@ void DSMediaRemote::pickRoute(const Dictionary& route, std::optional<std::string
         for (const auto& item : *items) {
             const auto* d = item.asDictionary();
             if (!d || !d->string(kDSRouteUIDKey)) continue;
-            const auto& own = *d->string(kDSRouteUIDKey);
+            const std::string own = *d->string(kDSRouteUIDKey);
             if (own == uid) receiver = d;
             else if (d->boolValue(kDSRouteSupportsWirelessDisplayKey) && uid == own + std::string(kScreenSuffix)) {
                 receiver = d;
