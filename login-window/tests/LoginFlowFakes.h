@@ -35,6 +35,7 @@ public:
     std::function<void(std::uint64_t, std::optional<vorn::Error>)> pendingModeReply;
     std::function<void(std::optional<vorn::Dictionary>, std::optional<vorn::Error>)> pendingAuthReply;
     SecondaryInterface secondary;
+    std::string authPassword;  // the password of the last authentication, for tests that type one
     std::deque<std::optional<vorn::Error>> createErrors;
     std::optional<vorn::Error> loadError, deleteError, switchError, stashError;
     std::optional<vorn::UMUser> cleanUser;
@@ -54,6 +55,7 @@ public:
     void authenticate(const DVYInAppAuthenticationRequest& request, SecondaryInterface s,
                       std::function<void(std::optional<vorn::Dictionary>, std::optional<vorn::Error>)> reply) override {
         calls.push_back(std::string("authenticate") + (request.password ? " with password" : ""));
+        if (request.password) authPassword.assign(reinterpret_cast<const char*>(request.password->bytes().data()), request.password->size());
         secondary = std::move(s);
         if (answerAuth) reply(response, authError);
         else pendingAuthReply = std::move(reply);

@@ -3,6 +3,28 @@
 #include "DVYLog.h"
 #include "DVYRosterhub.h"
 
+// The delegate of a login this screen started: the flow's actions go to the
+// screen already shown; no second screen is pushed.
+class DVYUserLoginPasswordViewController::LoginDelegate final : public DVYAuthenticationControllerDelegate {
+public:
+    explicit LoginDelegate(std::weak_ptr<DVYUserLoginPasswordViewController> screen) : screen_(std::move(screen)) {}
+    void presentPasscodeViewControllerForUser(const vorn::UMUser&, std::function<void()> passcodeViewDidAppearAction,
+                                              std::function<void()> passcodeCanceledAction, EnteredAction passcodeEnteredAction) override {
+        auto screen = screen_.lock();
+        if (!screen) {
+            if (passcodeCanceledAction) passcodeCanceledAction();
+            return;
+        }
+        screen->setPasscodeViewDidAppearAction(passcodeViewDidAppearAction);
+        screen->setPasscodeCanceledAction(std::move(passcodeCanceledAction));
+        screen->setPasscodeEnteredAction(std::move(passcodeEnteredAction));
+        if (passcodeViewDidAppearAction) passcodeViewDidAppearAction();  // the screen is already shown
+    }
+
+private:
+    std::weak_ptr<DVYUserLoginPasswordViewController> screen_;
+};
+
 DVYUserLoginPasswordViewController::DVYUserLoginPasswordViewController() : DVYViewController("DVYUserLoginPasswordViewController") {}
 
 std::shared_ptr<DVYUserLoginPasswordViewController> DVYUserLoginPasswordViewController::presentInNavigationController(
@@ -41,6 +63,17 @@ void DVYUserLoginPasswordViewController::viewDidAppear(bool animated) {
     DVYViewController::viewDidAppear(animated);
     passcodeView_->becomeFirstResponder();
     if (didAppear_) didAppear_();
+    startLoginIfUnattached();
+}
+
+void DVYUserLoginPasswordViewController::startLoginIfUnattached() {
+    if (entered_ || loginDelegate_ || !userInfo_) return;
+    DVYLog(DVYLogCategory::UIBehavior).notice("Starting the login of the user shown on the password screen");
+    loginDelegate_ = std::make_shared<LoginDelegate>(std::dynamic_pointer_cast<DVYUserLoginPasswordViewController>(shared_from_this()));
+    DVYAuthenticationController& flow = authentication_ ? *authentication_ : DVYAuthenticationController::sharedController();
+    flow.setDelegate(loginDelegate_);
+    if (auto error = flow.startLoginFlowForUser(*userInfo_))
+        DVYLog(DVYLogCategory::Auth).error("Could not start the login of the user shown on the password screen: %@", *error);
 }
 
 void DVYUserLoginPasswordViewController::passcodeLockViewCancelButtonPressed(DHUIPasscodeLockView&) {

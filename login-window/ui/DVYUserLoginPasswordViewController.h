@@ -3,7 +3,9 @@
 //
 //   DVYUserLoginPasswordViewController::presentInNavigationController(nav, user, appeared, cancelled, entered);
 //
-// Main thread only. Stack updates wait while it is on top.
+// Main thread only. Stack updates wait while it is on top. A screen put on the
+// stack without an entered action (a user logged out by an error) starts the
+// login of its user when it first appears and takes that login's password itself.
 #pragma once
 
 #include "DVYAuthenticationController.h"
@@ -32,6 +34,8 @@ public:
     void setPasscodeViewDidAppearAction(std::function<void()> action) { didAppear_ = std::move(action); }
     void setPasscodeCanceledAction(std::function<void()> action) { canceled_ = std::move(action); }
     void setPasscodeEnteredAction(DVYAuthenticationControllerDelegate::EnteredAction action) { entered_ = std::move(action); }
+    // The login flow started by a screen without an entered action (the shared one by default).
+    void setAuthenticationController(DVYAuthenticationController* controller) { authentication_ = controller; }
     const std::shared_ptr<DVYPasscodeView>& passcodeView() const { return passcodeView_; }
     const std::shared_ptr<DVYPasscodeViewController>& passcodeViewController() const { return passcodeViewController_; }
 
@@ -46,7 +50,12 @@ public:
     void passcodeLockViewPasscodeEntered(DHUIPasscodeLockView& view) override;
 
 private:
+    class LoginDelegate;
+    void startLoginIfUnattached();
+
     int style_ = 3;
+    DVYAuthenticationController* authentication_ = nullptr;
+    std::shared_ptr<DVYAuthenticationControllerDelegate> loginDelegate_;  // the flow holds it weakly
     std::shared_ptr<LYUser> userInfo_;
     std::optional<std::string> passcodeHintText_;
     std::shared_ptr<vorn::UMUserManager> userManager_;

@@ -1,7 +1,10 @@
 // The password screen on the home screen's keypad: styles, the hint, the
 // failure text, the back-off countdown on the manual clock (also a back-off
 // the manager already holds when the screen loads), the keypad's fade-in and
-// the keypad's callbacks passed on, and PNGs of each.
+// the keypad's callbacks passed on, the login a stacked screen starts itself,
+// and PNGs of each.
+#include "../../tests/LoginFlowFakes.h"
+#include "DVYNavigationController.h"
 #include "DVYPasscodeViewController.h"
 #include "DVYStyle.h"
 #include "DVYUIUpdateSupport.h"
@@ -205,6 +208,35 @@ TEST_F(PasswordScreen, AFailureShowsTheMessageAndHandsTheKeypadBack) {
     EXPECT_EQ(hint(), "Your account name or password is incorrect.");
     EXPECT_EQ(screen->passcodeView()->passcodeView()->passcode(), "") << "the keypad is cleared for a new entry";
     EXPECT_FALSE(ui.snapshot(*window, "password-failure").empty());
+}
+
+TEST_F(PasswordScreen, AStackedScreenStartsTheLoginOnceAndTakesItsPasswordWithoutPushingAnother) {
+    auto services = std::make_shared<dvytest::FakeLoginServices>();
+    std::shared_ptr<vorn::DispatchQueue> main(std::shared_ptr<void>(), &vorn::DispatchQueue::main());
+    auto flow = std::make_shared<DVYAuthenticationController>(services, main);
+    auto navigation = DVYNavigationController::make();
+    window = ui.show(navigation);
+    screen = std::make_shared<DVYUserLoginPasswordViewController>();
+    screen->setUserInfo(student(3));
+    screen->setPasscodeHintText("LOGIN_FAILED");
+    screen->setUserManager(std::make_shared<vorn::UMUserManager>(state));
+    screen->setAuthenticationController(flow.get());
+    navigation->setViewControllers({screen}, false);
+    ui.advanceBy(0.5);
+    EXPECT_EQ(services->calls, std::vector<std::string>{"fetchAuthMode"}) << "the login starts when the screen appears";
+    screen->viewDidAppear(false);  // appearing again starts no second login
+    ui.advanceBy(0.5);
+    EXPECT_EQ(std::count(services->calls.begin(), services->calls.end(), "fetchAuthMode"), 1);
+
+    services->answerAuth = false;  // the password is what is checked here, not the rest of the login
+    ui.type("correct horse");
+    ui.key(Qt::Key_Return);
+    ui.advanceBy(0.5);
+    EXPECT_NE(std::find(services->calls.begin(), services->calls.end(), "authenticate with password"), services->calls.end())
+        << "the typed password reaches the login";
+    EXPECT_EQ(services->authPassword, "correct horse");
+    ASSERT_EQ(navigation->viewControllers().size(), 1u) << "no second password screen is pushed";
+    EXPECT_EQ(navigation->NavigationController::topViewController(), screen);
 }
 
 TEST_F(PasswordScreenLandscape, TheHintSitsLowerByHalfTheDifference) {
