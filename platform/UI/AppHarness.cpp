@@ -117,7 +117,7 @@ const char* AppHarness::usage() {
            "  --size WxH        screen size in points (default 1024x768)\n"
            "  --snapshot DIR    where the script's snap steps write NN-NAME.png\n"
            "  --script FILE     steps to run after launch: tap NAME, type TEXT, key KEY, wait SECONDS,\n"
-           "                    back, expect TEXT, snap NAME, quit (one a line)\n";
+           "                    back, expect TEXT, await [S] TEXT, snap NAME, quit (one a line)\n";
 }
 
 AppHarness::AppHarness(HarnessOptions options) : options_(std::move(options)) {}
@@ -162,6 +162,23 @@ void AppHarness::next() {
             auto r = runStep(step);
             if (!r) return fail(r.error());
             scheduleNext(waitUntil_);
+            return;
+        }
+        if (step.rfind("await", 0) == 0) {
+            // What another process does shows up in its own time: look again until the deadline.
+            auto r = runStep(step);
+            if (r) {
+                awaitDeadline_.reset();
+            } else if (r.error().rfind("await", 0) == 0) {
+                return fail(r.error());
+            } else {
+                if (!awaitDeadline_) awaitDeadline_ = RunLoop::main().now() + awaitSeconds_;
+                if (RunLoop::main().now() >= *awaitDeadline_) return fail(r.error() + " after " + std::to_string(int(awaitSeconds_)) + " s");
+                --line_;
+                scheduleNext(0.05);
+                return;
+            }
+            scheduleNext(0);
             return;
         }
         auto r = runStep(step);
@@ -240,6 +257,24 @@ std::expected<void, std::string> AppHarness::runStep(const std::string& raw) {
     }
     if (verb == "expect") {
         if (!findView(*window, arg, true)) return std::unexpected("\"" + arg + "\" is not on screen");
+        return {};
+    }
+    if (verb == "await") {
+        // await [SECONDS] TEXT: one look here; the script's runner looks again until SECONDS (default 30) pass.
+        std::string text = arg;
+        double seconds = 30;
+        if (const auto space = arg.find(' '); space != std::string::npos) {
+            char* end = nullptr;
+            const std::string first = arg.substr(0, space);
+            const double s = std::strtod(first.c_str(), &end);
+            if (end && !*end && s > 0 && s <= 600) {
+                seconds = s;
+                text = trim(arg.substr(space + 1));
+            }
+        }
+        if (text.empty()) return std::unexpected("await takes a text to wait for");
+        awaitSeconds_ = seconds;
+        if (!findView(*window, text, true)) return std::unexpected("\"" + text + "\" is not on screen");
         return {};
     }
     if (verb == "absent") {

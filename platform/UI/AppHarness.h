@@ -11,6 +11,7 @@
 //       wait SECONDS  lets the run loop's clock move on
 //       back          taps the back button of the navigation bar on screen
 //       expect TEXT   fails unless a visible view shows TEXT
+//       await [S] TEXT  waits until a visible view shows TEXT (another process's doing), failing after S seconds (30)
 //       absent TEXT   fails while a visible view shows TEXT
 //       snap NAME     writes DIR/NN-NAME.png (NN counts the snaps from 01)
 //       quit          ends the app with status 0
@@ -30,6 +31,7 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,8 @@ private:
     bool finished_ = false;
     int status_ = 0;
     double waitUntil_ = 0;
+    double awaitSeconds_ = 30;
+    std::optional<double> awaitDeadline_;
     int settleChecks_ = 0;
 };
 

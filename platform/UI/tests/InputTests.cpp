@@ -182,6 +182,10 @@ TEST_F(InputTest, HarnessStepsFailClearlyAndSnapWritesNumberedFiles) {
     EXPECT_FALSE(harness->runStep("snap ../escape"));
     EXPECT_FALSE(harness->runStep("wait soon"));
     EXPECT_FALSE(harness->runStep("fly away"));
+    EXPECT_TRUE(harness->runStep("await Class"));
+    EXPECT_TRUE(harness->runStep("await 5 Class"));
+    EXPECT_EQ(harness->runStep("await 5 Teachers").error(), "\"Teachers\" is not on screen");  // the runner looks again
+    EXPECT_EQ(harness->runStep("await").error(), "await takes a text to wait for");
     ASSERT_TRUE(harness->runStep("snap root"));
     auto image = QImage(QString::fromStdString(std::string(tmpl) + "/01-root.png"));
     EXPECT_EQ(image.size(), QSize(1024, 768));
