@@ -35,18 +35,3 @@ void DVYAssignedUserWelcomeViewController::viewDidLayoutSubviews() {
     layoutHeader(*header_, *view());
     DVYMajorViewController::viewDidLayoutSubviews();
 }
-
-DVYGettingReadyViewController::DVYGettingReadyViewController(std::int64_t titleType)
-    : DVYViewController("DVYGettingReadyViewController"), titleType_(titleType) {}
-
-void DVYGettingReadyViewController::viewDidLoad() {
-    header_ = std::make_shared<DVYPaneHeaderView>();
-    header_->setTitle(DVYLocalizedString(titleType_ == 1 ? "LOGGING_OUT" : "GETTING_READY"));
-    view()->addSubview(header_);
-}
-
-void DVYGettingReadyViewController::viewDidLayoutSubviews() {
-    const double top = view()->bounds().height() / 3;
-    layoutHeader(*header_, *view(), top);
-}
-

@@ -1,6 +1,7 @@
-// The assigned student's welcome screen and the getting-ready screen.
+// The assigned student's welcome screen (the getting-ready screen is DVYGettingReadyViewController).
 #pragma once
 
+#include "DVYGettingReadyViewController.h"
 #include "DVYMajorViewController.h"
 #include "DVYPaneHeaderView.h"
 #include "DVYLocalizedString.h"
@@ -22,18 +23,6 @@ private:
     std::shared_ptr<DVYPaneHeaderView> header_;
 };
 
-class DVYGettingReadyViewController final : public DVYViewController {
-public:
-    explicit DVYGettingReadyViewController(std::int64_t titleType);
-    void viewDidLoad() override;
-    void viewDidLayoutSubviews() override;
-    std::optional<bool> shouldAllowUIUpdate() const override { return false; }
-    bool isGettingReadyViewController() const override { return true; }
-
-private:
-    std::int64_t titleType_;
-    std::shared_ptr<DVYPaneHeaderView> header_;
-};
 
 
 // The login window's texts ("SIGN_IN", "GUEST", ...) come from DVYLocalizedString.
