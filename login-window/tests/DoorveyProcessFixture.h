@@ -96,7 +96,7 @@ protected:
     void entitleAll(bool lobbydIsService = true) {
         std::vector<std::string> lobbyd;
         if (lobbydIsService) lobbyd.push_back(LYServiceEntitlement);
-        entitle({{"Doorvey", {LYDoorveyEntitlement, "com.quorvin.pupild.configuration", "com.quorvin.usermanager.loginwindow"}},
+        entitle({{"Doorvey", {LYDoorveyEntitlement, LYClientEntitlement, "com.quorvin.pupild.configuration", "com.quorvin.usermanager.loginwindow"}},
                  {"lobbyd", lobbyd},
                  {"usermanagerd", {"com.quorvin.usermanager.manager"}},
                  {"pupild", {"com.quorvin.pupild.daemon"}},
