@@ -13,6 +13,7 @@
 #include "UI/Window.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -117,7 +118,8 @@ const char* AppHarness::usage() {
            "  --size WxH        screen size in points (default 1024x768)\n"
            "  --snapshot DIR    where the script's snap steps write NN-NAME.png\n"
            "  --script FILE     steps to run after launch: tap NAME, type TEXT, key KEY, wait SECONDS,\n"
-           "                    back, expect TEXT, await [S] TEXT, snap NAME, quit (one a line)\n";
+           "                    swipe up|down|left|right [POINTS], back, expect TEXT, await [S] TEXT, snap NAME,\n"
+           "                    quit (one a line)\n";
 }
 
 AppHarness::AppHarness(HarnessOptions options) : options_(std::move(options)) {}
@@ -216,6 +218,25 @@ bool AppHarness::tap(View& view) {
     return true;
 }
 
+void AppHarness::swipe(Window& window, Point from, Point step, int moves) {
+    QWidget* top = window.widget();
+    const QPoint start(int(from.x), int(from.y));
+    QWidget* target = top->childAt(start);
+    if (!target) target = top;
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        const QPointF local = target->mapFrom(top, at.toPoint());
+        QMouseEvent event(type, local, target->mapToGlobal(local), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    QPointF at(from.x, from.y);
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 0; i < moves; ++i) {
+        at += QPointF(step.x, step.y);
+        send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+    }
+    send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
 std::expected<void, std::string> AppHarness::runStep(const std::string& raw) {
     std::string line = trim(raw);
     std::string verb = line.substr(0, line.find(' '));
@@ -247,6 +268,24 @@ std::expected<void, std::string> AppHarness::runStep(const std::string& raw) {
         double s = std::strtod(arg.c_str(), &end);
         if (arg.empty() || !end || *end || !(s >= 0) || s > 600) return std::unexpected("wait takes seconds, 0 to 600");
         waitUntil_ = s;
+        return {};
+    }
+    if (verb == "swipe") {
+        // swipe up|down|left|right [POINTS]: one finger from near the opposite edge's middle, in ten moves.
+        std::istringstream in(arg);
+        std::string direction;
+        double distance = 200;
+        in >> direction;
+        if (!(in >> std::ws).eof() && (!(in >> distance) || !(distance > 0) || distance > 2000))
+            return std::unexpected("swipe takes a direction and points, up to 2000");
+        const Size size = window->bounds().size;
+        Point from, step;
+        if (direction == "up") from = {size.width / 2, size.height - 20}, step = {0, -distance / 10};
+        else if (direction == "down") from = {size.width / 2, 20}, step = {0, distance / 10};
+        else if (direction == "left") from = {size.width - 20, size.height / 2}, step = {-distance / 10, 0};
+        else if (direction == "right") from = {20, size.height / 2}, step = {distance / 10, 0};
+        else return std::unexpected("swipe goes up, down, left or right");
+        swipe(*window, from, step, 10);
         return {};
     }
     if (verb == "back") {
