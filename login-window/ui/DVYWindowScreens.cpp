@@ -21,21 +21,6 @@ void layoutHeader(DVYPaneHeaderView& header, View& view, double top = 0) {
 
 }  // namespace
 
-DVYAssignedUserWelcomeViewController::DVYAssignedUserWelcomeViewController(std::shared_ptr<LYUser> user)
-    : DVYMajorViewController("DVYAssignedUserWelcomeViewController"), user_(std::move(user)) {}
-
-void DVYAssignedUserWelcomeViewController::viewDidLoad() {
-    header_ = std::make_shared<DVYPaneHeaderView>();
-    header_->setTitle(user_ ? user_->displayName() : std::string());
-    header_->setSubtitle(DVYLocalizedString("WELCOME_PRESS_HOME"));
-    view()->addSubview(header_);
-}
-
-void DVYAssignedUserWelcomeViewController::viewDidLayoutSubviews() {
-    layoutHeader(*header_, *view());
-    DVYMajorViewController::viewDidLayoutSubviews();
-}
-
 DVYGettingReadyViewController::DVYGettingReadyViewController(std::int64_t titleType)
     : DVYViewController("DVYGettingReadyViewController"), titleType_(titleType) {}
 

@@ -1,4 +1,4 @@
-// The assigned student's welcome screen and the getting-ready screen.
+// The getting-ready screen (the welcome screens are DVYAssignedStudentViewController and DVYAnonymousViewController).
 #pragma once
 
 #include "DVYMajorViewController.h"
@@ -9,18 +9,6 @@
 
 #include <cstdint>
 #include <memory>
-
-class DVYAssignedUserWelcomeViewController final : public DVYMajorViewController {
-public:
-    explicit DVYAssignedUserWelcomeViewController(std::shared_ptr<LYUser> user);
-    void viewDidLoad() override;
-    void viewDidLayoutSubviews() override;
-    std::shared_ptr<LYUser> userForStatusBarDisplay() const override { return user_; }
-
-private:
-    std::shared_ptr<LYUser> user_;
-    std::shared_ptr<DVYPaneHeaderView> header_;
-};
 
 class DVYGettingReadyViewController final : public DVYViewController {
 public:
