@@ -121,3 +121,96 @@ TEST_F(DoorveyRoad, ARosterChangeWhileThePasswordScreenShowsIsAppliedOnceAfterIt
     const std::string afterReplay = text.substr(text.find("Performing deferred UI update"));
     EXPECT_EQ(count(afterReplay, "Calling set view controller..."), 1u) << afterReplay;
 }
+
+// A teacher's choice without a password: the assigned student's screen, which
+// tells pupild who is active; a press of the home button starts the login,
+// whose password screen takes the password; then the switch.
+TEST_F(DoorveyRoad, ATeachersChoiceShowsTheAssignedStudentAndTheHomeButtonStartsTheLogin) {
+    startNeighbours();
+    startWindow("await Hello, Ada\n"
+                "wait 1\n"
+                "snap assigned\n"
+                "await DVYPasscodeView\n"
+                "wait 1\n"
+                "type correct horse\n"
+                "key Return\n"
+                "await Getting Ready\n"
+                "snap getting-ready\n"
+                "wait 60\n");
+    ASSERT_TRUE(eventually([&] { return checkedIn(); })) << log("Doorvey");
+    ASSERT_TRUE(eventually([&] { return log("Doorvey").find("Showing DVYClassTableViewController") != std::string::npos; }))
+        << log("Doorvey");
+    auto [status, out] = run("lobbyctl", {"choose-user", "--student", "s1", "--class", "1"});
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_TRUE(eventually([&] { return snapped("01-assigned"); }, 30.0)) << log("Doorvey");
+    EXPECT_TRUE(eventually([&] { return log("pupild").find("Setting student identifier to s1") != std::string::npos; }))
+        << "the screen names the active student" << log("pupild");
+    EXPECT_EQ(log("usermanagerd").find("Switch recorded: "), std::string::npos) << "nothing happens before the press";
+
+    std::tie(status, out) = run("deckhallctl", {"press", "home", "single"});
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_TRUE(eventually([&] { return snapped("02-getting-ready"); }, 30.0)) << log("Doorvey");
+    EXPECT_TRUE(eventually([&] { return log("usermanagerd").find("Switch recorded: ") != std::string::npos; }))
+        << log("usermanagerd") << log("Doorvey");
+    stop("Doorvey");
+    EXPECT_FALSE(anyFileHolds("correct horse")) << "a password never reaches a log or a file";
+}
+
+// "Not you?" tells pupild that no student is active and leaves the screen
+// for the class's grid below it.
+TEST_F(DoorveyRoad, NotYouClearsTheActiveStudentAndPops) {
+    startNeighbours();
+    startWindow("await Not you?\n"
+                "wait 1\n"
+                "tap Not you?\n"
+                "await Alan Turing\n"
+                "wait 1\n"
+                "absent Not you?\n"
+                "snap grid\n"
+                "quit\n");
+    ASSERT_TRUE(eventually([&] { return checkedIn(); })) << log("Doorvey");
+    ASSERT_TRUE(eventually([&] { return log("Doorvey").find("Showing DVYClassTableViewController") != std::string::npos; }));
+    auto [status, out] = run("lobbyctl", {"choose-user", "--student", "s1", "--class", "1"});
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_EQ(waitForExit(running["Doorvey"], 60.0), 0) << log("Doorvey");
+    EXPECT_TRUE(snapped("01-grid"));
+    const std::string daemon = log("pupild");
+    const auto set = daemon.find("Setting student identifier to s1");
+    ASSERT_NE(set, std::string::npos) << daemon;
+    EXPECT_TRUE(eventually([&] { return log("pupild").find("Setting student identifier to (null)", set) != std::string::npos; }))
+        << log("pupild");
+    EXPECT_EQ(log("usermanagerd").find("Switch recorded: "), std::string::npos);
+}
+
+// A device without a home button offers the guest a swipe: the sign-in
+// screen's guest button, the guest's screen, a swipe up, and the manager
+// switches to a temporary user.
+TEST_F(DoorveyRoad, AGuestSwipesUpIntoATemporarySession) {
+    startNeighbours();
+    ASSERT_TRUE(vorn::createDirectory(root + "/system/Library/ManagedConfiguration"));
+    ASSERT_TRUE(vorn::writePropertyListFile(root + "/system/Library/ManagedConfiguration/DeviceState.plist",
+                                            vorn::Value(vorn::Dictionary{{"SharedDeviceTemporarySessionAllowed", true}})));
+    auto [status, out] = run("deckhallctl", {"set-home-button-type", "2"});
+    ASSERT_EQ(status, 0) << out;
+    startWindow("await Biology\n"
+                "wait 1\n"
+                "tap Sign In\n"
+                "await Guest\n"
+                "wait 1\n"
+                "tap Guest\n"
+                "await Hello\n"
+                "wait 1\n"
+                "snap guest\n"
+                "swipe up 300\n"
+                "await Getting Ready\n"
+                "snap getting-ready\n"
+                "wait 60\n");
+    ASSERT_TRUE(eventually([&] { return snapped("02-getting-ready"); }, 60.0)) << log("Doorvey");
+    EXPECT_TRUE(snapped("01-guest"));
+    EXPECT_TRUE(eventually([&] { return log("usermanagerd").find("Switch recorded: ") != std::string::npos; }))
+        << log("usermanagerd") << log("Doorvey");
+    stop("Doorvey");
+    std::tie(status, out) = run("lobbyctl", {"users", "list"});
+    EXPECT_NE(out.find("\"name\":\"LYAnonymousUserUsernameKey\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"isTransient\":true"), std::string::npos) << "a temporary user" << out;
+}
