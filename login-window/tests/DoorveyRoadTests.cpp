@@ -7,6 +7,17 @@
 
 namespace {
 
+// The password screen takes ada's password; the getting-ready screen is
+// snapped; the switch follows and the test ends the window then.
+const std::string kPasswordThenGettingReady =
+    "await DVYPasscodeView\n"
+    "wait 1\n"
+    "type correct horse\n"
+    "key Return\n"
+    "await Getting Ready\n"
+    "snap getting-ready\n"
+    "wait 60\n";
+
 class DoorveyRoad : public dvytest::DoorveyProcess {
 protected:
     std::string snaps;
@@ -65,14 +76,8 @@ TEST_F(DoorveyRoad, AStudentChosenInAClassGridLogsInWithAPasswordAndTheDeviceSwi
                 "await Alan Turing\n"
                 "wait 1\n"
                 "snap grid\n"
-                "tap Ada Lovelace\n"
-                "await DVYPasscodeView\n"
-                "wait 1\n"
-                "type correct horse\n"
-                "key Return\n"
-                "await Getting Ready\n"
-                "snap getting-ready\n"
-                "wait 60\n");  // the switch follows; the test ends the window then
+                "tap Ada Lovelace\n" +
+                kPasswordThenGettingReady);
     ASSERT_TRUE(eventually([&] { return snapped("03-getting-ready"); }, 60.0)) << log("Doorvey");
     EXPECT_TRUE(snapped("01-table"));
     EXPECT_TRUE(snapped("02-grid"));
@@ -129,14 +134,8 @@ TEST_F(DoorveyRoad, ATeachersChoiceShowsTheAssignedStudentAndTheHomeButtonStarts
     startNeighbours();
     startWindow("await Hello, Ada\n"
                 "wait 1\n"
-                "snap assigned\n"
-                "await DVYPasscodeView\n"
-                "wait 1\n"
-                "type correct horse\n"
-                "key Return\n"
-                "await Getting Ready\n"
-                "snap getting-ready\n"
-                "wait 60\n");
+                "snap assigned\n" +
+                kPasswordThenGettingReady);
     ASSERT_TRUE(eventually([&] { return checkedIn(); })) << log("Doorvey");
     ASSERT_TRUE(eventually([&] { return log("Doorvey").find("Showing DVYClassTableViewController") != std::string::npos; }))
         << log("Doorvey");
