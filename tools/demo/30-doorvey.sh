@@ -279,14 +279,105 @@ snap ClassTableViewController-flow3-rtl
 quit
 SCRIPT
 
+say "a teacher's choice without a password: the assigned student's screen, the home button, the password"
+# The window runs its script while lobbyctl and deckhallctl act from outside.
+window_beside() {  # size; the step script on standard input; sets $beside and $beside_dir
+  runs=$((runs + 1))
+  beside_dir="$VORN_ROOT/shots-$runs"
+  local script="$VORN_ROOT/window-$runs.script"
+  cat > "$script"
+  mkdir -p "$beside_dir"
+  "$b/login-window/Doorvey" --root "$VORN_ROOT" --size "$1" --snapshot "$beside_dir" --script "$script" \
+    2>>"$logs/Doorvey-snapshots.log" &
+  beside=$!
+  for _ in $(seq 100); do "$lobbyctl" --root "$VORN_ROOT" status >/dev/null 2>&1 && break; sleep 0.1; done
+}
+finish_beside() {
+  wait "$beside" || { echo "the window's script failed:" >&2; grep "Script step failed" "$logs/Doorvey-snapshots.log" | tail -1 >&2; exit 1; }
+  collect "$beside_dir"
+}
+await_snap() {  # NN-NAME
+  for _ in $(seq 300); do [ -e "$beside_dir/$1.png" ] && return 0; sleep 0.1; done
+  echo "the window did not show $1" >&2; exit 1
+}
+window_beside 768x1024 <<'SCRIPT'
+await Hello, Alan
+wait 1
+snap AssignedStudentViewController-home-button
+wait 3.5
+snap AssignedStudentViewController-home-button-hint
+await DVYPasscodeView
+wait 1
+snap UserLoginPasswordViewController-assigned-student
+quit
+SCRIPT
+show "$lobbyctl" --root "$VORN_ROOT" choose-user --student s2 --class 1
+await_snap 02-AssignedStudentViewController-home-button-hint
+grep -o "Setting student identifier to s2" "$logs/pupild.log" | tail -1 | sed 's/^/pupild: /'
+show "$b/tools/deckhallctl/deckhallctl" --root "$VORN_ROOT" press home single
+finish_beside
+
+say "on a device without a home button: the assigned student's swipe, the guest's screen and swipe into a temporary session"
+mkdir -p "$VORN_ROOT/system/Library/ManagedConfiguration"
+cat > "$VORN_ROOT/system/Library/ManagedConfiguration/DeviceState.plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>SharedDeviceTemporarySessionAllowed</key><true/></dict></plist>
+PLIST
+"$b/tools/deckhallctl/deckhallctl" --root "$VORN_ROOT" set-home-button-type 2
+window_beside 768x1024 <<'SCRIPT'
+await Hello, Alan
+wait 1
+snap AssignedStudentViewController-swipe
+tap Not you?
+await Biology
+wait 1
+snap ClassUserGridViewController-after-not-you
+tap Recents
+await Sign In
+wait 1
+tap Sign In
+await Guest
+wait 1
+tap Guest
+await Hello
+wait 1
+snap AnonymousViewController-swipe
+swipe up 300
+await Getting Ready
+wait 1
+snap GettingReadyViewController-guest-switching
+wait 2
+quit
+SCRIPT
+show "$lobbyctl" --root "$VORN_ROOT" choose-user --student s2 --class 1
+finish_beside
+grep -o "Setting student identifier to (null)" "$logs/pupild.log" | tail -1 | sed 's/^/pupild (Not you?): /'
+grep -o "Switch recorded: .*" "$logs/usermanagerd.log" | tail -1 | sed 's/^/usermanagerd: /'
+"$lobbyctl" --root "$VORN_ROOT" users list | grep -o '"isTransient":true[^}]*"name":"[^"]*"' | sed 's/^/the guest: /'
+"$b/tools/deckhallctl/deckhallctl" --root "$VORN_ROOT" set-home-button-type 1
+window 768x1024 <<'SCRIPT'
+await Biology
+wait 1
+tap Sign In
+await Guest
+wait 1
+tap Guest
+await Hello
+wait 4.5
+snap AnonymousViewController-home-button-hint
+quit
+SCRIPT
+
 say "the screens the screen tests render (every flow, the alerts, the panes, the Wi-Fi picker)"
 rendered="$(mktemp -d)"
 # One process per test, as ctest runs them (some share process-wide state).
-for suite in ClassTable UserGrids StackChoiceTest:DoorveyGridTests SignInRootScreen PasswordScreen PasswordScreenLandscape \
-             GettingReady DoorveyScreens WiFi Panes; do
+for suite in ClassTable UserGrids StackChoiceTest SignInRootScreen PasswordScreen PasswordScreenLandscape \
+             GettingReady DoorveyScreens WiFi Panes Welcome; do
   program=DoorveyUITests
-  case "$suite" in ClassTable | UserGrids | StackChoiceTest*) program=DoorveyGridTests ;; esac
-  suite="${suite%%:*}"
+  case "$suite" in
+    ClassTable | UserGrids | StackChoiceTest*) program=DoorveyGridTests ;;
+    Welcome) program=DoorveyWelcomeTests ;;
+  esac
   for test in $("$b/login-window/$program" --gtest_list_tests --gtest_filter="$suite.*" | sed -n 's/^  \([A-Za-z0-9_]*\).*/\1/p'); do
     VORN_TEST_BINARY_DIR="$rendered" VORN_LOG_LEVEL=fault QT_QPA_PLATFORM=offscreen \
       "$b/login-window/$program" --gtest_filter="$suite.$test" --gtest_brief=1 >/dev/null 2>&1 || echo "($suite.$test failed)" >&2
@@ -332,6 +423,12 @@ Panes/privacy-footer-generic-dynamic-height PrivacyView-generic-dynamic-height
 Panes/privacy-footer-note-and-asset-tag PrivacyView-note-and-asset-tag
 Panes/managed-devices-named ManagedDevicesViewController-named
 Panes/managed-devices-generic ManagedDevicesViewController-generic
+Welcome/mid-hint GreetdeckView-mid-hint
+Welcome/half-swipe SwipeUpAnimationController-half-swipe
+Welcome/welcome-assigned AssignedStudentViewController-fixture-home-button
+Welcome/welcome-assigned-swipe AssignedStudentViewController-fixture-swipe
+Welcome/welcome-guest AnonymousViewController-fixture-home-button
+Welcome/welcome-guest-swipe AnonymousViewController-fixture-swipe
 NAMES
 rm -rf "$rendered"
 echo "$(ls "$shots" | wc -l) screens in $shots"
