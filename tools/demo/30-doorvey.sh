@@ -372,7 +372,7 @@ say "the screens the screen tests render (every flow, the alerts, the panes, the
 rendered="$(mktemp -d)"
 # One process per test, as ctest runs them (some share process-wide state).
 for suite in ClassTable UserGrids StackChoiceTest SignInRootScreen PasswordScreen PasswordScreenLandscape \
-             GettingReady DoorveyScreens WiFi Panes Welcome; do
+             GettingReady DoorveyScreens WiFi Panes Welcome Avatars Monograms; do
   program=DoorveyUITests
   case "$suite" in
     ClassTable | UserGrids | StackChoiceTest*) program=DoorveyGridTests ;;
@@ -423,6 +423,9 @@ Panes/privacy-footer-generic-dynamic-height PrivacyView-generic-dynamic-height
 Panes/privacy-footer-note-and-asset-tag PrivacyView-note-and-asset-tag
 Panes/managed-devices-named ManagedDevicesViewController-named
 Panes/managed-devices-generic ManagedDevicesViewController-generic
+PasswordScreen/password-stored-backoff UserLoginPasswordViewController-stored-back-off
+Monograms/avatars-photo-initials-group-guest MonogrammerSupport-photo-initials-group-guest
+Avatars/avatars-photo-monogram-group-cjk UserAvatarView-photo-monogram-group-cjk
 Welcome/mid-hint GreetdeckView-mid-hint
 Welcome/half-swipe SwipeUpAnimationController-half-swipe
 Welcome/welcome-assigned AssignedStudentViewController-fixture-home-button
