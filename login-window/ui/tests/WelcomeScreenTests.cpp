@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 using namespace vorn::ui;
 using vorn::contacts::Contact;
@@ -262,7 +263,8 @@ TEST_F(Welcome, AHomeButtonDeviceShowsTheTextPlainlyAndTheSpinnerInItsPlace) {
     view->stopProgressAnimation();
     EXPECT_FALSE(view->spinner()->isAnimating());
     EXPECT_TRUE(view->callToActionLabel()->isVisible());
-    view->setCallToActionLabelEnabled(false);  // from any queue: the change lands on the main one
+    std::thread([view] { view->setCallToActionLabelEnabled(false); }).join();  // from another queue: the change lands on the main one
+    EXPECT_FALSE(view->isCallToActionLabelEnabled());
     EXPECT_TRUE(view->callToActionLabel()->isVisible());
     ui.advanceBy(0);
     EXPECT_FALSE(view->callToActionLabel()->isVisible());
