@@ -14,6 +14,8 @@
 #include "Deckhall/DKHomeScreenServices.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/TestRunLoop.h"
+#include "Foundation/UserDefaults.h"
+#include "Lobby/LYPlatformSupport.h"
 #include "Foundation/VornRoot.h"
 #include "UI/AlertController.h"
 #include "UI/Window.h"
@@ -169,6 +171,28 @@ TEST_F(Welcome, GettingReadyModeKeepsItsTextWhenAUserIsSet) {
     EXPECT_FALSE(view->privacyView()->isHidden()) << "the same string twice does nothing the second time";
     view->setUser(nullptr, false);
     EXPECT_EQ(view->contact(), nullptr);
+}
+
+TEST_F(Welcome, InternalBuildsShowTheLegalLineUnderTheCallToAction) {
+    swipeDevice(true);
+    auto customer = DVYGreetdeckView::make(Rect(0, 0, kWidth, kHeight), "Swipe up to unlock");
+    EXPECT_TRUE(customer->legalTextLabel()->isHidden());
+    EXPECT_EQ(customer->legalTextLabel()->text(), "");
+
+    auto defaults = vorn::UserDefaults::makeForSystem(LYPlatformSupportDefaultsDomain);
+    ASSERT_TRUE(defaults);
+    ASSERT_TRUE((*defaults)->setBool(true, LYInternalBuildDefaultsKey));
+    auto internal = DVYGreetdeckView::make(Rect(0, 0, kWidth, kHeight), "Swipe up to unlock");
+    internal->layoutIfNeeded();
+    const auto& legal = *internal->legalTextLabel();
+    EXPECT_FALSE(legal.isHidden());
+    EXPECT_EQ(legal.text(), "Confidential internal build, for testing only. Report problems to the release team.");
+    EXPECT_DOUBLE_EQ(legal.alpha(), 0.6);
+    // On a swipe device 33 pt above the call-to-action's bottom, which is 11 pt above the view's.
+    const Rect cta = internal->callToActionLabel()->frame();
+    EXPECT_NEAR(cta.maxY(), kHeight - 11, 1e-6);
+    EXPECT_NEAR(legal.frame().y(), cta.maxY() - 33, 1e-6);
+    EXPECT_NEAR(legal.frame().midX(), kWidth / 2, 0.5);
 }
 
 // ---- hints
