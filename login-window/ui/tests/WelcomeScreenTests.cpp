@@ -465,7 +465,7 @@ TEST_F(Welcome, TheGuestScreenGreetsWithoutANameAndShowsAFailedLoginInAnAlert) {
     ASSERT_TRUE(screen);
     auto view = screen->greetdeckView();
     EXPECT_EQ(view->greetingLabel()->text(), "Hello");
-    EXPECT_EQ(view->subtitleLabel()->text(), "This is a temporary session. Everything you do is erased when you sign out.");
+    EXPECT_EQ(view->subtitleLabel()->text(), "Everything you do in this session will be erased when you log out.");
     EXPECT_EQ(view->callToActionLabel()->text(), "Press home to sign in");
     EXPECT_EQ(view->contact(), DVYContactCache::sharedInstance().contactWithGuestImage());
     EXPECT_EQ(screen->userInfo()->givenName(), "Guest");
