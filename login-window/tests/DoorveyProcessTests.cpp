@@ -12,11 +12,8 @@
 #include "OrvelleKit/OVKKeychain.h"
 #include "OrvelleKit/OVKKeychainProvider.h"
 #include "OrvelleKit/OVKResourceServer.h"
+#include "DoorveyPhotoTestSupport.h"
 #include "DoorveyTestSupport.h"
-
-#include <QBuffer>
-#include <QImage>
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -359,30 +356,9 @@ protected:
     std::string photoURL(const std::string& identifier) const {
         return "https://localhost:" + std::to_string(https->port()) + "/photos/" + identifier + ".png";
     }
-    // 300 x 200: a grey band of 50 on each side of a 200 x 200 square of the user's colour.
-    static vorn::Data photo(QColor colour) {
-        QImage image(300, 200, QImage::Format_RGB32);
-        image.fill(QColor(128, 128, 128));
-        QPainter(&image).fillRect(50, 0, 200, 200, colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return vorn::Data(bytes.begin(), bytes.end());
-    }
     static std::size_t count(const std::string& text, const std::string& line) {
         std::size_t n = 0;
         for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-        return n;
-    }
-    // Pixels within a small distance of the colour.
-    static int pixelsOf(const QImage& image, QColor colour) {
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 12) ++n;
-            }
         return n;
     }
 };
@@ -395,7 +371,7 @@ TEST_F(DoorveyPhotos, RosterPhotosLandSquaredInTheStoreAndReachTheAvatars) {
         vorn::Dictionary d = *u.asDictionary();
         const std::string identifier = d.string(kOVKEDUUserIdentifierKey).value_or("");
         d.set(kOVKEDUUserImageURLKey, photoURL(identifier));
-        https->addData("/photos/" + identifier + ".png", photo(colours.at(identifier)));
+        https->addData("/photos/" + identifier + ".png", dvytest::photoWithGreyBands(colours.at(identifier)));
         users.emplace_back(std::move(d));
     }
     profile.set(kOVKEDUUsersKey, std::move(users));
@@ -419,7 +395,7 @@ TEST_F(DoorveyPhotos, RosterPhotosLandSquaredInTheStoreAndReachTheAvatars) {
         QImage image(QString::fromStdString(stored(identifier)), "PNG");
         ASSERT_FALSE(image.isNull()) << identifier << " is stored under the SHA-1 of its address";
         EXPECT_EQ(image.size(), QSize(200, 200)) << identifier;
-        EXPECT_EQ(pixelsOf(image, colour), 200 * 200) << identifier << ": the middle square, without the grey bands";
+        EXPECT_EQ(dvytest::pixelsOf(image, colour), 200 * 200) << identifier << ": the middle square, without the grey bands";
         EXPECT_EQ(std::filesystem::status(stored(identifier)).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
     stop("Doorvey");
@@ -441,7 +417,7 @@ TEST_F(DoorveyPhotos, RosterPhotosLandSquaredInTheStoreAndReachTheAvatars) {
     QImage grid(QString::fromStdString(root + "/snaps/01-class-grid.png"), "PNG");
     ASSERT_FALSE(grid.isNull());
     for (const char* identifier : {"s1", "s2"})
-        EXPECT_GT(pixelsOf(grid, colours.at(identifier)), 1000) << identifier << "'s photo is in the grid";
+        EXPECT_GT(dvytest::pixelsOf(grid, colours.at(identifier)), 1000) << identifier << "'s photo is in the grid";
     std::filesystem::create_directories(build + "/snapshots/tests/DoorveyPhotos");
     std::filesystem::copy_file(root + "/snaps/01-class-grid.png", build + "/snapshots/tests/DoorveyPhotos/class-grid-photos.png",
                                std::filesystem::copy_options::overwrite_existing);
