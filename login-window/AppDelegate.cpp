@@ -271,9 +271,10 @@ void AppDelegate::newClassRosterReceived(std::shared_ptr<LYClassConfiguration> c
         users.insert(users.end(), held->instructors().begin(), held->instructors().end());
     }
     auto defaults = vorn::UserDefaults::standardUserDefaults();
-    if (defaults && defaults->boolForKey("DVYAssignRandomImages")) {
-        // The random pictures of internal testing are not built: no photos are fetched then.
+    // The random pictures are a test switch of internal builds; elsewhere the key is ignored.
+    if (defaults && defaults->boolForKey("DVYAssignRandomImages") && services_->isInternalBuild()) {
         DVYLog(DVYLogCategory::ImageFetching).notice("Assigning fixed images randomly to users");
+        services_->assignImagesRandomlyToUsers(users);
     } else {
         DVYLog(DVYLogCategory::ImageFetching).debug("Fetching photos of %zu users", users.size());
         services_->fetchAllPhotosForUsers(users);

@@ -211,3 +211,7 @@ void DVYPlatformServices_Vorn::fetchAllPhotosForUsers(const std::vector<std::sha
     if (auto fetch = imageServices().fetchAllPhotosForUsers)
         vorn::DispatchQueue::global().async([fetch, users] { fetch(users); });
 }
+
+void DVYPlatformServices_Vorn::assignImagesRandomlyToUsers(const std::vector<std::shared_ptr<LYUser>>& users) {
+    if (auto assign = imageServices().assignImagesRandomlyToUsers) assign(users);
+}

@@ -49,11 +49,12 @@ public:
     void clearImageCaches() override;
     void clearGroupAndGuestImageContact() override;
     void fetchAllPhotosForUsers(const std::vector<std::shared_ptr<LYUser>>& users) override;
+    void assignImagesRandomlyToUsers(const std::vector<std::shared_ptr<LYUser>>& users) override;
 
     // The window's image and contact caches (they draw, so they live with the screens).
     struct ImageServices {
         std::function<void()> clearImageCaches, clearGroupAndGuestImageContact;
-        std::function<void(const std::vector<std::shared_ptr<LYUser>>&)> fetchAllPhotosForUsers;
+        std::function<void(const std::vector<std::shared_ptr<LYUser>>&)> fetchAllPhotosForUsers, assignImagesRandomlyToUsers;
     };
     static void setImageServices(ImageServices services);
 

@@ -5,8 +5,11 @@
 #include "DoorveyTestSupport.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/TestRunLoop.h"
+#include "Foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,6 +67,9 @@ public:
     void clearGroupAndGuestImageContact() override { note("clearContacts"); }
     void fetchAllPhotosForUsers(const std::vector<std::shared_ptr<LYUser>>& users) override {
         note("fetchPhotos " + std::to_string(users.size()));
+    }
+    void assignImagesRandomlyToUsers(const std::vector<std::shared_ptr<LYUser>>& users) override {
+        note("randomPhotos " + std::to_string(users.size()));
     }
 };
 
@@ -201,3 +207,19 @@ TEST_F(Launch, AWallpaperChangeClearsCachesAndReappliesTheStackAtOnce) {
 }
 
 }  // namespace
+
+TEST_F(Launch, TheRandomPictureSwitchActsOnlyOnInternalBuilds) {
+    auto defaults = vorn::UserDefaults::make("com.quorvin.Doorvey", root.path + "/Preferences");
+    ASSERT_TRUE(defaults);
+    ASSERT_TRUE((*defaults)->setBool(true, "DVYAssignRandomImages"));
+    vorn::UserDefaults::setStandardUserDefaults(*defaults);
+    for (const bool internal : {false, true}) {
+        services = std::make_shared<RecordingServices>();
+        services->internal = internal;
+        launch();
+        const auto& calls = services->calls;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "randomPhotos 0"), internal ? 1 : 0) << internal;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "fetchPhotos 0"), internal ? 0 : 1) << internal;
+    }
+    vorn::UserDefaults::setStandardUserDefaults(nullptr);
+}

@@ -6,10 +6,12 @@
 #include "DVYNavigationController.h"
 #include "DVYContactCache.h"
 #include "Deckhall/DKAttentionAwarenessClient.h"
+#include "DVYHardwareButtonKeys.h"
 #include "DVYImageCache.h"
 #include "DVYPersistentImageCache.h"
 #include "DVYPopUpController.h"
 #include "DVYPopUpScreens.h"
+#include "DVYRandomImageAssignment.h"
 #include "DVYWiFiManager.h"
 #include "DVYPlatformServices_Vorn.h"
 #include "DVYRosterhub.h"
@@ -41,7 +43,7 @@ const char* kAbout =
     "reports, checks in with the login service (lobbyd) and serves its calls, and\n"
     "logs students in through the user manager (usermanagerd). Headless without\n"
     "DISPLAY, an X11 window with it. A main screen wider than 834 points in its\n"
-    "shorter side is an XL device.\n"
+    "shorter side is an XL device. F1 is the home button, F2 the lock button.\n"
     "\n";
 
 // The one window: shown above the lock screen, as a secure window.
@@ -70,7 +72,11 @@ public:
     explicit DoorveyApplicationDelegate(std::shared_ptr<vorn::ui::AppHarness> harness) : harness_(std::move(harness)) {}
     bool didFinishLaunching(vorn::ui::Application&) override {
         DVYSetupController::setSharedController(&setup_);
-        if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(&inputActivity_);
+        if (QCoreApplication::instance()) {
+            // The filter installed last sees an event first: a button key is still the user's attention.
+            QCoreApplication::instance()->installEventFilter(&buttonKeys_);
+            QCoreApplication::instance()->installEventFilter(&inputActivity_);
+        }
         window_ = std::make_shared<DVYSecureWindow>();
         // The window itself is clear; with no lock screen drawn behind it on
         // this platform, a plain wallpaper of the legibility's kind stands in.
@@ -104,6 +110,7 @@ public:
                 cache->cancelAllPendingImageFetchOperations();
                 cache->fetchImagesAsyncForUsers(users);
             },
+            [](const LYUserArray& users) { DVYRandomImageAssignment::sharedInstance()->assignImagesRandomlyToUsers(users); },
         });
         DVYRosterhub::sharedInstance().setHooks({[] { DVYContactCache::sharedInstance().deleteContactCache(); },
                                                  DVYRosterhub::defaultHooks().setDataFromClassConfiguration});
@@ -120,6 +127,7 @@ private:
     std::shared_ptr<DVYNavigationController> navigation_;
     std::shared_ptr<AppDelegate> delegate_;
     DVYInputActivityFilter inputActivity_;
+    DVYHardwareButtonKeys buttonKeys_;
 };
 
 }  // namespace

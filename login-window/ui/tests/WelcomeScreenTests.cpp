@@ -14,6 +14,8 @@
 #include "Deckhall/DKHomeScreenServices.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/TestRunLoop.h"
+#include "Foundation/UserDefaults.h"
+#include "Lobby/LYPlatformSupport.h"
 #include "Foundation/VornRoot.h"
 #include "UI/AlertController.h"
 #include "UI/Window.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 using namespace vorn::ui;
 using vorn::contacts::Contact;
@@ -170,6 +173,28 @@ TEST_F(Welcome, GettingReadyModeKeepsItsTextWhenAUserIsSet) {
     EXPECT_EQ(view->contact(), nullptr);
 }
 
+TEST_F(Welcome, InternalBuildsShowTheLegalLineUnderTheCallToAction) {
+    swipeDevice(true);
+    auto customer = DVYGreetdeckView::make(Rect(0, 0, kWidth, kHeight), "Swipe up to unlock");
+    EXPECT_TRUE(customer->legalTextLabel()->isHidden());
+    EXPECT_EQ(customer->legalTextLabel()->text(), "");
+
+    auto defaults = vorn::UserDefaults::makeForSystem(LYPlatformSupportDefaultsDomain);
+    ASSERT_TRUE(defaults);
+    ASSERT_TRUE((*defaults)->setBool(true, LYInternalBuildDefaultsKey));
+    auto internal = DVYGreetdeckView::make(Rect(0, 0, kWidth, kHeight), "Swipe up to unlock");
+    internal->layoutIfNeeded();
+    const auto& legal = *internal->legalTextLabel();
+    EXPECT_FALSE(legal.isHidden());
+    EXPECT_EQ(legal.text(), "Confidential internal build, for testing only. Report problems to the release team.");
+    EXPECT_DOUBLE_EQ(legal.alpha(), 0.6);
+    // On a swipe device 33 pt above the call-to-action's bottom, which is 11 pt above the view's.
+    const Rect cta = internal->callToActionLabel()->frame();
+    EXPECT_NEAR(cta.maxY(), kHeight - 11, 1e-6);
+    EXPECT_NEAR(legal.frame().y(), cta.maxY() - 33, 1e-6);
+    EXPECT_NEAR(legal.frame().midX(), kWidth / 2, 0.5);
+}
+
 // ---- hints
 
 TEST_F(Welcome, HintsRunInCyclesOfAPauseAndThreeRepetitionsAndEaseBackWhenRemoved) {
@@ -262,7 +287,8 @@ TEST_F(Welcome, AHomeButtonDeviceShowsTheTextPlainlyAndTheSpinnerInItsPlace) {
     view->stopProgressAnimation();
     EXPECT_FALSE(view->spinner()->isAnimating());
     EXPECT_TRUE(view->callToActionLabel()->isVisible());
-    view->setCallToActionLabelEnabled(false);  // from any queue: the change lands on the main one
+    std::thread([view] { view->setCallToActionLabelEnabled(false); }).join();  // from another queue: the change lands on the main one
+    EXPECT_FALSE(view->isCallToActionLabelEnabled());
     EXPECT_TRUE(view->callToActionLabel()->isVisible());
     ui.advanceBy(0);
     EXPECT_FALSE(view->callToActionLabel()->isVisible());
