@@ -475,9 +475,9 @@ template <bool Add>
     return {bounded ? roughLog(product) : 0.0, bounded};
 }
 
-}  // namespace
-
-KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f) {
+// One greedy pass; the path magnitudes are those of the paths in range (the
+// same for every pass of a frame: the pass moves bits, not sums).
+double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagnitudes& magnitudes) {
     const vorn::Logger& log = kmLogClustering();
     debugMembers(c, f, "Clustering before swap: ");
     const int n = f->numInRange;
@@ -489,7 +489,6 @@ KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f
     // A move's estimated improvement is within this of its exact one.
     const double error = 2.0 * (0.5 * kTotalError + kScoreSlack);
     if (!scoreAll) {
-        const PathMagnitudes magnitudes = pathMagnitudes(c, f);
         const KMPathSlot* slot[kKMPathSlots];
         for (int j = 0; j < n; ++j) slot[j] = inRangeSlot(c, f, j);
         const double scale = 0.5 / n, score = c->score;
@@ -530,6 +529,12 @@ KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f
     return best;
 }
 
+}  // namespace
+
+KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f) {
+    return greedySwap(c, f, pathMagnitudes(c, f));
+}
+
 KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassificationFrame* f, const KMPalmRejectionParams* p) {
     const int n = f->numInRange;
     if (n == 2) {
@@ -543,9 +548,10 @@ KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassif
     } else if (n >= 3) {
         alg_GMMPathInitialization(c, f, p);
         alg_GMMClusterCovInitialization(c, f);
+        const PathMagnitudes magnitudes = pathMagnitudes(c, f);
         double improvement = 0.0;
         for (int pass = 0; pass < 5; ++pass) {
-            improvement = alg_GMMGreedySwap(c, f);
+            improvement = greedySwap(c, f, magnitudes);
             if (improvement <= 0.0) break;
         }
         debugMembers(c, f, "Clustering after done with swaps: \t\t(");
