@@ -403,19 +403,17 @@ PathMagnitudes pathMagnitudes(KMPathCollection* c, const KMClassificationFrame* 
     return r;
 }
 
-// One cluster after a path joins it (add) or leaves it: the size, the
+// One cluster after a path joins or leaves it: the size, the
 // reciprocal of the size and the smallest determinant and variance that are
 // estimated (both far enough above their error bounds).
 struct Direction {
-    bool add = false;
     int count = 0;
     double size = 0, inverse = 0;
     double detFloor = INFINITY, varianceFloor = INFINITY;  // INFINITY: nothing is estimated
 };
 
-Direction direction(const KMCovObject2& k, const KMCovObject& kc, int count, bool add, const PathMagnitudes& p) {
+Direction direction(const KMCovObject2& k, const KMCovObject& kc, int count, const PathMagnitudes& p) {
     Direction d;
-    d.add = add;
     d.count = count;
     if (count < 1 || count > kKMPathSlots || !(k.n == kc.n)) return d;
     d.size = count;
@@ -495,8 +493,8 @@ double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagni
         for (int from = 0; from < 2; ++from) {
             const int to = 1 - from;
             const Sums out = sumsOf(c->clusterCov[from], c->clusterColumn[from]), in = sumsOf(c->clusterCov[to], c->clusterColumn[to]);
-            const Direction leave = direction(c->clusterCov[from], c->clusterColumn[from], c->clusterCount[from] - 1, false, magnitudes);
-            const Direction join = direction(c->clusterCov[to], c->clusterColumn[to], c->clusterCount[to] + 1, true, magnitudes);
+            const Direction leave = direction(c->clusterCov[from], c->clusterColumn[from], c->clusterCount[from] - 1, magnitudes);
+            const Direction join = direction(c->clusterCov[to], c->clusterColumn[to], c->clusterCount[to] + 1, magnitudes);
             const double weightOut = leave.count, weightIn = join.count;
             for (int j = 0; j < n; ++j) {
                 const KMPathSlot* s = slot[j];
