@@ -26,6 +26,26 @@ struct ClusterScratch {
 
 double safeLog(double v) { return std::log(kmMax(v, 1e-30)); }
 
+// alg_updateCovObj2LogDet and alg_updateCovObjLogDet for the objects of one
+// path: with n = 1 every division is by 1.0, which gives its dividend
+// exactly, so it is left out; any other count takes the general form.
+void pathLogDets(KMCovObject2* o, KMCovObject* col) {
+    if (o->n == 1.0) {
+        const double mx = o->m[0], my = o->m[1];
+        const double cxx = o->s[0][0] - mx * mx, cxy = o->s[0][1] - mx * my;
+        const double cyx = o->s[1][0] - my * mx, cyy = o->s[1][1] - my * my;
+        o->logDet = safeLog(cxx * cyy - cxy * cyx);
+    } else {
+        alg_updateCovObj2LogDet(o);
+    }
+    if (col->n == 1.0) {
+        const double mean = col->sum;
+        col->logDet = safeLog(kmMax(col->sumsq - mean * mean, col->floor));
+    } else {
+        alg_updateCovObjLogDet(col);
+    }
+}
+
 
 void fullEllipseOf(const KMPathSlot* s, KMFullEllipse* r) {
     float foci[4];
@@ -250,8 +270,7 @@ KM_EXPORT void alg_GMMPathInitialization(KMPathCollection* c, KMClassificationFr
     const bool debug = log.isEnabled(vorn::LogLevel::Debug);
     for (int j = 0; j < n; ++j) {
         KMPathSlot* s = inRangeSlot(c, f, j);
-        alg_updateCovObj2LogDet(&s->cov);
-        alg_updateCovObjLogDet(&s->column);
+        pathLogDets(&s->cov, &s->column);
         s->clusterBit = f->focusValue[j] < threshold ? 0 : 1;
         if (debug) {
             log.debug("Cluster input for path_id: %d\n", static_cast<int>(s->index));
