@@ -129,7 +129,7 @@ void allocationsPerFrame() {
     }
 }
 
-// The budgets for a frame: 2 us at 10 contacts, 4 us at 19.
+// The budget of a frame: 2 us at 10 contacts, 4 us at 19.
 struct Budget {
     int contacts;
     double nanoseconds;
