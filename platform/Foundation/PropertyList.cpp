@@ -1122,6 +1122,33 @@ std::optional<BinaryPropertyListView::Object> BinaryPropertyListView::Object::fi
     return found;
 }
 
+void BinaryPropertyListView::Object::entries(void (*visit)(void*, std::string_view, const Object&), void* context) const {
+    const CheckedList list{view_->bytes_, view_->layout_};
+    std::uint64_t pos = list.offset(index_);
+    if ((list.b[pos] >> 4) != 0xD) return;
+    const std::uint64_t n = list.count(pos);
+    const unsigned refSize = view_->layout_.refSize;
+    std::string decoded;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint64_t keyIndex = list.be(pos + i * refSize, refSize);
+        std::uint64_t at = list.offset(keyIndex);
+        std::string_view key;
+        // Single-byte text that is ASCII is its own UTF-8; anything else is decoded.
+        bool ascii = false;
+        if ((list.b[at] >> 4) == 0x5) {
+            const std::uint64_t length = list.count(at);
+            key = std::string_view(reinterpret_cast<const char*>(list.b.data() + at), length);
+            ascii = isASCII(key);
+        }
+        if (!ascii) {
+            decoded.clear();
+            BinaryReader(view_->bytes_, view_->limits_, view_->layout_).stringAt(keyIndex, decoded);
+            key = decoded;
+        }
+        visit(context, key, Object(view_, list.be(pos + (n + i) * refSize, refSize)));
+    }
+}
+
 std::optional<std::string> BinaryPropertyListView::Object::string() const {
     if (type() != ValueType::String) return std::nullopt;
     std::string text;
