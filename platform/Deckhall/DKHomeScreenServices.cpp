@@ -112,7 +112,23 @@ vorn::Dictionary DKHomeScreenServices::sceneClientSettings() const {
     return d.dictionary("SceneSettings") ? *d.dictionary("SceneSettings") : vorn::Dictionary{};
 }
 
-std::int64_t DKHomeScreenServices::homeButtonType() const { return state().number("HomeButtonType").value_or(1); }
+namespace {
+std::mutex gHomeButtonTypeMutex;
+std::optional<std::int64_t> gHomeButtonTypeOverride;
+}  // namespace
+
+void DKHomeScreenServices::setHomeButtonTypeOverride(std::optional<std::int64_t> type) {
+    std::lock_guard lock(gHomeButtonTypeMutex);
+    gHomeButtonTypeOverride = type;
+}
+
+std::int64_t DKHomeScreenServices::homeButtonType() const {
+    {
+        std::lock_guard lock(gHomeButtonTypeMutex);
+        if (gHomeButtonTypeOverride) return *gHomeButtonTypeOverride;
+    }
+    return state().number("HomeButtonType").value_or(1);
+}
 
 vorn::Expected<void> DKHomeScreenServices::setPasteboardStrings(const vorn::Array& strings) {
     return update([&](vorn::Dictionary& d) { d.set("Pasteboard", strings); });
