@@ -52,7 +52,10 @@ void DVYPerformanceTestHintViewController::viewDidLoad() {
         ControlEvent::TouchUpInside);
     stackView_ = std::make_shared<StackView>(std::vector<std::shared_ptr<View>>{headerTextLabel_, secondTextLabel_, okButton_});
     stackView_->setAxis(LayoutAxis::Vertical);
-    stackView_->setDistribution(StackDistribution::FillEqually);
+    // The texts keep their whole height (they hug it, and resist being squeezed, at 1000): the
+    // button takes the room left. Three equal thirds would cut the header in a form sheet.
+    for (auto* text : {headerTextLabel_.get(), secondTextLabel_.get()}) text->setContentHuggingPriority(1000);
+    stackView_->setDistribution(StackDistribution::Fill);
     stackView_->setSpacing(20);
     view()->addSubview(stackView_);
 }

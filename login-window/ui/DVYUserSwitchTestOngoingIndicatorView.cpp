@@ -17,6 +17,7 @@ DVYUserSwitchTestOngoingIndicatorView::DVYUserSwitchTestOngoingIndicatorView(Rec
     cancelButton_->setBorder(1, Color::whiteColor());
     cancelButton_->setClipsToBounds(true);
     cancelButton_->setTitle("Cancel");
+    cancelButton_->setFont(Font::systemFont(13));  // the title fits the button's 20 points
     cancelButton_->setTitleColor(Color::whiteColor());
     cancelButton_->setBackgroundColor(Color::white(1, 0.2));
     addSubview(textLabel_);

@@ -1,0 +1,253 @@
+// The test mode in the window: its answers reach the platform's seams, each
+// test case shows its screen, the user-switch test's banner shows, hides and
+// cancels, and its hint screen ends the test; a student's session shows every
+// controller while locked.
+#include "AppDelegate.h"
+#include "DVYHomeButtonController.h"
+#include "DVYNavigationController.h"
+#include "DVYPerformanceTestHintViewController.h"
+#include "DVYPlatformServices_Vorn.h"
+#include "DVYPopUpController.h"
+#include "DVYPopUpScreens.h"
+#include "DVYRosterhub.h"
+#include "DVYSetupController.h"
+#include "DVYTestEnvironment.h"
+#include "DVYUIStyle.h"
+#include "DVYUIUpdateSupport.h"
+#include "DVYUserSwitchTestOngoingIndicatorController.h"
+#include "DVYWindowSetupController.h"
+#include "Deckhall/DKHomeScreenServices.h"
+#include "Foundation/DispatchQueue.h"
+#include "Foundation/JSON.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/TestRunLoop.h"
+#include "Foundation/VornRoot.h"
+#include "ManagedConfiguration/MCProfileConnection.h"
+#include "OrvelleKit/OVKConstants.h"
+#include "UI/AlertController.h"
+#include "UI/Window.h"
+#include "UI/testing/UITestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace vorn::ui;
+
+namespace {
+
+vorn::Dictionary roster() {
+    auto user = [](const char* id, const char* name, const char* full) {
+        return vorn::Dictionary{{kOVKEDUUserIdentifierKey, id}, {kOVKEDUUserQuorvinIDKey, name}, {kOVKEDUUserNameKey, full}};
+    };
+    vorn::Array users{user("s1", "ada", "Ada Lovelace"), user("s2", "alan", "Alan Turing")};
+    vorn::Array groups{
+        vorn::Dictionary{{kOVKEDUGroupBeaconIDKey, 1}, {kOVKEDUGroupNameKey, "Biology"}, {kOVKEDUGroupMemberIdentifiersKey, vorn::Array{"s1", "s2"}}},
+        vorn::Dictionary{{kOVKEDUGroupBeaconIDKey, 2}, {kOVKEDUGroupNameKey, "Art"}, {kOVKEDUGroupMemberIdentifiersKey, vorn::Array{"s2"}}}};
+    return vorn::Dictionary{{kOVKEDUUsersKey, users}, {kOVKEDUGroupsKey, groups}, {"LYSchoolNameKey", "Hill School"}};
+}
+
+class TestSupportScreens : public ::testing::Test {
+protected:
+    vorn::TestRunLoop loop;
+    UITestEnvironment ui{loop, {768, 1024}};
+    std::string root;
+    DVYWindowSetupController setup;
+    std::shared_ptr<DVYNavigationController> navigation;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/doorvey-testmode-XXXXXX";
+        root = ::mkdtemp(pattern);
+        vorn::VornRoot::setPath(root);
+        DVYUIUpdateSupport::reset();
+        DVYSetupController::setSharedController(&setup);
+    }
+    void TearDown() override {
+        DKHomeScreenServices::setHomeButtonTypeOverride(std::nullopt);
+        vorn::MCProfileConnection::sharedConnection().setFootnoteAndAssetTagOverride(std::nullopt);
+        DVYHomeButtonController::sharedController().setSinglePressPostsDoubleTap(false);
+        DVYSetupController::setRecentUsersSource(nullptr);
+        DVYRosterhub::sharedInstance().setClassConfiguration(nullptr);
+        DVYSetupController::setSharedController(nullptr);
+        DVYUIUpdateSupport::reset();
+        ViewController::setShowsEveryControllerWhileLocked(false);
+        vorn::VornRoot::setPath({});
+        std::filesystem::remove_all(root);
+    }
+    std::shared_ptr<const DVYTestSupport> testMode(const DVYTestSupport::Environment& environment) {
+        return DVYTestSupport::setupTestEnvironmentIfNeeded(true, {"Doorvey", "Testing"}, environment, nullptr);
+    }
+    std::shared_ptr<Window> showNavigation() {
+        navigation = DVYNavigationController::make();
+        DVYUIUpdateSupport::Environment environment;
+        environment.navigation = navigation.get();
+        DVYUIUpdateSupport::sharedInstance().setEnvironment(environment);
+        auto window = ui.show(navigation);
+        window->setBackgroundColor(DVYStandInWallpaperColor(DVYStyle::sharedStyle()));
+        return window;
+    }
+    // The window's start-up with the test case's seams: the roster fetch through the test's source.
+    std::shared_ptr<AppDelegate> launch(const DVYTestSupport& test, const std::shared_ptr<DVYPlatformServices_Vorn>& services) {
+        DVYTestEnvironment::applyToPlatform(test, *services);
+        std::shared_ptr<AppDelegate> delegate;
+        delegate = AppDelegate::make(services, navigation.get(), nullptr,
+                                     DVYTestEnvironment::configurationSource(test, [&delegate] { return delegate; }));
+        delegate->setTestSupport(std::shared_ptr<const DVYTestSupport>(&test, [](const DVYTestSupport*) {}));
+        navigation->setViewControllers(setup.viewControllerStack(), false);
+        delegate->fetchConfiguration();
+        vorn::DispatchQueue::global().drain();  // the fetch asks its source there, then hands the answer to the writer
+        delegate->rosterController()->drainWriter();
+        ui.advanceBy(1.0);  // applied, the display committed, the stack shown
+        return delegate;
+    }
+};
+
+TEST_F(TestSupportScreens, TheAnswersReachThePlatformsSeams) {
+    const std::string recent = R"({"username":"zed","displayName":"Zed"})";
+    auto test = testMode({{"TestCase", "RecentUserScreenTest"}, {"RecentUserInfo", recent}, {"hardwareWithoutHome", "YES"},
+                          {"alternativeWifiPickerTrigger", "YES"}, {"DVYTestShowFakeFooterNote", "YES"},
+                          {"deviceLockScreenFootnote", "If found, return to room 12"}});
+    ASSERT_TRUE(test);
+    DVYPlatformServices_Vorn services;
+    EXPECT_EQ(DKHomeScreenServices::shared().homeButtonType(), 1);
+    DVYTestEnvironment::applyToPlatform(*test, services);
+    EXPECT_EQ(DKHomeScreenServices::shared().homeButtonType(), 2);
+    EXPECT_EQ(services.homeButtonType(), 2);
+    auto& managed = vorn::MCProfileConnection::sharedConnection();
+    EXPECT_EQ(managed.lockScreenFootnote(), std::optional<std::string>("If found, return to room 12"));
+    EXPECT_EQ(managed.assetTag(), std::nullopt);  // none in the environment
+    LYUserArray fetched;
+    services.fetchRecentUsers([&fetched](LYUserArray users, std::optional<vorn::Error>) { fetched = std::move(users); });
+    EXPECT_TRUE(fetched.empty()) << "answered on the main queue";
+    loop.runUntilIdle();
+    ASSERT_EQ(fetched.size(), 1u);
+    EXPECT_EQ(fetched.front()->username(), "zed");
+
+    // The other Wi-Fi trigger: a single press posts the double tap.
+    int doubleTaps = 0, singleTaps = 0;
+    auto& center = vorn::NotificationCenter::defaultCenter();
+    auto d = center.addObserver(DVYHomeButtonDoubleTapNofication, nullptr, [&](const vorn::Notification&) { ++doubleTaps; });
+    auto s = center.addObserver(DVYHomeButtonSingleTapNofication, nullptr, [&](const vorn::Notification&) { ++singleTaps; });
+    auto& buttons = DVYHomeButtonController::sharedController();
+    buttons.activateTapType(0);
+    buttons.consumeSinglePressUpForButtonKind(kDKButtonKindHome);
+    EXPECT_EQ(doubleTaps, 1);
+    EXPECT_EQ(singleTaps, 0);
+    buttons.deactivateTapType(0);
+    center.removeObserver(d);
+    center.removeObserver(s);
+}
+
+TEST_F(TestSupportScreens, EachTestCaseShowsItsScreen) {
+    const std::string configuration = vorn::JSON::encode(roster());
+    struct Case {
+        DVYTestSupport::Environment environment;
+        const char* screen;
+        const char* snap;
+    } cases[] = {
+        {{{"TestCase", "ClassScreenTest"}, {"ClassConfigurationInfo", configuration}}, "DVYClassTableViewController", "class-screen-test"},
+        {{{"TestCase", "QuorvinIDScreenTest"}}, "DVYQuorvinIDSignInViewController", "quorvin-id-screen-test"},
+        {{{"TestCase", "RecentUserScreenTest"}, {"RecentUserInfo", R"({"username":"zed","displayName":"Zed"})"}},
+         "DVYRecentUserGridView", "recent-user-screen-test"},
+        {{{"TestCase", "AssignStudentScreenTest"}, {"ClassConfigurationInfo", configuration}, {"DVYAssignedStudentIDKey", "s1"},
+          {"DVYAssignedClassKey", "1"}},
+         "DVYAssignedUserWelcomeViewController", "assign-student-screen-test"},
+    };
+    for (const auto& c : cases) {
+        auto test = testMode(c.environment);
+        ASSERT_TRUE(test);
+        auto window = showNavigation();
+        auto services = std::make_shared<DVYPlatformServices_Vorn>();
+        if (test->replacesRecentUsers()) DVYSetupController::setRecentUsersSource([test] { return test->recentUsers(); });
+        auto delegate = launch(*test, services);
+        ASSERT_TRUE(navigation->topViewController()) << c.screen;
+        EXPECT_EQ(navigation->topViewController()->screenName(), c.screen);
+        ui.snapshot(*window, c.snap);
+        DVYSetupController::setRecentUsersSource(nullptr);
+        DVYRosterhub::sharedInstance().setClassConfiguration(nullptr);
+        DVYUIUpdateSupport::reset();
+    }
+}
+
+TEST_F(TestSupportScreens, TheBannerShowsHidesAndCancels) {
+    auto window = showNavigation();
+    navigation->setViewControllers(setup.viewControllerStack(), false);
+    ui.advanceBy(0.5);
+    int cancels = 0;
+    auto indicator = DVYUserSwitchTestOngoingIndicatorController::make([&cancels] { ++cancels; });
+    indicator->setBaseView(window);
+    indicator->show();
+    ui.advanceBy(0.3);
+    auto banner = indicator->indicatorView();
+    ASSERT_EQ(banner->superview(), window);
+    EXPECT_EQ(banner->frame(), Rect((768 - 330) / 2.0, 60, 330, 40));
+    EXPECT_EQ(banner->textLabel()->text(), "User Switch Test Ongoing");
+    EXPECT_EQ(banner->cancelButton()->frame(), Rect(240, 10, 80, 20));
+    ui.snapshot(*window, "banner");
+
+    // Cancel with an action: the action runs and the banner stays (red) until hidden.
+    ASSERT_TRUE(ui.tap(*banner->cancelButton()));
+    ui.advanceBy(0.2);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(banner->superview(), window);
+    ui.snapshot(*window, "banner-cancelled");
+
+    // The login service hides it: the action runs again, the banner fades and goes.
+    indicator->hide();
+    EXPECT_EQ(cancels, 2);
+    ui.advanceBy(0.1);
+    EXPECT_EQ(banner->superview(), window) << "still fading";
+    ui.advanceBy(0.2);
+    EXPECT_FALSE(banner->superview());
+    EXPECT_EQ(banner->alpha(), 0);
+
+    // Shown again, it fades back in; without an action, Cancel hides it.
+    indicator->setCancelButtonActionBlock(nullptr);
+    indicator->show();
+    ui.advanceBy(0.3);
+    EXPECT_EQ(banner->alpha(), 1);
+    EXPECT_EQ(banner->superview(), window);
+    indicator->cancelButtonTapped();
+    ui.advanceBy(0.5);
+    EXPECT_FALSE(banner->superview());
+}
+
+TEST_F(TestSupportScreens, TheHintScreenShowsAsPopUp3AndOKEndsIt) {
+    auto window = showNavigation();
+    navigation->setViewControllers(setup.viewControllerStack(), false);
+    ui.advanceBy(0.5);
+    DVYInstallPopUpScreens();
+    auto& popUps = DVYPopUpController::sharedInstance();
+    popUps.setNavigationController(navigation.get());
+    popUps.showPopUp(3, nullptr, nullptr);
+    ui.advanceBy(0.5);
+    auto hint = std::dynamic_pointer_cast<DVYPerformanceTestHintViewController>(navigation->presentedViewController());
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->view()->accessibilityIdentifier(), "DVYPerfTestHintView");
+    EXPECT_EQ(DVYPlainText(hint->headerTextLabel()->attributedText()),
+              "\nUser Switch Test Done\n\nIf you triggered the test by \"localPerfTestStart ...\", please ssh into this device and "
+              "execute:\n\nlobbyctl localPerfTestEnd");
+    EXPECT_EQ(DVYPlainText(hint->secondTextLabel()->attributedText()),
+              "If you triggered the test by \"localUserSwitchTestStart ...\", please ssh into this device and execute:\n\n"
+              "lobbyctl localUserSwitchTestEnd");
+    const Rect bounds = hint->view()->bounds();
+    EXPECT_EQ(hint->stackView()->frame(), Rect(10, 5, bounds.width() - 20, bounds.height() - 10));
+    ui.snapshot(*window, "hint-screen");
+    ASSERT_TRUE(ui.tap(*hint->okButton()));
+    ui.advanceBy(0.5);
+    EXPECT_FALSE(navigation->presentedViewController());
+    popUps.setNavigationController(nullptr);
+}
+
+TEST_F(TestSupportScreens, AStudentsSessionShowsEveryControllerWhileLocked) {
+    auto alert = AlertController::make("Title", "Message", AlertStyle::Alert);
+    auto screen = std::make_shared<DVYPerformanceTestHintViewController>();
+    auto login = DVYNavigationController::make();
+    EXPECT_FALSE(alert->canShowWhileLocked());  // the login user's session
+    EXPECT_TRUE(login->canShowWhileLocked());     // the window's own answer for itself
+    ViewController::setShowsEveryControllerWhileLocked(AppDelegate::shouldShowEveryScreenWhileLocked(vorn::UMUser(501, "ada", "Ada")));
+    EXPECT_TRUE(alert->canShowWhileLocked());
+    EXPECT_TRUE(screen->canShowWhileLocked());
+}
+
+}  // namespace
