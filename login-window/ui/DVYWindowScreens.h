@@ -1,6 +1,10 @@
-// The assigned student's welcome screen (the getting-ready screen is DVYGettingReadyViewController).
+// The login window's screens above the root screen that the window's set-up
+// and its tests reach for: the welcome screens of the assigned student and
+// the guest, and the getting-ready screen.
 #pragma once
 
+#include "DVYAnonymousViewController.h"
+#include "DVYAssignedStudentViewController.h"
 #include "DVYGettingReadyViewController.h"
 #include "DVYMajorViewController.h"
 #include "DVYPaneHeaderView.h"
@@ -10,19 +14,3 @@
 
 #include <cstdint>
 #include <memory>
-
-class DVYAssignedUserWelcomeViewController final : public DVYMajorViewController {
-public:
-    explicit DVYAssignedUserWelcomeViewController(std::shared_ptr<LYUser> user);
-    void viewDidLoad() override;
-    void viewDidLayoutSubviews() override;
-    std::shared_ptr<LYUser> userForStatusBarDisplay() const override { return user_; }
-
-private:
-    std::shared_ptr<LYUser> user_;
-    std::shared_ptr<DVYPaneHeaderView> header_;
-};
-
-
-
-// The login window's texts ("SIGN_IN", "GUEST", ...) come from DVYLocalizedString.

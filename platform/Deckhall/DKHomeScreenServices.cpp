@@ -6,6 +6,7 @@
 #include "KIP/SystemNotificationCenter.h"
 #include "Log/Log.h"
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 
@@ -113,20 +114,13 @@ vorn::Dictionary DKHomeScreenServices::sceneClientSettings() const {
 }
 
 namespace {
-std::mutex gHomeButtonTypeMutex;
-std::optional<std::int64_t> gHomeButtonTypeOverride;
-}  // namespace
-
-void DKHomeScreenServices::setHomeButtonTypeOverride(std::optional<std::int64_t> type) {
-    std::lock_guard lock(gHomeButtonTypeMutex);
-    gHomeButtonTypeOverride = type;
+std::atomic<std::int64_t> gHomeButtonTypeOverride{-1};
 }
 
+void DKHomeScreenServices::setHomeButtonTypeOverride(std::optional<std::int64_t> type) { gHomeButtonTypeOverride = type.value_or(-1); }
+
 std::int64_t DKHomeScreenServices::homeButtonType() const {
-    {
-        std::lock_guard lock(gHomeButtonTypeMutex);
-        if (gHomeButtonTypeOverride) return *gHomeButtonTypeOverride;
-    }
+    if (const std::int64_t type = gHomeButtonTypeOverride.load(); type >= 0) return type;
     return state().number("HomeButtonType").value_or(1);
 }
 

@@ -3,34 +3,25 @@
 // cancels, and its hint screen ends the test; a student's session shows every
 // controller while locked.
 #include "AppDelegate.h"
+#include "DVYGreetdeckViewController.h"
 #include "DVYHomeButtonController.h"
-#include "DVYNavigationController.h"
 #include "DVYPerformanceTestHintViewController.h"
 #include "DVYPlatformServices_Vorn.h"
 #include "DVYPopUpController.h"
 #include "DVYPopUpScreens.h"
 #include "DVYRosterhub.h"
-#include "DVYSetupController.h"
 #include "DVYTestEnvironment.h"
-#include "DVYUIStyle.h"
-#include "DVYUIUpdateSupport.h"
 #include "DVYUserSwitchTestOngoingIndicatorController.h"
-#include "DVYWindowSetupController.h"
+#include "DVYWindowTest.h"
 #include "Deckhall/DKHomeScreenServices.h"
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/JSON.h"
 #include "Foundation/NotificationCenter.h"
-#include "Foundation/TestRunLoop.h"
-#include "Foundation/VornRoot.h"
 #include "ManagedConfiguration/MCProfileConnection.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "UI/AlertController.h"
-#include "UI/Window.h"
-#include "UI/testing/UITestEnvironment.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 using namespace vorn::ui;
 
@@ -47,44 +38,19 @@ vorn::Dictionary roster() {
     return vorn::Dictionary{{kOVKEDUUsersKey, users}, {kOVKEDUGroupsKey, groups}, {"LYSchoolNameKey", "Hill School"}};
 }
 
-class TestSupportScreens : public ::testing::Test {
+class TestSupportScreens : public DVYWindowTest {
 protected:
-    vorn::TestRunLoop loop;
-    UITestEnvironment ui{loop, {768, 1024}};
-    std::string root;
-    DVYWindowSetupController setup;
-    std::shared_ptr<DVYNavigationController> navigation;
-
-    void SetUp() override {
-        char pattern[] = "/tmp/doorvey-testmode-XXXXXX";
-        root = ::mkdtemp(pattern);
-        vorn::VornRoot::setPath(root);
-        DVYUIUpdateSupport::reset();
-        DVYSetupController::setSharedController(&setup);
-    }
     void TearDown() override {
         DKHomeScreenServices::setHomeButtonTypeOverride(std::nullopt);
         vorn::MCProfileConnection::sharedConnection().setFootnoteAndAssetTagOverride(std::nullopt);
         DVYHomeButtonController::sharedController().setSinglePressPostsDoubleTap(false);
         DVYSetupController::setRecentUsersSource(nullptr);
         DVYRosterhub::sharedInstance().setClassConfiguration(nullptr);
-        DVYSetupController::setSharedController(nullptr);
-        DVYUIUpdateSupport::reset();
         ViewController::setShowsEveryControllerWhileLocked(false);
-        vorn::VornRoot::setPath({});
-        std::filesystem::remove_all(root);
+        DVYWindowTest::TearDown();
     }
     std::shared_ptr<const DVYTestSupport> testMode(const DVYTestSupport::Environment& environment) {
         return DVYTestSupport::setupTestEnvironmentIfNeeded(true, {"Doorvey", "Testing"}, environment, nullptr);
-    }
-    std::shared_ptr<Window> showNavigation() {
-        navigation = DVYNavigationController::make();
-        DVYUIUpdateSupport::Environment environment;
-        environment.navigation = navigation.get();
-        DVYUIUpdateSupport::sharedInstance().setEnvironment(environment);
-        auto window = ui.show(navigation);
-        window->setBackgroundColor(DVYStandInWallpaperColor(DVYStyle::sharedStyle()));
-        return window;
     }
     // The window's start-up with the test case's seams: the roster fetch through the test's source.
     std::shared_ptr<AppDelegate> launch(const DVYTestSupport& test, const std::shared_ptr<DVYPlatformServices_Vorn>& services) {
@@ -151,7 +117,7 @@ TEST_F(TestSupportScreens, EachTestCaseShowsItsScreen) {
          "DVYRecentUserGridView", "recent-user-screen-test"},
         {{{"TestCase", "AssignStudentScreenTest"}, {"ClassConfigurationInfo", configuration}, {"DVYAssignedStudentIDKey", "s1"},
           {"DVYAssignedClassKey", "1"}},
-         "DVYAssignedUserWelcomeViewController", "assign-student-screen-test"},
+         "DVYAssignedStudentViewController", "assign-student-screen-test"},
     };
     for (const auto& c : cases) {
         auto test = testMode(c.environment);
@@ -169,10 +135,35 @@ TEST_F(TestSupportScreens, EachTestCaseShowsItsScreen) {
     }
 }
 
-TEST_F(TestSupportScreens, TheBannerShowsHidesAndCancels) {
+TEST_F(TestSupportScreens, HardwareWithoutHomeShowsTheWelcomeScreensSwipeForms) {
+    auto test = testMode({{"TestCase", "AssignStudentScreenTest"}, {"ClassConfigurationInfo", vorn::JSON::encode(roster())},
+                          {"DVYAssignedStudentIDKey", "s1"}, {"DVYAssignedClassKey", "1"}, {"hardwareWithoutHome", "YES"}});
+    ASSERT_TRUE(test);
     auto window = showNavigation();
+    auto delegate = launch(*test, std::make_shared<DVYPlatformServices_Vorn>());
+    auto assigned = std::dynamic_pointer_cast<DVYGreetdeckViewController>(navigation->NavigationController::topViewController());
+    ASSERT_TRUE(assigned);
+    EXPECT_EQ(assigned->screenName(), "DVYAssignedStudentViewController");
+    EXPECT_TRUE(assigned->greetdeckView()->isSwipeDevice());
+    EXPECT_TRUE(assigned->greetdeckView()->dynamicHomeAffordance());
+    ui.snapshot(*window, "assign-student-no-home");
+
+    // The guest: its screen from the root screen's guest button.
     navigation->setViewControllers(setup.viewControllerStack(), false);
     ui.advanceBy(0.5);
+    auto rootScreen = std::dynamic_pointer_cast<DVYMajorViewController>(navigation->NavigationController::topViewController());
+    ASSERT_TRUE(rootScreen);
+    rootScreen->bottomRightVibrantButtonTapped();
+    ui.advanceBy(0.6);
+    auto guest = std::dynamic_pointer_cast<DVYGreetdeckViewController>(navigation->NavigationController::topViewController());
+    ASSERT_TRUE(guest);
+    EXPECT_EQ(guest->screenName(), "DVYAnonymousViewController");
+    EXPECT_TRUE(guest->greetdeckView()->isSwipeDevice());
+    ui.snapshot(*window, "guest-no-home");
+}
+
+TEST_F(TestSupportScreens, TheBannerShowsHidesAndCancels) {
+    auto window = showChosenStack();
     int cancels = 0;
     auto indicator = DVYUserSwitchTestOngoingIndicatorController::make([&cancels] { ++cancels; });
     indicator->setBaseView(window);
@@ -213,9 +204,7 @@ TEST_F(TestSupportScreens, TheBannerShowsHidesAndCancels) {
 }
 
 TEST_F(TestSupportScreens, TheHintScreenShowsAsPopUp3AndOKEndsIt) {
-    auto window = showNavigation();
-    navigation->setViewControllers(setup.viewControllerStack(), false);
-    ui.advanceBy(0.5);
+    auto window = showChosenStack();
     DVYInstallPopUpScreens();
     auto& popUps = DVYPopUpController::sharedInstance();
     popUps.setNavigationController(navigation.get());
