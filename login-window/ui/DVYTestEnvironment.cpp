@@ -2,10 +2,16 @@
 
 #include "DVYHomeButtonController.h"
 #include "DVYLog.h"
+#include "DVYResetableSingleton_Test.h"
 #include "Deckhall/DKHomeScreenServices.h"
 #include "Foundation/DispatchQueue.h"
 #include "ManagedConfiguration/MCProfileConnection.h"
+#include "UI/Animation.h"
+#include "UI/BasicAnimation.h"
 #include "UI/DisplayCommit.h"
+
+#include <utility>
+#include <vector>
 
 void DVYTestEnvironment::applyToPlatform(const DVYTestSupport& test, DVYPlatformServices_Vorn& services) {
     if (test.replacesRecentUsers()) services.setRecentUsersOverride(test.recentUsers());
@@ -30,4 +36,20 @@ DVYClassRosterController::Source DVYTestEnvironment::configurationSource(const D
             });
         });
     });
+}
+
+bool DVYTestEnvironment::fastLaunchActivation(bool& activatedBefore) {
+    vorn::ui::Animator::setSpeed(kFastLaunchAnimationSpeed);
+    vorn::ui::BasicAnimation::setDragCoefficient(1 / kFastLaunchAnimationSpeed);
+    return std::exchange(activatedBefore, true);
+}
+
+void DVYTestEnvironment::cleanUpEverything(std::shared_ptr<vorn::ui::Window>& window) {
+    if (window) {
+        for (auto& view : std::vector(window->subviews())) view->removeFromSuperview();
+        window->setRootViewController(nullptr);
+        window->removeFromSuperview();
+        window.reset();
+    }
+    DVYResetableSingleton_Test::resetAll();
 }

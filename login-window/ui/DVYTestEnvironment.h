@@ -12,6 +12,7 @@
 #include "AppDelegate.h"
 #include "DVYPlatformServices_Vorn.h"
 #include "DVYTestSupport.h"
+#include "UI/Window.h"
 
 #include <functional>
 #include <memory>
@@ -29,4 +30,10 @@ public:
     // choose the assigned student with the test's password.
     static DVYClassRosterController::Source configurationSource(const DVYTestSupport& test,
                                                                 std::function<std::shared_ptr<AppDelegate>()> delegate);
+    // A fast launch's activation: the animations run 100 times faster from the
+    // first one on; true (relaunch the window) for every one but the first.
+    static bool fastLaunchActivation(bool& activatedBefore);
+    // The fast relaunch's teardown: the window's views and root go, the window
+    // is dropped, and every resettable singleton is reset.
+    static void cleanUpEverything(std::shared_ptr<vorn::ui::Window>& window);
 };

@@ -17,11 +17,8 @@
 #include "DVYStyle.h"
 #include "DVYUIStyle.h"
 #include "DVYWindowScreens.h"
-#include "DVYResetableSingleton_Test.h"
 #include "DVYTestEnvironment.h"
 #include "DVYUserSwitchTestOngoingIndicatorController.h"
-#include "UI/Animation.h"
-#include "UI/BasicAnimation.h"
 #include "Foundation/SignalSource.h"
 #include "Foundation/UserDefaults.h"
 #include "Foundation/VornRoot.h"
@@ -127,15 +124,11 @@ public:
     }
     // Test mode's fast launch: every activation but the first builds the window anew; animations run 100 times faster.
     void didBecomeActive(vorn::ui::Application&) override {
-        if (!test_ || !test_->fastLaunch()) return;
-        if (activatedBefore_) {
-            cleanUpEverything();
-            buildWindow();
-            delegate_->reinitializeLoginWindow(navigation_.get());
-        }
-        activatedBefore_ = true;
-        vorn::ui::Animator::setSpeed(DVYTestEnvironment::kFastLaunchAnimationSpeed);
-        vorn::ui::BasicAnimation::setDragCoefficient(1 / DVYTestEnvironment::kFastLaunchAnimationSpeed);
+        if (!test_ || !test_->fastLaunch() || !DVYTestEnvironment::fastLaunchActivation(activatedBefore_)) return;
+        std::shared_ptr<vorn::ui::Window> window = std::move(window_);
+        DVYTestEnvironment::cleanUpEverything(window);
+        buildWindow();
+        delegate_->reinitializeLoginWindow(navigation_.get());
     }
 
 private:
@@ -152,14 +145,6 @@ private:
         DVYAuthenticationController::sharedController().setNavigationController(navigation_);
         DVYSignInController::sharedController().setNavigationController(navigation_.get());
         DVYPopUpController::sharedInstance().setNavigationController(navigation_.get());
-    }
-    // The fast relaunch's teardown: the window goes, and every resettable singleton is reset.
-    void cleanUpEverything() {
-        for (auto& view : std::vector(window_->subviews())) view->removeFromSuperview();
-        window_->setRootViewController(nullptr);
-        window_->removeFromSuperview();
-        window_.reset();
-        DVYResetableSingleton_Test::resetAll();
     }
     // The user-switch test's done screen and banner (the login service asks for them on internal builds only).
     AppDelegate::TestPresenters testPresenters() {

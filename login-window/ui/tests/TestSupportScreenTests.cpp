@@ -20,6 +20,8 @@
 #include "ManagedConfiguration/MCProfileConnection.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "UI/AlertController.h"
+#include "UI/Animation.h"
+#include "UI/BasicAnimation.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +239,32 @@ TEST_F(TestSupportScreens, AStudentsSessionShowsEveryControllerWhileLocked) {
     ViewController::setShowsEveryControllerWhileLocked(AppDelegate::shouldShowEveryScreenWhileLocked(vorn::UMUser(501, "ada", "Ada")));
     EXPECT_TRUE(alert->canShowWhileLocked());
     EXPECT_TRUE(screen->canShowWhileLocked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TestSupportScreens, AFastLaunchRelaunchesOnEveryActivationButTheFirstAtAHundredTimesTheSpeed) {
+    bool activatedBefore = false;
+    EXPECT_FALSE(DVYTestEnvironment::fastLaunchActivation(activatedBefore));
+    EXPECT_EQ(Animator::speed(), 100);
+    EXPECT_TRUE(DVYTestEnvironment::fastLaunchActivation(activatedBefore));
+    EXPECT_TRUE(DVYTestEnvironment::fastLaunchActivation(activatedBefore));
+    Animator::setSpeed(1);
+    BasicAnimation::setDragCoefficient(1);
+
+    // The teardown: the window's views and root go, and the gate is reset.
+    std::shared_ptr<Window> window = showChosenStack();
+    std::weak_ptr<Window> old = window;
+    DVYUIUpdateSupport::sharedInstance().beginDisablingViewUpdatesForReason("fast launch");
+    DVYTestEnvironment::cleanUpEverything(window);
+    EXPECT_FALSE(window);
+    EXPECT_FALSE(DVYUIUpdateSupport::sharedInstance().isViewUpdateDisabled());
+    if (auto still = old.lock()) {  // the test environment keeps its own reference
+        EXPECT_TRUE(still->subviews().empty());
+        EXPECT_FALSE(still->rootViewController());
+    }
 }
 
 }  // namespace
