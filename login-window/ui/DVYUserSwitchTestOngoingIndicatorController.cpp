@@ -11,6 +11,15 @@ std::shared_ptr<DVYUserSwitchTestOngoingIndicatorController> DVYUserSwitchTestOn
     return controller;
 }
 
+void DVYUserSwitchTestOngoingIndicatorController::presentWithCancelAction(
+    std::shared_ptr<DVYUserSwitchTestOngoingIndicatorController>& controller, std::function<void()> cancelButtonAction,
+    const std::shared_ptr<View>& baseView) {
+    if (controller) controller->setCancelButtonActionBlock(std::move(cancelButtonAction));
+    else controller = make(std::move(cancelButtonAction));
+    controller->setBaseView(baseView);
+    controller->show();
+}
+
 const std::shared_ptr<DVYUserSwitchTestOngoingIndicatorView>& DVYUserSwitchTestOngoingIndicatorController::indicatorView() {
     if (!indicatorView_) {
         indicatorView_ = std::make_shared<DVYUserSwitchTestOngoingIndicatorView>();

@@ -19,6 +19,10 @@ class DVYUserSwitchTestOngoingIndicatorController final
     : public std::enable_shared_from_this<DVYUserSwitchTestOngoingIndicatorController> {
 public:
     static std::shared_ptr<DVYUserSwitchTestOngoingIndicatorController> make(std::function<void()> cancelButtonAction);
+    // The login service's present request: makes the controller the first time; a later request
+    // only replaces its cancel action. Either way the banner shows on `baseView`.
+    static void presentWithCancelAction(std::shared_ptr<DVYUserSwitchTestOngoingIndicatorController>& controller,
+                                        std::function<void()> cancelButtonAction, const std::shared_ptr<vorn::ui::View>& baseView);
 
     const std::function<void()>& cancelButtonActionBlock() const { return cancelButtonActionBlock_; }
     void setCancelButtonActionBlock(std::function<void()> action) { cancelButtonActionBlock_ = std::move(action); }

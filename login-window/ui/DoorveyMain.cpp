@@ -151,11 +151,7 @@ private:
         AppDelegate::TestPresenters presenters;
         presenters.presentDoneScreen = [] { DVYPopUpController::sharedInstance().showPopUp(3, nullptr, nullptr); };
         presenters.showOngoingIndicator = [this](std::function<void()> cancel) {
-            // A second request only replaces the cancel action, then shows again.
-            if (indicator_) indicator_->setCancelButtonActionBlock(std::move(cancel));
-            else indicator_ = DVYUserSwitchTestOngoingIndicatorController::make(std::move(cancel));
-            indicator_->setBaseView(window_);
-            indicator_->show();
+            DVYUserSwitchTestOngoingIndicatorController::presentWithCancelAction(indicator_, std::move(cancel), window_);
         };
         presenters.hideOngoingIndicator = [this] {
             if (indicator_) indicator_->hide();

@@ -166,10 +166,13 @@ TEST_F(TestSupportScreens, HardwareWithoutHomeShowsTheWelcomeScreensSwipeForms) 
 
 TEST_F(TestSupportScreens, TheBannerShowsHidesAndCancels) {
     auto window = showChosenStack();
-    int cancels = 0;
-    auto indicator = DVYUserSwitchTestOngoingIndicatorController::make([&cancels] { ++cancels; });
-    indicator->setBaseView(window);
-    indicator->show();
+    int cancels = 0, firstCancels = 0;
+    std::shared_ptr<DVYUserSwitchTestOngoingIndicatorController> indicator;
+    DVYUserSwitchTestOngoingIndicatorController::presentWithCancelAction(indicator, [&firstCancels] { ++firstCancels; }, window);
+    auto made = indicator;
+    // A second request keeps the controller and replaces only its cancel action.
+    DVYUserSwitchTestOngoingIndicatorController::presentWithCancelAction(indicator, [&cancels] { ++cancels; }, window);
+    EXPECT_EQ(indicator, made);
     ui.advanceBy(0.3);
     auto banner = indicator->indicatorView();
     ASSERT_EQ(banner->superview(), window);
@@ -182,6 +185,7 @@ TEST_F(TestSupportScreens, TheBannerShowsHidesAndCancels) {
     ASSERT_TRUE(ui.tap(*banner->cancelButton()));
     ui.advanceBy(0.2);
     EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(firstCancels, 0);
     EXPECT_EQ(banner->superview(), window);
     ui.snapshot(*window, "banner-cancelled");
 
