@@ -56,7 +56,7 @@ namespace {
 // The payload is moved in when the message is not needed afterwards: a screen
 // frame is megabytes, and each copy of it costs as much as its encryption.
 vorn::Data encodeMessage(const QNDMessage& m, vorn::Data* movablePayload) {
-    const auto& [type, identifier, sessionUUID, token, name, userInfo, payload, error, totalUnitCount,
+    const auto& [type, identifier, sessionUUID, token, name, userInfo, payload, payloadInPlace, error, totalUnitCount,
                  completedUnitCount] = m;
     // The fields are written where they are, in the order of their keys: no
     // dictionary is built around them.
@@ -75,6 +75,7 @@ vorn::Data encodeMessage(const QNDMessage& m, vorn::Data* movablePayload) {
     if (!name.empty()) add("name", name);
     if (movablePayload) add("payload", std::move(*movablePayload));
     else if (payload) add("payload", *payload);
+    else if (payloadInPlace) add("payload", vorn::Data(payloadInPlace->begin(), payloadInPlace->end()));
     if (!sessionUUID.empty()) add("session", sessionUUID);
     if (!token.empty()) add("token", token);
     if (progress) add("total", totalUnitCount);
@@ -89,7 +90,11 @@ vorn::Data QNDMessage::encode() const& { return encodeMessage(*this, nullptr); }
 
 vorn::Data QNDMessage::encode() && { return encodeMessage(*this, payload ? &*payload : nullptr); }
 
-vorn::Expected<QNDMessage> QNDMessage::decode(std::span<const std::uint8_t> bytes) {
+vorn::Expected<QNDMessage> QNDMessage::decode(std::span<const std::uint8_t> bytes) { return decodeMessage(bytes, false); }
+
+vorn::Expected<QNDMessage> QNDMessage::decodeInPlace(std::span<const std::uint8_t> bytes) { return decodeMessage(bytes, true); }
+
+vorn::Expected<QNDMessage> QNDMessage::decodeMessage(std::span<const std::uint8_t> bytes, bool inPlace) {
     vorn::PropertyListLimits limits;
     limits.maxDepth = 64;
     // Read in place: the fields are copied out of the received bytes once,
@@ -134,7 +139,8 @@ vorn::Expected<QNDMessage> QNDMessage::decode(std::span<const std::uint8_t> byte
     if (auto p = root.find("payload")) {
         auto bytesOfPayload = p->data();
         if (!bytesOfPayload) return vorn::makeUnexpected(invalid("payload is not data"));
-        m.payload.emplace(bytesOfPayload->begin(), bytesOfPayload->end());
+        if (inPlace) m.payloadInPlace = *bytesOfPayload;
+        else m.payload.emplace(bytesOfPayload->begin(), bytesOfPayload->end());
     }
     if (auto e = root.find("error")) {
         vorn::Value value = e->value();
@@ -152,7 +158,7 @@ vorn::Expected<QNDMessage> QNDMessage::decode(std::span<const std::uint8_t> byte
     }
     switch (m.type) {
     case Type::Request:
-        if (!m.payload) return vorn::makeUnexpected(invalid("request without payload"));
+        if (!m.payload && !m.payloadInPlace) return vorn::makeUnexpected(invalid("request without payload"));
         break;
     case Type::Failure:
         if (!m.error) return vorn::makeUnexpected(invalid("failure without error"));
