@@ -10,6 +10,7 @@
 #include "DVYRosterhub.h"
 #include "DVYSetupController.h"
 #include "DVYUIUpdateSupport.h"
+#include "DVYUserGridViewCell.h"
 #include "DVYUserTableViewCell.h"
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/VornRoot.h"
@@ -124,6 +125,7 @@ TEST_F(ClassTable, SectionsAndRowsPerFlow) {
         EXPECT_EQ(sections(*table), c.expected);
         EXPECT_EQ(table->haveRecentUsersSection(), c.recent);
         EXPECT_EQ(setup.askedCount, 8);
+        drawAvatars(*window);
         ui.snapshot(*window, "ClassTableViewController-flow" + std::to_string(c.flow));
     }
 }
@@ -160,6 +162,7 @@ TEST_F(ClassTable, ClassesSortByLocalizedStandardNameAndRecentUsersByContactName
     for (int r = 0; r < 3; ++r)
         names.push_back(std::dynamic_pointer_cast<DVYClassTableViewCell>(table->cellForRow(view, {1, r}))->classInfo()->className());
     EXPECT_EQ(names, (std::vector<std::string>{"Algebra", "class 9", "Class 10"}));
+    drawAvatars(*window);
     ui.snapshot(*window, "ClassTableViewController-recent-users");
 }
 
@@ -269,4 +272,72 @@ TEST_F(ClassTable, RecentUserRowFallsBackToTheAbbreviatedNameOnlyWhenNothingLong
     cell.layoutSubviews();
     EXPECT_NE(cell.textLabel()->text(), "Maximiliana Oppenheimer-Rasmussen");
     EXPECT_LE(measureText(cell.textLabel()->text(), cell.textLabel()->font(), 1e6, 1).width, cell.textLabel()->frame().size.width);
+}
+
+namespace {
+
+vorn::Data photoPNG(double red) {
+    vorn::ui::ImageContext context({64, 64});
+    context.fill(vorn::ui::Color::rgb(red, 0.5, 0.3), context.bounds());
+    return context.makeImage().pngData();
+}
+
+// What an avatar shows now: its rendering's cache key.
+std::int64_t shownImage(DVYUserAvatarView& avatar) {
+    auto* drawn = dynamic_cast<DVYUserAvatarViewWithPQMonogrammer*>(&avatar);
+    return drawn && drawn->imageView()->image() ? drawn->imageView()->image()->qimage().cacheKey() : 0;
+}
+
+}  // namespace
+
+// A grid cell, a recent-user row and a class row each redraw when a photo of
+// one of their contacts arrives, and stop watching a contact they no longer show.
+TEST_F(ClassTable, CellsAndRowsRedrawWhenAPhotoArrivesAndForgetReplacedContacts) {
+    auto teacher = person("Tess", "Hale");
+    teacher->setIdentifier("t1");
+    auto gridCell = std::make_shared<DVYUserGridViewCell>();
+    gridCell->setFrame(Rect(0, 0, 120, 150));
+    auto row = std::make_shared<DVYUserTableViewCell>();
+    row->setFrame(Rect(0, 0, 500, 60));
+    auto classRow = std::make_shared<DVYClassTableViewCell>();
+    classRow->setFrame(Rect(0, 0, 500, 60));
+    classRow->setClassInfo(course("Biology", "1", {teacher}));
+    auto teacherContact = DVYContactCache::sharedInstance().contactForUser(*teacher, true);
+
+    auto first = vorn::contacts::Contact::make(), second = vorn::contacts::Contact::make();
+    first->setGivenName("Ada");
+    second->setGivenName("Ben");
+    gridCell->setUserInfo(person("Ada", "Lovelace"));
+    gridCell->setContact(first);
+    row->setUserInfo(person("Ada", "Lovelace"));
+    row->setContact(first);
+    for (View* v : std::initializer_list<View*>{gridCell.get(), row.get(), classRow.get()}) v->layoutSubviews();
+    auto drawAll = [&] {
+        drawAvatars(*gridCell);
+        drawAvatars(*row);
+        drawAvatars(*classRow);
+    };
+    drawAll();
+    const std::int64_t gridBefore = shownImage(gridCell->avatarView()), rowBefore = shownImage(row->avatarView()),
+                       classBefore = shownImage(classRow->avatarView());
+    ASSERT_NE(gridBefore, 0);
+    ASSERT_NE(rowBefore, 0);
+    ASSERT_NE(classBefore, 0);
+
+    first->setImageData(photoPNG(0.9));
+    teacherContact->setImageData(photoPNG(0.2));
+    drawAll();
+    EXPECT_NE(shownImage(gridCell->avatarView()), gridBefore) << "the grid cell shows the photo";
+    EXPECT_NE(shownImage(row->avatarView()), rowBefore) << "the recent-user row shows the photo";
+    EXPECT_NE(shownImage(classRow->avatarView()), classBefore) << "the class row shows the instructor's photo";
+
+    // Reused for another user: the first contact's later photos change nothing.
+    gridCell->setContact(second);
+    row->setContact(second);
+    drawAll();
+    const std::int64_t gridNow = shownImage(gridCell->avatarView()), rowNow = shownImage(row->avatarView());
+    first->setImageData(photoPNG(0.1));
+    drawAll();
+    EXPECT_EQ(shownImage(gridCell->avatarView()), gridNow);
+    EXPECT_EQ(shownImage(row->avatarView()), rowNow);
 }

@@ -6,7 +6,9 @@
 #include "DVYNavigationController.h"
 #include "DVYRosterhub.h"
 #include "DVYSetupController.h"
+#include "DVYContactCache.h"
 #include "DVYStyle.h"
+#include "DVYUserAvatarViewWithPQMonogrammer.h"
 #include "DVYUIUpdateSupport.h"
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/VornRoot.h"
@@ -44,6 +46,17 @@ protected:
         DVYUIUpdateSupport::reset();
         vorn::VornRoot::setPath({});
         std::filesystem::remove_all(root);
+    }
+    // Lets every avatar under a view finish its rendering (photos first), so a PNG shows them drawn.
+    void drawAvatars(vorn::ui::View& view) {
+        DVYContactCache::sharedInstance().operationQueue().waitUntilAllOperationsAreFinished(10);
+        loop.runUntilIdle();
+        std::function<void(vorn::ui::View&)> visit = [&](vorn::ui::View& v) {
+            if (auto* avatar = dynamic_cast<DVYUserAvatarViewWithPQMonogrammer*>(&v)) avatar->operationQueue().waitUntilAllOperationsAreFinished(10);
+            for (const auto& child : v.subviews()) visit(*child);
+        };
+        visit(view);
+        loop.runUntilIdle();
     }
     void showStack(const DVYScreenStack& stack) {
         window = ui.show(navigation);

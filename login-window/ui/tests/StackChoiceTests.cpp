@@ -116,6 +116,7 @@ TEST_F(StackChoiceTest, LogoutErrorsAreConsumedOnlyWhenShown) {
     ASSERT_TRUE(password);
     EXPECT_EQ(password->userInfo()->username(), "mia");
     EXPECT_TRUE(std::dynamic_pointer_cast<AlertController>(password->presentedViewController()));
+    drawAvatars(*window);
     ui.snapshot(*window, "logout-error-alert");
     EXPECT_FALSE(managed->errorCausingLogout());
     EXPECT_FALSE(plain->errorCausingLogout());
@@ -209,6 +210,7 @@ TEST_F(StackChoiceTest, FetchedRecentUsersReachTheStack) {
     auto grid = std::dynamic_pointer_cast<DVYRecentUserGridViewController>(navigation->NavigationController::topViewController());
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->collectionView()->numberOfItemsInSection(0), 1) << "users given before the grid loaded are shown";
+    drawAvatars(*window);
     ui.snapshot(*window, "fetched-recent-users");
 
     fetcher->refresh();

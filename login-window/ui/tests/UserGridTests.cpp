@@ -279,6 +279,7 @@ TEST_F(UserGrids, ClassGridTapOnAnUnknownUserAtTheLimitShowsTheAlert) {
     ui.advanceBy(0.5);
     EXPECT_TRUE(std::dynamic_pointer_cast<AlertController>(grid->presentedViewController()));
     EXPECT_FALSE(grid->progressView());
+    drawAvatars(*window);
     ui.snapshot(*window, "user-limit-alert");
 }
 
@@ -291,6 +292,7 @@ TEST_F(UserGrids, SnapshotsOfClassAndRecentGrids) {
         grid->setUsers(students(n));
         ui.advanceBy(0.5);
         EXPECT_EQ(grid->collectionView()->numberOfItemsInSection(0), int(n));
+        drawAvatars(*window);
         EXPECT_FALSE(ui.snapshot(*window, "ClassUserGridViewController-" + std::to_string(n)).empty());
     }
     auto recent = DVYRecentUserGridViewController::make();
@@ -298,5 +300,6 @@ TEST_F(UserGrids, SnapshotsOfClassAndRecentGrids) {
     auto window = show(recent);
     recent->setUsers(students(4));
     ui.advanceBy(0.5);
+    drawAvatars(*window);
     EXPECT_FALSE(ui.snapshot(*window, "RecentUserGridViewController-4").empty());
 }
