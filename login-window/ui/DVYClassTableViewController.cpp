@@ -13,8 +13,10 @@
 #include "DVYTemporarySessionSupport.h"
 #include "DVYUIStyle.h"
 #include "DVYUIUpdateSupport.h"
+#include "DVYUserInfoViewController.h"
 #include "DVYUserLoginPasswordViewController.h"
 #include "DVYUserTableViewCell.h"
+#include "Lobby/LYPlatformSupport.h"
 #include "UI/Label.h"
 #include "UI/NavigationController.h"
 
@@ -201,8 +203,29 @@ void DVYClassTableViewController::viewDidLoad() {
     static_cast<DVYClassTableView&>(*table).onScroll = [weak] {
         if (auto screen = weak.lock()) screen->scrollViewDidScroll();
     };
+    if (LYPlatformSupport::isInternalBuild()) {
+        longPress_ = std::make_shared<LongPressGestureRecognizer>([weak](GestureRecognizer& press) {
+            if (auto screen = weak.lock()) screen->handleLongPress(press);
+        });
+        DVYIgnoreTapsOfLongPress(*table, longPress_);
+        table->addGestureRecognizer(longPress_);
+    }
+    privacyView_ = DVYPrivacyView::defaultPrivacyView();
+    view()->addSubview(privacyView_);
     view()->addSubview(table);
     table->reloadData();
+}
+
+void DVYClassTableViewController::handleLongPress(GestureRecognizer& press) {
+    if (press.state() != GestureState::Ended || !tableView_) return;
+    auto indexPath = tableView_->indexPathForRowAtPoint(press.locationInView(tableView_.get()));
+    if (!indexPath) {
+        DVYLog(DVYLogCategory::UIBehavior).debug("Couldn't find index path for long pressed cell");
+        return;
+    }
+    // Only a recent user has a user to show.
+    if (indexPath->section != 0 || recentSectionCount() != 1 || std::size_t(indexPath->row) >= recentUsers_->size()) return;
+    DVYUserInfoController::sharedController().presentUserInfoForUser((*recentUsers_)[std::size_t(indexPath->row)]);
 }
 
 void DVYClassTableViewController::viewWillAppear(bool animated) {
@@ -221,6 +244,7 @@ void DVYClassTableViewController::viewDidLayoutSubviews() {
     table->setTableHeaderView(headerView_);
     table->setFrame(Rect((bounds.size.width - width) / 2, top, width, std::max(0.0, bounds.size.height - top - style.bottomInset())));
     table->layoutSubviews();
+    privacyView_->setFrame(DVYPrivacyView::bottomCenterFrameForPrivacyView(*privacyView_, *view()));
     const double headerY = table->frame().origin.y + headerView_->frame().origin.y - table->contentOffset().y;
     if (headerY >= std::trunc(table->frame().origin.y)) headerView_->setAlpha(1);
     for (auto& cell : table->visibleCells()) cell->setAlpha(1);

@@ -11,6 +11,7 @@
 #include "DVYSetupController.h"
 #include "DVYUIUpdateSupport.h"
 #include "DVYUserGridViewCell.h"
+#include "DVYUserInfoViewController.h"
 #include "DVYUserTableViewCell.h"
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/VornRoot.h"
@@ -340,4 +341,37 @@ TEST_F(ClassTable, CellsAndRowsRedrawWhenAPhotoArrivesAndForgetReplacedContacts)
     drawAll();
     EXPECT_EQ(shownImage(gridCell->avatarView()), gridNow);
     EXPECT_EQ(shownImage(row->avatarView()), rowNow);
+}
+
+// On internal builds a held recent-user row opens its user's info pane; a held
+// class row does nothing, and a short tap on it still opens its grid. The
+// privacy footer stands under the table.
+TEST_F(ClassTable, OnInternalBuildsALongPressOnARecentUserOpensTheUserInfoPane) {
+    setInternalBuild(true);
+    setup.recent = {person("Zoe", "Adams")};
+    auto table = show(DVYClassTableViewController::groupDictionaryFromClassGroups({{"Science", {course("Biology", "1")}}}));
+    installPopUps();
+    ASSERT_TRUE(table->longPressRecognizer());
+    ASSERT_TRUE(table->privacyView());
+    EXPECT_EQ(table->privacyView()->superview(), table->view());
+    EXPECT_GT(table->privacyView()->frame().y(), table->tableView()->frame().maxY()) << "under the table";
+
+    auto classRow = table->tableView()->cellForRow({1, 0});
+    ASSERT_TRUE(classRow);
+    longPress(*classRow);
+    EXPECT_FALSE(navigation->presentedViewController());
+    EXPECT_EQ(navigation->topViewController(), table) << "a held class row opens no grid";
+
+    auto recentRow = table->tableView()->cellForRow({0, 0});
+    ASSERT_TRUE(recentRow);
+    longPress(*recentRow);
+    auto pane = std::dynamic_pointer_cast<DVYUserInfoViewController>(navigation->presentedViewController());
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->user()->givenName(), "Zoe");
+    ASSERT_TRUE(ui.tap("OK"));
+    ui.advanceBy(0.5);
+
+    QTest::mouseClick(classRow->widget(), Qt::LeftButton, {}, QPoint(100, 30));
+    ui.advanceBy(0.6);
+    EXPECT_TRUE(std::dynamic_pointer_cast<DVYClassUserGridViewController>(navigation->topViewController()));
 }
