@@ -1,11 +1,14 @@
 #include "DVYClassTableViewCell.h"
 
 #include "DVYContactCache.h"
+#include "DVYImageAssets.h"
+#include "DVYImageCache.h"
 #include "DVYLog.h"
 #include "DVYMonogrammerSupport.h"
 #include "DVYLocalizedString.h"
 #include "DVYStyle.h"
 #include "DVYUIStyle.h"
+#include "UI/ImageView.h"
 
 using namespace vorn::ui;
 
@@ -55,7 +58,13 @@ DVYClassTableViewCell::DVYClassTableViewCell(TableViewCellStyle style, std::stri
     avatarView_ = DVYUserAvatarView::avatarViewWithFrame(Rect(0, 0, kAvatarDiameter, kAvatarDiameter));
     avatarView_->setMonogramDiameter(kAvatarDiameter);
     contentView()->addSubview(avatarView_);
-    setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+    // The window's own chevron in the style's colour, not the toolkit's disclosure mark.
+    auto chevron = std::make_shared<ImageView>();
+    chevron->setFrame(Rect(0, 0, 15, 15));
+    chevron->setContentMode(ContentMode::ScaleAspectFit);
+    if (auto image = DVYImageAssets::imageNamed("Chevron"))
+        chevron->setImage(DVYImageCache::sharedInstance().tintedImageFromImage(*image, DVYUIColor(DVYStyle::sharedStyle().chevronColor())));
+    setAccessoryView(chevron);
 }
 
 void DVYClassTableViewCell::setSeparatorViewHidden(bool hidden) {

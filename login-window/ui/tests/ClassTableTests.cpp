@@ -12,7 +12,9 @@
 #include "DVYUIUpdateSupport.h"
 #include "DVYUserGridViewCell.h"
 #include "DVYUserInfoViewController.h"
+#include "DVYUIStyle.h"
 #include "DVYUserTableViewCell.h"
+#include "UI/ImageView.h"
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/VornRoot.h"
 #include "OrvelleKit/OVKConstants.h"
@@ -374,4 +376,25 @@ TEST_F(ClassTable, OnInternalBuildsALongPressOnARecentUserOpensTheUserInfoPane) 
     QTest::mouseClick(classRow->widget(), Qt::LeftButton, {}, QPoint(100, 30));
     ui.advanceBy(0.6);
     EXPECT_TRUE(std::dynamic_pointer_cast<DVYClassUserGridViewController>(navigation->topViewController()));
+}
+
+TEST_F(ClassTable, ClassRowsShowTheWindowsOwnChevronInTheStylesColour) {
+    auto table = show(DVYClassTableViewController::groupDictionaryFromClassGroups({{"Science", {course("Biology", "1")}}}));
+    auto row = std::dynamic_pointer_cast<DVYClassTableViewCell>(table->tableView()->cellForRow({0, 0}));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->accessoryType(), TableViewCellAccessoryType::None);
+    auto chevron = std::dynamic_pointer_cast<ImageView>(row->accessoryView());
+    ASSERT_TRUE(chevron);
+    EXPECT_EQ(chevron->frame().size, (Size{15, 15}));
+    EXPECT_EQ(chevron->contentMode(), ContentMode::ScaleAspectFit);
+    ASSERT_TRUE(chevron->image());
+    const QImage pixels = chevron->image()->qimage();
+    const auto want = DVYUIColor(DVYStyle::sharedStyle().chevronColor()).resolved(UserInterfaceStyle::Light);
+    bool tinted = false;
+    for (int y = 0; y < pixels.height() && !tinted; ++y)
+        for (int x = 0; x < pixels.width() && !tinted; ++x) {
+            const QColor c = pixels.pixelColor(x, y);
+            tinted = c.alpha() > 0 && std::abs(c.redF() - want.r) < 0.02 && std::abs(c.greenF() - want.g) < 0.02 && std::abs(c.blueF() - want.b) < 0.02;
+        }
+    EXPECT_TRUE(tinted) << "drawn in the style's chevron colour";
 }
