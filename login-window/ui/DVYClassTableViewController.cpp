@@ -17,6 +17,7 @@
 #include "DVYUserLoginPasswordViewController.h"
 #include "DVYUserTableViewCell.h"
 #include "Lobby/LYPlatformSupport.h"
+#include "UI/Animation.h"
 #include "UI/Label.h"
 #include "UI/NavigationController.h"
 
@@ -247,7 +248,9 @@ void DVYClassTableViewController::viewDidLayoutSubviews() {
     privacyView_->setFrame(DVYPrivacyView::bottomCenterFrameForPrivacyView(*privacyView_, *view()));
     const double headerY = table->frame().origin.y + headerView_->frame().origin.y - table->contentOffset().y;
     if (headerY >= std::trunc(table->frame().origin.y)) headerView_->setAlpha(1);
-    for (auto& cell : table->visibleCells()) cell->setAlpha(1);
+    // A row still fading in or out of a section change keeps its fade.
+    for (auto& cell : table->visibleCells())
+        if (!Animator::isAnimating(*cell)) cell->setAlpha(1);
     updateScrolling();
     DVYMajorViewController::viewDidLayoutSubviews();
 }
@@ -416,11 +419,18 @@ void DVYClassTableViewController::reloadRecentUsersIfNeeded() {
     setRecentUsers(computeRecentUsers());
     auto& table = tableView();
     lastRecentUsersChange_.clear();
+    // Each change runs in its own update pair, fading.
+    auto change = [&table](void (TableView::*apply)(const std::set<int>&, TableViewRowAnimation)) {
+        table->beginUpdates();
+        ((*table).*apply)({0}, TableViewRowAnimation::Fade);
+        table->endUpdates();
+    };
     if (haveRecentUsersSection_) {
         DVYLog().notice("About to update Recent Users Section");
         if (recentSectionCount() == 1) {
             DVYLog().notice("Reload Recent Users Section");
             lastRecentUsersChange_ = "reload";
+            change(&TableView::reloadSections);
         } else {
             haveRecentUsersSection_ = false;
             if (!DVYRosterhub::sharedInstance().hasStudents()) {
@@ -432,15 +442,14 @@ void DVYClassTableViewController::reloadRecentUsersIfNeeded() {
             }
             DVYLog().notice("Delete Recent Users Section");
             lastRecentUsersChange_ = "delete";
+            change(&TableView::deleteSections);
         }
     } else if (recentSectionCount() == 1) {
         DVYLog().notice("About to insert Recent Users Section");
         lastRecentUsersChange_ = "insert";
+        change(&TableView::insertSections);
         haveRecentUsersSection_ = true;
     }
-    // The toolkit's table applies a section change as one reload between the update pair.
-    table->beginUpdates();
-    table->endUpdates();
     updateScrolling();
 }
 

@@ -173,9 +173,20 @@ TEST_F(ClassTable, RecentUsersRefreshInsertsReloadsDeletesOrPops) {
     const std::map<std::string, LYClassArray> groups{{"Science", {course("Biology", "1")}}};
     auto table = show(DVYClassTableViewController::groupDictionaryFromClassGroups(groups));
     EXPECT_FALSE(table->haveRecentUsersSection());
+    auto biology = table->tableView()->cellForRow({0, 0});
     setup.recent = {person("Ada", "Lovelace")};
     table->update();
     EXPECT_EQ(table->lastRecentUsersChange(), "insert");
+    // The section fades in while the class rows slide down as the same cells.
+    EXPECT_EQ(table->tableView()->cellForRow({1, 0}), biology);
+    ui.advanceBy(0.15);
+    auto ada = table->tableView()->cellForRow({0, 0});
+    ASSERT_TRUE(ada);
+    EXPECT_LT(ada->presentationAlpha(), 0.9);
+    drawAvatars(*window);
+    ui.snapshot(*window, "ClassTableViewController-recent-section-fading-in");
+    ui.advanceBy(0.3);
+    EXPECT_EQ(ada->presentationAlpha(), 1);
     EXPECT_EQ(sections(*table).front(), (std::pair<std::string, int>{"Recent Users", 1}));
     setup.recent.push_back(person("Ben", "Okafor"));
     table->update();
