@@ -13,16 +13,13 @@ using namespace vorn::ui;
 
 namespace {
 
-// The roster's state can also be fixed: students without classes come from no configuration the decoder reads.
-class StackChoice final : public DVYWindowSetupController {
-public:
-    std::optional<int> state;
-    int classConfigState() const override { return state ? *state : DVYWindowSetupController::classConfigState(); }
-};
-
-vorn::Dictionary roster(int classes) {
-    vorn::Array users{vorn::Dictionary{{kOVKEDUUserIdentifierKey, "s1"}, {kOVKEDUUserQuorvinIDKey, "ada"}, {kOVKEDUUserNameKey, "Ada Lovelace"},
-                                       {kOVKEDUUserGivenNameKey, "Ada"}, {kOVKEDUUserFamilyNameKey, "Lovelace"}}};
+// A roster of one student in `classes` classes; without classes the student belongs to none
+// (students without classes, as pupild answers for an assigned student and no profile).
+vorn::Dictionary roster(int classes, bool withStudent = true) {
+    vorn::Array users;
+    if (withStudent)
+        users.push_back(vorn::Dictionary{{kOVKEDUUserIdentifierKey, "s1"}, {kOVKEDUUserQuorvinIDKey, "ada"}, {kOVKEDUUserNameKey, "Ada Lovelace"},
+                                         {kOVKEDUUserGivenNameKey, "Ada"}, {kOVKEDUUserFamilyNameKey, "Lovelace"}});
     vorn::Array groups;
     for (int i = 0; i < classes; ++i)
         groups.push_back(vorn::Dictionary{{kOVKEDUGroupBeaconIDKey, i + 1}, {kOVKEDUGroupNameKey, "Class " + std::to_string(i + 1)},
@@ -47,7 +44,7 @@ std::vector<std::string> names(const DVYScreenStack& stack) {
 
 class StackChoiceTest : public DoorveyGridScreenTest {
 protected:
-    StackChoice setup;
+    DVYWindowSetupController setup;
     LYUserArray recent;
     void SetUp() override {
         start(setup);
@@ -57,8 +54,8 @@ protected:
         DVYSetupController::setRecentUsersSource({});
         DoorveyGridScreenTest::TearDown();
     }
-    void useRoster(std::optional<int> classes) {
-        DVYRosterhub::sharedInstance().setClassConfiguration(classes ? LYClassConfiguration::make(roster(*classes)) : nullptr);
+    void useRoster(std::optional<int> classes, bool withStudent = true) {
+        DVYRosterhub::sharedInstance().setClassConfiguration(classes ? LYClassConfiguration::make(roster(*classes, withStudent)) : nullptr);
     }
 };
 
@@ -70,25 +67,24 @@ TEST_F(StackChoiceTest, FlowsAndTheirStacks) {
     struct Case {
         int flow;
         std::optional<int> classes;
-        std::optional<int> state;
+        bool withStudent;
         bool recentUsers;
         std::vector<std::string> stack;
     };
     const Case cases[] = {
-        {0, std::nullopt, std::nullopt, false, {kRoot}},
-        {0, 0, std::nullopt, false, {kRoot}},  // no classes and no students: as no configuration
-        {1, std::nullopt, std::nullopt, true, {kRoot, kRecentGrid}},
-        {2, 2, std::nullopt, false, {kRoot, kTable}},
-        {3, 3, std::nullopt, true, {kRoot, kTable}},
-        {4, 1, std::nullopt, false, {kRoot, kTable}},
-        {5, 1, std::nullopt, true, {kRoot, kTable}},
-        {6, 0, 3, false, {kRoot, kTable}},
-        {7, 0, 3, true, {kRoot, kTable}},
+        {0, std::nullopt, true, false, {kRoot}},
+        {0, 0, false, false, {kRoot}},  // no classes and no students: as no configuration
+        {1, std::nullopt, true, true, {kRoot, kRecentGrid}},
+        {2, 2, true, false, {kRoot, kTable}},
+        {3, 3, true, true, {kRoot, kTable}},
+        {4, 1, true, false, {kRoot, kTable}},
+        {5, 1, true, true, {kRoot, kTable}},
+        {6, 0, true, false, {kRoot, kTable}},  // a student in no class
+        {7, 0, true, true, {kRoot, kTable}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("flow " + std::to_string(c.flow));
-        useRoster(c.classes);
-        setup.state = c.state;
+        useRoster(c.classes, c.withStudent);
         recent = c.recentUsers ? LYUserArray{deviceUser("zed", 10)} : LYUserArray{};
         EXPECT_EQ(setup.viewControllerStackFlow(), c.flow);
         EXPECT_EQ(names(setup.viewControllerStack()), c.stack);
@@ -156,11 +152,11 @@ TEST_F(StackChoiceTest, RecentUsersFilterAndOrder) {
 }
 
 TEST_F(StackChoiceTest, AssignedStudentStackHoldsNoTableWithStudentsOnly) {
-    setup.state = 3;
+    useRoster(0);  // students without classes
     auto cls = std::make_shared<const LYClass>(LYUserArray{deviceUser("ada", 1)}, LYUserArray{}, "Biology", "7");
     EXPECT_EQ(names(setup.viewControllerStackForAssignedUser(deviceUser("ada", 1), cls)),
               (std::vector<std::string>{kRoot, "DVYClassUserGridView", "DVYAssignedUserWelcomeViewController"}));
-    setup.state = 1;
+    useRoster(2);
     EXPECT_EQ(names(setup.viewControllerStackForAssignedUser(deviceUser("ada", 1), nullptr)),
               (std::vector<std::string>{kRoot, kTable, "DVYAssignedUserWelcomeViewController"}));
 }
@@ -225,4 +221,20 @@ TEST_F(StackChoiceTest, FetchedRecentUsersReachTheStack) {
     late({deviceUser("x", 1)}, std::nullopt);
     ui.advanceBy(0.6);
     EXPECT_EQ(setup.viewControllerStackFlow(), 0);
+}
+
+// A roster whose students belong to no class (as pupild answers with only an assigned
+// student's auxiliary record) reaches the all-students class of the table.
+TEST_F(StackChoiceTest, StudentsWithoutClassesFromTheDecoderShowTheAllStudentsClass) {
+    useRoster(0);
+    ASSERT_EQ(setup.classConfigState(), 3);
+    auto stack = setup.viewControllerStack();
+    auto table = std::dynamic_pointer_cast<DVYClassTableViewController>(stack.back());
+    ASSERT_TRUE(table);
+    showStack(stack);
+    EXPECT_EQ(table->sectionTitles(), std::vector<std::string>{"All Classes"});
+    auto& view = *table->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(view, 0), 1);
+    drawAvatars(*window);
+    ui.snapshot(*window, "ClassTableViewController-flow6-from-roster");
 }
