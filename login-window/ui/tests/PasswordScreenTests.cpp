@@ -239,6 +239,40 @@ TEST_F(PasswordScreen, AStackedScreenStartsTheLoginOnceAndTakesItsPasswordWithou
     EXPECT_EQ(navigation->NavigationController::topViewController(), screen);
 }
 
+// A wrong password leaves the screen with the failure and its keypad; the next password it
+// takes goes on with the same login and switches to the user.
+TEST_F(PasswordScreen, AStackedScreenTakesASecondPasswordAfterAWrongOne) {
+    auto services = std::make_shared<dvytest::FakeLoginServices>();
+    std::shared_ptr<vorn::DispatchQueue> main(std::shared_ptr<void>(), &vorn::DispatchQueue::main());
+    auto flow = std::make_shared<DVYAuthenticationController>(services, main);
+    auto navigation = DVYNavigationController::make();
+    window = ui.show(navigation);
+    window->setBackgroundColor(Color::rgb(0.10, 0.13, 0.22));
+    screen = std::make_shared<DVYUserLoginPasswordViewController>();
+    screen->setUserInfo(student(3));
+    screen->setUserManager(std::make_shared<vorn::UMUserManager>(state));
+    screen->setAuthenticationController(flow.get());
+    navigation->setViewControllers({screen}, false);
+    ui.advanceBy(0.5);
+
+    services->authError = dvytest::accountError(vorn::kAccountErrorIncorrectCredentials);
+    ui.type("wrong horse");
+    ui.key(Qt::Key_Return);
+    ui.advanceBy(0.5);
+    EXPECT_EQ(services->authPassword, "wrong horse");
+    ASSERT_TRUE(hint()) << "the failure shows";
+    EXPECT_EQ(screen->passcodeView()->passcodeView()->passcode(), "");
+    EXPECT_FALSE(ui.snapshot(*window, "stacked-password-after-a-wrong-one").empty());
+
+    services->authError.reset();
+    ui.type("correct horse");
+    ui.key(Qt::Key_Return);
+    ui.advanceBy(0.5);
+    EXPECT_EQ(services->authPassword, "correct horse");
+    EXPECT_EQ(std::count(services->calls.begin(), services->calls.end(), "switch"), 1) << "the second password logs the user in";
+    EXPECT_EQ(std::count(services->calls.begin(), services->calls.end(), "fetchAuthMode"), 1) << "within the same login";
+}
+
 TEST_F(PasswordScreenLandscape, TheHintSitsLowerByHalfTheDifference) {
     show(0, "Enter the password for Alice Liddell");
     const double y = screen->passcodeView()->hintLabel()->frame().y();

@@ -1,6 +1,7 @@
 // The view-stack choice: the flow and its stack from the roster and the
 // recent users, logout errors consumed only once shown, the recent-user
 // filter and order, the assigned-student stack, and the recent-users screens.
+#include "../../tests/LoginFlowFakes.h"
 #include "DVYClassTableViewController.h"
 #include "DVYRecentUserGridViewController.h"
 #include "DVYUserLoginPasswordViewController.h"
@@ -42,9 +43,19 @@ std::vector<std::string> names(const DVYScreenStack& stack) {
     return out;
 }
 
+// The window's choice, counting how often a stack was built (once per application).
+class CountingSetup final : public DVYWindowSetupController {
+public:
+    int stacksBuilt = 0;
+    DVYScreenStack viewControllerStack() override {
+        ++stacksBuilt;
+        return DVYWindowSetupController::viewControllerStack();
+    }
+};
+
 class StackChoiceTest : public DoorveyGridScreenTest {
 protected:
-    DVYWindowSetupController setup;
+    CountingSetup setup;
     LYUserArray recent;
     void SetUp() override {
         start(setup);
@@ -105,12 +116,18 @@ TEST_F(StackChoiceTest, LogoutErrorsAreConsumedOnlyWhenShown) {
     ASSERT_TRUE(setup.alertForPossibleLogoutError());
     EXPECT_EQ(setup.alertForPossibleLogoutError()->message, "Your account was disabled.");
 
+    // The stacked password screen starts its login on a fake flow, not the real services.
+    auto services = std::make_shared<dvytest::FakeLoginServices>();
+    std::shared_ptr<vorn::DispatchQueue> main(std::shared_ptr<void>(), &vorn::DispatchQueue::main());
+    auto flow = std::make_shared<DVYAuthenticationController>(services, main);
+    setup.setAuthenticationController(flow.get());
     showStack({setup.rootViewController()});
     DVYUIUpdateSupport::sharedInstance().setViewControllerStackAnimated(false, false);
     ui.advanceBy(0.6);
     auto password = std::dynamic_pointer_cast<DVYUserLoginPasswordViewController>(navigation->NavigationController::topViewController());
     ASSERT_TRUE(password);
     EXPECT_EQ(password->userInfo()->username(), "mia");
+    EXPECT_EQ(services->calls, std::vector<std::string>{"fetchAuthMode"}) << "the screen's login runs on the given flow";
     EXPECT_TRUE(std::dynamic_pointer_cast<AlertController>(password->presentedViewController()));
     drawAvatars(*window);
     ui.snapshot(*window, "logout-error-alert");
@@ -237,4 +254,32 @@ TEST_F(StackChoiceTest, StudentsWithoutClassesFromTheDecoderShowTheAllStudentsCl
     ASSERT_EQ(table->numberOfRowsInSection(view, 0), 1);
     drawAvatars(*window);
     ui.snapshot(*window, "ClassTableViewController-flow6-from-roster");
+}
+
+// Roster changes that arrive while a password screen is on top wait for it; once it is
+// cancelled the stack is applied once, with the latest roster.
+TEST_F(StackChoiceTest, RosterChangesDuringThePasswordScreenApplyOnceAfterIt) {
+    useRoster(1);
+    showStack(setup.viewControllerStack());
+    auto password = DVYUserLoginPasswordViewController::presentInNavigationController(
+        *navigation, deviceUser("ada", 1), {}, {}, [](vorn::SecretData, std::shared_ptr<DVYPasscodeVerificationResultResponder>) {});
+    ui.advanceBy(0.6);
+    ASSERT_EQ(navigation->NavigationController::topViewController(), password);
+    const int before = setup.stacksBuilt;
+    for (int classes : {2, 3}) {  // as a new roster arrives: the model, then a deferrable stack
+        useRoster(classes);
+        DVYUIUpdateSupport::sharedInstance().setViewControllerStackAnimated(true, true);
+    }
+    ui.advanceBy(0.6);
+    EXPECT_EQ(setup.stacksBuilt, before) << "held while the password screen shows";
+    EXPECT_EQ(navigation->NavigationController::topViewController(), password);
+
+    password->passcodeLockViewCancelButtonPressed(*password->passcodeView()->passcodeView());
+    ui.advanceBy(1.0);
+    EXPECT_EQ(setup.stacksBuilt, before + 1) << "applied once";
+    auto table = std::dynamic_pointer_cast<DVYClassTableViewController>(navigation->NavigationController::topViewController());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->numberOfRowsInSection(*table->tableView(), 0), 3) << "with the latest roster";
+    ui.advanceBy(1.0);
+    EXPECT_EQ(setup.stacksBuilt, before + 1);
 }
