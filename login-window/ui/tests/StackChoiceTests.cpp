@@ -283,3 +283,44 @@ TEST_F(StackChoiceTest, RosterChangesDuringThePasswordScreenApplyOnceAfterIt) {
     ui.advanceBy(1.0);
     EXPECT_EQ(setup.stacksBuilt, before + 1);
 }
+
+// Flows 3, 5 and 7: recent users the fetcher brings reach the class table's first section,
+// and leave it again when the service lists none.
+TEST_F(StackChoiceTest, FetchedRecentUsersReachTheClassTablesRecentSection) {
+    struct Case {
+        int classes, flowWithRecentUsers;
+    };
+    for (const Case c : {Case{2, 3}, Case{1, 5}, Case{0, 7}}) {
+        SCOPED_TRACE("flow " + std::to_string(c.flowWithRecentUsers));
+        DVYSetupController::setRecentUsersSource({});
+        std::vector<DVYRecentUsersFetcher::Reply> pending;
+        auto fetcher = DVYRecentUsersFetcher::make([&](DVYRecentUsersFetcher::Reply reply) { pending.push_back(std::move(reply)); });
+        fetcher->installAsRecentUsersSource();
+        useRoster(c.classes);
+        showStack(setup.viewControllerStack());
+        ASSERT_EQ(setup.viewControllerStackFlow(), c.flowWithRecentUsers - 1);
+
+        fetcher->refresh();
+        pending.back()({deviceUser("zed", 10), deviceUser("ada", 20)}, std::nullopt);
+        ui.advanceBy(0.6);
+        EXPECT_EQ(setup.viewControllerStackFlow(), c.flowWithRecentUsers);
+        auto table = std::dynamic_pointer_cast<DVYClassTableViewController>(navigation->NavigationController::topViewController());
+        ASSERT_TRUE(table);
+        auto& view = *table->tableView();
+        ASSERT_TRUE(table->haveRecentUsersSection());
+        EXPECT_EQ(table->titleForHeaderInSection(view, 0), "Recent Users");
+        EXPECT_EQ(table->numberOfRowsInSection(view, 0), 2);
+        EXPECT_EQ(table->recentUsers()->front()->username(), "ada") << "sorted by contact name";
+        drawAvatars(*window);
+        ui.snapshot(*window, "ClassTableViewController-flow" + std::to_string(c.flowWithRecentUsers) + "-fetched");
+
+        fetcher->refresh();
+        pending.back()({}, std::nullopt);
+        ui.advanceBy(0.6);
+        EXPECT_EQ(setup.viewControllerStackFlow(), c.flowWithRecentUsers - 1);
+        table = std::dynamic_pointer_cast<DVYClassTableViewController>(navigation->NavigationController::topViewController());
+        ASSERT_TRUE(table);
+        EXPECT_FALSE(table->haveRecentUsersSection());
+        EXPECT_NE(table->titleForHeaderInSection(*table->tableView(), 0), "Recent Users");
+    }
+}
