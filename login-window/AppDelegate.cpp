@@ -32,7 +32,14 @@ private:
     std::int64_t titleType_;
 };
 
+std::function<DVYScreen()>& loggingOutScreenFactory() {
+    static std::function<DVYScreen()> factory;
+    return factory;
+}
+
 }  // namespace
+
+void AppDelegate::setLoggingOutScreenFactory(std::function<DVYScreen()> factory) { loggingOutScreenFactory() = std::move(factory); }
 
 std::shared_ptr<AppDelegate> AppDelegate::make(std::shared_ptr<DVYPlatformServices> services, DVYNavigationHost* navigation,
                                                const DVYContainerSupport* container, DVYClassRosterController::Source source) {
@@ -220,13 +227,14 @@ void AppDelegate::menuButtonLongPressed() {
 
 void AppDelegate::idleTimerFired() {
     ui().notice("Logout because of inactivity in login session");
-    auto screen = std::make_shared<DVYGettingReadyViewController>(1);
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    vorn::DispatchQueue::main().async([weak, screen] {
+    vorn::DispatchQueue::main().async([weak] {
         auto self = weak.lock();
         if (!self || !self->navigationController_) return;
+        DVYScreen screen = loggingOutScreenFactory() ? loggingOutScreenFactory()() : nullptr;
+        if (!screen) screen = std::make_shared<DVYGettingReadyViewController>(1);
         ui().notice("Goodbye view is about to appear...");
-        self->navigationController_->pushViewController(screen, true, [weak] {
+        DVYPushGettingReadyScreen(*self->navigationController_, screen, [weak] {
             auto self = weak.lock();
             if (!self) return;
             self->services_->appWillTerminate();

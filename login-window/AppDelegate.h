@@ -43,6 +43,9 @@ public:
     ~AppDelegate();
 
     void didFinishLaunching();
+    // The logging-out screen the idle logout pushes (the window's getting-ready
+    // screen with title type 1); without one, a screen without a view stands in.
+    static void setLoggingOutScreenFactory(std::function<DVYScreen()> factory);
 
     // Login service link.
     void connectToLobbyD();

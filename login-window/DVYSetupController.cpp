@@ -17,7 +17,7 @@ public:
     DVYScreenStack viewControllerStack() override { return {std::make_shared<DVYPlainScreen>("DVYQuorvinIDSignInViewController")}; }
     DVYScreenStack viewControllerStackForAssignedUser(const std::shared_ptr<LYUser>& user,
                                                       const std::shared_ptr<const LYClass>&) override {
-        auto welcome = std::make_shared<DVYPlainScreen>("DVYAssignedUserWelcomeViewController");
+        auto welcome = std::make_shared<DVYPlainScreen>("DVYAssignedStudentViewController");
         welcome->user = user;
         return {std::make_shared<DVYPlainScreen>("DVYQuorvinIDSignInViewController"), welcome};
     }

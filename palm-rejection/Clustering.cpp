@@ -4,8 +4,11 @@
 #include "KalmeraAlg.h"
 #include "KalmeraLog.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -309,12 +312,201 @@ KM_EXPORT double alg_SwapandScore(KMPathCollection* c, KMClassificationFrame* f,
     return score;
 }
 
+namespace {
+
+// The greedy pass needs, of all candidate moves, only the one that improves
+// the score most. Every move is first scored cheaply (reciprocals instead of
+// divisions, one rough logarithm per cluster) within a rigorous bound of the
+// exact score alg_SwapandScore computes; only the moves that can still be the
+// exact best, or tie with it, are then scored exactly, by alg_SwapandScore
+// itself, in candidate order. The pass so picks the same move and returns the
+// same double as scoring every move exactly.
+//
+// The bound: both forms compute an entry a/n - b*b' from the same sums; each
+// lies within 4.1 (division) resp. 6.1 (reciprocal) unit roundoffs of
+// |a/n| + |b*b'| from the true value. Over a pass those magnitudes are bounded
+// per cluster and direction (cluster sums plus the largest path sums), which
+// bounds the determinant's and the variance's difference; a move is estimated
+// only when that difference is below kRelativeError of its estimated value
+// (and far above safeLog's clamp), so each logarithm differs by less than
+// kRelativeError.
+
+constexpr double kUnitRoundoff = 0x1p-53;
+constexpr double kEntryError = 32.0 * kUnitRoundoff;  // 10.2 needed, room for rounding the bounds
+constexpr double kRelativeError = 0x1p-12;
+constexpr double kRoughLogError = 1e-9;  // roughLog: table and series within 3e-10
+// The roundings of glibc's log (an ulp), of the totals and the score, for
+// values below ~1500: far below this.
+constexpr double kScoreSlack = 1e-10;
+// |exact total - estimated total| of a cluster: two logarithms, the rough
+// logarithm of their product (one more rounding) and the sums.
+constexpr double kTotalError = 2 * kRelativeError + kRoughLogError + kScoreSlack;
+// Determinants and variances are estimated only well above safeLog's clamp.
+constexpr double kClampGuard = 2e-30;
+
+// 1.0 / k for every cluster size, rounded as the division rounds it.
+constexpr auto kReciprocal = [] {
+    std::array<double, kKMPathSlots + 1> r{};
+    for (int k = 1; k <= kKMPathSlots; ++k) r[k] = 1.0 / k;
+    return r;
+}();
+
+// ln of the 32 interval centres 1 + (i + 1/2) / 32 of a mantissa, and their reciprocals.
+struct LogTable {
+    double inverse[32];
+    double log[32];
+};
+const LogTable kLogTable = [] {
+    LogTable t{};
+    for (int i = 0; i < 32; ++i) {
+        const double centre = 1.0 + (i + 0.5) / 32.0;
+        t.inverse[i] = 1.0 / centre;
+        t.log[i] = std::log(centre);
+    }
+    return t;
+}();
+
+// ln(x) for a positive normal x, within kRoughLogError: x = m * 2^e with m in
+// [1, 2); m = c (1 + t) with c the centre of m's 32nd of [1, 2) and
+// |t| < 1/64; ln(1 + t) summed to t^4 (truncation below 2e-10).
+double roughLog(double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int e = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+    const int i = static_cast<int>((bits >> 47) & 31);
+    bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
+    double m;
+    std::memcpy(&m, &bits, sizeof m);
+    const double t = (m - (1.0 + (i + 0.5) / 32.0)) * kLogTable.inverse[i];
+    const double series = t * (1.0 + t * (-0.5 + t * (1.0 / 3.0 - t * 0.25)));
+    return e * 0.6931471805599453 + (kLogTable.log[i] + series);
+}
+
+// The largest magnitudes of the per-path sums over the paths in range.
+struct PathMagnitudes {
+    double m[2] = {0, 0}, s[2][2] = {{0, 0}, {0, 0}}, sum = 0, sumsq = 0;
+};
+
+PathMagnitudes pathMagnitudes(KMPathCollection* c, const KMClassificationFrame* f) {
+    PathMagnitudes r;
+    for (int j = 0; j < f->numInRange; ++j) {
+        const KMPathSlot* s = inRangeSlot(c, f, j);
+        for (int a = 0; a < 2; ++a) {
+            r.m[a] = kmMax(r.m[a], std::fabs(s->cov.m[a]));
+            for (int b = 0; b < 2; ++b) r.s[a][b] = kmMax(r.s[a][b], std::fabs(s->cov.s[a][b]));
+        }
+        r.sum = kmMax(r.sum, std::fabs(s->column.sum));
+        r.sumsq = kmMax(r.sumsq, std::fabs(s->column.sumsq));
+    }
+    return r;
+}
+
+// One cluster after a path joins it (add) or leaves it: the size, the
+// reciprocal of the size and the smallest determinant and variance that are
+// estimated (both far enough above their error bounds).
+struct Direction {
+    bool add = false;
+    int count = 0;
+    double size = 0, inverse = 0;
+    double detFloor = INFINITY, varianceFloor = INFINITY;  // INFINITY: nothing is estimated
+};
+
+Direction direction(const KMCovObject2& k, const KMCovObject& kc, int count, bool add, const PathMagnitudes& p) {
+    Direction d;
+    d.add = add;
+    d.count = count;
+    if (count < 1 || count > kKMPathSlots || !(k.n == kc.n)) return d;
+    d.size = count;
+    d.inverse = kReciprocal[count];
+    const double inv = d.inverse;
+    const double ax = (std::fabs(k.s[0][0]) + p.s[0][0]) * inv, ay = (std::fabs(k.s[1][1]) + p.s[1][1]) * inv;
+    const double axy = kmMax(std::fabs(k.s[0][1]) + p.s[0][1], std::fabs(k.s[1][0]) + p.s[1][0]) * inv;
+    const double mx = (std::fabs(k.m[0]) + p.m[0]) * inv, my = (std::fabs(k.m[1]) + p.m[1]) * inv;
+    const double bxx = ax + mx * mx, byy = ay + my * my, bxy = axy + mx * my;  // |entry| and its magnitude
+    const double exx = kEntryError * bxx, eyy = kEntryError * byy, exy = kEntryError * bxy;
+    const double detError = 2.0 * (bxx * eyy + byy * exx + exx * eyy + 2.0 * bxy * exy + exy * exy +
+                                   4.2 * kUnitRoundoff * (bxx * byy + bxy * bxy));
+    const double mean = (std::fabs(kc.sum) + p.sum) * inv;
+    const double varianceError = 2.0 * kEntryError * ((std::fabs(kc.sumsq) + p.sumsq) * inv + mean * mean);
+    if (!std::isfinite(detError) || !std::isfinite(varianceError)) return d;
+    d.detFloor = kmMax(kClampGuard + detError, detError * (2.0 / kRelativeError));
+    d.varianceFloor = kmMax(kClampGuard + varianceError, varianceError * (2.0 / kRelativeError));
+    return d;
+}
+
+struct Estimate {
+    double value;  // the cluster's total (logdet of both objects), within kTotalError
+    bool bounded;  // false: to be scored exactly
+};
+
+// The total alg_updateClusterCovColLogDet gives cluster k once path s has
+// joined or left it, estimated; the sums are formed as alg_gmmCovObject2Add/Sub
+// and alg_gmmCovObjectAdd/Sub form them.
+Estimate estimateTotal(const KMCovObject2& k, const KMCovObject& kc, const KMPathSlot* s, const Direction& d) {
+    if (d.count <= 0) return {0.0, true};  // emptied: exactly 0
+    const double sign = d.add ? 1.0 : -1.0;  // a - b is a + (-b), exactly
+    const double n = k.n + sign * s->cov.n, colN = kc.n + sign * s->column.n;
+    if (!(n == d.size) || !(colN == d.size)) return {0.0, false};
+    const double inv = d.inverse;
+    const double mx = (k.m[0] + sign * s->cov.m[0]) * inv, my = (k.m[1] + sign * s->cov.m[1]) * inv;
+    const double cxx = (k.s[0][0] + sign * s->cov.s[0][0]) * inv - mx * mx;
+    const double cxy = (k.s[0][1] + sign * s->cov.s[0][1]) * inv - mx * my;
+    const double cyx = (k.s[1][0] + sign * s->cov.s[1][0]) * inv - my * mx;
+    const double cyy = (k.s[1][1] + sign * s->cov.s[1][1]) * inv - my * my;
+    const double det = cxx * cyy - cxy * cyx;
+    const double mean = (kc.sum + sign * s->column.sum) * inv;
+    const double raw = (kc.sumsq + sign * s->column.sumsq) * inv - mean * mean;
+    const double floor = d.add ? s->column.floor : kc.floor;
+    const double variance = raw > floor ? raw : floor;  // within the bound of the exact kmMax: max is 1-Lipschitz
+    if (!(det >= d.detFloor) || !(variance >= d.varianceFloor) || !(std::fabs(floor) < INFINITY)) return {0.0, false};
+    return {roughLog(det * variance), true};
+}
+
+struct MoveEstimate {
+    double improvement;
+    bool bounded;
+};
+
+}  // namespace
+
 KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f) {
     const vorn::Logger& log = kmLogClustering();
     debugMembers(c, f, "Clustering before swap: ");
+    const int n = f->numInRange;
+    // With the debug log on, every move's exact improvement is logged: all are scored exactly.
+    const bool scoreAll = log.isEnabled(vorn::LogLevel::Debug) || n < 3 || n > kKMPathSlots || !std::isfinite(c->score) ||
+                          c->clusterCount[0] + c->clusterCount[1] != n;
+    MoveEstimate estimate[kKMPathSlots];
+    double surely = -INFINITY;  // the exact best improvement is at least this
+    // A move's estimated improvement is within this of its exact one.
+    const double error = 2.0 * (0.5 * kTotalError + kScoreSlack);
+    if (!scoreAll) {
+        const PathMagnitudes magnitudes = pathMagnitudes(c, f);
+        Direction leave[2], join[2];
+        for (int k = 0; k < 2; ++k) {
+            leave[k] = direction(c->clusterCov[k], c->clusterColumn[k], c->clusterCount[k] - 1, false, magnitudes);
+            join[k] = direction(c->clusterCov[k], c->clusterColumn[k], c->clusterCount[k] + 1, true, magnitudes);
+        }
+        const double scale = 0.5 / n;
+        for (int j = 0; j < n; ++j) {
+            const KMPathSlot* s = inRangeSlot(c, f, j);
+            const int from = s->clusterBit ? 1 : 0, to = 1 - from;
+            const Estimate out = estimateTotal(c->clusterCov[from], c->clusterColumn[from], s, leave[from]);
+            const Estimate in = estimateTotal(c->clusterCov[to], c->clusterColumn[to], s, join[to]);
+            const double p = from == 0 ? leave[0].count : join[0].count, q = from == 0 ? join[1].count : leave[1].count;
+            const double t0 = from == 0 ? out.value : in.value, t1 = from == 0 ? in.value : out.value;
+            const double improvement = c->score - scale * (t0 * p + t1 * q);
+            estimate[j] = {improvement, out.bounded && in.bounded && std::fabs(improvement) < INFINITY};
+            if (estimate[j].bounded) surely = kmMax(surely, improvement - error);
+        }
+    }
     double best = 0.0;
     int bestIndex = -1;
-    for (int j = 0; j < f->numInRange; ++j) {
+    for (int j = 0; j < n; ++j) {
+        if (!scoreAll && estimate[j].bounded) {
+            const double most = estimate[j].improvement + error;
+            if (most <= 0.0 || most < surely) continue;  // never better than 0, or than another move
+        }
         const double improvement = c->score - alg_SwapandScore(c, f, j);
         log.debug("swapping %d improves by %f\n", static_cast<int>(inRangeSlot(c, f, j)->index), improvement);
         if (improvement > best) best = improvement, bestIndex = j;
@@ -347,6 +539,9 @@ KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassif
         }
         debugMembers(c, f, "Clustering after done with swaps: \t\t(");
         kmLogClustering().debug("\n and max diff = %f\n", improvement);
+        // The cluster objects are already those of the final bits: the last
+        // move ended with an initialisation, and scoring a move restores them.
+        return;
     } else if (n == 1) {
         alg_PopulateAllPathGMMCovarianceObjects(c, f);
     }

@@ -209,7 +209,7 @@ TEST_F(DoorveyProcess, ChooseUserAnswersAsTheRosterSays) {
     // Without a password: the assigned student's screen is set, then success.
     auto [status, out] = run("lobbyctl", {"choose-user", "--student", "s1"});
     EXPECT_EQ(status, 0) << out;
-    EXPECT_TRUE(eventually([&] { return log("Doorvey").find("Showing DVYAssignedUserWelcomeViewController") != std::string::npos; }))
+    EXPECT_TRUE(eventually([&] { return log("Doorvey").find("Showing DVYAssignedStudentViewController") != std::string::npos; }))
         << log("Doorvey");
 
     // With a password: a student new to the device needs the account server,

@@ -10,6 +10,7 @@
 #include "DVYSignInController.h"
 #include "DVYUIUpdateSupport.h"
 #include "DVYUserLoginPasswordViewController.h"
+#include "DVYAssignedStudentViewController.h"
 #include "DVYWindowScreens.h"
 #include "Lobby/LYPlatformSupport.h"
 
@@ -95,7 +96,7 @@ DVYScreenStack DVYWindowSetupController::viewControllerStackForAssignedUser(cons
         grid->setFooterButtonTitle(classFooterButtonTitle());
         stack.push_back(grid);
     }
-    if (user) stack.push_back(std::make_shared<DVYAssignedUserWelcomeViewController>(user));
+    if (user) stack.push_back(std::make_shared<DVYAssignedStudentViewController>(user));
     return stack;
 }
 

@@ -74,8 +74,7 @@ public:
         window_ = std::make_shared<DVYSecureWindow>();
         // The window itself is clear; with no lock screen drawn behind it on
         // this platform, a plain wallpaper of the legibility's kind stands in.
-        const bool dark = DVYStyle::sharedStyle().wallpaperLegibilitySettings().style == 2;
-        window_->setBackgroundColor(dark ? vorn::ui::Color::rgb(0.10, 0.13, 0.22) : vorn::ui::Color::rgb(0.80, 0.86, 0.92));
+        window_->setBackgroundColor(DVYStandInWallpaperColor(DVYStyle::sharedStyle()));
         window_->setTitle("Doorvey");
         navigation_ = DVYNavigationController::make();
         window_->setRootViewController(navigation_);
@@ -86,8 +85,17 @@ public:
         DVYPopUpController::sharedInstance().setNavigationController(navigation_.get());
         DVYInstallPopUpScreens();
         DVYWiFiManager::setWiFiPickerPresenter([] { DVYPopUpController::sharedInstance().showPopUp(0, nullptr, nullptr); });
-        DVYLoginFlowServices_Vorn::setGettingReadyScreenFactory(
-            [](const vorn::UMUser&, bool) -> DVYScreen { return std::make_shared<DVYGettingReadyViewController>(0); });
+        DVYLoginFlowServices_Vorn::setGettingReadyScreenFactory([](const vorn::UMUser& user, bool temporary) -> DVYScreen {
+            auto screen = std::make_shared<DVYGettingReadyViewController>();
+            screen->setUser(user);
+            screen->setIsTemporarySession(temporary);
+            return screen;
+        });
+        AppDelegate::setLoggingOutScreenFactory([]() -> DVYScreen {
+            auto screen = std::make_shared<DVYGettingReadyViewController>();
+            screen->setTitleType(1);
+            return screen;
+        });
         DVYPlatformServices_Vorn::setImageServices({
             [] { DVYImageCache::sharedInstance().clearAllCaches(); },
             [] { DVYContactCache::sharedInstance().clearGroupAndGuestImageContact(); },

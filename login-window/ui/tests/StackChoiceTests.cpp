@@ -172,10 +172,10 @@ TEST_F(StackChoiceTest, AssignedStudentStackHoldsNoTableWithStudentsOnly) {
     useRoster(0);  // students without classes
     auto cls = std::make_shared<const LYClass>(LYUserArray{deviceUser("ada", 1)}, LYUserArray{}, "Biology", "7");
     EXPECT_EQ(names(setup.viewControllerStackForAssignedUser(deviceUser("ada", 1), cls)),
-              (std::vector<std::string>{kRoot, "DVYClassUserGridView", "DVYAssignedUserWelcomeViewController"}));
+              (std::vector<std::string>{kRoot, "DVYClassUserGridView", "DVYAssignedStudentViewController"}));
     useRoster(2);
     EXPECT_EQ(names(setup.viewControllerStackForAssignedUser(deviceUser("ada", 1), nullptr)),
-              (std::vector<std::string>{kRoot, kTable, "DVYAssignedUserWelcomeViewController"}));
+              (std::vector<std::string>{kRoot, kTable, "DVYAssignedStudentViewController"}));
 }
 
 TEST_F(StackChoiceTest, ARecentUsersScreenBelowTheTopRefreshesWhenNextShown) {
