@@ -161,7 +161,7 @@ TEST_F(GettingReady, ATemporarySessionShowsTheWarningAndLoggingOutOnlyItsTitle) 
     auto window = showOnNavigation(guest, [] {});
     ui.advanceBy(0.6);
     EXPECT_EQ(guest->gettingReadyToSwitchView()->subtitleLabel()->text(),
-              "Everything you do in this session will be erased when you log out.");
+              "This is a temporary session. Everything you do is erased when you sign out.");
     renderAvatar(*guest);
     ui.snapshot(*window, "getting-ready-guest");
 
