@@ -344,6 +344,13 @@ TEST_F(ClassTable, CellsAndRowsRedrawWhenAPhotoArrivesAndForgetReplacedContacts)
     EXPECT_NE(shownImage(gridCell->avatarView()), gridBefore) << "the grid cell shows the photo";
     EXPECT_NE(shownImage(row->avatarView()), rowBefore) << "the recent-user row shows the photo";
     EXPECT_NE(shownImage(classRow->avatarView()), classBefore) << "the class row shows the instructor's photo";
+    auto sheet = std::make_shared<View>(Rect(0, 0, 500, 290));
+    sheet->setBackgroundColor(Color::rgb(0.80, 0.86, 0.92));
+    gridCell->setFrame(Rect(190, 10, 120, 150));
+    row->setFrame(Rect(0, 170, 500, 60));
+    classRow->setFrame(Rect(0, 230, 500, 60));
+    for (const auto& v : std::vector<std::shared_ptr<View>>{gridCell, row, classRow}) sheet->addSubview(v);
+    ui.snapshot(*sheet, "cells-after-the-photos-arrived");
 
     // Reused for another user: the first contact's later photos change nothing.
     gridCell->setContact(second);
