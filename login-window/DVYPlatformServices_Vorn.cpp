@@ -188,6 +188,11 @@ void DVYPlatformServices_Vorn::observeHomeButtonLongPress(std::function<void()> 
 
 bool DVYPlatformServices_Vorn::isInternalBuild() { return LYPlatformSupport::isInternalBuild(); }
 
+void DVYPlatformServices_Vorn::fetchRecentUsers(std::function<void(LYUserArray, std::optional<vorn::Error>)> reply) {
+    if (!recentUsersOverride_) return DVYPlatformServices::fetchRecentUsers(std::move(reply));
+    vorn::DispatchQueue::main().async([reply = std::move(reply), users = *recentUsersOverride_] { reply(users, std::nullopt); });
+}
+
 namespace {
 DVYPlatformServices_Vorn::ImageServices& imageServices() {
     static DVYPlatformServices_Vorn::ImageServices services;

@@ -1,5 +1,6 @@
 #include "DVYSetupController.h"
 
+#include "DVYResetableSingleton_Test.h"
 #include "DVYAggregateLogger.h"
 #include "DVYLocalizedString.h"
 #include "DVYLog.h"
@@ -128,6 +129,11 @@ void DVYSetupController::reset() {
     notUpdatedRecentUsersViewControllers_.clear();
     recentUsersViewControllers_.clear();
 }
+
+namespace {
+const bool kResetRegistered =
+    DVYResetableSingleton_Test::registerClass("DVYSetupController", [] { DVYSetupController::sharedController().reset(); });
+}  // namespace
 
 void DVYSetupController::addRecentUsersScreen(const DVYScreen& screen) {
     if (!screen) return;

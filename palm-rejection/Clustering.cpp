@@ -26,6 +26,26 @@ struct ClusterScratch {
 
 double safeLog(double v) { return std::log(kmMax(v, 1e-30)); }
 
+// alg_updateCovObj2LogDet and alg_updateCovObjLogDet for the objects of one
+// path: with n = 1 every division is by 1.0, which gives its dividend
+// exactly, so it is left out; any other count takes the general form.
+void pathLogDets(KMCovObject2* o, KMCovObject* col) {
+    if (o->n == 1.0) {
+        const double mx = o->m[0], my = o->m[1];
+        const double cxx = o->s[0][0] - mx * mx, cxy = o->s[0][1] - mx * my;
+        const double cyx = o->s[1][0] - my * mx, cyy = o->s[1][1] - my * my;
+        o->logDet = safeLog(cxx * cyy - cxy * cyx);
+    } else {
+        alg_updateCovObj2LogDet(o);
+    }
+    if (col->n == 1.0) {
+        const double mean = col->sum;
+        col->logDet = safeLog(kmMax(col->sumsq - mean * mean, col->floor));
+    } else {
+        alg_updateCovObjLogDet(col);
+    }
+}
+
 
 void fullEllipseOf(const KMPathSlot* s, KMFullEllipse* r) {
     float foci[4];
@@ -250,8 +270,7 @@ KM_EXPORT void alg_GMMPathInitialization(KMPathCollection* c, KMClassificationFr
     const bool debug = log.isEnabled(vorn::LogLevel::Debug);
     for (int j = 0; j < n; ++j) {
         KMPathSlot* s = inRangeSlot(c, f, j);
-        alg_updateCovObj2LogDet(&s->cov);
-        alg_updateCovObjLogDet(&s->column);
+        pathLogDets(&s->cov, &s->column);
         s->clusterBit = f->focusValue[j] < threshold ? 0 : 1;
         if (debug) {
             log.debug("Cluster input for path_id: %d\n", static_cast<int>(s->index));
@@ -387,33 +406,33 @@ struct PathMagnitudes {
     double m[2] = {0, 0}, s[2][2] = {{0, 0}, {0, 0}}, sum = 0, sumsq = 0;
 };
 
+// A NaN is passed over: a move with a NaN sum has a NaN estimate, which is never bounded.
 PathMagnitudes pathMagnitudes(KMPathCollection* c, const KMClassificationFrame* f) {
+    const auto raise = [](double& r, double v) { r = std::fabs(v) > r ? std::fabs(v) : r; };
     PathMagnitudes r;
     for (int j = 0; j < f->numInRange; ++j) {
         const KMPathSlot* s = inRangeSlot(c, f, j);
         for (int a = 0; a < 2; ++a) {
-            r.m[a] = kmMax(r.m[a], std::fabs(s->cov.m[a]));
-            for (int b = 0; b < 2; ++b) r.s[a][b] = kmMax(r.s[a][b], std::fabs(s->cov.s[a][b]));
+            raise(r.m[a], s->cov.m[a]);
+            for (int b = 0; b < 2; ++b) raise(r.s[a][b], s->cov.s[a][b]);
         }
-        r.sum = kmMax(r.sum, std::fabs(s->column.sum));
-        r.sumsq = kmMax(r.sumsq, std::fabs(s->column.sumsq));
+        raise(r.sum, s->column.sum);
+        raise(r.sumsq, s->column.sumsq);
     }
     return r;
 }
 
-// One cluster after a path joins it (add) or leaves it: the size, the
+// One cluster after a path joins or leaves it: the size, the
 // reciprocal of the size and the smallest determinant and variance that are
 // estimated (both far enough above their error bounds).
 struct Direction {
-    bool add = false;
     int count = 0;
     double size = 0, inverse = 0;
     double detFloor = INFINITY, varianceFloor = INFINITY;  // INFINITY: nothing is estimated
 };
 
-Direction direction(const KMCovObject2& k, const KMCovObject& kc, int count, bool add, const PathMagnitudes& p) {
+Direction direction(const KMCovObject2& k, const KMCovObject& kc, int count, const PathMagnitudes& p) {
     Direction d;
-    d.add = add;
     d.count = count;
     if (count < 1 || count > kKMPathSlots || !(k.n == kc.n)) return d;
     d.size = count;
@@ -439,74 +458,82 @@ struct Estimate {
     bool bounded;  // false: to be scored exactly
 };
 
-// The total alg_updateClusterCovColLogDet gives cluster k once path s has
-// joined or left it, estimated; the sums are formed as alg_gmmCovObject2Add/Sub
-// and alg_gmmCovObjectAdd/Sub form them.
-Estimate estimateTotal(const KMCovObject2& k, const KMCovObject& kc, const KMPathSlot* s, const Direction& d) {
-    if (d.count <= 0) return {0.0, true};  // emptied: exactly 0
-    const double sign = d.add ? 1.0 : -1.0;  // a - b is a + (-b), exactly
-    const double n = k.n + sign * s->cov.n, colN = kc.n + sign * s->column.n;
-    if (!(n == d.size) || !(colN == d.size)) return {0.0, false};
-    const double inv = d.inverse;
-    const double mx = (k.m[0] + sign * s->cov.m[0]) * inv, my = (k.m[1] + sign * s->cov.m[1]) * inv;
-    const double cxx = (k.s[0][0] + sign * s->cov.s[0][0]) * inv - mx * mx;
-    const double cxy = (k.s[0][1] + sign * s->cov.s[0][1]) * inv - mx * my;
-    const double cyx = (k.s[1][0] + sign * s->cov.s[1][0]) * inv - my * mx;
-    const double cyy = (k.s[1][1] + sign * s->cov.s[1][1]) * inv - my * my;
-    const double det = cxx * cyy - cxy * cyx;
-    const double mean = (kc.sum + sign * s->column.sum) * inv;
-    const double raw = (kc.sumsq + sign * s->column.sumsq) * inv - mean * mean;
-    const double floor = d.add ? s->column.floor : kc.floor;
-    const double variance = raw > floor ? raw : floor;  // within the bound of the exact kmMax: max is 1-Lipschitz
-    if (!(det >= d.detFloor) || !(variance >= d.varianceFloor) || !(std::fabs(floor) < INFINITY)) return {0.0, false};
-    return {roughLog(det * variance), true};
-}
-
-struct MoveEstimate {
-    double improvement;
-    bool bounded;
+// A cluster's sums, held apart from the collection for the pass.
+struct Sums {
+    double m0, m1, s00, s01, s10, s11, n, sum, sumsq, colN, floor;
 };
 
-}  // namespace
+Sums sumsOf(const KMCovObject2& k, const KMCovObject& kc) {
+    return {k.m[0], k.m[1], k.s[0][0], k.s[0][1], k.s[1][0], k.s[1][1], k.n, kc.sum, kc.sumsq, kc.n, kc.floor};
+}
 
-KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f) {
+// The total alg_updateClusterCovColLogDet gives cluster k once path s has
+// joined (Add) or left it, estimated; the sums are formed as
+// alg_gmmCovObject2Add/Sub and alg_gmmCovObjectAdd/Sub form them.
+template <bool Add>
+[[gnu::always_inline]] inline Estimate estimateTotal(const Sums& k, const KMPathSlot* s, const Direction& d) {
+    if (d.count <= 0) return {0.0, true};  // emptied: exactly 0
+    const auto op = [](double a, double b) { return Add ? a + b : a - b; };
+    const double n = op(k.n, s->cov.n), colN = op(k.colN, s->column.n);
+    const double inv = d.inverse;
+    const double mx = op(k.m0, s->cov.m[0]) * inv, my = op(k.m1, s->cov.m[1]) * inv;
+    const double cxx = op(k.s00, s->cov.s[0][0]) * inv - mx * mx;
+    const double cxy = op(k.s01, s->cov.s[0][1]) * inv - mx * my;
+    const double cyx = op(k.s10, s->cov.s[1][0]) * inv - my * mx;
+    const double cyy = op(k.s11, s->cov.s[1][1]) * inv - my * my;
+    const double det = cxx * cyy - cxy * cyx;
+    const double mean = op(k.sum, s->column.sum) * inv;
+    const double raw = op(k.sumsq, s->column.sumsq) * inv - mean * mean;
+    const double floor = Add ? s->column.floor : k.floor;
+    const double variance = raw > floor ? raw : floor;  // within the bound of the exact kmMax: max is 1-Lipschitz
+    const double product = det * variance;  // a positive normal number when bounded
+    const bool bounded = n == d.size && colN == d.size && det >= d.detFloor && variance >= d.varianceFloor &&
+                         std::fabs(floor) < INFINITY && product < INFINITY;
+    return {bounded ? roughLog(product) : 0.0, bounded};
+}
+
+// One greedy pass; the path magnitudes are those of the paths in range (the
+// same for every pass of a frame: the pass moves bits, not sums).
+double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagnitudes& magnitudes) {
     const vorn::Logger& log = kmLogClustering();
     debugMembers(c, f, "Clustering before swap: ");
     const int n = f->numInRange;
     // With the debug log on, every move's exact improvement is logged: all are scored exactly.
     const bool scoreAll = log.isEnabled(vorn::LogLevel::Debug) || n < 3 || n > kKMPathSlots || !std::isfinite(c->score) ||
                           c->clusterCount[0] + c->clusterCount[1] != n;
-    MoveEstimate estimate[kKMPathSlots];
+    double most[kKMPathSlots];  // a move's exact improvement is at most this (NaN: not bounded)
     double surely = -INFINITY;  // the exact best improvement is at least this
     // A move's estimated improvement is within this of its exact one.
     const double error = 2.0 * (0.5 * kTotalError + kScoreSlack);
     if (!scoreAll) {
-        const PathMagnitudes magnitudes = pathMagnitudes(c, f);
-        Direction leave[2], join[2];
-        for (int k = 0; k < 2; ++k) {
-            leave[k] = direction(c->clusterCov[k], c->clusterColumn[k], c->clusterCount[k] - 1, false, magnitudes);
-            join[k] = direction(c->clusterCov[k], c->clusterColumn[k], c->clusterCount[k] + 1, true, magnitudes);
-        }
-        const double scale = 0.5 / n;
-        for (int j = 0; j < n; ++j) {
-            const KMPathSlot* s = inRangeSlot(c, f, j);
-            const int from = s->clusterBit ? 1 : 0, to = 1 - from;
-            const Estimate out = estimateTotal(c->clusterCov[from], c->clusterColumn[from], s, leave[from]);
-            const Estimate in = estimateTotal(c->clusterCov[to], c->clusterColumn[to], s, join[to]);
-            const double p = from == 0 ? leave[0].count : join[0].count, q = from == 0 ? join[1].count : leave[1].count;
-            const double t0 = from == 0 ? out.value : in.value, t1 = from == 0 ? in.value : out.value;
-            const double improvement = c->score - scale * (t0 * p + t1 * q);
-            estimate[j] = {improvement, out.bounded && in.bounded && std::fabs(improvement) < INFINITY};
-            if (estimate[j].bounded) surely = kmMax(surely, improvement - error);
+        const KMPathSlot* slot[kKMPathSlots];
+        for (int j = 0; j < n; ++j) slot[j] = inRangeSlot(c, f, j);
+        const double scale = 0.5 / n, score = c->score;
+        for (int from = 0; from < 2; ++from) {
+            const int to = 1 - from;
+            const Sums out = sumsOf(c->clusterCov[from], c->clusterColumn[from]), in = sumsOf(c->clusterCov[to], c->clusterColumn[to]);
+            const Direction leave = direction(c->clusterCov[from], c->clusterColumn[from], c->clusterCount[from] - 1, magnitudes);
+            const Direction join = direction(c->clusterCov[to], c->clusterColumn[to], c->clusterCount[to] + 1, magnitudes);
+            const double weightOut = leave.count, weightIn = join.count;
+            for (int j = 0; j < n; ++j) {
+                const KMPathSlot* s = slot[j];
+                if ((s->clusterBit ? 1 : 0) != from) continue;
+                const Estimate a = estimateTotal<false>(out, s, leave), b = estimateTotal<true>(in, s, join);
+                const double improvement = score - scale * (a.value * weightOut + b.value * weightIn);
+                if (a.bounded && b.bounded && std::fabs(improvement) < INFINITY) {
+                    most[j] = improvement + error;
+                    surely = kmMax(surely, improvement - error);
+                } else {
+                    most[j] = NAN;
+                }
+            }
         }
     }
     double best = 0.0;
     int bestIndex = -1;
     for (int j = 0; j < n; ++j) {
-        if (!scoreAll && estimate[j].bounded) {
-            const double most = estimate[j].improvement + error;
-            if (most <= 0.0 || most < surely) continue;  // never better than 0, or than another move
-        }
+        // Never better than 0, or than another move: not scored.
+        if (!scoreAll && (most[j] <= 0.0 || most[j] < surely)) continue;
         const double improvement = c->score - alg_SwapandScore(c, f, j);
         log.debug("swapping %d improves by %f\n", static_cast<int>(inRangeSlot(c, f, j)->index), improvement);
         if (improvement > best) best = improvement, bestIndex = j;
@@ -517,6 +544,12 @@ KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f
     alg_GMMClusterCovInitialization(c, f);
     debugMembers(c, f, "Clustering after swap: ");
     return best;
+}
+
+}  // namespace
+
+KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f) {
+    return greedySwap(c, f, pathMagnitudes(c, f));
 }
 
 KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassificationFrame* f, const KMPalmRejectionParams* p) {
@@ -532,9 +565,10 @@ KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassif
     } else if (n >= 3) {
         alg_GMMPathInitialization(c, f, p);
         alg_GMMClusterCovInitialization(c, f);
+        const PathMagnitudes magnitudes = pathMagnitudes(c, f);
         double improvement = 0.0;
         for (int pass = 0; pass < 5; ++pass) {
-            improvement = alg_GMMGreedySwap(c, f);
+            improvement = greedySwap(c, f, magnitudes);
             if (improvement <= 0.0) break;
         }
         debugMembers(c, f, "Clustering after done with swaps: \t\t(");

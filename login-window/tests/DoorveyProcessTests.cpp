@@ -2,6 +2,7 @@
 // manager and pupild as processes beside it, driven by lobbyctl and kipctl.
 #include "DoorveyProcessFixture.h"
 
+#include "Foundation/JSON.h"
 #include "Lobby/LobbyKit.h"
 #include "OrvelleKit/OVKConstants.h"
 #include "OrvelleKit/OVKHelpers.h"
@@ -431,4 +432,37 @@ TEST_F(AccountSignIn, AStudentTypesANameAndPasswordIntoTheRunningWindow) {
     EXPECT_NE(log("usermanagerd").find("Switch recorded: "), std::string::npos) << log("usermanagerd");
     EXPECT_FALSE(anyFileHolds("correct horse")) << "a password never reaches a log or a file";
     EXPECT_FALSE(anyFileHolds("wrong horse"));
+}
+
+TEST_F(DoorveyProcess, TheTestModeNeedsAnInternalBuildAndTheArgumentTesting) {
+    entitleAll();
+    ::setenv("TestCase", "ClassScreenTest", 1);
+    ::setenv("ClassConfigurationInfo", vorn::JSON::encode(dvytest::rosterProfile()).c_str(), 1);
+    const std::string defaultsFile = root + "/system/Library/Preferences/com.quorvin.Doorvey.plist";
+    // One run of Doorvey until its roster fetch is answered; what it logged in that run.
+    auto runDoorvey = [&](std::vector<std::string> extra) {
+        const std::size_t from = log("Doorvey").size();
+        start("Doorvey", {}, std::move(extra));
+        EXPECT_TRUE(eventually([&] { return log("Doorvey").find("Response received from fetch configuration request", from) != std::string::npos; }))
+            << log("Doorvey");
+        loop.runUntil([] { return false; }, 0.3);
+        stop("Doorvey");
+        return log("Doorvey").substr(from);
+    };
+    const std::string kTestLine = "Setting up test environment for class view";
+    EXPECT_EQ(runDoorvey({"Testing"}).find(kTestLine), std::string::npos) << "a customer build";
+    EXPECT_EQ(read(defaultsFile).find("DVYLocalAuthOnly"), std::string::npos);
+
+    ASSERT_TRUE(vorn::createDirectory(root + "/system/Library/Preferences"));
+    ASSERT_TRUE(vorn::writePropertyListFile(root + "/system/Library/Preferences/com.quorvin.lobbyd.plist",
+                                            vorn::Value(vorn::Dictionary{{"InternalBuild", true}})));
+    EXPECT_EQ(runDoorvey({}).find(kTestLine), std::string::npos) << "no Testing argument";
+    EXPECT_EQ(read(defaultsFile).find("DVYLocalAuthOnly"), std::string::npos);
+
+    const std::string on = runDoorvey({"Testing"});
+    EXPECT_NE(on.find(kTestLine), std::string::npos) << on;
+    EXPECT_NE(on.find("Showing DVYClassTableViewController"), std::string::npos) << on;  // the environment's roster
+    EXPECT_NE(read(defaultsFile).find("DVYLocalAuthOnly"), std::string::npos);
+    ::unsetenv("TestCase");
+    ::unsetenv("ClassConfigurationInfo");
 }

@@ -223,3 +223,44 @@ TEST_F(Launch, TheRandomPictureSwitchActsOnlyOnInternalBuilds) {
     }
     vorn::UserDefaults::setStandardUserDefaults(nullptr);
 }
+
+namespace {
+
+TEST_F(Launch, TheUserSwitchTestCallsReachTheWindowsPresentersWithoutTheLockHeld) {
+    services->internal = true;
+    launch();
+    std::vector<std::string> shown;
+    AppDelegate::TestPresenters presenters;
+    presenters.presentDoneScreen = [&] { shown.push_back("done"); };
+    presenters.showOngoingIndicator = [&](std::function<void()> cancel) {
+        shown.push_back("show");
+        cancel();  // a cancel reaches the connection, which takes the delegate's lock
+    };
+    presenters.hideOngoingIndicator = [&] {
+        shown.push_back("hide");
+        (void)delegate->testIndicators();  // takes the lock too
+    };
+    delegate->setTestPresenters(presenters);
+    int cancels = 0;
+    delegate->presentUserSwitchTestOngoingIndicatorWithCancelAction([&] {
+        ++cancels;
+        (void)delegate->connectionToLobbyD();
+    });
+    delegate->hideUserSwitchTestOngoingIndicator();
+    delegate->presentUserSwitchTestDonePopup();
+    loop.runUntilIdle();
+    EXPECT_EQ(shown, (std::vector<std::string>{"show", "hide", "done"}));
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(delegate->testIndicators().ongoingIndicatorShown);
+}
+
+TEST_F(Launch, TheFastRelaunchSetsTheWindowUpAgainButObservesTheRosterOnce) {
+    launch();
+    SlowNavigation second;
+    delegate->reinitializeLoginWindow(&second);
+    loop.runUntilIdle();
+    EXPECT_EQ(std::count(services->calls.begin(), services->calls.end(), "configurationObserver"), 1);
+    EXPECT_EQ(DVYUIUpdateSupport::sharedInstance().navigationHost(), &second);
+}
+
+}  // namespace

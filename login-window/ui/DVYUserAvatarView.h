@@ -33,7 +33,6 @@ public:
     double imageViewAlpha() const { return imageViewAlpha_; }
     virtual void setImageViewAlpha(double alpha) { imageViewAlpha_ = alpha; }
     vorn::ui::Size sizeThatFits(vorn::ui::Size size) const override;
-
     // Draws the contacts again (a photo arrived).
     virtual void updateMonogram() {}
 

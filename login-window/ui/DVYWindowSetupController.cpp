@@ -75,6 +75,7 @@ DVYScreenStack DVYWindowSetupController::viewControllerStack() {
     if (auto user = userWithLogoutError(true)) {
         auto password = std::make_shared<DVYUserLoginPasswordViewController>();
         password->setUserInfo(user);
+        if (authentication_) password->setAuthenticationController(authentication_);
         password->setPasscodeHintText(LYPlatformSupport::isInternalBuild() && user->errorCausingLogout()
                                           ? errorDescription(*user->errorCausingLogout())
                                           : DVYLocalizedString("LOGIN_FAILED"));

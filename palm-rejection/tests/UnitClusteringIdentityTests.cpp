@@ -1,9 +1,10 @@
-// The greedy clustering pass scores only the moves that can still win; the
-// reference (every move scored exactly, tests/ReferenceClustering.h) must give
-// the very same bytes: every cluster bit, sum, log-determinant and score, for
-// the states of every named scene at 3 to 19 contacts, random frames built on
-// the fuzzer's recorded seed frames, and random states up to the limits the
-// frame entry lets through.
+// The greedy clustering pass scores only the moves that can still win, and a
+// path's own log-determinants skip their divisions by 1; the references (every
+// move scored exactly, tests/ReferenceClustering.h; the general log-determinant
+// form) must give the very same bytes: every cluster bit, sum, log-determinant
+// and score, for the states of every named scene at 3 to 19 contacts, random
+// frames built on the fuzzer's recorded seed frames, and random states up to
+// the limits the frame entry lets through.
 #include "FrameGenerator.h"
 #include "KalmeraUnitFixture.h"
 #include "ReferenceClustering.h"
@@ -51,6 +52,15 @@ void compare(const ClusteringInput& input, const KMPalmRejectionParams* params, 
     ++result.states;
     auto initial = copyOf(input);
     alg_GMMPathInitialization(&initial->paths, &initial->frame, params);
+    // The paths' own log-determinants, once more by the general form (divisions by n = 1).
+    auto general = copyOf(*initial);
+    for (int j = 0; j < input.frame.numInRange; ++j) {
+        KMPathSlot& s = general->paths.slots[input.frame.pathIds[input.frame.inRange[j]]];
+        alg_updateCovObj2LogDet(&s.cov);
+        alg_updateCovObjLogDet(&s.column);
+    }
+    if (std::memcmp(initial.get(), general.get(), sizeof(ClusteringInput)) != 0 && result.mismatches++ == 0)
+        result.first = where + " (path log-determinants)";
     for (int j = 0; j < input.frame.numInRange; ++j) {
         const int id = input.frame.pathIds[input.frame.inRange[j]];
         if (initial->paths.slots[id].clusterBit != reference->paths.slots[id].clusterBit) {

@@ -45,17 +45,21 @@ void KeyedUnarchiver::open(std::span<const std::uint8_t> bytes) {
         }
         view_.emplace(std::move(*view));
         const auto archive = view_->root();
-        auto archiver = archive.find("$archiver");
+        std::optional<Object> archiver, version, top;
+        archive.forEachEntry([&](std::string_view key, const Object& value) {
+            if (key == "$archiver") archiver = value;
+            else if (key == "$version") version = value;
+            else if (key == "$top") top = value;
+        });
         if (archive.type() != ValueType::Dictionary || !archiver || archiver->string() != "VornKeyedArchiver") {
             recordError(corrupt("not a keyed archive"));
             return;
         }
-        auto version = archive.find("$version");
         if (!version || version->integer() != 1) {
             recordError(corrupt("unsupported archive version"));
             return;
         }
-        topObject_ = archive.find("$top");
+        topObject_ = top;
         if (!topObject_) noRoot();
         return;
     }

@@ -103,7 +103,24 @@ vorn::Expected<QNDMessage> QNDMessage::decodeMessage(std::span<const std::uint8_
     if (!view) return vorn::makeUnexpected(invalid("not a property list"));
     const auto root = view->root();
     if (root.type() != vorn::ValueType::Dictionary) return vorn::makeUnexpected(invalid("not a dictionary"));
-    auto typeField = root.find("type");
+    // One walk over the entries; of equal keys the last counts, as in decoding.
+    using Field = std::optional<vorn::BinaryPropertyListView::Object>;
+    Field typeField, sessionField, tokenField, nameField, idField, userInfoField, payloadField, errorField, totalField,
+        completedField;
+    root.forEachEntry([&](std::string_view key, const vorn::BinaryPropertyListView::Object& value) {
+        Field* field = key == "type"        ? &typeField
+                       : key == "id"        ? &idField
+                       : key == "payload"   ? &payloadField
+                       : key == "session"   ? &sessionField
+                       : key == "token"     ? &tokenField
+                       : key == "name"      ? &nameField
+                       : key == "userInfo"  ? &userInfoField
+                       : key == "error"     ? &errorField
+                       : key == "total"     ? &totalField
+                       : key == "completed" ? &completedField
+                                            : nullptr;
+        if (field) *field = value;
+    });
     auto typeName = typeField ? typeField->string() : std::nullopt;
     if (!typeName) return vorn::makeUnexpected(invalid("no type"));
     QNDMessage m;
@@ -116,33 +133,31 @@ vorn::Expected<QNDMessage> QNDMessage::decodeMessage(std::span<const std::uint8_
     }
     if (!known) return vorn::makeUnexpected(invalid("unknown type " + *typeName));
 
-    auto stringField = [&](const char* key, std::string& out) -> bool {
-        auto v = root.find(key);
+    auto stringField = [&](const Field& v, std::string& out) -> bool {
         if (!v) return true;
         auto text = v->string();
         if (!text) return false;
         out = std::move(*text);
         return true;
     };
-    if (!stringField("session", m.sessionUUID) || !stringField("token", m.token) || !stringField("name", m.name))
+    if (!stringField(sessionField, m.sessionUUID) || !stringField(tokenField, m.token) || !stringField(nameField, m.name))
         return vorn::makeUnexpected(invalid("a text field is not text"));
     if (needsIdentifier(m.type)) {
-        auto id = root.find("id");
-        auto value = id ? id->integer() : std::nullopt;
+        auto value = idField ? idField->integer() : std::nullopt;
         if (!value || *value <= 0) return vorn::makeUnexpected(invalid("bad request id"));
         m.identifier = *value;
     }
-    if (auto u = root.find("userInfo")) {
+    if (const auto& u = userInfoField) {
         if (u->type() != vorn::ValueType::Dictionary) return vorn::makeUnexpected(invalid("userInfo is not a dictionary"));
         m.userInfo = std::move(*u->value().asDictionary());
     }
-    if (auto p = root.find("payload")) {
+    if (const auto& p = payloadField) {
         auto bytesOfPayload = p->data();
         if (!bytesOfPayload) return vorn::makeUnexpected(invalid("payload is not data"));
         if (inPlace) m.payloadInPlace = *bytesOfPayload;
         else m.payload.emplace(bytesOfPayload->begin(), bytesOfPayload->end());
     }
-    if (auto e = root.find("error")) {
+    if (const auto& e = errorField) {
         vorn::Value value = e->value();
         const vorn::Dictionary* ed = value.asDictionary();
         auto error = ed ? vorn::Error::fromDictionary(*ed) : std::nullopt;
@@ -150,8 +165,7 @@ vorn::Expected<QNDMessage> QNDMessage::decodeMessage(std::span<const std::uint8_
         m.error = std::move(*error);
     }
     if (m.type == Type::Progress) {
-        auto total = root.find("total"), completed = root.find("completed");
-        auto t = total ? total->integer() : std::nullopt, c = completed ? completed->integer() : std::nullopt;
+        auto t = totalField ? totalField->integer() : std::nullopt, c = completedField ? completedField->integer() : std::nullopt;
         if (!t || !c) return vorn::makeUnexpected(invalid("bad unit counts"));
         m.totalUnitCount = *t;
         m.completedUnitCount = *c;

@@ -1,24 +1,12 @@
 // The getting-ready screen: its title in the user's language (else the
 // process's), the logging-out and temporary-session texts, and the pusher's
 // block, which runs only after the display has committed the screen.
-#include "DVYContactCache.h"
 #include "DVYGettingReadyViewController.h"
-#include "DVYImageCache.h"
-#include "DVYNavigationController.h"
-#include "DVYSetupController.h"
-#include "DVYUIStyle.h"
-#include "DVYUIUpdateSupport.h"
 #include "DVYUserAvatarViewWithPQMonogrammer.h"
-#include "DVYWindowSetupController.h"
-#include "Foundation/TestRunLoop.h"
-#include "Foundation/VornRoot.h"
+#include "DVYWindowTest.h"
 #include "UI/DisplayCommit.h"
-#include "UI/Window.h"
-#include "UI/testing/UITestEnvironment.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 using namespace vorn::ui;
 
@@ -35,38 +23,10 @@ vorn::UMUser student(std::vector<std::string> languages) {
     return user;
 }
 
-class GettingReady : public ::testing::Test {
+class GettingReady : public DVYWindowTest {
 protected:
-    vorn::TestRunLoop loop;
-    UITestEnvironment ui{loop, {768, 1024}};
-    std::string root;
-    DVYWindowSetupController setup;
-    std::shared_ptr<DVYNavigationController> navigation;
-
-    void SetUp() override {
-        char pattern[] = "/tmp/doorvey-ready-XXXXXX";
-        root = ::mkdtemp(pattern);
-        vorn::VornRoot::setPath(root);
-        DVYUIUpdateSupport::reset();
-        DVYSetupController::setSharedController(&setup);
-        DVYContactCache::sharedInstance().deleteContactCache();
-        DVYImageCache::sharedInstance().clearAllCaches();
-    }
-    void TearDown() override {
-        DVYSetupController::setSharedController(nullptr);
-        DVYUIUpdateSupport::reset();
-        vorn::VornRoot::setPath({});
-        std::filesystem::remove_all(root);
-    }
     std::shared_ptr<Window> showOnNavigation(std::shared_ptr<DVYGettingReadyViewController> screen, std::function<void()> onDisplay) {
-        navigation = DVYNavigationController::make();
-        DVYUIUpdateSupport::Environment environment;
-        environment.navigation = navigation.get();
-        DVYUIUpdateSupport::sharedInstance().setEnvironment(environment);
-        auto window = ui.show(navigation);
-        window->setBackgroundColor(DVYStandInWallpaperColor(DVYStyle::sharedStyle()));
-        navigation->setViewControllers(setup.viewControllerStack(), false);
-        ui.advanceBy(0.5);
+        auto window = showChosenStack();
         DVYPushGettingReadyScreen(*navigation, screen, std::move(onDisplay));
         return window;
     }

@@ -62,6 +62,21 @@ TEST_F(ManualClockTest, Animation_EndsAtItsDurationAndShowsTheWayBetween) {
     EXPECT_EQ(box->widget()->x(), 200);
 }
 
+TEST_F(ManualClockTest, Animation_ASpeedOf100EndsItAndItsDelayAHundredTimesSooner) {
+    auto window = ui.show(std::make_shared<ViewController>());
+    auto box = std::make_shared<View>(Rect(0, 0, 100, 100));
+    window->addSubview(box);
+    Animator::setSpeed(100);
+    std::optional<bool> finished;
+    Animator::animate(2.0, [&] { box->setAlpha(0); }, [&](bool f) { finished = f; }, 1.0);
+    ui.advanceBy(0.029);
+    EXPECT_FALSE(finished);
+    ui.advanceBy(0.002);
+    EXPECT_EQ(finished, std::optional<bool>(true));
+    Animator::setSpeed(0);  // back to 1
+    EXPECT_EQ(Animator::speed(), 1);
+}
+
 TEST_F(ManualClockTest, Animation_KeyframesRunInTurnAndEndTogether) {
     auto window = ui.show(std::make_shared<ViewController>());
     auto box = std::make_shared<View>(Rect(0, 0, 10, 10));
