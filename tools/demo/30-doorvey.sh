@@ -368,11 +368,29 @@ snap AnonymousViewController-home-button-hint
 quit
 SCRIPT
 
-say "the screens the screen tests render (every flow, the alerts, the panes, the Wi-Fi picker)"
+say "an internal build: the user-switch test's banner, shown and hidden by the login service's test calls"
+mkdir -p "$VORN_ROOT/system/Library/Preferences"
+cat > "$VORN_ROOT/system/Library/Preferences/com.quorvin.lobbyd.plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>InternalBuild</key><true/></dict></plist>
+PLIST
+window_beside 768x1024 <<'SCRIPT'
+await Biology
+wait 1
+await User Switch Test Ongoing
+wait 1
+snap UserSwitchTestOngoingIndicatorView-banner
+quit
+SCRIPT
+show "$lobbyctl" --root "$VORN_ROOT" test-show-indicator
+finish_beside
+rm "$VORN_ROOT/system/Library/Preferences/com.quorvin.lobbyd.plist"
+
+say "the screens the screen tests render (every flow, the alerts, the panes, the Wi-Fi picker, the test mode's)"
 rendered="$(mktemp -d)"
 # One process per test, as ctest runs them (some share process-wide state).
 for suite in ClassTable UserGrids StackChoiceTest SignInRootScreen PasswordScreen PasswordScreenLandscape \
-             GettingReady DoorveyScreens WiFi Panes Welcome Avatars Monograms; do
+             GettingReady DoorveyScreens WiFi Panes Welcome Avatars Monograms TestSupportScreens; do
   program=DoorveyUITests
   case "$suite" in
     ClassTable | UserGrids | StackChoiceTest*) program=DoorveyGridTests ;;
@@ -427,6 +445,15 @@ PasswordScreen/password-stored-backoff UserLoginPasswordViewController-stored-ba
 Monograms/avatars-photo-initials-group-guest MonogrammerSupport-photo-initials-group-guest
 Avatars/avatars-photo-monogram-group-cjk UserAvatarView-photo-monogram-group-cjk
 Welcome/mid-hint GreetdeckView-mid-hint
+TestSupportScreens/banner UserSwitchTestOngoingIndicatorView-banner-test
+TestSupportScreens/banner-cancelled UserSwitchTestOngoingIndicatorView-banner-cancelled
+TestSupportScreens/hint-screen PerformanceTestHintViewController-hint-screen
+TestSupportScreens/class-screen-test ClassTableViewController-test-case-ClassScreenTest
+TestSupportScreens/quorvin-id-screen-test QuorvinIDSignInViewController-test-case-QuorvinIDScreenTest
+TestSupportScreens/recent-user-screen-test RecentUserGridViewController-test-case-RecentUserScreenTest
+TestSupportScreens/assign-student-screen-test AssignedStudentViewController-test-case-AssignStudentScreenTest
+TestSupportScreens/assign-student-no-home AssignedStudentViewController-hardware-without-home
+TestSupportScreens/guest-no-home AnonymousViewController-hardware-without-home
 Welcome/half-swipe SwipeUpAnimationController-half-swipe
 Welcome/welcome-assigned AssignedStudentViewController-fixture-home-button
 Welcome/welcome-assigned-swipe AssignedStudentViewController-fixture-swipe
