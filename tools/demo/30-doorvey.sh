@@ -279,6 +279,10 @@ snap ClassTableViewController-flow3-rtl
 quit
 SCRIPT
 
+switch_on() {  # property-list file, key: a file whose one key is true
+  mkdir -p "$(dirname "$1")"
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>%s</key><true/></dict></plist>\n' "$2" > "$1"
+}
 say "a teacher's choice without a password: the assigned student's screen, the home button, the password"
 # The window runs its script while lobbyctl and deckhallctl act from outside.
 window_beside() {  # size; the step script on standard input; sets $beside and $beside_dir
@@ -318,11 +322,7 @@ show "$b/tools/deckhallctl/deckhallctl" --root "$VORN_ROOT" press home single
 finish_beside
 
 say "on a device without a home button: the assigned student's swipe, the guest's screen and swipe into a temporary session"
-mkdir -p "$VORN_ROOT/system/Library/ManagedConfiguration"
-cat > "$VORN_ROOT/system/Library/ManagedConfiguration/DeviceState.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>SharedDeviceTemporarySessionAllowed</key><true/></dict></plist>
-PLIST
+switch_on "$VORN_ROOT/system/Library/ManagedConfiguration/DeviceState.plist" SharedDeviceTemporarySessionAllowed
 "$b/tools/deckhallctl/deckhallctl" --root "$VORN_ROOT" set-home-button-type 2
 window_beside 768x1024 <<'SCRIPT'
 await Hello, Alan
@@ -369,11 +369,7 @@ quit
 SCRIPT
 
 say "an internal build: the user-switch test's banner, shown and hidden by the login service's test calls"
-mkdir -p "$VORN_ROOT/system/Library/Preferences"
-cat > "$VORN_ROOT/system/Library/Preferences/com.quorvin.lobbyd.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>InternalBuild</key><true/></dict></plist>
-PLIST
+switch_on "$VORN_ROOT/system/Library/Preferences/com.quorvin.lobbyd.plist" InternalBuild
 window_beside 768x1024 <<'SCRIPT'
 await Biology
 wait 1
