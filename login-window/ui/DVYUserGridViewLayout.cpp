@@ -62,6 +62,7 @@ void DVYUserGridViewLayout::prepare(CollectionView& view) {
     header_ = header;
 
     items_.clear();
+    items_.reserve(count);
     const bool rightToLeft = rightToLeft_.value_or(DVYIsRightToLeft());
     const double y0 = std::max(insets.top, headerBottom);
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -73,7 +74,7 @@ void DVYUserGridViewLayout::prepare(CollectionView& view) {
         item.frame = Rect(insets.left + (info.itemSize.width + info.itemSpacing.width) * double(column),
                           y0 + (info.itemSize.height + info.itemSpacing.height) * double(row), info.itemSize.width,
                           info.itemSize.height);
-        items_[item.indexPath] = item;
+        items_.push_back(item);
     }
     contentSize_ = {frame.size.width,
                     headerBottom + double(info.rows) * (info.itemSize.height + info.itemSpacing.height) + info.itemSpacing.height};
@@ -82,13 +83,12 @@ void DVYUserGridViewLayout::prepare(CollectionView& view) {
 std::vector<LayoutAttributes> DVYUserGridViewLayout::attributesInRect(CollectionView&, const Rect& rect) {
     // The toolkit's grid places items only; the header is the grid screen's view (headerAttributes).
     std::vector<LayoutAttributes> result;
-    for (const auto& [indexPath, attributes] : items_)
+    for (const auto& attributes : items_)
         if (attributes.frame.intersects(rect)) result.push_back(attributes);
     return result;
 }
 
 std::optional<LayoutAttributes> DVYUserGridViewLayout::attributesForItem(CollectionView&, IndexPath indexPath) {
-    auto it = items_.find(indexPath);
-    if (it == items_.end()) return std::nullopt;
-    return it->second;
+    if (indexPath.section != 0 || indexPath.row < 0 || std::size_t(indexPath.row) >= items_.size()) return std::nullopt;
+    return items_[std::size_t(indexPath.row)];
 }

@@ -15,7 +15,7 @@
 #include "DVYCollectionViewStyle.h"
 #include "UI/CollectionView.h"
 
-#include <map>
+#include <vector>
 #include <optional>
 
 // One computed grid description.
@@ -49,6 +49,6 @@ private:
     const DVYCollectionViewStyle* style_;
     std::optional<bool> rightToLeft_;
     std::optional<vorn::ui::LayoutAttributes> header_;
-    std::map<vorn::ui::IndexPath, vorn::ui::LayoutAttributes> items_;
+    std::vector<vorn::ui::LayoutAttributes> items_;  // item i of section 0 at index i
     vorn::ui::Size contentSize_;
 };

@@ -102,7 +102,8 @@ DHUIPasscodeLockView::DHUIPasscodeLockView(int style) : View(Rect(0, 0, 1024, 76
     delete_->setTitleColor(Color::whiteColor());
     delete_->setSelected(true);  // "Cancel" until there is an entry
     delete_->addAction([this](Control&) {
-        if (entry_.empty() && passcode().empty()) {
+        // Beside a password field (which deletes by itself) the button only cancels.
+        if (field_ || (entry_.empty() && passcode().empty())) {
             if (auto d = delegate_.lock()) d->passcodeLockViewCancelButtonPressed(*this);
         } else {
             deleteBackward();
@@ -212,7 +213,7 @@ void DHUIPasscodeLockView::append(char digit) {
 }
 
 void DHUIPasscodeLockView::changed() {
-    delete_->setSelected(passcode().empty());
+    delete_->setSelected(field_ || passcode().empty());
     setNeedsDisplay();
     if (auto d = delegate_.lock()) d->passcodeLockViewPasscodeDidChange(*this);
 }
@@ -274,7 +275,6 @@ void DHUIPasscodeLockView::layoutSubviews() {
     if (field_) {
         field_->setFrame(Rect(b.midX() - 160, y, 320, 40));
         delete_->setFrame(Rect(b.midX() + 170, y, 90, 40));
-        delete_->setHidden(true);
         emergency_->setFrame(Rect(b.midX() - 260, y, 90, 40));
         return;
     }

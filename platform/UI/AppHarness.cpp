@@ -13,6 +13,7 @@
 #include "UI/Window.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -117,7 +118,8 @@ const char* AppHarness::usage() {
            "  --size WxH        screen size in points (default 1024x768)\n"
            "  --snapshot DIR    where the script's snap steps write NN-NAME.png\n"
            "  --script FILE     steps to run after launch: tap NAME, type TEXT, key KEY, wait SECONDS,\n"
-           "                    back, expect TEXT, snap NAME, quit (one a line)\n";
+           "                    swipe up|down|left|right [POINTS], back, expect TEXT, await [S] TEXT, snap NAME,\n"
+           "                    quit (one a line)\n";
 }
 
 AppHarness::AppHarness(HarnessOptions options) : options_(std::move(options)) {}
@@ -164,6 +166,23 @@ void AppHarness::next() {
             scheduleNext(waitUntil_);
             return;
         }
+        if (step.rfind("await", 0) == 0) {
+            // What another process does shows up in its own time: look again until the deadline.
+            auto r = runStep(step);
+            if (r) {
+                awaitDeadline_.reset();
+            } else if (r.error().rfind("await", 0) == 0) {
+                return fail(r.error());
+            } else {
+                if (!awaitDeadline_) awaitDeadline_ = RunLoop::main().now() + awaitSeconds_;
+                if (RunLoop::main().now() >= *awaitDeadline_) return fail(r.error() + " after " + std::to_string(int(awaitSeconds_)) + " s");
+                --line_;
+                scheduleNext(0.05);
+                return;
+            }
+            scheduleNext(0);
+            return;
+        }
         auto r = runStep(step);
         if (!r) return fail(r.error());
         if (finished_) return;
@@ -199,6 +218,25 @@ bool AppHarness::tap(View& view) {
     return true;
 }
 
+void AppHarness::swipe(Window& window, Point from, Point step, int moves) {
+    QWidget* top = window.widget();
+    const QPoint start(int(from.x), int(from.y));
+    QWidget* target = top->childAt(start);
+    if (!target) target = top;
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        const QPointF local = target->mapFrom(top, at.toPoint());
+        QMouseEvent event(type, local, target->mapToGlobal(local), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    QPointF at(from.x, from.y);
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 0; i < moves; ++i) {
+        at += QPointF(step.x, step.y);
+        send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+    }
+    send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
 std::expected<void, std::string> AppHarness::runStep(const std::string& raw) {
     std::string line = trim(raw);
     std::string verb = line.substr(0, line.find(' '));
@@ -232,6 +270,24 @@ std::expected<void, std::string> AppHarness::runStep(const std::string& raw) {
         waitUntil_ = s;
         return {};
     }
+    if (verb == "swipe") {
+        // swipe up|down|left|right [POINTS]: one finger from near the opposite edge's middle, in ten moves.
+        std::istringstream in(arg);
+        std::string direction;
+        double distance = 200;
+        in >> direction;
+        if (!(in >> std::ws).eof() && (!(in >> distance) || !(distance > 0) || distance > 2000))
+            return std::unexpected("swipe takes a direction and points, up to 2000");
+        const Size size = window->bounds().size;
+        Point from, step;
+        if (direction == "up") from = {size.width / 2, size.height - 20}, step = {0, -distance / 10};
+        else if (direction == "down") from = {size.width / 2, 20}, step = {0, distance / 10};
+        else if (direction == "left") from = {size.width - 20, size.height / 2}, step = {-distance / 10, 0};
+        else if (direction == "right") from = {20, size.height / 2}, step = {distance / 10, 0};
+        else return std::unexpected("swipe goes up, down, left or right");
+        swipe(*window, from, step, 10);
+        return {};
+    }
     if (verb == "back") {
         auto bar = visibleNavigationBar(*window);
         if (!bar || bar->backButton()->isHidden()) return std::unexpected("no back button is on screen");
@@ -240,6 +296,24 @@ std::expected<void, std::string> AppHarness::runStep(const std::string& raw) {
     }
     if (verb == "expect") {
         if (!findView(*window, arg, true)) return std::unexpected("\"" + arg + "\" is not on screen");
+        return {};
+    }
+    if (verb == "await") {
+        // await [SECONDS] TEXT: one look here; the script's runner looks again until SECONDS (default 30) pass.
+        std::string text = arg;
+        double seconds = 30;
+        if (const auto space = arg.find(' '); space != std::string::npos) {
+            char* end = nullptr;
+            const std::string first = arg.substr(0, space);
+            const double s = std::strtod(first.c_str(), &end);
+            if (end && !*end && s > 0 && s <= 600) {
+                seconds = s;
+                text = trim(arg.substr(space + 1));
+            }
+        }
+        if (text.empty()) return std::unexpected("await takes a text to wait for");
+        awaitSeconds_ = seconds;
+        if (!findView(*window, text, true)) return std::unexpected("\"" + text + "\" is not on screen");
         return {};
     }
     if (verb == "absent") {

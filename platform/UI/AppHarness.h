@@ -9,8 +9,10 @@
 //       type TEXT     types TEXT into the first responder
 //       key KEY       presses Return, Backspace, Escape, Tab, Space, Up, Down, Left, Right or one character
 //       wait SECONDS  lets the run loop's clock move on
+//       swipe DIR [P] drags one finger P points (200) up, down, left or right from near the opposite edge
 //       back          taps the back button of the navigation bar on screen
 //       expect TEXT   fails unless a visible view shows TEXT
+//       await [S] TEXT  waits until a visible view shows TEXT (another process's doing), failing after S seconds (30)
 //       absent TEXT   fails while a visible view shows TEXT
 //       snap NAME     writes DIR/NN-NAME.png (NN counts the snaps from 01)
 //       quit          ends the app with status 0
@@ -30,6 +32,7 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,8 @@ public:
     // The topmost visible view named NAME (accessibility label or visible text), or nullptr.
     static std::shared_ptr<View> findView(View& root, const std::string& name, bool substring = false);
     static bool tap(View& view);
+    // A press at `from`, `moves` moves of `step` each, a release (window coordinates).
+    static void swipe(Window& window, Point from, Point step, int moves);
 
 private:
     void scheduleNext(double delay);
@@ -79,6 +84,8 @@ private:
     bool finished_ = false;
     int status_ = 0;
     double waitUntil_ = 0;
+    double awaitSeconds_ = 30;
+    std::optional<double> awaitDeadline_;
     int settleChecks_ = 0;
 };
 

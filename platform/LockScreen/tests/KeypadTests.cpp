@@ -72,6 +72,10 @@ TEST_F(KeypadTest, SixDigitAndPasswordStyles) {
     EXPECT_TRUE(delegate->entered.empty());
     ui.key(Qt::Key_Return);
     EXPECT_EQ(delegate->entered, std::vector<std::string>{"hunter2"});
+    // Beside the password field the button cancels even with text typed (the field deletes by itself).
+    ui.type("x");
+    ASSERT_TRUE(ui.tap("Cancel"));
+    EXPECT_EQ(delegate->cancels, 1);
     EXPECT_FALSE(DHUIPasscodeLockViewFactory::passcodeLockViewForStyle(2));
 }
 

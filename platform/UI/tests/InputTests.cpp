@@ -3,6 +3,7 @@
 // are reused as rows scroll by.
 #include "UI/AppHarness.h"
 #include "UI/Button.h"
+#include "UI/GestureRecognizer.h"
 #include "UI/Label.h"
 #include "UI/StackView.h"
 #include "UI/Switch.h"
@@ -182,10 +183,36 @@ TEST_F(InputTest, HarnessStepsFailClearlyAndSnapWritesNumberedFiles) {
     EXPECT_FALSE(harness->runStep("snap ../escape"));
     EXPECT_FALSE(harness->runStep("wait soon"));
     EXPECT_FALSE(harness->runStep("fly away"));
+    EXPECT_TRUE(harness->runStep("await Class"));
+    EXPECT_TRUE(harness->runStep("await 5 Class"));
+    EXPECT_EQ(harness->runStep("await 5 Teachers").error(), "\"Teachers\" is not on screen");  // the runner looks again
+    EXPECT_EQ(harness->runStep("await").error(), "await takes a text to wait for");
     ASSERT_TRUE(harness->runStep("snap root"));
     auto image = QImage(QString::fromStdString(std::string(tmpl) + "/01-root.png"));
     EXPECT_EQ(image.size(), QSize(1024, 768));
     std::filesystem::remove_all(tmpl);
+}
+
+TEST_F(InputTest, AHarnessSwipeIsOnePanFromNearTheOppositeEdge) {
+    auto root = std::make_shared<ViewController>();
+    auto window = ui.show(root);
+    std::vector<GestureState> states;
+    Point lifted;
+    auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) {
+        states.push_back(g.state());
+        lifted = static_cast<PanGestureRecognizer&>(g).translationInView(nullptr);
+    });
+    root->view()->addGestureRecognizer(pan);
+    AppHarness harness(HarnessOptions{"", {1024, 768}, "", ""});
+    ASSERT_TRUE(harness.runStep("swipe up 150"));
+    ui.settle();
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front(), GestureState::Began);
+    EXPECT_EQ(states.back(), GestureState::Ended);
+    EXPECT_DOUBLE_EQ(lifted.y, -150);
+    EXPECT_EQ(lifted.x, 0);
+    EXPECT_EQ(harness.runStep("swipe sideways").error(), "swipe goes up, down, left or right");
+    EXPECT_FALSE(harness.runStep("swipe up far"));
 }
 
 TEST(AppHarnessOptions, ParseTakesItsOptionsAndRefusesBadSizes) {
