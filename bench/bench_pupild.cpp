@@ -1,6 +1,7 @@
 // Teacher requests through pupild: an empty request over the TLS transport on
 // loopback, with 1 and 8 concurrent sessions, against the same requests
-// answered by a bare task server (the framework alone, no dispatch).
+// answered by a bare task server (the framework alone, no dispatch), and
+// pupild's 8 sessions against its 1 (how throughput grows with sessions).
 #include "BenchSummary.h"
 
 #include "OrvelleKit/OVKEmptyRequest.h"
@@ -130,6 +131,8 @@ int main(int argc, char** argv) {
           "BM_BareTaskServerEmptyRequestTLS/1/real_time", Metric::ItemsPerSecond, {}, "requests/s"},
          {"pupild teacher requests, 8 TLS sessions", "BM_PupildEmptyRequestTLS/8/real_time",
           "BM_BareTaskServerEmptyRequestTLS/8/real_time", Metric::ItemsPerSecond, {}, "requests/s"},
+         {"pupild teacher requests, 8 TLS sessions against 1 session", "BM_PupildEmptyRequestTLS/8/real_time",
+          "BM_PupildEmptyRequestTLS/1/real_time", Metric::ItemsPerSecond, {}, "requests/s"},
          {"pupild request latency, 1 TLS session", "BM_PupildEmptyRequestTLS/1/real_time",
           "BM_BareTaskServerEmptyRequestTLS/1/real_time", Metric::NanosecondsPerIteration}});
 }
