@@ -61,6 +61,13 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
     }
 
     void enqueue(const vorn::Data& message) {
+        if (loop.isCurrentThread()) {  // the main run loop carries this transport: write at once
+            {
+                std::lock_guard lock(mutex);
+                appendFrame(pending, message);
+            }
+            return writePending();
+        }
         bool post = false;
         {
             std::lock_guard lock(mutex);
@@ -68,14 +75,14 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
             post = !flushPosted;
             flushPosted = true;
         }
-        if (post)
-            QNDNetworkThreads::post(loop, [self = shared_from_this()] {
-                self->takePending();
-                if (self->attached && !self->failed) {
-                    self->flush();
-                    self->updateWatch();
-                }
-            });
+        if (post) QNDNetworkThreads::post(loop, [self = shared_from_this()] { self->writePending(); });
+    }
+
+    void writePending() {
+        takePending();
+        if (!attached || failed) return;
+        if (auto error = flush()) return report({}, error);
+        updateWatch();
     }
 
     void takePending() {
@@ -98,17 +105,24 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
         std::vector<vorn::Data> messages;
         std::optional<vorn::Error> error = flush();
         if (!error) error = readAvailable(messages);
+        if (!error) updateWatch();
+        if (!messages.empty() || error) report(std::move(messages), std::move(error));
+    }
+
+    // Whole messages, then the end if there is one, to the main thread in order.
+    void report(std::vector<vorn::Data> messages, std::optional<vorn::Error> error) {
         if (error) {
             failed = true;
             watch.cancel();
-        } else {
-            updateWatch();
         }
-        if (!messages.empty() || error)
-            vorn::RunLoop::main().post([weak = owner, messages = std::move(messages), error]() mutable {
-                if (auto transport = std::static_pointer_cast<QNDStreamTransport>(weak.lock()))
-                    transport->networkDidDeliver(std::move(messages), std::move(error));
-            });
+        auto deliver = [weak = owner, messages = std::move(messages), error = std::move(error)]() mutable {
+            if (auto transport = std::static_pointer_cast<QNDStreamTransport>(weak.lock()))
+                transport->networkDidDeliver(std::move(messages), std::move(error));
+        };
+        // On the main run loop itself the messages go up at once (nothing of
+        // this object is touched after: the delegate may close the transport).
+        if (loop.isCurrentThread() && vorn::RunLoop::isMainThread()) return deliver();
+        vorn::RunLoop::main().post(std::move(deliver));
     }
 
     std::optional<vorn::Error> flush() {
@@ -298,6 +312,7 @@ void QNDStreamTransport::continueHandshake() {
         watch_.cancel();
         startNetwork();
         notifyOpen();
+        if (state_ == State::Open) serveNetwork();
         return;
     case IOStatus::WantRead: wantWrite_ = false; return updateWatch();
     case IOStatus::WantWrite: wantWrite_ = true; return updateWatch();
@@ -307,17 +322,22 @@ void QNDStreamTransport::continueHandshake() {
 }
 
 void QNDStreamTransport::startNetwork() {
-    auto& loop = QNDNetworkThreads::next();
+    auto& loop = usesNetworkThreads_ ? QNDNetworkThreads::next() : vorn::RunLoop::main();
     network_ = std::make_shared<Network>(*this, loop, makeChannel());
     {
         std::lock_guard lock(network_->mutex);
         network_->pending = std::move(output_);
     }
     output_.clear();
-    QNDNetworkThreads::post(loop, [network = network_] {
+}
+
+void QNDStreamTransport::serveNetwork() {
+    auto start = [network = network_] {
         network->takePending();
         network->start();
-    });
+    };
+    if (network_->loop.isCurrentThread()) start();
+    else QNDNetworkThreads::post(network_->loop, std::move(start));
 }
 
 QNDStreamTransport::IOResult QNDStreamTransport::handshake() { return {IOStatus::Done}; }

@@ -5,11 +5,11 @@
 //
 // The handshake runs on the main run loop (the peer's certificate is judged
 // there). Once open, the socket and record work (reads, writes, TLS records,
-// framing) moves to a network thread (QNDNetworkThreads): the main thread
-// hands it whole frames to send and gets whole messages back, in the order
-// they came, then the close and its reason. close and invalidate wait until
-// the network thread has let go of the socket, so afterwards nothing of this
-// transport runs there.
+// framing) runs on the main run loop, or, with setUsesNetworkThreads(true), on
+// a network thread (QNDNetworkThreads): the main thread then hands it whole
+// frames to send and gets whole messages back, in the order they came, then
+// the close and its reason. close and invalidate wait until the network thread
+// has let go of the socket, so afterwards nothing of this transport runs there.
 //
 // Subclass: QNDRemoteTransport (TLS over TCP); local peers use QNDKIPTransport instead.
 // handshake() runs on the main thread; the Channel from makeChannel() only on
@@ -34,6 +34,12 @@ public:
     bool sendMessage(vorn::Data message) override;
     void invalidate() override;
     bool isOpen() const override { return state_ == State::Open; }
+    // Before open(): once open, reads, writes and records on a network thread
+    // instead of the main run loop. Off by default: each message then crosses
+    // two threads, which costs a request-and-answer exchange more than the
+    // record work it moves; it pays where many sessions keep the main thread busy.
+    void setUsesNetworkThreads(bool uses) { usesNetworkThreads_ = uses; }
+    bool usesNetworkThreads() const { return usesNetworkThreads_; }
 
 protected:
     enum class IOStatus { Done, WantRead, WantWrite, Closed, Failed };
@@ -78,6 +84,7 @@ private:
     void onReady(vorn::WatchEvents events);
     void continueHandshake();
     void startNetwork();
+    void serveNetwork();
     void detachNetwork(bool flushFirst);
     void networkDidDeliver(std::vector<vorn::Data> messages, std::optional<vorn::Error> closed);
     void updateWatch();
@@ -90,4 +97,5 @@ private:
     bool wantWrite_ = false;
     vorn::Data output_;  // frames sent before the network thread took over
     std::shared_ptr<Network> network_;
+    bool usesNetworkThreads_ = false;
 };

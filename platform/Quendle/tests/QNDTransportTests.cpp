@@ -111,6 +111,43 @@ TEST_F(RemoteTransportTest, LargeRequestAndResultCrossWhole) {
     EXPECT_EQ(result->text, text);
 }
 
+// TLS records on network threads at both ends: requests of one session,
+// small and of many records, each answered whole and in the order sent.
+TEST_F(RemoteTransportTest, RecordsOnNetworkThreadsAnswerEveryRequestWholeAndInOrder) {
+    QNDRemoteTransport::Configuration config{student.certificatePEM, student.privateKeyPEM, {}, pinning(instructor)};
+    listener->setAcceptHandler([this, config](int fd) {
+        auto t = QNDRemoteTransport::makeServer(fd, config);
+        ASSERT_TRUE(t) << t.error().description();
+        (*t)->setUsesNetworkThreads(true);
+        accepted.push_back(*t);
+        server->connectWithClientTransport(*t);
+    });
+    auto client = QNDClientSession::make();
+    clients.push_back(client);
+    client->setResultClasses(resultClasses());
+    auto t = QNDRemoteTransport::connect("127.0.0.1", listener->port(),
+                                         {instructor.certificatePEM, instructor.privateKeyPEM, {}, pinning(student)});
+    ASSERT_TRUE(t) << t.error().description();
+    (*t)->setUsesNetworkThreads(true);
+    client->connect(*t);
+    std::vector<std::string> texts;
+    std::vector<std::shared_ptr<QNDClientRequestOperation>> ops;
+    std::vector<int> finished;
+    for (int i = 0; i < 40; ++i) {
+        texts.push_back(std::string(i % 10 == 9 ? 200000 : 10 + i, char('a' + i % 26)) + std::to_string(i));
+        ops.push_back(client->enqueuedOperationForRequest(std::make_shared<EchoRequest>(texts.back())));
+        ops.back()->addTarget(client, [&finished, i](QNDOperation&) { finished.push_back(i); }, QNDOperationEventFinished);
+    }
+    ASSERT_TRUE(loop.runUntil([&] { return finished.size() == ops.size(); }, 20.0));
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        ASSERT_FALSE(ops[i]->error()) << ops[i]->error()->description();
+        auto result = std::dynamic_pointer_cast<EchoResultObject>(ops[i]->resultObject());
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->text, texts[i]);
+        EXPECT_EQ(finished[i], int(i));  // the server answers one session's requests in turn
+    }
+}
+
 TEST_F(RemoteTransportTest, WorksOverIPv6Loopback) {
     auto l = QNDSocketListener::listenOnTCP("::1", 0);
     if (!l) GTEST_SKIP() << "no IPv6 loopback here: " << l.error().description();
@@ -269,6 +306,8 @@ TEST(StreamTransportTest, OversizedFrameClosesTheConnection) {
 // main thread in the order they were sent, both ways at once, and across
 // several transports (spread over different threads) each keeps its own order.
 TEST(StreamTransportTest, MessagesKeepTheirOrderBothWaysAndPerTransport) {
+  for (bool threads : {false, true}) {
+    SCOPED_TRACE(threads ? "network threads" : "main run loop");
     vorn::TestRunLoop loop;
     constexpr int kPairs = 3;
     constexpr int kMessages = 300;
@@ -284,6 +323,8 @@ TEST(StreamTransportTest, MessagesKeepTheirOrderBothWaysAndPerTransport) {
         p.b = std::make_shared<PlainStreamTransport>(fds[1]);
         p.a->setDelegate(p.atA);
         p.b->setDelegate(p.atB);
+        p.a->setUsesNetworkThreads(threads);
+        p.b->setUsesNetworkThreads(threads);
         p.a->open();
         p.b->open();
     }
@@ -314,6 +355,7 @@ TEST(StreamTransportTest, MessagesKeepTheirOrderBothWaysAndPerTransport) {
         EXPECT_FALSE(pairs[n].atA->closed.has_value());
         EXPECT_FALSE(pairs[n].atB->closed.has_value());
     }
+  }
 }
 
 // Ends as seen from the main thread: what was sent before an invalidate
@@ -321,11 +363,16 @@ TEST(StreamTransportTest, MessagesKeepTheirOrderBothWaysAndPerTransport) {
 // more; a transport dropped while its peer writes goes quietly, and the peer
 // learns the connection is gone.
 TEST(StreamTransportTest, ClosesComeAfterTheMessagesAndNothingFollowsThem) {
+  for (bool threads : {false, true}) {
+    SCOPED_TRACE(threads ? "network threads" : "main run loop");
     vorn::TestRunLoop loop;
-    auto pair = [] {
+    auto pair = [threads] {
         int fds[2];
         EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-        return std::pair{std::make_shared<PlainStreamTransport>(fds[0]), std::make_shared<PlainStreamTransport>(fds[1])};
+        auto a = std::make_shared<PlainStreamTransport>(fds[0]), b = std::make_shared<PlainStreamTransport>(fds[1]);
+        a->setUsesNetworkThreads(threads);
+        b->setUsesNetworkThreads(threads);
+        return std::pair{a, b};
     };
     {  // invalidate sends what is queued, then the peer sees the close
         auto [a, b] = pair();
@@ -379,6 +426,7 @@ TEST(StreamTransportTest, ClosesComeAfterTheMessagesAndNothingFollowsThem) {
         ASSERT_TRUE(loop.runUntil([&] { return atA->closed.has_value(); }, 10.0));
         EXPECT_TRUE(atA->closed->is(QNDErrorDomain, QNDErrorCodeConnectionLost));
     }
+  }
 }
 
 }  // namespace
