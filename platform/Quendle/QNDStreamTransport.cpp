@@ -30,7 +30,9 @@ vorn::Error connectionLost() { return QNDErrorWithCodeAndUserInfo(QNDErrorCodeCo
 // it closes the socket.
 struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
     std::weak_ptr<QNDTransport> owner;  // copied into what goes to the main thread, never locked here
-    vorn::RunLoop& loop;
+    // The network thread's loop, or none: the main run loop, looked up each
+    // time (a test's loop may be gone before the transport is).
+    vorn::RunLoop* const thread;
     const std::shared_ptr<Channel> channel;
     const int fd;
     const std::size_t maximumMessageSize;
@@ -50,8 +52,8 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
     vorn::Data pending;
     bool flushPosted = false;
 
-    Network(QNDStreamTransport& transport, vorn::RunLoop& networkLoop, std::shared_ptr<Channel> ioChannel)
-        : owner(transport.weak_from_this()), loop(networkLoop), channel(std::move(ioChannel)), fd(transport.fd_),
+    Network(QNDStreamTransport& transport, vorn::RunLoop* networkThread, std::shared_ptr<Channel> ioChannel)
+        : owner(transport.weak_from_this()), thread(networkThread), channel(std::move(ioChannel)), fd(transport.fd_),
           maximumMessageSize(transport.maximumMessageSize()) {}
 
     void start() {
@@ -61,7 +63,7 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
     }
 
     void enqueue(const vorn::Data& message) {
-        if (loop.isCurrentThread()) {  // the main run loop carries this transport: write at once
+        if (!thread) {  // the main run loop carries this transport: write at once
             {
                 std::lock_guard lock(mutex);
                 appendFrame(pending, message);
@@ -75,7 +77,7 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
             post = !flushPosted;
             flushPosted = true;
         }
-        if (post) QNDNetworkThreads::post(loop, [self = shared_from_this()] { self->writePending(); });
+        if (post) QNDNetworkThreads::post(*thread, [self = shared_from_this()] { self->writePending(); });
     }
 
     void writePending() {
@@ -121,7 +123,7 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
         };
         // On the main run loop itself the messages go up at once (nothing of
         // this object is touched after: the delegate may close the transport).
-        if (loop.isCurrentThread() && vorn::RunLoop::isMainThread()) return deliver();
+        if (!thread) return deliver();
         vorn::RunLoop::main().post(std::move(deliver));
     }
 
@@ -178,7 +180,7 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
         if (watch.isValid() && wanted == watching) return;
         watch.cancel();
         watching = wanted;
-        watch = loop.watch(fd, wanted, [weak = weak_from_this()](vorn::WatchEvents) {
+        watch = (thread ? *thread : vorn::RunLoop::main()).watch(fd, wanted, [weak = weak_from_this()](vorn::WatchEvents) {
             if (auto self = weak.lock()) self->serve();
         });
     }
@@ -255,12 +257,12 @@ void QNDStreamTransport::detachNetwork(bool flushFirst) {
     auto network = std::move(network_);
     if (!network) return;
     auto detach = [network, flushFirst] { network->detach(flushFirst); };
-    if (network->loop.isCurrentThread()) return detach();
+    if (!network->thread || network->thread->isCurrentThread()) return detach();
     // A mutex and condition (not a future): the hand-back is then visible to race checkers too.
     std::mutex mutex;
     std::condition_variable condition;
     bool done = false;
-    if (!QNDNetworkThreads::post(network->loop, [&] {
+    if (!QNDNetworkThreads::post(*network->thread, [&] {
             detach();
             std::lock_guard lock(mutex);
             done = true;
@@ -322,8 +324,7 @@ void QNDStreamTransport::continueHandshake() {
 }
 
 void QNDStreamTransport::startNetwork() {
-    auto& loop = usesNetworkThreads_ ? QNDNetworkThreads::next() : vorn::RunLoop::main();
-    network_ = std::make_shared<Network>(*this, loop, makeChannel());
+    network_ = std::make_shared<Network>(*this, usesNetworkThreads_ ? &QNDNetworkThreads::next() : nullptr, makeChannel());
     {
         std::lock_guard lock(network_->mutex);
         network_->pending = std::move(output_);
@@ -336,8 +337,8 @@ void QNDStreamTransport::serveNetwork() {
         network->takePending();
         network->start();
     };
-    if (network_->loop.isCurrentThread()) start();
-    else QNDNetworkThreads::post(network_->loop, std::move(start));
+    if (!network_->thread) start();
+    else QNDNetworkThreads::post(*network_->thread, std::move(start));
 }
 
 QNDStreamTransport::IOResult QNDStreamTransport::handshake() { return {IOStatus::Done}; }
