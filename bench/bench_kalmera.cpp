@@ -1,9 +1,11 @@
 // Palm rejection per frame: the full frame entry (tracking, features,
 // clustering, both classifiers, write-back) for 1, 5, 10 and 19 contacts,
-// against the same frames through the checks alone (a family without a grid
-// passes frames through). Then the heap allocations per frame after init,
-// counted by wrapping malloc, with the library's log levels off and with the
-// log at its default level.
+// against the budget of a frame (2 us at 10 contacts, 4 us at 19), also with
+// the log at its default level; the cost per contact at 19 against 10; and
+// the same frames through the checks alone (a family without a grid passes
+// frames through) as the floor under every frame. Then the heap allocations
+// per frame after init, counted by wrapping malloc, with the library's log
+// levels off and with the log at its default level.
 #include "BenchSummary.h"
 #include "FrameGenerator.h"
 #include "KalmeraAlg.h"
@@ -127,25 +129,56 @@ void allocationsPerFrame() {
     }
 }
 
+// The budget of a frame: 2 us at 10 contacts, 4 us at 19.
+struct Budget {
+    int contacts;
+    double nanoseconds;
+};
+constexpr Budget kBudgets[] = {{10, 2000.0}, {19, 4000.0}};
+
+void emitLine(vorn::bench::SummaryLines& summary, const std::string& name, double ours, double reference, const char* unit) {
+    char line[320];
+    std::snprintf(line, sizeof line, "bench %s: ours %.6g %s, reference %.6g %s, ratio %.3f\n", name.c_str(), ours, unit, reference, unit,
+                  reference == 0.0 ? 0.0 : ours / reference);
+    summary.emit(line);
+}
+
+// Lines: each frame against its budget (log off, and at the log's default
+// level), the cost per contact at 19 against 10 contacts (1 is linear), and
+// the frame checks alone as the floor under every frame.
+void summarize(const vorn::bench::CollectingReporter& reporter) {
+    vorn::bench::SummaryLines summary;
+    const auto nanoseconds = [&](const std::string& name) -> double {
+        auto it = reporter.results.find(name);
+        if (it == reporter.results.end()) return 0.0;
+        return vorn::bench::metricValue(it->second, {"", name, name, vorn::bench::Metric::NanosecondsPerIteration});
+    };
+    for (const Budget& b : kBudgets) {
+        const std::string arg = std::to_string(b.contacts);
+        if (const double t = nanoseconds("BM_KalmeraFrame/" + arg))
+            emitLine(summary, "kalmera frame " + arg + " contacts (reference: the budget of a frame)", t, b.nanoseconds, "ns");
+        if (const double t = nanoseconds("BM_KalmeraFrameDefaultLog/" + arg))
+            emitLine(summary, "kalmera frame " + arg + " contacts, log at its default level (reference: the budget of a frame)", t,
+                     b.nanoseconds, "ns");
+    }
+    const double t10 = nanoseconds("BM_KalmeraFrame/10"), t19 = nanoseconds("BM_KalmeraFrame/19");
+    if (t10 > 0.0 && t19 > 0.0)
+        emitLine(summary, "kalmera cost per contact at 19 contacts (reference: per contact at 10)", t19 / 19.0, t10 / 10.0, "ns");
+    for (int n : {1, 5, 10, 19}) {
+        const std::string arg = std::to_string(n);
+        const double ours = nanoseconds("BM_KalmeraFrame/" + arg), floor = nanoseconds("BM_FrameChecksOnly/" + arg);
+        if (ours > 0.0 && floor > 0.0) emitLine(summary, "kalmera frame " + arg + " contacts over the frame-checks floor", ours, floor, "ns");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // The host's production setting: debug, info and default records off.
     vorn::LogSystem::setMinimumLevel(vorn::LogLevel::Error);
-    using vorn::bench::Comparison;
-    using vorn::bench::Metric;
-    std::vector<Comparison> comparisons;
-    for (int n : {1, 5, 10, 19}) {
-        const std::string arg = std::to_string(n);
-        comparisons.push_back({"kalmera frame " + arg + " contacts (reference: frame checks only)", "BM_KalmeraFrame/" + arg,
-                               "BM_FrameChecksOnly/" + arg, Metric::NanosecondsPerIteration});
-    }
-    for (int n : {10, 19}) {
-        const std::string arg = std::to_string(n);
-        comparisons.push_back({"kalmera frame " + arg + " contacts, log at its default level (reference: frame checks only)",
-                               "BM_KalmeraFrameDefaultLog/" + arg, "BM_FrameChecksOnly/" + arg, Metric::NanosecondsPerIteration});
-    }
-    const int status = vorn::bench::runAndSummarize(argc, argv, comparisons);
+    vorn::bench::CollectingReporter reporter;
+    if (!vorn::bench::runCollecting(argc, argv, reporter)) return 1;
+    summarize(reporter);
     allocationsPerFrame();
-    return status;
+    return 0;
 }

@@ -32,7 +32,18 @@ private:
     std::int64_t titleType_;
 };
 
+std::function<DVYScreen()>& loggingOutScreenFactory() {
+    static std::function<DVYScreen()> factory;
+    return factory;
+}
+
 }  // namespace
+
+void AppDelegate::setLoggingOutScreenFactory(std::function<DVYScreen()> factory) { loggingOutScreenFactory() = std::move(factory); }
+
+bool AppDelegate::shouldShowEveryScreenWhileLocked(const vorn::Expected<vorn::UMUser>& currentUser) {
+    return currentUser && !currentUser->isLoginUser;
+}
 
 std::shared_ptr<AppDelegate> AppDelegate::make(std::shared_ptr<DVYPlatformServices> services, DVYNavigationHost* navigation,
                                                const DVYContainerSupport* container, DVYClassRosterController::Source source) {
@@ -156,12 +167,20 @@ void AppDelegate::initializeLoginWindow() {
     DVYUIUpdateSupport::sharedInstance().setEnvironment(std::move(environment));
 }
 
+void AppDelegate::reinitializeLoginWindow(DVYNavigationHost* navigation) {
+    navigationController_ = navigation;
+    initializeLoginWindow();
+}
+
 void AppDelegate::generateLoginUserView() {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    const bool registered = services_->registerConfigurationDidChange([weak] {
-        if (auto self = weak.lock()) self->fetchConfiguration();
-    });
-    mConfigurationDidChangeNotificationToken = registered ? 1 : -1;
+    // Once per process: the test mode's fast relaunch builds the window again.
+    if (mConfigurationDidChangeNotificationToken == -1) {
+        const bool registered = services_->registerConfigurationDidChange([weak] {
+            if (auto self = weak.lock()) self->fetchConfiguration();
+        });
+        mConfigurationDidChangeNotificationToken = registered ? 1 : -1;
+    }
     readCachedClassRoster();
     fetchConfiguration();
 }
@@ -213,6 +232,7 @@ void AppDelegate::menuButtonLongPressed() {
     vorn::DispatchQueue::main().async([weak] {
         auto self = weak.lock();
         if (!self || self->logViewerMade_) return;
+        if (self->testSupport_ && self->testSupport_->disablesLogViewer()) return;
         self->logViewerMade_ = true;  // the log viewer is an outside component; made once
         DVYLog().notice("Log viewer set up");
     });
@@ -220,13 +240,14 @@ void AppDelegate::menuButtonLongPressed() {
 
 void AppDelegate::idleTimerFired() {
     ui().notice("Logout because of inactivity in login session");
-    auto screen = std::make_shared<DVYGettingReadyViewController>(1);
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    vorn::DispatchQueue::main().async([weak, screen] {
+    vorn::DispatchQueue::main().async([weak] {
         auto self = weak.lock();
         if (!self || !self->navigationController_) return;
+        DVYScreen screen = loggingOutScreenFactory() ? loggingOutScreenFactory()() : nullptr;
+        if (!screen) screen = std::make_shared<DVYGettingReadyViewController>(1);
         ui().notice("Goodbye view is about to appear...");
-        self->navigationController_->pushViewController(screen, true, [weak] {
+        DVYPushGettingReadyScreen(*self->navigationController_, screen, [weak] {
             auto self = weak.lock();
             if (!self) return;
             self->services_->appWillTerminate();
@@ -263,9 +284,10 @@ void AppDelegate::newClassRosterReceived(std::shared_ptr<LYClassConfiguration> c
         users.insert(users.end(), held->instructors().begin(), held->instructors().end());
     }
     auto defaults = vorn::UserDefaults::standardUserDefaults();
-    if (defaults && defaults->boolForKey("DVYAssignRandomImages")) {
-        // The random pictures of internal testing are not built: no photos are fetched then.
+    // The random pictures are a test switch of internal builds; elsewhere the key is ignored.
+    if (defaults && defaults->boolForKey("DVYAssignRandomImages") && services_->isInternalBuild()) {
         DVYLog(DVYLogCategory::ImageFetching).notice("Assigning fixed images randomly to users");
+        services_->assignImagesRandomlyToUsers(users);
     } else {
         DVYLog(DVYLogCategory::ImageFetching).debug("Fetching photos of %zu users", users.size());
         services_->fetchAllPhotosForUsers(users);
@@ -466,34 +488,47 @@ AppDelegate::TestIndicators AppDelegate::testIndicators() const {
     return testIndicators_;
 }
 
-// The internal test calls: nothing on a customer build; the work on the main queue.
+// The internal test calls: nothing on a customer build; the work on the main
+// queue, the window's presenters called without the lock held (a cancel action
+// reaches the connection, which takes it).
 void AppDelegate::onMainIfInternal(std::function<void(AppDelegate&)> work) {
     if (!services_->isInternalBuild()) return;
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     vorn::DispatchQueue::main().async([weak, work] {
-        auto self = weak.lock();
-        if (!self) return;
-        std::lock_guard lock(self->mutex_);
-        work(*self);
+        if (auto self = weak.lock()) work(*self);
     });
 }
 
 void AppDelegate::presentUserSwitchTestDonePopup() {
     onMainIfInternal([](AppDelegate& self) {
-        ++self.testIndicators_.donePopups;
+        {
+            std::lock_guard lock(self.mutex_);
+            ++self.testIndicators_.donePopups;
+        }
         DVYLog().notice("Showing the user-switch test's done pop-up");
+        if (self.testPresenters_.presentDoneScreen) self.testPresenters_.presentDoneScreen();
     });
 }
 
 void AppDelegate::presentUserSwitchTestOngoingIndicatorWithCancelAction(std::function<void()> cancel) {
     onMainIfInternal([cancel](AppDelegate& self) {
-        if (!self.testOngoingIndicatorCancelAction_) ++self.testIndicators_.ongoingIndicatorsMade;
-        self.testOngoingIndicatorCancelAction_ = cancel;
-        self.testIndicators_.ongoingIndicatorShown = true;
+        {
+            std::lock_guard lock(self.mutex_);
+            if (!self.testOngoingIndicatorCancelAction_) ++self.testIndicators_.ongoingIndicatorsMade;
+            self.testOngoingIndicatorCancelAction_ = cancel;
+            self.testIndicators_.ongoingIndicatorShown = true;
+        }
         DVYLog().notice("Showing the user-switch test's ongoing indicator");
+        if (self.testPresenters_.showOngoingIndicator) self.testPresenters_.showOngoingIndicator(cancel);
     });
 }
 
 void AppDelegate::hideUserSwitchTestOngoingIndicator() {
-    onMainIfInternal([](AppDelegate& self) { self.testIndicators_.ongoingIndicatorShown = false; });
+    onMainIfInternal([](AppDelegate& self) {
+        {
+            std::lock_guard lock(self.mutex_);
+            self.testIndicators_.ongoingIndicatorShown = false;
+        }
+        if (self.testPresenters_.hideOngoingIndicator) self.testPresenters_.hideOngoingIndicator();
+    });
 }

@@ -15,6 +15,7 @@
 #include "DVYNavigationHost.h"
 #include "DVYPlatformServices.h"
 #include "DVYRecentUsersFetcher.h"
+#include "DVYTestSupport.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/SecretData.h"
 #include "Lobby/LYClass.h"
@@ -43,6 +44,25 @@ public:
     ~AppDelegate();
 
     void didFinishLaunching();
+    // The logging-out screen the idle logout pushes (the window's getting-ready
+    // screen with title type 1); without one, a screen without a view stands in.
+    static void setLoggingOutScreenFactory(std::function<DVYScreen()> factory);
+
+    // Internal test support (see DVYTestSupport). Every screen of the process
+    // shows while the device is locked in a student's session (a known current
+    // user that is not the login user); the login user's screens answer for themselves.
+    static bool shouldShowEveryScreenWhileLocked(const vorn::Expected<vorn::UMUser>& currentUser);
+    // The test mode in force (none outside it); set before didFinishLaunching.
+    void setTestSupport(std::shared_ptr<const DVYTestSupport> test) { testSupport_ = std::move(test); }
+    // What shows the user-switch test's done screen and its ongoing indicator (the window's).
+    struct TestPresenters {
+        std::function<void()> presentDoneScreen;
+        std::function<void(std::function<void()> cancel)> showOngoingIndicator;
+        std::function<void()> hideOngoingIndicator;
+    };
+    void setTestPresenters(TestPresenters presenters) { testPresenters_ = std::move(presenters); }
+    // The fast relaunch: the window's new navigation (it must outlive the delegate), then the window's set-up again.
+    void reinitializeLoginWindow(DVYNavigationHost* navigation);
 
     // Login service link.
     void connectToLobbyD();
@@ -111,4 +131,6 @@ private:
     std::function<void()> testOngoingIndicatorCancelAction_;
     TestIndicators testIndicators_;
     bool logViewerMade_ = false;
+    std::shared_ptr<const DVYTestSupport> testSupport_;
+    TestPresenters testPresenters_;
 };

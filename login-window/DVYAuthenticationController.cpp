@@ -887,7 +887,7 @@ void DVYAuthenticationController::switchUser(const Config& configuration, StepCo
         auto navigation = configuration->navigationController();
         auto screen = self->services_->makeGettingReadyScreen(configuration->user(), configuration->isTemporarySession());
         if (navigation && screen)
-            navigation->pushViewController(screen, true, doSwitch);
+            DVYPushGettingReadyScreen(*navigation, screen, doSwitch);
         else
             doSwitch();
     });

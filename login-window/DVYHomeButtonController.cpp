@@ -30,6 +30,11 @@ void DVYHomeButtonController::deactivateTapType(std::int64_t type) {
 
 void DVYHomeButtonController::consumeSinglePressUpForButtonKind(std::int64_t kind) {
     if (kind != kDKButtonKindHome || !flags_[0]) return;
+    if (singlePressPostsDoubleTap_) {
+        ui().notice("Home button double tap notification");
+        vorn::NotificationCenter::defaultCenter().post(DVYHomeButtonDoubleTapNofication);
+        return;
+    }
     ui().notice("Home button single tap notification");
     vorn::NotificationCenter::defaultCenter().post(DVYHomeButtonSingleTapNofication);
 }

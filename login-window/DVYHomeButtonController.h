@@ -29,6 +29,8 @@ public:
     bool singleTapActivated() const { return flags_[0]; }
     bool doubleTapActivated() const { return flags_[1]; }
     bool longPressActivated() const { return flags_[2]; }
+    // The test mode's other Wi-Fi picker trigger: a single press posts the double-tap notification.
+    void setSinglePressPostsDoubleTap(bool posts) { singlePressPostsDoubleTap_ = posts; }
 
     void consumeSinglePressUpForButtonKind(std::int64_t kind) override;
     void consumeDoublePressDownForButtonKind(std::int64_t kind) override;
@@ -36,5 +38,6 @@ public:
 
 private:
     std::atomic<bool> flags_[3] = {false, false, false};
+    std::atomic<bool> singlePressPostsDoubleTap_{false};
     std::shared_ptr<DKHardwareButtonAssertion> assertion_;  // kept: consumption lasts while the controller does
 };

@@ -24,3 +24,12 @@ std::string DVYLocalizedStringWithFormat(const std::string& key, const std::stri
     if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, argument);
     return text;
 }
+
+std::optional<std::string> DVYLocalizedStringForLanguages(const std::string& key, const std::vector<std::string>& languages) {
+    if (key.empty() || languages.empty()) return std::nullopt;
+    static const std::string folder = resourcesFolder();
+    const auto chosen = vorn::LocalizedStrings::preferredLocalizations(vorn::LocalizedStrings(folder).localizations(), languages);
+    if (chosen.empty()) return std::nullopt;
+    // That table alone: its development-language fallback is the caller's.
+    return vorn::LocalizedStrings(folder, {chosen.front()}, chosen.front()).textForKey(key);
+}

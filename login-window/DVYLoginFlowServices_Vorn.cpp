@@ -1,8 +1,11 @@
 #include "DVYLoginFlowServices_Vorn.h"
 
+#include "DVYReachability.h"
+
 #include "Accounts/AccountAuthenticationClient.h"
 #include "DVYLocalizedString.h"
 #include "DVYLog.h"
+#include "DVYReachability.h"
 #include "DVYUIUpdateSupport.h"
 #include "Deckhall/DKHomeScreenServices.h"
 #include "Foundation/LocalizedStrings.h"
@@ -117,8 +120,12 @@ std::int64_t DVYLoginFlowServices_Vorn::userCount() {
 
 vorn::Date DVYLoginFlowServices_Vorn::now() { return vorn::Date::now(); }
 
-// No reachability service yet: the device counts as offline.
-bool DVYLoginFlowServices_Vorn::isInternetReachable() { return false; }
+// The internet's reachability, made on first use and kept (its source, the
+// routing table or the scripted flags, is chosen then); read on the caller's thread.
+bool DVYLoginFlowServices_Vorn::isInternetReachable() {
+    static const auto reachability = DVYReachability::reachabilityForInternetConnection();
+    return reachability && reachability->currentReachabilityStatus() != DVYReachabilityStatusNotReachable;
+}
 
 bool DVYLoginFlowServices_Vorn::isInternalBuild() { return LYPlatformSupport::isInternalBuild(); }
 

@@ -24,3 +24,11 @@ public:
     virtual void presentAlertWithOKAction(const std::string& title, const std::string& message, bool animated,
                                           std::function<void()> ok) = 0;
 };
+
+// Pushes a getting-ready screen (animated) and continues with `onDisplay`
+// once it is on display: after its appearance reached the display when the
+// screen takes the block, else once its appear animation has finished.
+inline void DVYPushGettingReadyScreen(DVYNavigationHost& navigation, const DVYScreen& screen, std::function<void()> onDisplay) {
+    if (screen->setDisplayAnimationCompletionBlock(onDisplay)) navigation.pushViewController(screen, true, nullptr);
+    else navigation.pushViewController(screen, true, std::move(onDisplay));
+}

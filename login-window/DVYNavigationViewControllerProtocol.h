@@ -6,6 +6,7 @@
 
 #include "Lobby/LYUser.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ public:
     virtual std::optional<bool> platformShouldAutorotate() const { return std::nullopt; }     // default YES
 
     virtual bool isGettingReadyViewController() const { return false; }
+    // The getting-ready screen takes the block its pusher continues with and
+    // runs it once its appearance is on display; other screens refuse it.
+    virtual bool setDisplayAnimationCompletionBlock(std::function<void()>) { return false; }
     virtual bool adoptsRecentUsersViewing() const { return false; }
     // Every screen of the login window shows while the device is locked.
     bool canShowWhileLocked() const { return true; }

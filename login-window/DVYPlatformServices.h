@@ -81,4 +81,6 @@ public:
     virtual void clearGroupAndGuestImageContact() = 0;
     // Photos of a new roster's users (students, then instructors); earlier fetches not yet run are dropped.
     virtual void fetchAllPhotosForUsers(const std::vector<std::shared_ptr<LYUser>>& users) = 0;
+    // Internal testing's random pictures in their place.
+    virtual void assignImagesRandomlyToUsers(const std::vector<std::shared_ptr<LYUser>>& users) = 0;
 };

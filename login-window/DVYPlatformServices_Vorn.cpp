@@ -188,6 +188,11 @@ void DVYPlatformServices_Vorn::observeHomeButtonLongPress(std::function<void()> 
 
 bool DVYPlatformServices_Vorn::isInternalBuild() { return LYPlatformSupport::isInternalBuild(); }
 
+void DVYPlatformServices_Vorn::fetchRecentUsers(std::function<void(LYUserArray, std::optional<vorn::Error>)> reply) {
+    if (!recentUsersOverride_) return DVYPlatformServices::fetchRecentUsers(std::move(reply));
+    vorn::DispatchQueue::main().async([reply = std::move(reply), users = *recentUsersOverride_] { reply(users, std::nullopt); });
+}
+
 namespace {
 DVYPlatformServices_Vorn::ImageServices& imageServices() {
     static DVYPlatformServices_Vorn::ImageServices services;
@@ -210,4 +215,8 @@ void DVYPlatformServices_Vorn::fetchAllPhotosForUsers(const std::vector<std::sha
     // Off the main thread: cancelling and queueing touch the fetch queue's lock only.
     if (auto fetch = imageServices().fetchAllPhotosForUsers)
         vorn::DispatchQueue::global().async([fetch, users] { fetch(users); });
+}
+
+void DVYPlatformServices_Vorn::assignImagesRandomlyToUsers(const std::vector<std::shared_ptr<LYUser>>& users) {
+    if (auto assign = imageServices().assignImagesRandomlyToUsers) assign(users);
 }

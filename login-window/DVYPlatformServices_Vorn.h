@@ -46,14 +46,18 @@ public:
     void endObservingHomeButtonDoublePress() override;
     void observeHomeButtonLongPress(std::function<void()> action) override;
     bool isInternalBuild() override;
+    void fetchRecentUsers(std::function<void(LYUserArray, std::optional<vorn::Error>)> reply) override;
+    // The test mode's recent users in place of the login service's; none: the service's.
+    void setRecentUsersOverride(std::optional<LYUserArray> users) { recentUsersOverride_ = std::move(users); }
     void clearImageCaches() override;
     void clearGroupAndGuestImageContact() override;
     void fetchAllPhotosForUsers(const std::vector<std::shared_ptr<LYUser>>& users) override;
+    void assignImagesRandomlyToUsers(const std::vector<std::shared_ptr<LYUser>>& users) override;
 
     // The window's image and contact caches (they draw, so they live with the screens).
     struct ImageServices {
         std::function<void()> clearImageCaches, clearGroupAndGuestImageContact;
-        std::function<void(const std::vector<std::shared_ptr<LYUser>>&)> fetchAllPhotosForUsers;
+        std::function<void(const std::vector<std::shared_ptr<LYUser>>&)> fetchAllPhotosForUsers, assignImagesRandomlyToUsers;
     };
     static void setImageServices(ImageServices services);
 
@@ -63,4 +67,5 @@ private:
     class IdleTimerDelegate;
     std::shared_ptr<IdleTimerDelegate> idleTimerDelegate_;
     vorn::NotificationCenter::ObserverToken doublePressObserver_, longPressObserver_, bluetoothObserver_;
+    std::optional<LYUserArray> recentUsersOverride_;
 };

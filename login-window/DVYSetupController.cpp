@@ -1,5 +1,6 @@
 #include "DVYSetupController.h"
 
+#include "DVYResetableSingleton_Test.h"
 #include "DVYAggregateLogger.h"
 #include "DVYLocalizedString.h"
 #include "DVYLog.h"
@@ -17,7 +18,7 @@ public:
     DVYScreenStack viewControllerStack() override { return {std::make_shared<DVYPlainScreen>("DVYQuorvinIDSignInViewController")}; }
     DVYScreenStack viewControllerStackForAssignedUser(const std::shared_ptr<LYUser>& user,
                                                       const std::shared_ptr<const LYClass>&) override {
-        auto welcome = std::make_shared<DVYPlainScreen>("DVYAssignedUserWelcomeViewController");
+        auto welcome = std::make_shared<DVYPlainScreen>("DVYAssignedStudentViewController");
         welcome->user = user;
         return {std::make_shared<DVYPlainScreen>("DVYQuorvinIDSignInViewController"), welcome};
     }
@@ -128,6 +129,11 @@ void DVYSetupController::reset() {
     notUpdatedRecentUsersViewControllers_.clear();
     recentUsersViewControllers_.clear();
 }
+
+namespace {
+const bool kResetRegistered =
+    DVYResetableSingleton_Test::registerClass("DVYSetupController", [] { DVYSetupController::sharedController().reset(); });
+}  // namespace
 
 void DVYSetupController::addRecentUsersScreen(const DVYScreen& screen) {
     if (!screen) return;

@@ -1,5 +1,6 @@
 #include "DVYUIUpdateSupport.h"
 
+#include "DVYResetableSingleton_Test.h"
 #include "DVYLog.h"
 #include "DVYSetupController.h"
 #include "Foundation/DispatchQueue.h"
@@ -26,6 +27,10 @@ DVYUIUpdateSupport& DVYUIUpdateSupport::sharedInstance() {
 }
 
 void DVYUIUpdateSupport::reset() { sharedInstance().setUp(); }
+
+namespace {
+const bool kResetRegistered = DVYResetableSingleton_Test::registerClass("DVYUIUpdateSupport", [] { DVYUIUpdateSupport::reset(); });
+}  // namespace
 
 void DVYUIUpdateSupport::setUp() {
     statusBarUserName_.reset();

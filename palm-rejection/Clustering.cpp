@@ -4,8 +4,11 @@
 #include "KalmeraAlg.h"
 #include "KalmeraLog.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -22,6 +25,26 @@ struct ClusterScratch {
 };
 
 double safeLog(double v) { return std::log(kmMax(v, 1e-30)); }
+
+// alg_updateCovObj2LogDet and alg_updateCovObjLogDet for the objects of one
+// path: with n = 1 every division is by 1.0, which gives its dividend
+// exactly, so it is left out; any other count takes the general form.
+void pathLogDets(KMCovObject2* o, KMCovObject* col) {
+    if (o->n == 1.0) {
+        const double mx = o->m[0], my = o->m[1];
+        const double cxx = o->s[0][0] - mx * mx, cxy = o->s[0][1] - mx * my;
+        const double cyx = o->s[1][0] - my * mx, cyy = o->s[1][1] - my * my;
+        o->logDet = safeLog(cxx * cyy - cxy * cyx);
+    } else {
+        alg_updateCovObj2LogDet(o);
+    }
+    if (col->n == 1.0) {
+        const double mean = col->sum;
+        col->logDet = safeLog(kmMax(col->sumsq - mean * mean, col->floor));
+    } else {
+        alg_updateCovObjLogDet(col);
+    }
+}
 
 
 void fullEllipseOf(const KMPathSlot* s, KMFullEllipse* r) {
@@ -247,8 +270,7 @@ KM_EXPORT void alg_GMMPathInitialization(KMPathCollection* c, KMClassificationFr
     const bool debug = log.isEnabled(vorn::LogLevel::Debug);
     for (int j = 0; j < n; ++j) {
         KMPathSlot* s = inRangeSlot(c, f, j);
-        alg_updateCovObj2LogDet(&s->cov);
-        alg_updateCovObjLogDet(&s->column);
+        pathLogDets(&s->cov, &s->column);
         s->clusterBit = f->focusValue[j] < threshold ? 0 : 1;
         if (debug) {
             log.debug("Cluster input for path_id: %d\n", static_cast<int>(s->index));
@@ -309,12 +331,209 @@ KM_EXPORT double alg_SwapandScore(KMPathCollection* c, KMClassificationFrame* f,
     return score;
 }
 
-KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f) {
+namespace {
+
+// The greedy pass needs, of all candidate moves, only the one that improves
+// the score most. Every move is first scored cheaply (reciprocals instead of
+// divisions, one rough logarithm per cluster) within a rigorous bound of the
+// exact score alg_SwapandScore computes; only the moves that can still be the
+// exact best, or tie with it, are then scored exactly, by alg_SwapandScore
+// itself, in candidate order. The pass so picks the same move and returns the
+// same double as scoring every move exactly.
+//
+// The bound: both forms compute an entry a/n - b*b' from the same sums; each
+// lies within 4.1 (division) resp. 6.1 (reciprocal) unit roundoffs of
+// |a/n| + |b*b'| from the true value. Over a pass those magnitudes are bounded
+// per cluster and direction (cluster sums plus the largest path sums), which
+// bounds the determinant's and the variance's difference; a move is estimated
+// only when that difference is below kRelativeError of its estimated value
+// (and far above safeLog's clamp), so each logarithm differs by less than
+// kRelativeError.
+
+constexpr double kUnitRoundoff = 0x1p-53;
+constexpr double kEntryError = 32.0 * kUnitRoundoff;  // 10.2 needed, room for rounding the bounds
+constexpr double kRelativeError = 0x1p-12;
+constexpr double kRoughLogError = 1e-9;  // roughLog: table and series within 3e-10
+// The roundings of glibc's log (an ulp), of the totals and the score, for
+// values below ~1500: far below this.
+constexpr double kScoreSlack = 1e-10;
+// |exact total - estimated total| of a cluster: two logarithms, the rough
+// logarithm of their product (one more rounding) and the sums.
+constexpr double kTotalError = 2 * kRelativeError + kRoughLogError + kScoreSlack;
+// Determinants and variances are estimated only well above safeLog's clamp.
+constexpr double kClampGuard = 2e-30;
+
+// 1.0 / k for every cluster size, rounded as the division rounds it.
+constexpr auto kReciprocal = [] {
+    std::array<double, kKMPathSlots + 1> r{};
+    for (int k = 1; k <= kKMPathSlots; ++k) r[k] = 1.0 / k;
+    return r;
+}();
+
+// ln of the 32 interval centres 1 + (i + 1/2) / 32 of a mantissa, and their reciprocals.
+struct LogTable {
+    double inverse[32];
+    double log[32];
+};
+const LogTable kLogTable = [] {
+    LogTable t{};
+    for (int i = 0; i < 32; ++i) {
+        const double centre = 1.0 + (i + 0.5) / 32.0;
+        t.inverse[i] = 1.0 / centre;
+        t.log[i] = std::log(centre);
+    }
+    return t;
+}();
+
+// ln(x) for a positive normal x, within kRoughLogError: x = m * 2^e with m in
+// [1, 2); m = c (1 + t) with c the centre of m's 32nd of [1, 2) and
+// |t| < 1/64; ln(1 + t) summed to t^4 (truncation below 2e-10).
+double roughLog(double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int e = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+    const int i = static_cast<int>((bits >> 47) & 31);
+    bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
+    double m;
+    std::memcpy(&m, &bits, sizeof m);
+    const double t = (m - (1.0 + (i + 0.5) / 32.0)) * kLogTable.inverse[i];
+    const double series = t * (1.0 + t * (-0.5 + t * (1.0 / 3.0 - t * 0.25)));
+    return e * 0.6931471805599453 + (kLogTable.log[i] + series);
+}
+
+// The largest magnitudes of the per-path sums over the paths in range.
+struct PathMagnitudes {
+    double m[2] = {0, 0}, s[2][2] = {{0, 0}, {0, 0}}, sum = 0, sumsq = 0;
+};
+
+// A NaN is passed over: a move with a NaN sum has a NaN estimate, which is never bounded.
+PathMagnitudes pathMagnitudes(KMPathCollection* c, const KMClassificationFrame* f) {
+    const auto raise = [](double& r, double v) { r = std::fabs(v) > r ? std::fabs(v) : r; };
+    PathMagnitudes r;
+    for (int j = 0; j < f->numInRange; ++j) {
+        const KMPathSlot* s = inRangeSlot(c, f, j);
+        for (int a = 0; a < 2; ++a) {
+            raise(r.m[a], s->cov.m[a]);
+            for (int b = 0; b < 2; ++b) raise(r.s[a][b], s->cov.s[a][b]);
+        }
+        raise(r.sum, s->column.sum);
+        raise(r.sumsq, s->column.sumsq);
+    }
+    return r;
+}
+
+// One cluster after a path joins or leaves it: the size, the
+// reciprocal of the size and the smallest determinant and variance that are
+// estimated (both far enough above their error bounds).
+struct Direction {
+    int count = 0;
+    double size = 0, inverse = 0;
+    double detFloor = INFINITY, varianceFloor = INFINITY;  // INFINITY: nothing is estimated
+};
+
+Direction direction(const KMCovObject2& k, const KMCovObject& kc, int count, const PathMagnitudes& p) {
+    Direction d;
+    d.count = count;
+    if (count < 1 || count > kKMPathSlots || !(k.n == kc.n)) return d;
+    d.size = count;
+    d.inverse = kReciprocal[count];
+    const double inv = d.inverse;
+    const double ax = (std::fabs(k.s[0][0]) + p.s[0][0]) * inv, ay = (std::fabs(k.s[1][1]) + p.s[1][1]) * inv;
+    const double axy = kmMax(std::fabs(k.s[0][1]) + p.s[0][1], std::fabs(k.s[1][0]) + p.s[1][0]) * inv;
+    const double mx = (std::fabs(k.m[0]) + p.m[0]) * inv, my = (std::fabs(k.m[1]) + p.m[1]) * inv;
+    const double bxx = ax + mx * mx, byy = ay + my * my, bxy = axy + mx * my;  // |entry| and its magnitude
+    const double exx = kEntryError * bxx, eyy = kEntryError * byy, exy = kEntryError * bxy;
+    const double detError = 2.0 * (bxx * eyy + byy * exx + exx * eyy + 2.0 * bxy * exy + exy * exy +
+                                   4.2 * kUnitRoundoff * (bxx * byy + bxy * bxy));
+    const double mean = (std::fabs(kc.sum) + p.sum) * inv;
+    const double varianceError = 2.0 * kEntryError * ((std::fabs(kc.sumsq) + p.sumsq) * inv + mean * mean);
+    if (!std::isfinite(detError) || !std::isfinite(varianceError)) return d;
+    d.detFloor = kmMax(kClampGuard + detError, detError * (2.0 / kRelativeError));
+    d.varianceFloor = kmMax(kClampGuard + varianceError, varianceError * (2.0 / kRelativeError));
+    return d;
+}
+
+struct Estimate {
+    double value;  // the cluster's total (logdet of both objects), within kTotalError
+    bool bounded;  // false: to be scored exactly
+};
+
+// A cluster's sums, held apart from the collection for the pass.
+struct Sums {
+    double m0, m1, s00, s01, s10, s11, n, sum, sumsq, colN, floor;
+};
+
+Sums sumsOf(const KMCovObject2& k, const KMCovObject& kc) {
+    return {k.m[0], k.m[1], k.s[0][0], k.s[0][1], k.s[1][0], k.s[1][1], k.n, kc.sum, kc.sumsq, kc.n, kc.floor};
+}
+
+// The total alg_updateClusterCovColLogDet gives cluster k once path s has
+// joined (Add) or left it, estimated; the sums are formed as
+// alg_gmmCovObject2Add/Sub and alg_gmmCovObjectAdd/Sub form them.
+template <bool Add>
+[[gnu::always_inline]] inline Estimate estimateTotal(const Sums& k, const KMPathSlot* s, const Direction& d) {
+    if (d.count <= 0) return {0.0, true};  // emptied: exactly 0
+    const auto op = [](double a, double b) { return Add ? a + b : a - b; };
+    const double n = op(k.n, s->cov.n), colN = op(k.colN, s->column.n);
+    const double inv = d.inverse;
+    const double mx = op(k.m0, s->cov.m[0]) * inv, my = op(k.m1, s->cov.m[1]) * inv;
+    const double cxx = op(k.s00, s->cov.s[0][0]) * inv - mx * mx;
+    const double cxy = op(k.s01, s->cov.s[0][1]) * inv - mx * my;
+    const double cyx = op(k.s10, s->cov.s[1][0]) * inv - my * mx;
+    const double cyy = op(k.s11, s->cov.s[1][1]) * inv - my * my;
+    const double det = cxx * cyy - cxy * cyx;
+    const double mean = op(k.sum, s->column.sum) * inv;
+    const double raw = op(k.sumsq, s->column.sumsq) * inv - mean * mean;
+    const double floor = Add ? s->column.floor : k.floor;
+    const double variance = raw > floor ? raw : floor;  // within the bound of the exact kmMax: max is 1-Lipschitz
+    const double product = det * variance;  // a positive normal number when bounded
+    const bool bounded = n == d.size && colN == d.size && det >= d.detFloor && variance >= d.varianceFloor &&
+                         std::fabs(floor) < INFINITY && product < INFINITY;
+    return {bounded ? roughLog(product) : 0.0, bounded};
+}
+
+// One greedy pass; the path magnitudes are those of the paths in range (the
+// same for every pass of a frame: the pass moves bits, not sums).
+double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagnitudes& magnitudes) {
     const vorn::Logger& log = kmLogClustering();
     debugMembers(c, f, "Clustering before swap: ");
+    const int n = f->numInRange;
+    // With the debug log on, every move's exact improvement is logged: all are scored exactly.
+    const bool scoreAll = log.isEnabled(vorn::LogLevel::Debug) || n < 3 || n > kKMPathSlots || !std::isfinite(c->score) ||
+                          c->clusterCount[0] + c->clusterCount[1] != n;
+    double most[kKMPathSlots];  // a move's exact improvement is at most this (NaN: not bounded)
+    double surely = -INFINITY;  // the exact best improvement is at least this
+    // A move's estimated improvement is within this of its exact one.
+    const double error = 2.0 * (0.5 * kTotalError + kScoreSlack);
+    if (!scoreAll) {
+        const KMPathSlot* slot[kKMPathSlots];
+        for (int j = 0; j < n; ++j) slot[j] = inRangeSlot(c, f, j);
+        const double scale = 0.5 / n, score = c->score;
+        for (int from = 0; from < 2; ++from) {
+            const int to = 1 - from;
+            const Sums out = sumsOf(c->clusterCov[from], c->clusterColumn[from]), in = sumsOf(c->clusterCov[to], c->clusterColumn[to]);
+            const Direction leave = direction(c->clusterCov[from], c->clusterColumn[from], c->clusterCount[from] - 1, magnitudes);
+            const Direction join = direction(c->clusterCov[to], c->clusterColumn[to], c->clusterCount[to] + 1, magnitudes);
+            const double weightOut = leave.count, weightIn = join.count;
+            for (int j = 0; j < n; ++j) {
+                const KMPathSlot* s = slot[j];
+                if ((s->clusterBit ? 1 : 0) != from) continue;
+                const Estimate a = estimateTotal<false>(out, s, leave), b = estimateTotal<true>(in, s, join);
+                const double improvement = score - scale * (a.value * weightOut + b.value * weightIn);
+                if (a.bounded && b.bounded && std::fabs(improvement) < INFINITY) {
+                    most[j] = improvement + error;
+                    surely = kmMax(surely, improvement - error);
+                } else {
+                    most[j] = NAN;
+                }
+            }
+        }
+    }
     double best = 0.0;
     int bestIndex = -1;
-    for (int j = 0; j < f->numInRange; ++j) {
+    for (int j = 0; j < n; ++j) {
+        // Never better than 0, or than another move: not scored.
+        if (!scoreAll && (most[j] <= 0.0 || most[j] < surely)) continue;
         const double improvement = c->score - alg_SwapandScore(c, f, j);
         log.debug("swapping %d improves by %f\n", static_cast<int>(inRangeSlot(c, f, j)->index), improvement);
         if (improvement > best) best = improvement, bestIndex = j;
@@ -325,6 +544,12 @@ KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f
     alg_GMMClusterCovInitialization(c, f);
     debugMembers(c, f, "Clustering after swap: ");
     return best;
+}
+
+}  // namespace
+
+KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f) {
+    return greedySwap(c, f, pathMagnitudes(c, f));
 }
 
 KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassificationFrame* f, const KMPalmRejectionParams* p) {
@@ -340,13 +565,17 @@ KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassif
     } else if (n >= 3) {
         alg_GMMPathInitialization(c, f, p);
         alg_GMMClusterCovInitialization(c, f);
+        const PathMagnitudes magnitudes = pathMagnitudes(c, f);
         double improvement = 0.0;
         for (int pass = 0; pass < 5; ++pass) {
-            improvement = alg_GMMGreedySwap(c, f);
+            improvement = greedySwap(c, f, magnitudes);
             if (improvement <= 0.0) break;
         }
         debugMembers(c, f, "Clustering after done with swaps: \t\t(");
         kmLogClustering().debug("\n and max diff = %f\n", improvement);
+        // The cluster objects are already those of the final bits: the last
+        // move ended with an initialisation, and scoring a move restores them.
+        return;
     } else if (n == 1) {
         alg_PopulateAllPathGMMCovarianceObjects(c, f);
     }

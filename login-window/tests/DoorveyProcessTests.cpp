@@ -3,14 +3,23 @@
 #include "Foundation/testing/ChildProcess.h"
 #include "Foundation/testing/UnixSocketState.h"
 #include "Foundation/FileUtilities.h"
+#include "Foundation/JSON.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/TestRunLoop.h"
 #include "Lobby/LobbyKit.h"
 #include "OrvelleKit/OVKConstants.h"
+#include "OrvelleKit/OVKHelpers.h"
+#include "OrvelleKit/OVKIdentityConfiguration.h"
+#include "OrvelleKit/OVKKeychain.h"
+#include "OrvelleKit/OVKKeychainProvider.h"
+#include "OrvelleKit/OVKResourceServer.h"
+#include "DoorveyPhotoTestSupport.h"
 #include "DoorveyTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -209,7 +218,7 @@ TEST_F(DoorveyProcess, ChooseUserAnswersAsTheRosterSays) {
     // Without a password: the assigned student's screen is set, then success.
     auto [status, out] = run("lobbyctl", {"choose-user", "--student", "s1"});
     EXPECT_EQ(status, 0) << out;
-    EXPECT_TRUE(eventually([&] { return log("Doorvey").find("Showing DVYAssignedUserWelcomeViewController") != std::string::npos; }))
+    EXPECT_TRUE(eventually([&] { return log("Doorvey").find("Showing DVYAssignedStudentViewController") != std::string::npos; }))
         << log("Doorvey");
 
     // With a password: a student new to the device needs the account server,
@@ -280,9 +289,9 @@ TEST_F(DoorveyProcess, TheRosterFollowsARealPupild) {
     EXPECT_TRUE(eventually([&] { return !vorn::fileExists(rosterFile()); }, 20.0)) << log("Doorvey");
 }
 
-// pupild has no resource cache yet and answers every photo fetch with the
-// class framework's error 8: each roster user's fetch ends with it and
-// nothing lands in the photo store.
+// A profile without a resource identity: pupild answers every photo fetch
+// with the class framework's error 8, each roster user's fetch ends with it
+// and nothing lands in the photo store.
 TEST_F(DoorveyProcess, RosterPhotosAreAskedOfPupild) {
     entitleAll();
     auto profile = dvytest::rosterProfile();
@@ -312,6 +321,107 @@ TEST_F(DoorveyProcess, RosterPhotosAreAskedOfPupild) {
     ASSERT_TRUE(std::filesystem::is_directory(store));
     EXPECT_EQ((std::filesystem::status(store).permissions() & std::filesystem::perms::all), std::filesystem::perms::owner_all);
     EXPECT_TRUE(std::filesystem::is_empty(store));
+}
+
+// The roster's photos on a loopback HTTPS server that takes only the
+// profile's resource identity, trusted through pupild's anchors file.
+class DoorveyPhotos : public DoorveyProcess {
+protected:
+    std::shared_ptr<OVKResourceServer> https;
+    std::shared_ptr<OVKIdentity> student;
+    vorn::Data studentReference;
+
+    void SetUp() override {
+        DoorveyProcess::SetUp();
+        ::setenv("VORN_LOG_LEVEL", "debug", 1);  // a fetch that ends well is a debug line
+        vorn::VornRoot::setPath(root);
+        OVKKeychainProvider::sharedProvider().reset();
+        auto keychain = OVKKeychainProvider::sharedProvider().keychain();
+        ASSERT_TRUE(keychain);
+        auto server = *keychain->makeIdentityWithConfiguration(OVKIdentityConfiguration("localhost"));
+        student = *keychain->makeIdentityWithConfiguration(OVKIdentityConfiguration("member: photos"));
+        studentReference = *keychain->addIdentity(*student, OVKOrvelleKeychainGroupIdentifier);
+        const std::string anchors = root + "/system/Library/pupild/ResourceServerTrustAnchors.pem";
+        ASSERT_TRUE(vorn::createDirectory(root + "/system/Library/pupild"));
+        std::ofstream(anchors) << server->certificate()->pemRepresentation();
+        auto started = OVKResourceServer::start({server, {student->certificate()}, "127.0.0.1", 0});
+        ASSERT_TRUE(started) << started.error().description();
+        https = *started;
+    }
+    void TearDown() override {
+        if (https) https->stop();
+        DoorveyProcess::TearDown();
+        OVKKeychainProvider::sharedProvider().reset();
+        vorn::VornRoot::setPath({});
+    }
+    std::string photoURL(const std::string& identifier) const {
+        return "https://localhost:" + std::to_string(https->port()) + "/photos/" + identifier + ".png";
+    }
+    static std::size_t count(const std::string& text, const std::string& line) {
+        std::size_t n = 0;
+        for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    }
+};
+
+TEST_F(DoorveyPhotos, RosterPhotosLandSquaredInTheStoreAndReachTheAvatars) {
+    const std::map<std::string, QColor> colours = {{"s1", QColor(220, 20, 200)}, {"s2", QColor(20, 180, 60)}, {"t1", QColor(240, 160, 0)}};
+    auto profile = dvytest::rosterProfile();
+    vorn::Array users;
+    for (const auto& u : *profile.array(kOVKEDUUsersKey)) {
+        vorn::Dictionary d = *u.asDictionary();
+        const std::string identifier = d.string(kOVKEDUUserIdentifierKey).value_or("");
+        d.set(kOVKEDUUserImageURLKey, photoURL(identifier));
+        https->addData("/photos/" + identifier + ".png", dvytest::photoWithGreyBands(colours.at(identifier)));
+        users.emplace_back(std::move(d));
+    }
+    profile.set(kOVKEDUUsersKey, std::move(users));
+    profile.set(kOVKEDUResourcePayloadCertificatePersistentIDKey, studentReference);
+    entitleAll();
+    ASSERT_TRUE(vorn::writePropertyListFile(root + "/system/Library/StudentConfiguration.plist", vorn::Value(profile)));
+    start("pupild", "com.quorvin.pupild");
+    start("Doorvey");
+
+    const std::string store = root + "/system/Containers/systemgroup.com.quorvin.userimagecache/Library/Caches/ImageCache";
+    auto stored = [&](const std::string& identifier) {
+        std::string name = ovk_sha1Hash(photoURL(identifier));
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return store + "/" + name;
+    };
+    ASSERT_TRUE(eventually([&] { return count(log("Doorvey"), "Fetch image operation finished for user") >= 3; }, 30.0))
+        << log("Doorvey") << log("pupild");
+    EXPECT_EQ(log("Doorvey").find("with error"), std::string::npos) << log("Doorvey");
+    for (const auto& [identifier, colour] : colours) {
+        EXPECT_EQ(https->downloadsOfPath("/photos/" + identifier + ".png"), 1) << identifier;
+        QImage image(QString::fromStdString(stored(identifier)), "PNG");
+        ASSERT_FALSE(image.isNull()) << identifier << " is stored under the SHA-1 of its address";
+        EXPECT_EQ(image.size(), QSize(200, 200)) << identifier;
+        EXPECT_EQ(dvytest::pixelsOf(image, colour), 200 * 200) << identifier << ": the middle square, without the grey bands";
+        EXPECT_EQ(std::filesystem::status(stored(identifier)).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+    stop("Doorvey");
+
+    // A second launch finds the photos in its store and never asks pupild; the
+    // class's grid shows them in its avatars.
+    const std::string script = root + "/grid.script";
+    std::ofstream(script) << "wait 2\n"
+                             "tap Biology\n"
+                             "wait 1\n"
+                             "snap class-grid\n"
+                             "quit\n";
+    std::filesystem::resize_file(root + "/Doorvey.log", 0);
+    start("Doorvey", {}, {"--script", script, "--snapshot", root + "/snaps"});
+    EXPECT_EQ(waitForExit(running["Doorvey"], 60.0), 0) << log("Doorvey");
+    EXPECT_EQ(count(log("Doorvey"), "Fetch image operation finished for user"), 3u) << log("Doorvey");
+    EXPECT_EQ(count(log("pupild"), "Downloading "), 3u) << log("pupild");
+    EXPECT_EQ(log("pupild").find("Resource cache hit"), std::string::npos) << log("pupild");
+    QImage grid(QString::fromStdString(root + "/snaps/01-class-grid.png"), "PNG");
+    ASSERT_FALSE(grid.isNull());
+    for (const char* identifier : {"s1", "s2"})
+        EXPECT_GT(dvytest::pixelsOf(grid, colours.at(identifier)), 1000) << identifier << "'s photo is in the grid";
+    std::filesystem::create_directories(build + "/snapshots/tests/DoorveyPhotos");
+    std::filesystem::copy_file(root + "/snaps/01-class-grid.png", build + "/snapshots/tests/DoorveyPhotos/class-grid-photos.png",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST_F(DoorveyProcess, ARosterIsTakenOnlyFromTheDaemon) {
@@ -469,4 +579,37 @@ TEST_F(AccountSignIn, AStudentTypesANameAndPasswordIntoTheRunningWindow) {
     EXPECT_NE(log("usermanagerd").find("Switch recorded: "), std::string::npos) << log("usermanagerd");
     EXPECT_FALSE(anyFileHolds("correct horse")) << "a password never reaches a log or a file";
     EXPECT_FALSE(anyFileHolds("wrong horse"));
+}
+
+TEST_F(DoorveyProcess, TheTestModeNeedsAnInternalBuildAndTheArgumentTesting) {
+    entitleAll();
+    ::setenv("TestCase", "ClassScreenTest", 1);
+    ::setenv("ClassConfigurationInfo", vorn::JSON::encode(dvytest::rosterProfile()).c_str(), 1);
+    const std::string defaultsFile = root + "/system/Library/Preferences/com.quorvin.Doorvey.plist";
+    // One run of Doorvey until its roster fetch is answered; what it logged in that run.
+    auto runDoorvey = [&](std::vector<std::string> extra) {
+        const std::size_t from = log("Doorvey").size();
+        start("Doorvey", {}, std::move(extra));
+        EXPECT_TRUE(eventually([&] { return log("Doorvey").find("Response received from fetch configuration request", from) != std::string::npos; }))
+            << log("Doorvey");
+        loop.runUntil([] { return false; }, 0.3);
+        stop("Doorvey");
+        return log("Doorvey").substr(from);
+    };
+    const std::string kTestLine = "Setting up test environment for class view";
+    EXPECT_EQ(runDoorvey({"Testing"}).find(kTestLine), std::string::npos) << "a customer build";
+    EXPECT_EQ(read(defaultsFile).find("DVYLocalAuthOnly"), std::string::npos);
+
+    ASSERT_TRUE(vorn::createDirectory(root + "/system/Library/Preferences"));
+    ASSERT_TRUE(vorn::writePropertyListFile(root + "/system/Library/Preferences/com.quorvin.lobbyd.plist",
+                                            vorn::Value(vorn::Dictionary{{"InternalBuild", true}})));
+    EXPECT_EQ(runDoorvey({}).find(kTestLine), std::string::npos) << "no Testing argument";
+    EXPECT_EQ(read(defaultsFile).find("DVYLocalAuthOnly"), std::string::npos);
+
+    const std::string on = runDoorvey({"Testing"});
+    EXPECT_NE(on.find(kTestLine), std::string::npos) << on;
+    EXPECT_NE(on.find("Showing DVYClassTableViewController"), std::string::npos) << on;  // the environment's roster
+    EXPECT_NE(read(defaultsFile).find("DVYLocalAuthOnly"), std::string::npos);
+    ::unsetenv("TestCase");
+    ::unsetenv("ClassConfigurationInfo");
 }

@@ -5,8 +5,11 @@
 #include "DoorveyTestSupport.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/TestRunLoop.h"
+#include "Foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,6 +67,9 @@ public:
     void clearGroupAndGuestImageContact() override { note("clearContacts"); }
     void fetchAllPhotosForUsers(const std::vector<std::shared_ptr<LYUser>>& users) override {
         note("fetchPhotos " + std::to_string(users.size()));
+    }
+    void assignImagesRandomlyToUsers(const std::vector<std::shared_ptr<LYUser>>& users) override {
+        note("randomPhotos " + std::to_string(users.size()));
     }
 };
 
@@ -198,6 +204,63 @@ TEST_F(Launch, AWallpaperChangeClearsCachesAndReappliesTheStackAtOnce) {
     observer.wallpaperDidChange();
     EXPECT_EQ(services->calls, (std::vector<std::string>{"clearImageCaches", "clearContacts"}));
     EXPECT_FALSE(navigation.stack.empty());  // not deferrable: applied although updates are held
+}
+
+}  // namespace
+
+TEST_F(Launch, TheRandomPictureSwitchActsOnlyOnInternalBuilds) {
+    auto defaults = vorn::UserDefaults::make("com.quorvin.Doorvey", root.path + "/Preferences");
+    ASSERT_TRUE(defaults);
+    ASSERT_TRUE((*defaults)->setBool(true, "DVYAssignRandomImages"));
+    vorn::UserDefaults::setStandardUserDefaults(*defaults);
+    for (const bool internal : {false, true}) {
+        services = std::make_shared<RecordingServices>();
+        services->internal = internal;
+        launch();
+        const auto& calls = services->calls;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "randomPhotos 0"), internal ? 1 : 0) << internal;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "fetchPhotos 0"), internal ? 0 : 1) << internal;
+    }
+    vorn::UserDefaults::setStandardUserDefaults(nullptr);
+}
+
+namespace {
+
+TEST_F(Launch, TheUserSwitchTestCallsReachTheWindowsPresentersWithoutTheLockHeld) {
+    services->internal = true;
+    launch();
+    std::vector<std::string> shown;
+    AppDelegate::TestPresenters presenters;
+    presenters.presentDoneScreen = [&] { shown.push_back("done"); };
+    presenters.showOngoingIndicator = [&](std::function<void()> cancel) {
+        shown.push_back("show");
+        cancel();  // a cancel reaches the connection, which takes the delegate's lock
+    };
+    presenters.hideOngoingIndicator = [&] {
+        shown.push_back("hide");
+        (void)delegate->testIndicators();  // takes the lock too
+    };
+    delegate->setTestPresenters(presenters);
+    int cancels = 0;
+    delegate->presentUserSwitchTestOngoingIndicatorWithCancelAction([&] {
+        ++cancels;
+        (void)delegate->connectionToLobbyD();
+    });
+    delegate->hideUserSwitchTestOngoingIndicator();
+    delegate->presentUserSwitchTestDonePopup();
+    loop.runUntilIdle();
+    EXPECT_EQ(shown, (std::vector<std::string>{"show", "hide", "done"}));
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(delegate->testIndicators().ongoingIndicatorShown);
+}
+
+TEST_F(Launch, TheFastRelaunchSetsTheWindowUpAgainButObservesTheRosterOnce) {
+    launch();
+    SlowNavigation second;
+    delegate->reinitializeLoginWindow(&second);
+    loop.runUntilIdle();
+    EXPECT_EQ(std::count(services->calls.begin(), services->calls.end(), "configurationObserver"), 1);
+    EXPECT_EQ(DVYUIUpdateSupport::sharedInstance().navigationHost(), &second);
 }
 
 }  // namespace

@@ -149,11 +149,13 @@ public:
     std::shared_ptr<FakeResponder> responder = std::make_shared<FakeResponder>();
     int presented = 0, cancelled = 0;
     std::function<void()> canceledAction;
+    EnteredAction enteredAction;  // kept, so a test can type a password again
     void presentPasscodeViewControllerForUser(const vorn::UMUser&, std::function<void()> didAppear, std::function<void()> canceled,
                                               EnteredAction entered) override {
         ++presented;
         didAppear();
         canceledAction = canceled;
+        enteredAction = entered;
         if (answer == Answer::Enter) entered(vorn::SecretData::fromString(password), responder);
         if (answer == Answer::Cancel) canceled();
     }

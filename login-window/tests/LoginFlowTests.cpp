@@ -321,6 +321,31 @@ TEST_F(LoginFlow, FailuresReachThePasswordScreensResponder) {
     }
 }
 
+// The password screen stays after a wrong password and hands its keypad back: the next
+// password it takes goes on with the same login, from authentication to the switch.
+TEST_F(LoginFlow, APasswordTypedAgainAfterAWrongOneLogsTheUserIn) {
+    screen->answer = FakePasswordScreen::Answer::Hold;
+    services->authError = accountError(vorn::kAccountErrorIncorrectCredentials);
+    controller->startLoginFlowForUser(vorn::UMUser(0, "alice", "Alice"), "s1");
+    loop.runUntilIdle();
+    ASSERT_TRUE(screen->enteredAction);
+    screen->enteredAction(vorn::SecretData::fromString("wrong"), screen->responder);
+    loop.runUntilIdle();
+    EXPECT_EQ(screen->responder->messages.size(), 1u) << "the failure reached the screen";
+    EXPECT_EQ(services->authPassword, "wrong");
+    EXPECT_EQ(std::count(services->calls.begin(), services->calls.end(), "switch"), 0);
+
+    services->authError.reset();
+    log.clear();
+    screen->enteredAction(vorn::SecretData::fromString("right"), screen->responder);
+    loop.runUntilIdle();
+    EXPECT_EQ(services->authPassword, "right");
+    EXPECT_EQ(std::count(services->calls.begin(), services->calls.end(), "switch"), 1);
+    EXPECT_EQ(outcome(), "ok");
+    EXPECT_EQ(screen->presented, 1) << "no second password screen";
+    EXPECT_FALSE(services->interactionHeld) << "the interaction reason of the first try was given back";
+}
+
 TEST_F(LoginFlow, ErrorTextsAndAccountNames) {
     auto text = [this](std::int64_t code) { return controller->errorMessageForError(LYError::errorWithCode(code)).value_or("(none)"); };
     EXPECT_EQ(text(15), "USER_LIMIT_REACHED_VESSA");

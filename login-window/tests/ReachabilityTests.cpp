@@ -1,7 +1,12 @@
 // The reachability status from flags, and blocks waiting for the network on
-// the observer queue, against a source whose flags the test sets.
+// the observer queue, against a source whose flags the test sets; the login
+// flow's reachability.
+#include "DVYLoginFlowServices_Vorn.h"
 #include "DVYReachability.h"
+#include "DoorveyTestSupport.h"
 #include "Foundation/TestRunLoop.h"
+#include "Foundation/UserDefaults.h"
+#include "Network/ScriptedReachabilitySource.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +122,26 @@ TEST_F(Reachability, AnInstanceStopsObservingWhenItGoes) {
     loop.runUntilIdle();
     EXPECT_TRUE(source->observers.empty());
     source->change(0x2);  // nothing left to call
+}
+
+}  // namespace
+
+namespace {
+
+// The login flow's answer (the offline texts, the first step's time-out)
+// follows the internet's status; here the scripted flags the setting selects.
+TEST(LoginFlowReachability, TheLoginFlowFollowsTheInternetsStatus) {
+    vorn::TestRunLoop loop;
+    dvytest::TemporaryRoot root;
+    auto network = vorn::UserDefaults::makeForSystem("com.quorvin.network");
+    ASSERT_TRUE(network);
+    ASSERT_TRUE((*network)->setObject(vorn::Value("scripted"), "ReachabilitySource"));
+    DVYLoginFlowServices_Vorn services;
+    const std::pair<std::uint32_t, bool> cases[] = {{0, false}, {0x2, true}, {0x2 | 0x4, false}, {0x2 | 0x40000, true}};
+    for (const auto& [flags, reachable] : cases) {
+        ASSERT_TRUE(vorn::network::ScriptedReachabilitySource::setFlags(flags));
+        EXPECT_EQ(services.isInternetReachable(), reachable) << flags;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "DVYClassTableViewCell.h"
 
 #include "DVYContactCache.h"
+#include "DVYImageAssets.h"
+#include "DVYImageCache.h"
+#include "DVYLog.h"
 #include "DVYMonogrammerSupport.h"
 #include "DVYLocalizedString.h"
 #include "DVYStyle.h"
 #include "DVYUIStyle.h"
+#include "UI/ImageView.h"
 
 using namespace vorn::ui;
 
@@ -51,9 +55,16 @@ DVYClassTableViewCell::DVYClassTableViewCell(TableViewCellStyle style, std::stri
     separatorView_->setHidden(true);
     contentView()->addSubview(separatorView_);
     textLabel()->setFont(Font::preferredFont(TextStyle::Body));
-    avatarView_ = std::make_shared<vorn::contacts::ContactAvatarView>(Rect(0, 0, kAvatarDiameter, kAvatarDiameter));
+    avatarView_ = DVYUserAvatarView::avatarViewWithFrame(Rect(0, 0, kAvatarDiameter, kAvatarDiameter));
+    avatarView_->setMonogramDiameter(kAvatarDiameter);
     contentView()->addSubview(avatarView_);
-    setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+    // The window's own chevron in the style's colour, not the toolkit's disclosure mark.
+    auto chevron = std::make_shared<ImageView>();
+    chevron->setFrame(Rect(0, 0, 15, 15));
+    chevron->setContentMode(ContentMode::ScaleAspectFit);
+    if (auto image = DVYImageAssets::imageNamed("Chevron"))
+        chevron->setImage(DVYImageCache::sharedInstance().tintedImageFromImage(*image, DVYUIColor(DVYStyle::sharedStyle().chevronColor())));
+    setAccessoryView(chevron);
 }
 
 void DVYClassTableViewCell::setSeparatorViewHidden(bool hidden) {
@@ -66,9 +77,24 @@ void DVYClassTableViewCell::setClassInfo(std::shared_ptr<const LYClass> classInf
     if (classInfo == classInfo_) return;
     classInfo_ = std::move(classInfo);
     instructorByIdentifier_ = instructorsInClass(classInfo_.get());
-    contactByIdentifier_ = contactsForInstructors(instructorByIdentifier_);
-    updateImage();
+    setContactByIdentifier(contactsForInstructors(instructorByIdentifier_));
     updateName();
+}
+
+void DVYClassTableViewCell::setContactByIdentifier(ContactMap contacts) {
+    contactByIdentifier_ = std::move(contacts);
+    std::vector<std::shared_ptr<vorn::contacts::Contact>> watched;
+    for (const auto& [key, contact] : contactByIdentifier_) watched.push_back(contact);
+    std::weak_ptr<View> weak = weak_from_this();
+    imageObservation_.observe(watched, [weak] {
+        auto cell = std::static_pointer_cast<DVYClassTableViewCell>(weak.lock());
+        if (!cell) return;
+        DVYLog(DVYLogCategory::UIBehavior)
+            .debug("Class Table View: %{private}@ one or multiple contact images has changed.",
+                   cell->classInfo_ ? cell->classInfo_->className() : std::string());
+        cell->updateImage();
+    });
+    updateImage();
 }
 
 void DVYClassTableViewCell::updateName() {

@@ -6,10 +6,11 @@
 //   cell->setClassInfo(cls);            // the same object again changes nothing
 //   cell->setSeparatorViewHidden(last);
 //
-// Main thread only.
+// The avatar is drawn again when one of its pictures arrives. Main thread only.
 #pragma once
 
-#include "Contacts/ContactAvatarViewController.h"
+#include "DVYContactImageObservation.h"
+#include "DVYUserAvatarView.h"
 #include "Lobby/LYClass.h"
 #include "UI/TableViewCell.h"
 
@@ -27,7 +28,7 @@ public:
     using ContactMap = std::map<std::string, std::shared_ptr<vorn::contacts::Contact>>;
     const ContactMap& contactByIdentifier() const { return contactByIdentifier_; }
     const std::map<std::string, std::shared_ptr<LYUser>>& instructorByIdentifier() const { return instructorByIdentifier_; }
-    vorn::contacts::ContactAvatarView& avatarView() const { return *avatarView_; }
+    DVYUserAvatarView& avatarView() const { return *avatarView_; }
     const vorn::ui::View& separatorView() const { return *separatorView_; }
     // How often the pictures were rebuilt.
     int pictureUpdates() const { return pictureUpdates_; }
@@ -35,6 +36,7 @@ public:
     void layoutSubviews() override;
 
 private:
+    void setContactByIdentifier(ContactMap contacts);
     void updateName();
     void updateImage();
 
@@ -43,6 +45,7 @@ private:
     std::shared_ptr<vorn::ui::View> separatorView_;
     ContactMap contactByIdentifier_;
     std::map<std::string, std::shared_ptr<LYUser>> instructorByIdentifier_;
-    std::shared_ptr<vorn::contacts::ContactAvatarView> avatarView_;
+    std::shared_ptr<DVYUserAvatarView> avatarView_;
+    DVYContactImageObservation imageObservation_;
     int pictureUpdates_ = 0;
 };

@@ -13,8 +13,11 @@
 #include "DVYTemporarySessionSupport.h"
 #include "DVYUIStyle.h"
 #include "DVYUIUpdateSupport.h"
+#include "DVYUserInfoViewController.h"
 #include "DVYUserLoginPasswordViewController.h"
 #include "DVYUserTableViewCell.h"
+#include "Lobby/LYPlatformSupport.h"
+#include "UI/Animation.h"
 #include "UI/Label.h"
 #include "UI/NavigationController.h"
 
@@ -201,8 +204,29 @@ void DVYClassTableViewController::viewDidLoad() {
     static_cast<DVYClassTableView&>(*table).onScroll = [weak] {
         if (auto screen = weak.lock()) screen->scrollViewDidScroll();
     };
+    if (LYPlatformSupport::isInternalBuild()) {
+        longPress_ = std::make_shared<LongPressGestureRecognizer>([weak](GestureRecognizer& press) {
+            if (auto screen = weak.lock()) screen->handleLongPress(press);
+        });
+        DVYIgnoreTapsOfLongPress(*table, longPress_);
+        table->addGestureRecognizer(longPress_);
+    }
+    privacyView_ = DVYPrivacyView::defaultPrivacyView();
+    view()->addSubview(privacyView_);
     view()->addSubview(table);
     table->reloadData();
+}
+
+void DVYClassTableViewController::handleLongPress(GestureRecognizer& press) {
+    if (press.state() != GestureState::Ended || !tableView_) return;
+    auto indexPath = tableView_->indexPathForRowAtPoint(press.locationInView(tableView_.get()));
+    if (!indexPath) {
+        DVYLog(DVYLogCategory::UIBehavior).debug("Couldn't find index path for long pressed cell");
+        return;
+    }
+    // Only a recent user has a user to show.
+    if (indexPath->section != 0 || recentSectionCount() != 1 || std::size_t(indexPath->row) >= recentUsers_->size()) return;
+    DVYUserInfoController::sharedController().presentUserInfoForUser((*recentUsers_)[std::size_t(indexPath->row)]);
 }
 
 void DVYClassTableViewController::viewWillAppear(bool animated) {
@@ -221,9 +245,12 @@ void DVYClassTableViewController::viewDidLayoutSubviews() {
     table->setTableHeaderView(headerView_);
     table->setFrame(Rect((bounds.size.width - width) / 2, top, width, std::max(0.0, bounds.size.height - top - style.bottomInset())));
     table->layoutSubviews();
+    privacyView_->setFrame(DVYPrivacyView::bottomCenterFrameForPrivacyView(*privacyView_, *view()));
     const double headerY = table->frame().origin.y + headerView_->frame().origin.y - table->contentOffset().y;
     if (headerY >= std::trunc(table->frame().origin.y)) headerView_->setAlpha(1);
-    for (auto& cell : table->visibleCells()) cell->setAlpha(1);
+    // A row still fading in or out of a section change keeps its fade.
+    for (auto& cell : table->visibleCells())
+        if (!Animator::isAnimating(*cell)) cell->setAlpha(1);
     updateScrolling();
     DVYMajorViewController::viewDidLayoutSubviews();
 }
@@ -392,11 +419,18 @@ void DVYClassTableViewController::reloadRecentUsersIfNeeded() {
     setRecentUsers(computeRecentUsers());
     auto& table = tableView();
     lastRecentUsersChange_.clear();
+    // Each change runs in its own update pair, fading.
+    auto change = [&table](void (TableView::*apply)(const std::set<int>&, TableViewRowAnimation)) {
+        table->beginUpdates();
+        ((*table).*apply)({0}, TableViewRowAnimation::Fade);
+        table->endUpdates();
+    };
     if (haveRecentUsersSection_) {
         DVYLog().notice("About to update Recent Users Section");
         if (recentSectionCount() == 1) {
             DVYLog().notice("Reload Recent Users Section");
             lastRecentUsersChange_ = "reload";
+            change(&TableView::reloadSections);
         } else {
             haveRecentUsersSection_ = false;
             if (!DVYRosterhub::sharedInstance().hasStudents()) {
@@ -408,15 +442,14 @@ void DVYClassTableViewController::reloadRecentUsersIfNeeded() {
             }
             DVYLog().notice("Delete Recent Users Section");
             lastRecentUsersChange_ = "delete";
+            change(&TableView::deleteSections);
         }
     } else if (recentSectionCount() == 1) {
         DVYLog().notice("About to insert Recent Users Section");
         lastRecentUsersChange_ = "insert";
+        change(&TableView::insertSections);
         haveRecentUsersSection_ = true;
     }
-    // The toolkit's table applies a section change as one reload between the update pair.
-    table->beginUpdates();
-    table->endUpdates();
     updateScrolling();
 }
 

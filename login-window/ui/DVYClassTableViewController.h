@@ -10,16 +10,19 @@
 //
 // Group titles sort case-insensitively, classes by the localized standard
 // comparison of their names. Rows fade out at the table's edges while it
-// scrolls. Main thread only.
+// scrolls. The privacy footer stands at the bottom; on internal builds a long
+// press on a recent user opens that user's info pane. Main thread only.
 #pragma once
 
 #include "DVYAuthenticationController.h"
 #include "DVYMajorViewController.h"
 #include "DVYPaneHeaderView.h"
+#include "DVYPrivacyView.h"
 #include "DVYSetupController.h"
 #include "Foundation/Observable.h"
 #include "Lobby/LYClass.h"
 #include "Quendle/QNDCollectionController.h"
+#include "UI/GestureRecognizer.h"
 #include "UI/TableView.h"
 
 #include <map>
@@ -89,6 +92,9 @@ public:
 
     const std::shared_ptr<vorn::ui::TableView>& tableView();
     const std::shared_ptr<DVYPaneHeaderView>& headerView() const { return headerView_; }
+    const std::shared_ptr<DVYPrivacyView>& privacyView() const { return privacyView_; }
+    // On internal builds only: the long press on the table.
+    const std::shared_ptr<vorn::ui::LongPressGestureRecognizer>& longPressRecognizer() const { return longPress_; }
     // The section header's band and label frames for a table width.
     static std::pair<vorn::ui::Rect, vorn::ui::Rect> sectionHeaderFrames(double tableWidth, double headerHeight, double labelWidth,
                                                                          bool rightToLeft);
@@ -102,6 +108,7 @@ private:
     DVYClassCollectionController* controllerForSection(int section) const;
     std::optional<LYUserArray> computeRecentUsers() const;
     void reloadRecentUsersIfNeeded();
+    void handleLongPress(vorn::ui::GestureRecognizer& press);
     void updateScrolling();
     double headerHeight();
 
@@ -111,6 +118,8 @@ private:
     std::vector<std::string> sectionTitles_;
     std::optional<LYUserArray> recentUsers_;
     std::shared_ptr<DVYPaneHeaderView> headerView_;
+    std::shared_ptr<DVYPrivacyView> privacyView_;
+    std::shared_ptr<vorn::ui::LongPressGestureRecognizer> longPress_;
     std::map<std::string, std::shared_ptr<DVYClassCollectionController>> collectionControllerDictionary_;
     std::map<std::string, std::shared_ptr<vorn::Observable<LYClassArray>>> groupContents_;
     std::weak_ptr<DVYUserTableViewCell> progressView_;

@@ -1,5 +1,6 @@
 #include "DVYMajorViewController.h"
 
+#include "DVYAnonymousViewController.h"
 #include "DVYUIStyle.h"
 #include "DVYUIUpdateSupport.h"
 #include "UI/Image.h"
@@ -17,11 +18,6 @@ const char* glyphFor(std::int64_t imageType) {
     if (name == "Cancel") return "xmark";
     return nullptr;
 }
-
-class DVYAnonymousViewController final : public DVYMajorViewController {
-public:
-    DVYAnonymousViewController() : DVYMajorViewController("DVYAnonymousViewController") {}
-};
 
 }  // namespace
 

@@ -15,13 +15,24 @@ using namespace vorn::ui;
 namespace {
 
 // The runs laid out in a document `width` wide (no width: unwrapped).
-void fill(QTextDocument& document, const DVYAttributedText& runs, std::optional<double> width) {
+// Runs without a colour take `color` when one is given.
+void fill(QTextDocument& document, const DVYAttributedText& runs, std::optional<double> width, bool centered,
+          std::optional<QColor> color = std::nullopt, const TraitCollection& traits = {}) {
     document.setDocumentMargin(0);
     if (width) document.setTextWidth(*width);
     QTextCursor cursor(&document);
+    if (centered) {
+        QTextBlockFormat block;
+        block.setAlignment(Qt::AlignHCenter);
+        cursor.setBlockFormat(block);
+    }
     for (const auto& run : runs) {
         QTextCharFormat format;
-        format.setFont(Font(run.pointSize, run.bold ? FontWeight::Bold : FontWeight::Regular).toQFont());
+        QFont font = Font(run.pointSize, run.bold ? FontWeight::Bold : FontWeight::Regular).toQFont();
+        font.setItalic(run.italic);
+        format.setFont(font);
+        if (run.color) format.setForeground(run.color->toQColor(traits));
+        else if (color) format.setForeground(*color);
         cursor.insertText(QString::fromStdString(run.text), format);
     }
 }
@@ -47,7 +58,7 @@ void DVYAttributedTextView::setAttributedText(DVYAttributedText text) {
 
 Size DVYAttributedTextView::sizeThatFits(Size size) const {
     QTextDocument document;
-    fill(document, text_, size.width > 0 ? std::optional<double>(size.width) : std::nullopt);
+    fill(document, text_, size.width > 0 ? std::optional<double>(size.width) : std::nullopt, centered_);
     const QSizeF fitted = document.size();
     return {std::ceil(fitted.width()), std::ceil(fitted.height())};
 }
@@ -55,12 +66,7 @@ Size DVYAttributedTextView::sizeThatFits(Size size) const {
 void DVYAttributedTextView::draw(QPainter& painter) {
     QTextDocument document;
     document.setDefaultStyleSheet({});
-    fill(document, text_, bounds().width());
-    QTextCursor all(&document);
-    all.select(QTextCursor::Document);
-    QTextCharFormat colour;
-    colour.setForeground(color_.toQColor(traitCollection()));
-    all.mergeCharFormat(colour);
+    fill(document, text_, bounds().width(), centered_, color_.toQColor(traitCollection()), traitCollection());
     document.drawContents(&painter);
 }
 

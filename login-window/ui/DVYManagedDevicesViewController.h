@@ -17,11 +17,13 @@
 #include <string>
 #include <vector>
 
-// A run of text: regular or bold, at a font size, in the label colour.
+// A run of text: regular or bold (or italic), at a font size, in its colour or the view's.
 struct DVYTextRun {
     std::string text;
     bool bold = false;
     double pointSize = 12;
+    bool italic = false;
+    std::optional<vorn::ui::Color> color = std::nullopt;
     friend bool operator==(const DVYTextRun&, const DVYTextRun&) = default;
 };
 using DVYAttributedText = std::vector<DVYTextRun>;
@@ -35,6 +37,7 @@ public:
     const DVYAttributedText& attributedText() const { return text_; }
     void setFont(const vorn::ui::Font& font) { font_ = font; setNeedsDisplay(); }
     void setTextColor(const vorn::ui::Color& color) { color_ = color; setNeedsDisplay(); }
+    void setCentered(bool centered) { centered_ = centered; setNeedsDisplay(); }
     std::string visibleText() const override { return DVYPlainText(text_); }
     vorn::ui::Size sizeThatFits(vorn::ui::Size size) const override;
     void draw(QPainter& painter) override;
@@ -44,6 +47,7 @@ private:
     bool plain_ = true;
     vorn::ui::Font font_ = vorn::ui::Font::systemFont(18);
     vorn::ui::Color color_ = vorn::ui::Color::label();
+    bool centered_ = false;
 };
 
 class DVYManagedDevicesView final : public vorn::ui::View {

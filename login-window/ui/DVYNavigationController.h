@@ -17,7 +17,7 @@ class DVYNavigationController : public vorn::ui::NavigationController, public DV
 public:
     static std::shared_ptr<DVYNavigationController> make();
     void viewDidLoad() override;
-    bool canShowWhileLocked() const { return true; }
+    bool canShowWhileLocked() const override { return true; }
 
     // DVYNavigationHost
     void setViewControllers(const DVYScreenStack& stack, bool animated) override;

@@ -1,5 +1,6 @@
 #include "DVYPopUpScreens.h"
 
+#include "DVYPerformanceTestHintViewController.h"
 #include "DVYManagedDevicesViewController.h"
 #include "DVYPopUpController.h"
 #include "DVYPrivacyView.h"
@@ -14,5 +15,8 @@ void DVYInstallPopUpScreens() {
         auto screen = std::make_shared<DVYUserInfoViewController>();
         screen->setUser(user);
         return screen;
+    });
+    popUps.setScreenFactory(3, [](const std::shared_ptr<LYUser>&) -> std::shared_ptr<vorn::ui::ViewController> {
+        return std::make_shared<DVYPerformanceTestHintViewController>();
     });
 }

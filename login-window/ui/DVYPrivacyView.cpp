@@ -5,6 +5,7 @@
 #include "DVYPrivacyController.h"
 #include "DVYPrivacyStyle.h"
 #include "DVYRosterhub.h"
+#include "KIP/SystemNotificationCenter.h"
 #include "ManagedConfiguration/MCProfileConnection.h"
 
 #include <algorithm>
@@ -74,19 +75,33 @@ DVYPrivacyView::DVYPrivacyView(Rect frame, bool dynamicHeight) : View(frame), dy
     updateFooterText();
 }
 
-DVYPrivacyView::~DVYPrivacyView() { vorn::NotificationCenter::defaultCenter().removeObserver(profileListObserver_); }
+DVYPrivacyView::~DVYPrivacyView() {
+    vorn::NotificationCenter::defaultCenter().removeObserver(profileListObserver_);
+    if (systemProfileListObserver_ != vorn::SystemNotificationCenter::kInvalidToken)
+        (void)vorn::SystemNotificationCenter::shared().cancel(systemProfileListObserver_);
+}
 
+// This process's own changes come in-process; another process's (a restriction
+// client's) system-wide. Both are handled on the main queue.
 void DVYPrivacyView::observeProfileListChanges() {
     std::weak_ptr<DVYPrivacyView> weak = std::static_pointer_cast<DVYPrivacyView>(shared_from_this());
     profileListObserver_ = vorn::NotificationCenter::defaultCenter().addObserver(
-        MCProfileListChangedNotification, nullptr, [weak](const vorn::Notification& notification) {
-            auto view = weak.lock();
-            if (!view) return;
-            DVYLog(DVYLogCategory::UIBehavior).notice("Received profile list changed notification: %@", notification.name);
-            view->updateFooterText();
-            if (view->dynamicHeightEnabled_)
-                if (auto parent = view->superview()) parent->setNeedsLayout();
-        });
+        MCProfileListChangedNotification, nullptr,
+        [weak](const vorn::Notification& notification) { profileListDidChange(weak, notification.name); });
+    auto token = vorn::SystemNotificationCenter::shared().registerObserver(
+        KWProfileListChangedNotification, nullptr,
+        [weak](const vorn::SystemNotification& notification) { profileListDidChange(weak, notification.name); });
+    if (token) systemProfileListObserver_ = *token;
+    else DVYLog(DVYLogCategory::UIBehavior).error("Cannot observe %{public}s: %@", KWProfileListChangedNotification, token.error());
+}
+
+void DVYPrivacyView::profileListDidChange(const std::weak_ptr<DVYPrivacyView>& weak, const std::string& name) {
+    auto view = weak.lock();
+    if (!view) return;
+    DVYLog(DVYLogCategory::UIBehavior).notice("Received profile list changed notification: %@", name);
+    view->updateFooterText();
+    if (view->dynamicHeightEnabled_)
+        if (auto parent = view->superview()) parent->setNeedsLayout();
 }
 
 std::shared_ptr<Label> DVYPrivacyView::makeNoteLabel() const {

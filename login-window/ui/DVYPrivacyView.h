@@ -1,7 +1,8 @@
 // The privacy footer of the sign-in, user-grid and class-table screens (and,
 // following its height, of the welcome view): whose device this is, a
 // learn-more button, and the found-device note and asset tag the managed
-// configuration sets. It follows every profile-list change while it lives.
+// configuration sets. It follows every profile-list change while it lives:
+// this process's (in-process) and every other's (system-wide).
 //
 //   auto footer = DVYPrivacyView::defaultPrivacyView();   // its delegate: DVYPrivacyController
 //   container->addSubview(footer);
@@ -66,6 +67,7 @@ public:
 
 private:
     void observeProfileListChanges();
+    static void profileListDidChange(const std::weak_ptr<DVYPrivacyView>& weak, const std::string& name);
     void updateFooterText();
     std::shared_ptr<vorn::ui::Label> makeNoteLabel() const;
     void setNoteText(std::optional<std::string>& stored, std::shared_ptr<vorn::ui::Label>& label, const std::optional<std::string>& text);
@@ -77,4 +79,5 @@ private:
     std::shared_ptr<vorn::ui::Button> button_;
     std::shared_ptr<vorn::ui::StackView> privacyLine_, allContent_;
     vorn::NotificationCenter::ObserverToken profileListObserver_;
+    std::int32_t systemProfileListObserver_ = -1;
 };

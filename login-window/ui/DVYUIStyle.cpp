@@ -30,6 +30,10 @@ void DVYApplyThemeToTitleLabel(const DVYStyle& style, Label& label) {
     label.setAdjustsFontSizeToFitWidth(true);
 }
 
+Color DVYStandInWallpaperColor(const DVYStyle& style) {
+    return style.wallpaperLegibilitySettings().style == 2 ? Color::rgb(0.10, 0.13, 0.22) : Color::rgb(0.80, 0.86, 0.92);
+}
+
 void DVYInstallFontMetrics() {
     DVYStyle::setFontMetricsProvider([](double pointSize, DVYFont::Weight weight) {
         DVYFont font{pointSize, weight, 0, 0};

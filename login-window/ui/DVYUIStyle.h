@@ -13,6 +13,9 @@ vorn::ui::Color DVYUIColor(const DVYColor& color);
 void DVYApplyThemeToLabel(const DVYStyle& style, vorn::ui::Label& label);
 // That, with headerTitleFont, centred; one line that shrinks to fit.
 void DVYApplyThemeToTitleLabel(const DVYStyle& style, vorn::ui::Label& label);
+// With no wallpaper drawn behind the window on this platform, a plain colour
+// of the style's wallpaper legibility stands in for it (dark for style 2).
+vorn::ui::Color DVYStandInWallpaperColor(const DVYStyle& style);
 // Font metrics from the toolkit's fonts, for DVYStyle's insets.
 void DVYInstallFontMetrics();
 // Whether the first of the process's languages is written right to left.

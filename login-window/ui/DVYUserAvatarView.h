@@ -33,10 +33,11 @@ public:
     double imageViewAlpha() const { return imageViewAlpha_; }
     virtual void setImageViewAlpha(double alpha) { imageViewAlpha_ = alpha; }
     vorn::ui::Size sizeThatFits(vorn::ui::Size size) const override;
+    // Draws the contacts again (a photo arrived).
+    virtual void updateMonogram() {}
 
 protected:
     explicit DVYUserAvatarView(vorn::ui::Rect frame);
-    virtual void updateMonogram() {}
     bool diameterSet_ = false;
 
 private:

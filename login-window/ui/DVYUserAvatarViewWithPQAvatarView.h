@@ -13,8 +13,6 @@ public:
     const std::shared_ptr<vorn::contacts::ContactAvatarViewController>& avatarViewController() const { return avatarViewController_; }
     void setImageViewAlpha(double alpha) override;
     void layoutSubviews() override;
-
-protected:
     void updateMonogram() override;
 
 private:

@@ -39,6 +39,7 @@ bool DVYUserAvatarViewWithPQMonogrammer::isDistortedImage(const Image& image, do
 
 void DVYUserAvatarViewWithPQMonogrammer::updateMonogram() {
     const double d = monogramDiameter();
+    const std::uint64_t generation = ++generation_;  // any rendering still under way is out of date
     if (contacts().empty() || !(d > 0)) return;
     auto renderer = DVYMonogrammerSupport::monogramWithStyle(int(DVYStyle::sharedStyle().avatarStyle()), d);
     if (!renderer) return;
@@ -50,7 +51,7 @@ void DVYUserAvatarViewWithPQMonogrammer::updateMonogram() {
             imageView_->setImage(*cached);
         } else {
             imageView_->setImage(renderer->silhouetteMonogram());
-            mOperationQueue_.addOperation([self, renderer = *renderer, contact = contact->copy(), original = contact, d] {
+            mOperationQueue_.addOperation([self, renderer = *renderer, contact = contact->copy(), original = contact, d, generation] {
                 bool isContactImage = false;
                 Image image = renderer.monogramForContact(*contact, isContactImage);
                 if (image.isNull()) return;
@@ -60,22 +61,22 @@ void DVYUserAvatarViewWithPQMonogrammer::updateMonogram() {
                     image = renderer.monogramForContact(*contact, isContactImage);
                 }
                 DVYImageCache::sharedInstance().cacheImage(image, original, d, isContactImage ? 0 : 1);
-                vorn::DispatchQueue::main().async([self, image] {
-                    self->imageView_->setImage(image);
-                    self->setNeedsLayout();
-                });
+                vorn::DispatchQueue::main().async([self, image, generation] { self->showRendering(generation, image); });
             });
         }
     } else {
         std::vector<std::shared_ptr<vorn::contacts::Contact>> snapshot;
         for (const auto& c : contacts()) snapshot.push_back(c->copy());
-        mOperationQueue_.addOperation([self, renderer = *renderer, snapshot] {
+        mOperationQueue_.addOperation([self, renderer = *renderer, snapshot, generation] {
             Image image = renderer.monogramForContacts(snapshot);
-            vorn::DispatchQueue::main().async([self, image] {
-                self->imageView_->setImage(image);
-                self->setNeedsLayout();
-            });
+            vorn::DispatchQueue::main().async([self, image, generation] { self->showRendering(generation, image); });
         });
     }
+    setNeedsLayout();
+}
+
+void DVYUserAvatarViewWithPQMonogrammer::showRendering(std::uint64_t generation, const Image& image) {
+    if (generation != generation_) return;  // asked for other contacts since
+    imageView_->setImage(image);
     setNeedsLayout();
 }

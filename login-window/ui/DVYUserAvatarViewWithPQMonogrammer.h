@@ -1,6 +1,8 @@
 // The avatar of the other locales: monograms rendered on a background
 // queue and kept in DVYImageCache per contact and diameter; a cached image
-// shows at once, else the silhouette until the rendering arrives.
+// shows at once, else the silhouette until the rendering arrives. Only the
+// rendering of the latest contacts is shown: a reused view never shows the
+// late picture of the contacts it showed before.
 // Main thread; renderings keep the view alive until they end.
 #pragma once
 
@@ -24,6 +26,9 @@ protected:
     void updateMonogram() override;
 
 private:
+    void showRendering(std::uint64_t generation, const vorn::ui::Image& image);
+
     std::shared_ptr<vorn::ui::ImageView> imageView_;
     vorn::OperationQueue mOperationQueue_;
+    std::uint64_t generation_ = 0;  // counts the drawings asked for
 };

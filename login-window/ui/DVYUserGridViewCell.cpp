@@ -48,7 +48,7 @@ DVYUserGridViewCell::DVYUserGridViewCell(std::string reuseIdentifier) : Collecti
     nameLabel_->setFont(DVYUIFont(DVYCollectionViewStyle::sharedStyle().avatarNameFont()));
     nameLabel_->setAdjustsFontSizeToFitWidth(true);
     nameLabel_->minimumScaleFactor = 12.0 / 17.0;
-    avatarView_ = std::make_shared<vorn::contacts::ContactAvatarView>();
+    avatarView_ = DVYUserAvatarView::avatarViewWithFrame(Rect());
     spinner_ = std::make_shared<ActivityIndicatorView>();
     spinner_->setColor(DVYUIColor(style.overallTextColor()));
     spinner_->hidesWhenStopped = true;
@@ -65,11 +65,15 @@ void DVYUserGridViewCell::setUserInfo(std::shared_ptr<LYUser> user) {
 
 void DVYUserGridViewCell::setContact(std::shared_ptr<vorn::contacts::Contact> contact) {
     contact_ = std::move(contact);
+    std::weak_ptr<DVYUserAvatarView> avatar = avatarView_;
+    imageObservation_.observe({contact_}, [avatar] {
+        if (auto view = avatar.lock()) view->updateMonogram();
+    });
     avatarView_->setContacts(contact_ ? std::vector{contact_} : std::vector<std::shared_ptr<vorn::contacts::Contact>>{});
 }
 
-void DVYUserGridViewCell::setAvatarAlpha(double alpha) { avatarView_->setAlpha(alpha); }
-double DVYUserGridViewCell::avatarAlpha() const { return avatarView_->alpha(); }
+void DVYUserGridViewCell::setAvatarAlpha(double alpha) { avatarView_->setImageViewAlpha(alpha); }
+double DVYUserGridViewCell::avatarAlpha() const { return avatarView_->imageViewAlpha(); }
 
 void DVYUserGridViewCell::startProgressAnimation() {
     nameLabel_->setHidden(true);
@@ -102,6 +106,7 @@ void DVYUserGridViewCell::layoutSubviews() {
     const double labelHeight = nameLabel_->sizeThatFits({frame.size.width, 1e6}).height;
     const double avatarX = diameter < frame.size.width ? (frame.size.width - diameter) / 2 : 0;
     avatarView_->setFrame(Rect(avatarX, 0, diameter, diameter));
+    avatarView_->setMonogramDiameter(diameter);
     const DVYFont labelFont = DVYStyle::font(nameLabel_->font().pointSize());
     const double nameY = diameter + DVYCollectionViewStyle::sharedStyle().spaceBetweenAvatarAndNameForFont(labelFont);
     nameLabel_->setFrame(Rect(0, nameY, frame.size.width, labelHeight));

@@ -5,10 +5,12 @@
 //   cell->setContact(DVYContactCache::sharedInstance().contactForUser(*user, false));
 //   cell->setClassID(42);                // name lookups of that class
 //
-// Names are chosen at layout. Main thread only.
+// Names are chosen at layout; the avatar is drawn again when the contact's
+// photo arrives. Main thread only.
 #pragma once
 
-#include "Contacts/ContactAvatarViewController.h"
+#include "DVYContactImageObservation.h"
+#include "DVYUserAvatarView.h"
 #include "Lobby/LYUser.h"
 #include "UI/ActivityIndicatorView.h"
 #include "UI/CollectionView.h"
@@ -39,7 +41,7 @@ public:
     void updateName();
 
     vorn::ui::Label& nameLabel() const { return *nameLabel_; }
-    vorn::contacts::ContactAvatarView& avatarView() const { return *avatarView_; }
+    DVYUserAvatarView& avatarView() const { return *avatarView_; }
     vorn::ui::ActivityIndicatorView& spinner() const { return *spinner_; }
     // The locale whose identifier the English naming looks at (the process's first language).
     static void setLocaleIdentifierForTesting(std::optional<std::string> identifier);
@@ -48,9 +50,10 @@ private:
     bool fits(const std::string& text, const vorn::ui::Font& font) const;
 
     std::shared_ptr<vorn::ui::Label> nameLabel_;
-    std::shared_ptr<vorn::contacts::ContactAvatarView> avatarView_;
+    std::shared_ptr<DVYUserAvatarView> avatarView_;
     std::shared_ptr<LYUser> user_;
     std::shared_ptr<vorn::contacts::Contact> contact_;
+    DVYContactImageObservation imageObservation_;
     bool enableEnglishLocaleNaming_ = false;
     std::optional<std::int64_t> classID_;
     std::shared_ptr<vorn::ui::ActivityIndicatorView> spinner_;

@@ -9,7 +9,9 @@
 #include "DVYStyle.h"
 #include "DVYTemporarySessionSupport.h"
 #include "DVYUserGridViewCell.h"
+#include "DVYUserInfoViewController.h"
 #include "DVYUserLoginPasswordViewController.h"
+#include "Lobby/LYPlatformSupport.h"
 #include "UI/NavigationController.h"
 
 using namespace vorn::ui;
@@ -21,6 +23,17 @@ vorn::Value contactNameValue(const LYUser& user) {
 }
 
 }  // namespace
+
+void DVYIgnoreTapsOfLongPress(View& view, const std::shared_ptr<LongPressGestureRecognizer>& press) {
+    std::weak_ptr<LongPressGestureRecognizer> weak = press;
+    for (const auto& recognizer : view.gestureRecognizers())
+        if (auto tap = std::dynamic_pointer_cast<TapGestureRecognizer>(recognizer))
+            tap->setShouldBegin([weak](GestureRecognizer&) {
+                auto held = weak.lock();
+                return !held || (held->state() != GestureState::Began && held->state() != GestureState::Changed &&
+                                 held->state() != GestureState::Ended);
+            });
+}
 
 std::shared_ptr<DVYUserGridViewController> DVYUserGridViewController::make(std::string name) {
     return std::make_shared<DVYUserGridViewController>(std::move(name));
@@ -82,7 +95,28 @@ void DVYUserGridViewController::viewDidLoad() {
     header_ = std::make_shared<DVYPaneHeaderView>();
     header_->setTitle(headerTitle_);
     collectionView_->addSubview(header_);
+    if (LYPlatformSupport::isInternalBuild()) {
+        std::weak_ptr<DVYUserGridViewController> weak = self;
+        longPress_ = std::make_shared<LongPressGestureRecognizer>([weak](GestureRecognizer& press) {
+            if (auto grid = weak.lock()) grid->handleLongPress(press);
+        });
+        DVYIgnoreTapsOfLongPress(*collectionView_, longPress_);
+        collectionView_->addGestureRecognizer(longPress_);
+    }
     view()->addSubview(collectionView_);
+    privacyView_ = DVYPrivacyView::defaultPrivacyView();
+    view()->addSubview(privacyView_);
+}
+
+void DVYUserGridViewController::handleLongPress(GestureRecognizer& press) {
+    if (press.state() != GestureState::Ended) return;
+    auto indexPath = collectionView_->indexPathForItemAtPoint(press.locationInView(collectionView_.get()));
+    auto cell = indexPath ? std::dynamic_pointer_cast<DVYUserGridViewCell>(collectionView_->cellForItem(*indexPath)) : nullptr;
+    if (!cell || !cell->userInfo()) {
+        DVYLog(DVYLogCategory::UIBehavior).debug("Couldn't find index path for long pressed cell");
+        return;
+    }
+    DVYUserInfoController::sharedController().presentUserInfoForUser(cell->userInfo());
 }
 
 void DVYUserGridViewController::viewDidLayoutSubviews() {
@@ -91,6 +125,7 @@ void DVYUserGridViewController::viewDidLayoutSubviews() {
     collectionView_->setFrame(Rect(0, top, bounds.size.width, std::max(0.0, bounds.size.height - top - bottom)));
     collectionView_->layoutSubviews();
     if (auto attributes = layout_->headerAttributes()) header_->setFrame(attributes->frame);
+    privacyView_->setFrame(DVYPrivacyView::bottomCenterFrameForPrivacyView(*privacyView_, *view()));
     DVYMajorViewController::viewDidLayoutSubviews();
 }
 

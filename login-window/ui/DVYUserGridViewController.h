@@ -9,17 +9,21 @@
 //   navigation->pushViewController(grid, true);
 //
 // The first content change after the controller was empty reloads the grid;
-// later ones animate in one batch. Main thread only.
+// later ones animate in one batch. The privacy footer stands at the bottom; on
+// internal builds a long press on a user opens that user's info pane. Main
+// thread only.
 #pragma once
 
 #include "DVYAuthenticationController.h"
 #include "DVYMajorViewController.h"
 #include "DVYPaneHeaderView.h"
+#include "DVYPrivacyView.h"
 #include "DVYUserGridViewLayout.h"
 #include "Foundation/Observable.h"
 #include "Lobby/LYUser.h"
 #include "Quendle/QNDCollectionController.h"
 #include "UI/CollectionView.h"
+#include "UI/GestureRecognizer.h"
 
 class DVYUserGridViewCell;
 
@@ -33,6 +37,9 @@ struct QNDCollectionControllerChangeDescriptor {
     std::uint64_t changeType = 0;
     std::uint64_t newIndex = 0;
 };
+
+// A press held long enough to be recognized selects nothing: the view's taps give way to it.
+void DVYIgnoreTapsOfLongPress(vorn::ui::View& view, const std::shared_ptr<vorn::ui::LongPressGestureRecognizer>& press);
 
 class DVYUserGridViewController : public DVYMajorViewController,
                                   public DVYUserCollectionController::Delegate,
@@ -85,6 +92,9 @@ public:
     const std::shared_ptr<vorn::ui::CollectionView>& collectionView() const { return collectionView_; }
     const std::shared_ptr<DVYUserGridViewLayout>& collectionViewLayout() const { return layout_; }
     const std::shared_ptr<DVYPaneHeaderView>& headerView() const { return header_; }
+    const std::shared_ptr<DVYPrivacyView>& privacyView() const { return privacyView_; }
+    // On internal builds only: the long press on the collection view.
+    const std::shared_ptr<vorn::ui::LongPressGestureRecognizer>& longPressRecognizer() const { return longPress_; }
     DVYUserCollectionController& collectionController() const { return *collectionController_; }
     // How the grid followed its content so far: whole reloads, and the batches with their applied changes.
     int reloadCount() const { return reloads_; }
@@ -98,6 +108,7 @@ protected:
 
 private:
     void reloadData();
+    void handleLongPress(vorn::ui::GestureRecognizer& press);
 
     std::shared_ptr<DVYUserCollectionController> collectionController_;
     std::optional<std::vector<QNDCollectionControllerChangeDescriptor>> pendingChangeDescriptors_;
@@ -106,6 +117,8 @@ private:
     std::shared_ptr<DVYUserGridViewLayout> layout_;
     std::shared_ptr<vorn::ui::CollectionView> collectionView_;
     std::shared_ptr<DVYPaneHeaderView> header_;
+    std::shared_ptr<DVYPrivacyView> privacyView_;
+    std::shared_ptr<vorn::ui::LongPressGestureRecognizer> longPress_;
     std::weak_ptr<DVYUserGridViewCell> progressView_;
     std::string headerTitle_;
     std::shared_ptr<const LYUserArray> students_;

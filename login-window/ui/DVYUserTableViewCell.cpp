@@ -1,6 +1,7 @@
 #include "DVYUserTableViewCell.h"
 
 #include "Contacts/PersonNameFormatter.h"
+#include "DVYLog.h"
 #include "DVYStyle.h"
 #include "DVYUIStyle.h"
 #include "UI/Label.h"
@@ -28,7 +29,8 @@ DVYUserTableViewCell::DVYUserTableViewCell(TableViewCellStyle style, std::string
     spinner_->setColor(DVYUIColor(dvy.overallTextColor()));
     spinner_->setHidden(true);
     spinner_->setFrame(Rect(0, 0, 20, 20));
-    avatarView_ = std::make_shared<vorn::contacts::ContactAvatarView>(Rect(0, 0, kAvatarDiameter, kAvatarDiameter));
+    avatarView_ = DVYUserAvatarView::avatarViewWithFrame(Rect(0, 0, kAvatarDiameter, kAvatarDiameter));
+    avatarView_->setMonogramDiameter(kAvatarDiameter);
     contentView()->addSubview(avatarView_);
     setAccessoryView(spinner_);
 }
@@ -40,6 +42,18 @@ void DVYUserTableViewCell::setUserInfo(std::shared_ptr<LYUser> user) {
 
 void DVYUserTableViewCell::setContact(std::shared_ptr<vorn::contacts::Contact> contact) {
     contact_ = std::move(contact);
+    std::weak_ptr<View> weak = weak_from_this();
+    imageObservation_.observe({contact_}, [weak] {
+        auto cell = std::static_pointer_cast<DVYUserTableViewCell>(weak.lock());
+        if (!cell) return;
+        DVYLog(DVYLogCategory::UIBehavior)
+            .debug("%@ contact image changed: %{private}@", "DVYUserTableViewCell", cell->user_ ? cell->user_->username() : std::string());
+        cell->updateImage();
+    });
+    updateImage();
+}
+
+void DVYUserTableViewCell::updateImage() {
     avatarView_->setContacts(contact_ ? std::vector{contact_} : std::vector<std::shared_ptr<vorn::contacts::Contact>>{});
     setNeedsLayout();
 }

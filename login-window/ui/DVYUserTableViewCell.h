@@ -5,10 +5,12 @@
 //   cell->setUserInfo(user);
 //   cell->setContact(DVYContactCache::sharedInstance().contactForUser(*user, false));
 //
-// The name is chosen at layout. Main thread only.
+// The name is chosen at layout; the avatar is drawn again when the
+// contact's photo arrives. Main thread only.
 #pragma once
 
-#include "Contacts/ContactAvatarViewController.h"
+#include "DVYContactImageObservation.h"
+#include "DVYUserAvatarView.h"
 #include "Lobby/LYUser.h"
 #include "UI/ActivityIndicatorView.h"
 #include "UI/TableViewCell.h"
@@ -27,16 +29,18 @@ public:
     void startProgressAnimation() { spinner_->startAnimating(); spinner_->setHidden(false); }
     void stopProgressAnimation() { spinner_->stopAnimating(); spinner_->setHidden(true); }
     vorn::ui::ActivityIndicatorView& spinner() const { return *spinner_; }
-    vorn::contacts::ContactAvatarView& avatarView() const { return *avatarView_; }
+    DVYUserAvatarView& avatarView() const { return *avatarView_; }
 
     void layoutSubviews() override;
     void updateName();
+    void updateImage();
 
 private:
     std::shared_ptr<LYUser> user_;
     std::shared_ptr<vorn::contacts::Contact> contact_;
+    DVYContactImageObservation imageObservation_;
     std::shared_ptr<vorn::ui::View> separatorView_;
-    std::shared_ptr<vorn::contacts::ContactAvatarView> avatarView_;
+    std::shared_ptr<DVYUserAvatarView> avatarView_;
     bool isSeparatorViewHidden_ = true;
     std::shared_ptr<vorn::ui::ActivityIndicatorView> spinner_;
 };

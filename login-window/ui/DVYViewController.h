@@ -11,6 +11,7 @@ public:
     std::string screenName() const override { return name_; }
     std::optional<bool> platformShouldAutorotate() const override { return shouldAutorotate(); }
     void loadView() override;
+    bool canShowWhileLocked() const override { return true; }
 
 private:
     std::string name_;

@@ -1,6 +1,11 @@
-// The assigned student's welcome screen and the getting-ready screen.
+// The login window's screens above the root screen that the window's set-up
+// and its tests reach for: the welcome screens of the assigned student and
+// the guest, and the getting-ready screen.
 #pragma once
 
+#include "DVYAnonymousViewController.h"
+#include "DVYAssignedStudentViewController.h"
+#include "DVYGettingReadyViewController.h"
 #include "DVYMajorViewController.h"
 #include "DVYPaneHeaderView.h"
 #include "DVYLocalizedString.h"
@@ -9,31 +14,3 @@
 
 #include <cstdint>
 #include <memory>
-
-class DVYAssignedUserWelcomeViewController final : public DVYMajorViewController {
-public:
-    explicit DVYAssignedUserWelcomeViewController(std::shared_ptr<LYUser> user);
-    void viewDidLoad() override;
-    void viewDidLayoutSubviews() override;
-    std::shared_ptr<LYUser> userForStatusBarDisplay() const override { return user_; }
-
-private:
-    std::shared_ptr<LYUser> user_;
-    std::shared_ptr<DVYPaneHeaderView> header_;
-};
-
-class DVYGettingReadyViewController final : public DVYViewController {
-public:
-    explicit DVYGettingReadyViewController(std::int64_t titleType);
-    void viewDidLoad() override;
-    void viewDidLayoutSubviews() override;
-    std::optional<bool> shouldAllowUIUpdate() const override { return false; }
-    bool isGettingReadyViewController() const override { return true; }
-
-private:
-    std::int64_t titleType_;
-    std::shared_ptr<DVYPaneHeaderView> header_;
-};
-
-
-// The login window's texts ("SIGN_IN", "GUEST", ...) come from DVYLocalizedString.

@@ -10,6 +10,7 @@
 #include "DVYSignInController.h"
 #include "DVYUIUpdateSupport.h"
 #include "DVYUserLoginPasswordViewController.h"
+#include "DVYAssignedStudentViewController.h"
 #include "DVYWindowScreens.h"
 #include "Lobby/LYPlatformSupport.h"
 
@@ -74,6 +75,7 @@ DVYScreenStack DVYWindowSetupController::viewControllerStack() {
     if (auto user = userWithLogoutError(true)) {
         auto password = std::make_shared<DVYUserLoginPasswordViewController>();
         password->setUserInfo(user);
+        if (authentication_) password->setAuthenticationController(authentication_);
         password->setPasscodeHintText(LYPlatformSupport::isInternalBuild() && user->errorCausingLogout()
                                           ? errorDescription(*user->errorCausingLogout())
                                           : DVYLocalizedString("LOGIN_FAILED"));
@@ -94,7 +96,7 @@ DVYScreenStack DVYWindowSetupController::viewControllerStackForAssignedUser(cons
         grid->setFooterButtonTitle(classFooterButtonTitle());
         stack.push_back(grid);
     }
-    if (user) stack.push_back(std::make_shared<DVYAssignedUserWelcomeViewController>(user));
+    if (user) stack.push_back(std::make_shared<DVYAssignedStudentViewController>(user));
     return stack;
 }
 

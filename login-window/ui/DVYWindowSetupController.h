@@ -14,6 +14,7 @@
 
 #include "DVYSetupController.h"
 
+class DVYAuthenticationController;
 class LYClass;
 
 class DVYWindowSetupController : public DVYSetupController {
@@ -31,4 +32,9 @@ public:
     DVYScreenStack rootViewControllerStack();
     DVYScreen rootViewController();
     DVYScreen classRosterViewController();
+    // The login flow of the password screen it stacks (the shared one when none is given).
+    void setAuthenticationController(DVYAuthenticationController* controller) { authentication_ = controller; }
+
+private:
+    DVYAuthenticationController* authentication_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "KIP/SystemNotificationCenter.h"
 #include "Log/Log.h"
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 
@@ -112,7 +113,16 @@ vorn::Dictionary DKHomeScreenServices::sceneClientSettings() const {
     return d.dictionary("SceneSettings") ? *d.dictionary("SceneSettings") : vorn::Dictionary{};
 }
 
-std::int64_t DKHomeScreenServices::homeButtonType() const { return state().number("HomeButtonType").value_or(1); }
+namespace {
+std::atomic<std::int64_t> gHomeButtonTypeOverride{-1};
+}
+
+void DKHomeScreenServices::setHomeButtonTypeOverride(std::optional<std::int64_t> type) { gHomeButtonTypeOverride = type.value_or(-1); }
+
+std::int64_t DKHomeScreenServices::homeButtonType() const {
+    if (const std::int64_t type = gHomeButtonTypeOverride.load(); type >= 0) return type;
+    return state().number("HomeButtonType").value_or(1);
+}
 
 vorn::Expected<void> DKHomeScreenServices::setPasteboardStrings(const vorn::Array& strings) {
     return update([&](vorn::Dictionary& d) { d.set("Pasteboard", strings); });

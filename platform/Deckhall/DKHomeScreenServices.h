@@ -54,6 +54,8 @@ public:
     vorn::Expected<void> updateSceneClientSettings(const vorn::Dictionary& changes);
     vorn::Dictionary sceneClientSettings() const;
     std::int64_t homeButtonType() const;  // the device capability; 2: no home button
+    // A process-wide answer in place of the state's (a test mode's hardware without a home button); none: the state's.
+    static void setHomeButtonTypeOverride(std::optional<std::int64_t> type);
     vorn::Expected<void> setPasteboardStrings(const vorn::Array& strings);
 
     vorn::Dictionary state() const;

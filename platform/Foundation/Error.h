@@ -46,6 +46,8 @@ inline constexpr const char* kVornFoundationErrorDomain = "VornFoundationErrorDo
 inline constexpr const char* kVornURLErrorDomain = "VornURLErrorDomain";
 inline constexpr std::int64_t kVornURLErrorTimedOut = -1001;
 inline constexpr std::int64_t kVornURLErrorNotConnectedToInternet = -1009;
+inline constexpr std::int64_t kVornURLErrorUnsupportedURL = -1002;
+inline constexpr std::int64_t kVornURLErrorCannotDecodeContentData = -1016;
 
 template <class T>
 using Expected = std::expected<T, Error>;

@@ -17,6 +17,11 @@
 // the enclosing object still decodes unless its class calls failWithError or
 // its makeWithCoder returns nullptr. Nothing here crashes on bad input.
 // Not thread-safe: one unarchiver per archive and thread.
+//
+// A binary archive is read where it lies: fields are read from the bytes as
+// they are asked for, with no tree of values in between (a data field is
+// copied once, into what the decoder returns). The bytes given as a span must
+// outlive the unarchiver; bytes given as a temporary Data are kept by it.
 #pragma once
 
 #include "Foundation/Coding.h"
@@ -24,6 +29,7 @@
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/PropertyList.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -76,6 +82,10 @@ public:
     using Limits = UnarchiverLimits;
 
     KeyedUnarchiver(std::span<const std::uint8_t> bytes, Classes classes = {}, Limits limits = {});
+    KeyedUnarchiver(Data&& bytes, Classes classes = {}, Limits limits = {});
+    // Objects read in place point into this unarchiver: it stays where it is made.
+    KeyedUnarchiver(const KeyedUnarchiver&) = delete;
+    KeyedUnarchiver& operator=(const KeyedUnarchiver&) = delete;
 
     // The root object, when its class is T (or an allowed class that is a T).
     template <class T> std::shared_ptr<T> decodeRootObject();
@@ -120,24 +130,43 @@ public:
     }
 
 private:
+    using Object = BinaryPropertyListView::Object;
+    // An item of the archive: a decoded value (XML archives, elements of
+    // collections) or an object read where it lies.
+    struct Item {
+        const Value* value = nullptr;
+        std::optional<Object> object;
+    };
     struct Frame {
-        const Dictionary* fields;
+        const Dictionary* fields = nullptr;  // or, read in place:
+        std::optional<Object> object;
         bool failed = false;
     };
 
-    const Value* field(std::string_view key) const;
+    void open(std::span<const std::uint8_t> bytes);
+    // A field as a decoded value; one read in place is decoded and kept until the unarchiver goes.
+    const Value* field(std::string_view key);
+    std::optional<Item> item(std::string_view key);
+    // A field of an object read in place, for the readers that take it from the bytes.
+    std::optional<Object> objectField(std::string_view key) const;
+    bool inPlace() const { return !frames_.empty() && frames_.back().object.has_value(); }
     void recordError(Error error);
     void wrongType(std::string_view key, const char* expected);
-    // The class name of an object item, or nullptr (with an error) when the item is not an object.
-    const std::string* objectClass(const Value& item, std::string_view key);
-    std::shared_ptr<Coding> makeObject(const Value& item, const std::string& className, const Factory& factory);
-    std::shared_ptr<Coding> decodeItem(const Value& item, std::string_view key, const char* wanted, const Factory* wantedFactory,
+    // The class name of an object item, or none (with an error) when the item is not an object.
+    std::optional<std::string> objectClass(const Item& item, std::string_view key);
+    std::shared_ptr<Coding> makeObject(const Item& item, const std::string& className, const Factory& factory);
+    std::shared_ptr<Coding> decodeItem(const Item& item, std::string_view key, const char* wanted, const Factory* wantedFactory,
                                        const std::function<bool(const Coding&)>& isWanted);
-    template <class T> std::shared_ptr<T> decodeItemAs(const Value& item, std::string_view key);
+    template <class T> std::shared_ptr<T> decodeItemAs(const Item& item, std::string_view key);
+    std::optional<Item> top() const;
 
     Classes classes_;
     Limits limits_;
-    std::optional<Value> top_;
+    Data owned_;  // bytes given as a temporary
+    std::optional<BinaryPropertyListView> view_;
+    std::optional<Object> topObject_;  // binary archives
+    std::optional<Value> top_;         // XML archives
+    std::deque<Value> decodedFields_;  // fields of objects read in place, asked for as values
     std::vector<Frame> frames_;
     std::size_t objectsMade_ = 0;
     std::optional<Error> error_;
@@ -146,7 +175,7 @@ private:
 
 template <class T> CodingClasses& CodingClasses::add() { return add(T::kClassName, &KeyedUnarchiver::make<T>); }
 
-template <class T> std::shared_ptr<T> KeyedUnarchiver::decodeItemAs(const Value& item, std::string_view key) {
+template <class T> std::shared_ptr<T> KeyedUnarchiver::decodeItemAs(const Item& item, std::string_view key) {
     static const Factory factory = &KeyedUnarchiver::make<T>;
     auto object = decodeItem(item, key, T::kClassName, &factory,
                              [](const Coding& c) { return dynamic_cast<const T*>(&c) != nullptr; });
@@ -154,14 +183,15 @@ template <class T> std::shared_ptr<T> KeyedUnarchiver::decodeItemAs(const Value&
 }
 
 template <class T> std::shared_ptr<T> KeyedUnarchiver::decodeRootObject() {
-    if (!top_) return nullptr;
-    return decodeItemAs<T>(*top_, "$top");
+    auto root = top();
+    if (!root) return nullptr;
+    return decodeItemAs<T>(*root, "$top");
 }
 
 template <class T> std::shared_ptr<T> KeyedUnarchiver::decodeObject(std::string_view key) {
-    const Value* item = field(key);
-    if (!item) return nullptr;
-    return decodeItemAs<T>(*item, key);
+    auto found = item(key);
+    if (!found) return nullptr;
+    return decodeItemAs<T>(*found, key);
 }
 
 template <class T> std::optional<std::vector<std::shared_ptr<T>>> KeyedUnarchiver::decodeObjects(std::string_view key) {
@@ -175,7 +205,7 @@ template <class T> std::optional<std::vector<std::shared_ptr<T>>> KeyedUnarchive
     std::vector<std::shared_ptr<T>> out;
     out.reserve(items->size());
     for (const Value& element : *items) {
-        auto object = decodeItemAs<T>(element, key);
+        auto object = decodeItemAs<T>(Item{&element, std::nullopt}, key);
         if (!object) return std::nullopt;
         out.push_back(std::move(object));
     }
@@ -193,7 +223,7 @@ std::optional<std::map<std::string, std::shared_ptr<T>>> KeyedUnarchiver::decode
     }
     std::map<std::string, std::shared_ptr<T>> out;
     for (const auto& [name, element] : *items) {
-        auto object = decodeItemAs<T>(element, key);
+        auto object = decodeItemAs<T>(Item{&element, std::nullopt}, key);
         if (!object) return std::nullopt;
         out.emplace(name, std::move(object));
     }

@@ -3,6 +3,8 @@
 #include "Foundation/FileUtilities.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cstdlib>
 
 namespace vorn {
@@ -64,14 +66,49 @@ const Dictionary& LocalizedStrings::tableFor(const std::string& language, std::s
     return tables_.emplace(std::move(name), std::move(strings)).first->second;
 }
 
-std::string LocalizedStrings::localizedString(std::string_view key, std::string_view value, std::string_view table) const {
+std::optional<std::string> LocalizedStrings::textForKey(std::string_view key, std::string_view table) const {
     if (table.empty()) table = "Localizable";
-    {
-        std::lock_guard lock(mutex_);
-        for (const std::string& language : languages_)
-            if (auto text = tableFor(language, table).string(key)) return *text;
-    }
+    std::lock_guard lock(mutex_);
+    for (const std::string& language : languages_)
+        if (auto text = tableFor(language, table).string(key)) return *text;
+    return std::nullopt;
+}
+
+std::string LocalizedStrings::localizedString(std::string_view key, std::string_view value, std::string_view table) const {
+    if (auto text = textForKey(key, table)) return *text;
     return std::string(value.empty() ? key : value);
+}
+
+std::vector<std::string> LocalizedStrings::localizations() const {
+    std::vector<std::string> out;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
+        const std::string name = entry.path().filename().string();
+        constexpr std::string_view suffix = ".lproj";
+        if (name.size() <= suffix.size() || !name.ends_with(suffix) || !entry.is_directory(error)) continue;
+        addLanguage(out, name.substr(0, name.size() - suffix.size()));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> LocalizedStrings::preferredLocalizations(const std::vector<std::string>& available,
+                                                                  const std::vector<std::string>& preferred) {
+    auto normalized = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out) c = c == '_' ? '-' : char(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    for (const std::string& language : preferred) {
+        // The language, then each shorter form down to its language code.
+        for (std::string form = normalized(language); !form.empty();) {
+            for (const std::string& localization : available)
+                if (normalized(localization) == form) return {localization};
+            const auto dash = form.rfind('-');
+            form = dash == std::string::npos ? std::string() : form.substr(0, dash);
+        }
+    }
+    return {};
 }
 
 }  // namespace vorn

@@ -32,8 +32,21 @@ public:
     std::string localizedString(std::string_view key, std::string_view value = {},
                                 std::string_view table = "Localizable") const;
 
+    // The text for `key` from the first table in lookup order that has it; none when no table has it.
+    std::optional<std::string> textForKey(std::string_view key, std::string_view table = "Localizable") const;
+
     const std::vector<std::string>& languages() const { return languages_; }  // in lookup order
     static std::vector<std::string> processLanguages();
+
+    // The localizations the resources folder holds (its "<language>.lproj" folders), sorted.
+    std::vector<std::string> localizations() const;
+    // Which of `available` serve `preferred` (most preferred first): the
+    // localization of the first preferred language that any serves, the
+    // language itself or else the nearest shorter form ("pt_BR" or "pt-BR"
+    // take "pt", "zh-Hant-TW" takes "zh-Hant", else "zh"); separators and case
+    // do not count. Empty when none serves any.
+    static std::vector<std::string> preferredLocalizations(const std::vector<std::string>& available,
+                                                           const std::vector<std::string>& preferred);
 
 private:
     const Dictionary& tableFor(const std::string& language, std::string_view table) const;  // with mutex_ held

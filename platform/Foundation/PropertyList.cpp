@@ -193,15 +193,40 @@ private:
 
         const std::uint64_t tableOffset = 8 + fixedBytes_ + refs_.size() * refSize_;
         const unsigned offsetSize = bytesFor(tableOffset);
-        Data out(tableOffset + count * offsetSize + 32);
-        std::uint8_t* const base = out.data();
-        std::memcpy(base, "bplist00", 8);
-        std::uint8_t* p = base + 8;
-        for (Node& node : nodes_) {
-            const std::uint64_t offset = static_cast<std::uint64_t>(p - base);
-            p = writeNode(node, p);
-            node.offset = offset;
+        const std::uint64_t total = tableOffset + count * offsetSize + 32;
+        Data out;
+        if (bulk_) {
+            // Large data and text are copied in where they go, not written over
+            // a buffer zeroed first: a screen frame is megabytes.
+            out.reserve(total);
+            out.insert(out.end(), kHeader, kHeader + 8);
+            for (Node& node : nodes_) {
+                node.offset = out.size();
+                if (auto content = bulkContent(node)) {
+                    std::uint8_t marker[16];
+                    out.insert(out.end(), marker, putMarker(marker, node.kind == Kind::Scalar ? 0x40 : 0x50, content->size()));
+                    out.insert(out.end(), content->begin(), content->end());
+                    continue;
+                }
+                const std::size_t at = out.size();
+                out.resize(at + nodeBytes(node));
+                if (writeNode(node, out.data() + at) != out.data() + out.size())
+                    return makeUnexpected(writeError("internal size mismatch"));
+            }
+            out.resize(total);
+        } else {
+            out.resize(total);
+            std::uint8_t* const base = out.data();
+            std::memcpy(base, kHeader, 8);
+            std::uint8_t* p = base + 8;
+            for (Node& node : nodes_) {
+                const std::uint64_t offset = static_cast<std::uint64_t>(p - base);
+                p = writeNode(node, p);
+                node.offset = offset;
+            }
+            if (static_cast<std::uint64_t>(p - base) != tableOffset) return makeUnexpected(writeError("internal size mismatch"));
         }
+        std::uint8_t* p = out.data() + tableOffset;
         for (const Node& node : nodes_) p = putBE(p, node.offset, offsetSize);
         std::memset(p, 0, 6);
         p += 6;
@@ -210,7 +235,7 @@ private:
         p = putBE(p, count, 8);
         p = putBE(p, 0, 8);  // the top object is always the first
         p = putBE(p, tableOffset, 8);
-        if (static_cast<std::uint64_t>(p - base) != out.size()) return makeUnexpected(writeError("internal size mismatch"));
+        if (static_cast<std::uint64_t>(p - out.data()) != out.size()) return makeUnexpected(writeError("internal size mismatch"));
         return out;
     }
 
@@ -224,6 +249,30 @@ private:
         std::uint64_t offset = 0;      // filled while writing
         Kind kind = Kind::Scalar;
     };
+
+    static constexpr const char* kHeader = "bplist00";
+    // Data and ASCII text from this size on are copied in whole (see write()).
+    static constexpr std::size_t kBulkBytes = 4096;
+
+    static std::optional<std::span<const std::uint8_t>> bulkContent(const Node& node) {
+        if (node.kind == Kind::ASCIIString && node.text.size() >= kBulkBytes)
+            return std::span(reinterpret_cast<const std::uint8_t*>(node.text.data()), node.text.size());
+        if (node.kind == Kind::Scalar && node.value->isData() && node.value->asData()->size() >= kBulkBytes)
+            return std::span<const std::uint8_t>(*node.value->asData());
+        return std::nullopt;
+    }
+
+    // What writeNode() writes for a node.
+    std::uint64_t nodeBytes(const Node& node) const {
+        switch (node.kind) {
+        case Kind::ASCIIString: return markerBytes(node.text.size()) + node.text.size();
+        case Kind::UnicodeString: return markerBytes(node.count) + 2 * node.count;
+        case Kind::Array: return markerBytes(node.count) + node.count * refSize_;
+        case Kind::Dictionary: return markerBytes(node.count) + 2 * node.count * refSize_;
+        case Kind::Scalar: break;
+        }
+        return scalarBytes(*node.value);
+    }
 
     static unsigned bytesFor(std::uint64_t v) {
         if (v <= 0xFF) return 1;
@@ -288,6 +337,7 @@ private:
         if (isASCII(s)) {
             node.kind = Kind::ASCIIString;
             fixedBytes_ += markerBytes(s.size()) + s.size();
+            bulk_ = bulk_ || s.size() >= kBulkBytes;
         } else {
             if (!utf16Length(s, node.count)) return makeUnexpected(writeError("string is not valid UTF-8"));
             node.kind = Kind::UnicodeString;
@@ -340,6 +390,7 @@ private:
             }
         } else {
             fixedBytes_ += scalarBytes(v);
+            if (const Data* data = v.asData()) bulk_ = bulk_ || data->size() >= kBulkBytes;
             nodes_.push_back(node);
         }
         return index;
@@ -473,6 +524,7 @@ private:
     std::uint64_t strings_ = 0;
     std::uint64_t fixedBytes_ = 0;  // every object but its references
     unsigned refSize_ = 1;
+    bool bulk_ = false;  // large data or text to copy in whole
 };
 
 // ---- binary decoder -------------------------------------------------------
@@ -1120,6 +1172,33 @@ std::optional<BinaryPropertyListView::Object> BinaryPropertyListView::Object::fi
         if (equal) found = Object(view_, list.be(pos + (n + i) * refSize, refSize));
     }
     return found;
+}
+
+void BinaryPropertyListView::Object::entries(void (*visit)(void*, std::string_view, const Object&), void* context) const {
+    const CheckedList list{view_->bytes_, view_->layout_};
+    std::uint64_t pos = list.offset(index_);
+    if ((list.b[pos] >> 4) != 0xD) return;
+    const std::uint64_t n = list.count(pos);
+    const unsigned refSize = view_->layout_.refSize;
+    std::string decoded;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint64_t keyIndex = list.be(pos + i * refSize, refSize);
+        std::uint64_t at = list.offset(keyIndex);
+        std::string_view key;
+        // Single-byte text that is ASCII is its own UTF-8; anything else is decoded.
+        bool ascii = false;
+        if ((list.b[at] >> 4) == 0x5) {
+            const std::uint64_t length = list.count(at);
+            key = std::string_view(reinterpret_cast<const char*>(list.b.data() + at), length);
+            ascii = isASCII(key);
+        }
+        if (!ascii) {
+            decoded.clear();
+            BinaryReader(view_->bytes_, view_->limits_, view_->layout_).stringAt(keyIndex, decoded);
+            key = decoded;
+        }
+        visit(context, key, Object(view_, list.be(pos + (n + i) * refSize, refSize)));
+    }
 }
 
 std::optional<std::string> BinaryPropertyListView::Object::string() const {

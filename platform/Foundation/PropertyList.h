@@ -91,6 +91,12 @@ public:
         ValueType type() const;
         // A dictionary's value for key (the last of equal keys, as decoding keeps it).
         std::optional<Object> find(std::string_view key) const;
+        // Each entry of a dictionary, in the list's order, its key as text (nothing
+        // for other types): a reader of many keys walks them once instead of
+        // finding each. Equal keys come each time; the last is the one decoding keeps.
+        template <class F> void forEachEntry(F&& visit) const {
+            entries([](void* f, std::string_view key, const Object& value) { (*static_cast<F*>(f))(key, value); }, &visit);
+        }
         // Exact readers: absent when the object is of another type.
         std::optional<std::string> string() const;
         std::optional<std::int64_t> integer() const;
@@ -100,6 +106,7 @@ public:
 
     private:
         friend class BinaryPropertyListView;
+        void entries(void (*visit)(void*, std::string_view, const Object&), void* context) const;
         Object(const BinaryPropertyListView* view, std::uint64_t index) : view_(view), index_(index) {}
         const BinaryPropertyListView* view_;
         std::uint64_t index_;

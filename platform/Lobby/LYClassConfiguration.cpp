@@ -72,12 +72,15 @@ LYClassConfiguration::LYClassConfiguration(vorn::Dictionary dictionary) : dictio
             classes_.push_back(std::move(c));
         }
     for (const auto& user : usersInOrder) {
-        if (memberIDs.contains(user->identifier())) {
+        // A user no group lists (an auxiliary user the login window added, a roster without
+        // classes) is a student too; a leader who belongs to no group as a member is not.
+        const bool leads = leaderIDs.contains(user->identifier());
+        if (memberIDs.contains(user->identifier()) || !leads) {
             students_.push_back(user);
             studentByIdentifier_.emplace(user->identifier(), user);
             if (!user->username().empty()) studentByUsername_.emplace(user->username(), user);
         }
-        if (leaderIDs.contains(user->identifier())) instructors_.push_back(user);
+        if (leads) instructors_.push_back(user);
     }
 }
 

@@ -1,7 +1,10 @@
 // The class configuration of a shared device, read from the managed
 // configuration pupild hands out: groups become classes (identified by their
 // beacon number), members their students, leaders their instructors, and a
-// user's kOVKEDUUserQuorvinIDKey its user name. Optional keys of ours give
+// user's kOVKEDUUserQuorvinIDKey its user name. The configuration's students
+// are the members of classes and every user no group lists (the auxiliary
+// users pupild adds for assigned students; a roster without classes), so a
+// configuration may hold students and no classes. Optional keys of ours give
 // the school name (LYSchoolNameKey) and a class's group (LYClassGroupNameKey).
 //
 //   auto configuration = LYClassConfiguration::make(dictionary);

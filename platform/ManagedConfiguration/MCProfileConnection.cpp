@@ -195,8 +195,26 @@ Expected<void> MCProfileConnection::setStringValue(const char* key, const std::o
 }
 
 std::optional<std::string> MCProfileConnection::organizationName() const { return stringValue("OrganizationName"); }
-std::optional<std::string> MCProfileConnection::lockScreenFootnote() const { return stringValue("LockScreenFootnote"); }
-std::optional<std::string> MCProfileConnection::assetTag() const { return stringValue("AssetTag"); }
+std::optional<std::string> MCProfileConnection::lockScreenFootnote() const {
+    if (auto fake = overriddenValue(true)) return fake->empty() ? std::nullopt : fake;
+    return stringValue("LockScreenFootnote");
+}
+
+std::optional<std::string> MCProfileConnection::assetTag() const {
+    if (auto fake = overriddenValue(false)) return fake->empty() ? std::nullopt : fake;
+    return stringValue("AssetTag");
+}
+
+void MCProfileConnection::setFootnoteAndAssetTagOverride(std::optional<std::pair<std::string, std::string>> values) {
+    std::lock_guard lock(mutex_);
+    footnoteOverride_ = std::move(values);
+}
+
+std::optional<std::string> MCProfileConnection::overriddenValue(bool footnote) const {
+    std::lock_guard lock(mutex_);
+    if (!footnoteOverride_) return std::nullopt;
+    return footnote ? footnoteOverride_->first : footnoteOverride_->second;
+}
 Expected<void> MCProfileConnection::setOrganizationName(const std::optional<std::string>& name) {
     return setStringValue("OrganizationName", name);
 }

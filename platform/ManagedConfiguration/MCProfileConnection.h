@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include <mutex>
 #include <optional>
@@ -90,6 +91,9 @@ public:
     Expected<void> setOrganizationName(const std::optional<std::string>& name);
     Expected<void> setLockScreenFootnote(const std::optional<std::string>& footnote);
     Expected<void> setAssetTag(const std::optional<std::string>& tag);
+    // Answers in place of the stored footnote and asset tag (a test mode's fakes; an empty text
+    // answers none), never written to the file; none: the stored values again.
+    void setFootnoteAndAssetTagOverride(std::optional<std::pair<std::string, std::string>> values);
     // Re-reads the file (another process may have changed it) and posts the
     // change notification when a value differs.
     void reload();
@@ -109,6 +113,7 @@ public:
 private:
     Expected<void> setValue(const char* key, bool value);
     std::optional<std::string> stringValue(const char* key) const;
+    std::optional<std::string> overriddenValue(bool footnote) const;
     Expected<void> setStringValue(const char* key, const std::optional<std::string>& value);
     void readLocked();
     Dictionary stateLocked() const;
@@ -116,6 +121,7 @@ private:
 
     std::string stateFile_;
     mutable std::mutex mutex_;
+    std::optional<std::pair<std::string, std::string>> footnoteOverride_;  // footnote, asset tag
     bool supervised_ = false;
     bool sharedDevice_ = false;
     std::optional<Data> mdmIdentityPersistentID_;

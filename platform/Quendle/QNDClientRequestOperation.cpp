@@ -34,3 +34,8 @@ void QNDClientRequestOperation::sendNotification(const std::string& name, const 
     }
     if (auto session = session_.lock()) session->sendNotification(identifier_, name, userInfo);
 }
+
+const std::optional<vorn::Data>& QNDClientRequestOperation::resultArchive() const {
+    if (resultPayload_ && !resultArchive_) resultArchive_.emplace(resultPayload_->begin(), resultPayload_->end());
+    return resultArchive_;
+}

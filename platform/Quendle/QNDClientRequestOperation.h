@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,7 +30,7 @@ public:
     std::int64_t requestIdentifier() const { return identifier_; }
     // The result as it came (a keyed archive), also when its class was not one
     // the session decodes: tools print results of any class from it.
-    const std::optional<vorn::Data>& resultArchive() const { return resultArchive_; }
+    const std::optional<vorn::Data>& resultArchive() const;
 
 protected:
     bool isAsynchronous() const override { return true; }
@@ -40,5 +41,8 @@ private:
     std::weak_ptr<QNDClientSession> session_;
     std::int64_t identifier_ = 0;  // given when sent
     std::vector<std::pair<std::string, vorn::Dictionary>> unsentNotifications_;  // before the request left
-    std::optional<vorn::Data> resultArchive_;
+    // The message the result came in, kept whole; the archive lies in it.
+    vorn::Data resultMessage_;
+    std::optional<std::span<const std::uint8_t>> resultPayload_;
+    mutable std::optional<vorn::Data> resultArchive_;  // copied out when asked for
 };

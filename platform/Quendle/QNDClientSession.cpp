@@ -145,16 +145,16 @@ std::shared_ptr<QNDClientRequestOperation> QNDClientSession::take(std::int64_t i
 void QNDClientSession::transportDidReceiveMessage(QNDTransport& transport, vorn::Data bytes) {
     if (&transport != transport_.get()) return;
     auto keep = shared_from_this();
-    auto message = QNDMessage::decode(bytes);
+    auto message = QNDMessage::decodeInPlace(bytes);
     if (!message) {
         clientLog().error("Closing the session's transport on a malformed message: %{public}@", message.error());
         interrupt(message.error());
         return;
     }
-    handle(*message);
+    handle(*message, bytes);
 }
 
-void QNDClientSession::handle(QNDMessage& message) {
+void QNDClientSession::handle(QNDMessage& message, vorn::Data& bytes) {
     switch (message.type) {
     case QNDMessage::Type::Welcome: {
         if (state_ != State::Connecting) return;
@@ -174,9 +174,12 @@ void QNDClientSession::handle(QNDMessage& message) {
     case QNDMessage::Type::Result: {
         auto op = take(message.identifier);
         if (!op) return;
-        if (!message.payload) return op->endOperationWithResultObject(nullptr);
-        op->resultArchive_ = std::move(message.payload);  // a screen frame is megabytes: kept, not copied
-        vorn::KeyedUnarchiver coder(*op->resultArchive_, resultClasses_);
+        if (!message.payloadInPlace) return op->endOperationWithResultObject(nullptr);
+        // A screen frame is megabytes: the message is kept whole, and the
+        // result is read from the archive where it lies in it.
+        op->resultPayload_ = *message.payloadInPlace;
+        op->resultMessage_ = std::move(bytes);  // the bytes stay where they are
+        vorn::KeyedUnarchiver coder(*op->resultPayload_, resultClasses_);
         auto result = coder.decodeRootObject();
         if (!result) {
             vorn::Error e = QNDErrorWithCodeAndUserInfo(QNDErrorCodeMessageInvalid);

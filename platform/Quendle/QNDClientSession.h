@@ -83,7 +83,7 @@ private:
     void cancelRequest(QNDClientRequestOperation& operation);
     void sendNotification(std::int64_t identifier, const std::string& name, const vorn::Dictionary& userInfo);
     void send(const QNDMessage& message);
-    void handle(QNDMessage& message);  // a result's payload moves into its operation
+    void handle(QNDMessage& message, vorn::Data& bytes);  // a result's message moves into its operation
     void interrupt(const vorn::Error& error);
     void endSession(const vorn::Error& error);
     void failAll(const vorn::Error& error, bool rememberForCancel);

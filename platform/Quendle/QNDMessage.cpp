@@ -56,7 +56,7 @@ namespace {
 // The payload is moved in when the message is not needed afterwards: a screen
 // frame is megabytes, and each copy of it costs as much as its encryption.
 vorn::Data encodeMessage(const QNDMessage& m, vorn::Data* movablePayload) {
-    const auto& [type, identifier, sessionUUID, token, name, userInfo, payload, error, totalUnitCount,
+    const auto& [type, identifier, sessionUUID, token, name, userInfo, payload, payloadInPlace, error, totalUnitCount,
                  completedUnitCount] = m;
     // The fields are written where they are, in the order of their keys: no
     // dictionary is built around them.
@@ -75,6 +75,7 @@ vorn::Data encodeMessage(const QNDMessage& m, vorn::Data* movablePayload) {
     if (!name.empty()) add("name", name);
     if (movablePayload) add("payload", std::move(*movablePayload));
     else if (payload) add("payload", *payload);
+    else if (payloadInPlace) add("payload", vorn::Data(payloadInPlace->begin(), payloadInPlace->end()));
     if (!sessionUUID.empty()) add("session", sessionUUID);
     if (!token.empty()) add("token", token);
     if (progress) add("total", totalUnitCount);
@@ -89,7 +90,11 @@ vorn::Data QNDMessage::encode() const& { return encodeMessage(*this, nullptr); }
 
 vorn::Data QNDMessage::encode() && { return encodeMessage(*this, payload ? &*payload : nullptr); }
 
-vorn::Expected<QNDMessage> QNDMessage::decode(std::span<const std::uint8_t> bytes) {
+vorn::Expected<QNDMessage> QNDMessage::decode(std::span<const std::uint8_t> bytes) { return decodeMessage(bytes, false); }
+
+vorn::Expected<QNDMessage> QNDMessage::decodeInPlace(std::span<const std::uint8_t> bytes) { return decodeMessage(bytes, true); }
+
+vorn::Expected<QNDMessage> QNDMessage::decodeMessage(std::span<const std::uint8_t> bytes, bool inPlace) {
     vorn::PropertyListLimits limits;
     limits.maxDepth = 64;
     // Read in place: the fields are copied out of the received bytes once,
@@ -98,7 +103,24 @@ vorn::Expected<QNDMessage> QNDMessage::decode(std::span<const std::uint8_t> byte
     if (!view) return vorn::makeUnexpected(invalid("not a property list"));
     const auto root = view->root();
     if (root.type() != vorn::ValueType::Dictionary) return vorn::makeUnexpected(invalid("not a dictionary"));
-    auto typeField = root.find("type");
+    // One walk over the entries; of equal keys the last counts, as in decoding.
+    using Field = std::optional<vorn::BinaryPropertyListView::Object>;
+    Field typeField, sessionField, tokenField, nameField, idField, userInfoField, payloadField, errorField, totalField,
+        completedField;
+    root.forEachEntry([&](std::string_view key, const vorn::BinaryPropertyListView::Object& value) {
+        Field* field = key == "type"        ? &typeField
+                       : key == "id"        ? &idField
+                       : key == "payload"   ? &payloadField
+                       : key == "session"   ? &sessionField
+                       : key == "token"     ? &tokenField
+                       : key == "name"      ? &nameField
+                       : key == "userInfo"  ? &userInfoField
+                       : key == "error"     ? &errorField
+                       : key == "total"     ? &totalField
+                       : key == "completed" ? &completedField
+                                            : nullptr;
+        if (field) *field = value;
+    });
     auto typeName = typeField ? typeField->string() : std::nullopt;
     if (!typeName) return vorn::makeUnexpected(invalid("no type"));
     QNDMessage m;
@@ -111,32 +133,31 @@ vorn::Expected<QNDMessage> QNDMessage::decode(std::span<const std::uint8_t> byte
     }
     if (!known) return vorn::makeUnexpected(invalid("unknown type " + *typeName));
 
-    auto stringField = [&](const char* key, std::string& out) -> bool {
-        auto v = root.find(key);
+    auto stringField = [&](const Field& v, std::string& out) -> bool {
         if (!v) return true;
         auto text = v->string();
         if (!text) return false;
         out = std::move(*text);
         return true;
     };
-    if (!stringField("session", m.sessionUUID) || !stringField("token", m.token) || !stringField("name", m.name))
+    if (!stringField(sessionField, m.sessionUUID) || !stringField(tokenField, m.token) || !stringField(nameField, m.name))
         return vorn::makeUnexpected(invalid("a text field is not text"));
     if (needsIdentifier(m.type)) {
-        auto id = root.find("id");
-        auto value = id ? id->integer() : std::nullopt;
+        auto value = idField ? idField->integer() : std::nullopt;
         if (!value || *value <= 0) return vorn::makeUnexpected(invalid("bad request id"));
         m.identifier = *value;
     }
-    if (auto u = root.find("userInfo")) {
+    if (const auto& u = userInfoField) {
         if (u->type() != vorn::ValueType::Dictionary) return vorn::makeUnexpected(invalid("userInfo is not a dictionary"));
         m.userInfo = std::move(*u->value().asDictionary());
     }
-    if (auto p = root.find("payload")) {
+    if (const auto& p = payloadField) {
         auto bytesOfPayload = p->data();
         if (!bytesOfPayload) return vorn::makeUnexpected(invalid("payload is not data"));
-        m.payload.emplace(bytesOfPayload->begin(), bytesOfPayload->end());
+        if (inPlace) m.payloadInPlace = *bytesOfPayload;
+        else m.payload.emplace(bytesOfPayload->begin(), bytesOfPayload->end());
     }
-    if (auto e = root.find("error")) {
+    if (const auto& e = errorField) {
         vorn::Value value = e->value();
         const vorn::Dictionary* ed = value.asDictionary();
         auto error = ed ? vorn::Error::fromDictionary(*ed) : std::nullopt;
@@ -144,15 +165,14 @@ vorn::Expected<QNDMessage> QNDMessage::decode(std::span<const std::uint8_t> byte
         m.error = std::move(*error);
     }
     if (m.type == Type::Progress) {
-        auto total = root.find("total"), completed = root.find("completed");
-        auto t = total ? total->integer() : std::nullopt, c = completed ? completed->integer() : std::nullopt;
+        auto t = totalField ? totalField->integer() : std::nullopt, c = completedField ? completedField->integer() : std::nullopt;
         if (!t || !c) return vorn::makeUnexpected(invalid("bad unit counts"));
         m.totalUnitCount = *t;
         m.completedUnitCount = *c;
     }
     switch (m.type) {
     case Type::Request:
-        if (!m.payload) return vorn::makeUnexpected(invalid("request without payload"));
+        if (!m.payload && !m.payloadInPlace) return vorn::makeUnexpected(invalid("request without payload"));
         break;
     case Type::Failure:
         if (!m.error) return vorn::makeUnexpected(invalid("failure without error"));

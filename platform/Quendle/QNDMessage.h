@@ -6,6 +6,7 @@
 //   QNDMessage m = QNDMessage::request(7, archive);
 //   transport->sendMessage(m.encode());
 //   auto decoded = QNDMessage::decode(bytes);     // Expected: Quendle error 6 when malformed
+//   auto inPlace = QNDMessage::decodeInPlace(bytes);  // payloadInPlace points into bytes
 //
 // Decoding checks the type and every field's type and range; it never trusts
 // the peer.
@@ -42,6 +43,9 @@ public:
     std::string name;
     vorn::Dictionary userInfo;
     std::optional<vorn::Data> payload;
+    // Set by decodeInPlace instead of payload: where the payload lies in the
+    // bytes decoded, valid while they are.
+    std::optional<std::span<const std::uint8_t>> payloadInPlace;
     std::optional<vorn::Error> error;
     std::int64_t totalUnitCount = 0;
     std::int64_t completedUnitCount = 0;
@@ -54,6 +58,12 @@ public:
     vorn::Data encode() const&;
     vorn::Data encode() &&;  // moves the payload out instead of copying it
     static vorn::Expected<QNDMessage> decode(std::span<const std::uint8_t> bytes);
+    // As decode, but the payload (a screen frame is megabytes) is not copied
+    // out: for receivers that unarchive it while they hold the bytes.
+    static vorn::Expected<QNDMessage> decodeInPlace(std::span<const std::uint8_t> bytes);
+
+private:
+    static vorn::Expected<QNDMessage> decodeMessage(std::span<const std::uint8_t> bytes, bool inPlace);
 };
 
 const char* toString(QNDMessage::Type type);

@@ -157,9 +157,15 @@ void QNDOperation::fire(unsigned event) {
         std::vector<TargetEntry> targets;
         {
             std::lock_guard lock(self->mutex_);
-            for (const auto& t : self->targets_)
-                if (t.events & event) targets.push_back(t);
-            if (event & QNDOperationEventFinished) self->targets_.clear();  // nothing follows the end
+            if (event & QNDOperationEventFinished) {
+                // Nothing follows the end: the targets move out, uncopied.
+                for (auto& t : self->targets_)
+                    if (t.events & event) targets.push_back(std::move(t));
+                self->targets_.clear();
+            } else {
+                for (const auto& t : self->targets_)
+                    if (t.events & event) targets.push_back(t);
+            }
         }
         for (auto& t : targets) {
             auto owner = t.owner.lock();

@@ -191,7 +191,7 @@ void QNDTaskSession::transportDidClose(QNDTransport& transport, const vorn::Erro
 void QNDTaskSession::transportDidReceiveMessage(QNDTransport& transport, vorn::Data bytes) {
     if (&transport != currentTransport_.get() || state_ != State::Connected) return;
     auto keep = shared_from_this();
-    auto message = QNDMessage::decode(bytes);
+    auto message = QNDMessage::decodeInPlace(bytes);  // a request is unarchived where it lies
     if (!message) {
         sessionLog().error("%{public}s: closing on a malformed message: %{public}@", description().c_str(),
                            message.error());
@@ -243,7 +243,7 @@ void QNDTaskSession::handleRequest(const QNDMessage& message) {
     if (!server || !delegate) return refuse(id, QNDErrorWithCodeAndUserInfo(QNDErrorCodeNoOperation));
     if (requests_.count(id)) return refuse(id, QNDInvalidParameterError("request"));
 
-    vorn::KeyedUnarchiver coder(*message.payload, server->requestClasses());
+    vorn::KeyedUnarchiver coder(*message.payloadInPlace, server->requestClasses());
     auto request = coder.decodeRootObject();
     if (!request) {
         if (coder.refusedClassName())

@@ -245,8 +245,17 @@ void Animator::viewWillBeDestroyed(View& view) {
     if (isAnimating(view)) cutTracks(view, 0);
 }
 
+namespace {
+double gSpeed = 1;
+}  // namespace
+
+double Animator::speed() { return gSpeed; }
+void Animator::setSpeed(double speed) { gSpeed = speed > 0 ? speed : 1; }
+
 void Animator::animate(double duration, const std::function<void()>& animations, Completion completion, double delay,
                        unsigned options) {
+    duration /= gSpeed;
+    delay /= gSpeed;
     auto& e = engine();
     if (!e.enabled || e.atOnce || (duration <= 0 && delay <= 0)) {
         performWithoutAnimation(animations);
@@ -264,6 +273,8 @@ void Animator::animate(double duration, const std::function<void()>& animations,
 }
 
 void Animator::animateKeyframes(double duration, const std::function<void()>& animations, Completion completion, double delay) {
+    duration /= gSpeed;
+    delay /= gSpeed;
     auto& e = engine();
     if (!e.enabled || e.atOnce || duration <= 0) {
         KeyframeScope scope{0, 0, 0};

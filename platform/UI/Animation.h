@@ -44,6 +44,10 @@ public:
     // Inside animateKeyframes only: start and duration relative to the whole (0...1).
     static void addKeyframe(double relativeStart, double relativeDuration, const std::function<void()>& animations);
     static void performWithoutAnimation(const std::function<void()>& changes);
+    // How fast view animations run: their durations and delays are divided by
+    // it (1 normally; a test mode's fast launch runs them at 100).
+    static double speed();
+    static void setSpeed(double speed);  // a speed of 0 or less is 1
 
     static void setAnimationsEnabled(bool enabled);
     static bool areAnimationsEnabled();

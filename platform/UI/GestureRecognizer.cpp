@@ -87,14 +87,27 @@ void GestureRecognizer::handleTouchesBegan(const std::vector<Touch>& touches) {
 
 void GestureRecognizer::handleTouchesMoved(const std::vector<Touch>& touches) {
     if (!enabled_) return;
-    for (auto& t : touches) touches_[t.identifier] = t;
+    // Touches that came down before this recognizer took them (or before it was switched off and on) stay foreign.
+    bool known = false;
+    for (auto& t : touches)
+        if (auto it = touches_.find(t.identifier); it != touches_.end()) {
+            it->second = t;
+            known = true;
+        }
+    if (!known) return;
     if (state_ == GestureState::Failed || state_ == GestureState::Ended || state_ == GestureState::Cancelled) return;
     touchesMoved(touches);
 }
 
 void GestureRecognizer::handleTouchesEnded(const std::vector<Touch>& touches) {
     if (!enabled_) return;
-    for (auto& t : touches) touches_[t.identifier] = t;
+    bool known = false;
+    for (auto& t : touches)
+        if (auto it = touches_.find(t.identifier); it != touches_.end()) {
+            it->second = t;
+            known = true;
+        }
+    if (!known) return;
     if (state_ != GestureState::Failed && state_ != GestureState::Ended && state_ != GestureState::Cancelled)
         touchesEnded(touches);
     for (auto& t : touches) touches_.erase(t.identifier);
@@ -227,6 +240,13 @@ Point PanGestureRecognizer::translationInView(const View*) const {
     if (state() == GestureState::Possible) return {};
     Point now = locationInView(nullptr);
     return {now.x - start_.x, now.y - start_.y};
+}
+
+Point PanGestureRecognizer::startLocationInView(const View* view) const {
+    if (!view) return start_;
+    Rect inWindow = view->frameInWindow();
+    Point origin = view->bounds().origin;
+    return {start_.x - inWindow.x() + origin.x, start_.y - inWindow.y() + origin.y};
 }
 
 void PanGestureRecognizer::setTranslation(Point translation, const View*) {

@@ -136,6 +136,8 @@ public:
 
     Point translationInView(const View* view) const;
     void setTranslation(Point translation, const View* view);
+    // Where the touches were when they came down (valid from the first touch on); nullptr: window.
+    Point startLocationInView(const View* view) const;
     Point velocityInView(const View* view) const;  // points per second of the run loop's clock
 
 protected:

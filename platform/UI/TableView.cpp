@@ -1,5 +1,6 @@
 #include "UI/TableView.h"
 
+#include "UI/Animation.h"
 #include "UI/GestureRecognizer.h"
 #include "UI/UILog.h"
 
@@ -83,6 +84,13 @@ public:
     bool header_;
     double inset_;  // lined up with the rows' text
 };
+
+// A view that appears during an animated section change: from clear to the alpha it was given.
+void fadeIn(View& view) {
+    const double alpha = view.alpha();
+    Animator::performWithoutAnimation([&] { view.setAlpha(0); });
+    Animator::animate(TableView::sectionAnimationDuration, [&] { view.setAlpha(alpha); });
+}
 
 }  // namespace
 
@@ -261,6 +269,138 @@ void TableView::reloadSections(const std::set<int>& sections) {
     reloadRows(rows);
 }
 
+void TableView::insertRows(const std::vector<IndexPath>&) {
+    if (updates_) updates_->rowsChanged = true;
+    else reloadData();
+}
+
+void TableView::deleteRows(const std::vector<IndexPath>&) {
+    if (updates_) updates_->rowsChanged = true;
+    else reloadData();
+}
+
+void TableView::beginUpdates() {
+    if (updateDepth_++ == 0) updates_.emplace();
+}
+
+void TableView::endUpdates() {
+    if (updateDepth_ == 0) return reloadData();  // an end without a begin: as an empty update
+    if (--updateDepth_ > 0) return;
+    SectionUpdates updates = std::move(*updates_);
+    updates_.reset();
+    if (updates.inserted.empty() && updates.deleted.empty() && updates.reloaded.empty()) return reloadData();
+    applySectionUpdates(updates);
+}
+
+void TableView::noteSectionChange(std::set<int> SectionUpdates::*kind, const std::set<int>& sections, TableViewRowAnimation animation) {
+    const bool alone = !updates_;
+    if (alone) beginUpdates();
+    ((*updates_).*kind).insert(sections.begin(), sections.end());
+    if (animation != TableViewRowAnimation::None) updates_->animated = true;
+    if (alone) endUpdates();
+}
+
+void TableView::insertSections(const std::set<int>& sections, TableViewRowAnimation animation) {
+    noteSectionChange(&SectionUpdates::inserted, sections, animation);
+}
+
+void TableView::deleteSections(const std::set<int>& sections, TableViewRowAnimation animation) {
+    noteSectionChange(&SectionUpdates::deleted, sections, animation);
+}
+
+void TableView::reloadSections(const std::set<int>& sections, TableViewRowAnimation animation) {
+    noteSectionChange(&SectionUpdates::reloaded, sections, animation);
+}
+
+void TableView::applySectionUpdates(const SectionUpdates& u) {
+    auto source = dataSource_.lock();
+    auto delegate = delegate_.lock();
+    const int oldCount = model_->sections();
+    const int newCount = source ? std::max(0, source->numberOfSections(*this)) : 0;
+    // Where each old section goes: the new places not taken by inserts, in order; deleted ones go nowhere.
+    std::map<int, int> oldToNew;
+    for (int s = 0, next = 0; s < oldCount; ++s) {
+        if (u.deleted.count(s)) continue;
+        while (u.inserted.count(next)) ++next;
+        oldToNew[s] = next++;
+    }
+    bool consistent = !u.rowsChanged && newCount == oldCount - int(u.deleted.size()) + int(u.inserted.size());
+    for (int s : u.deleted) consistent = consistent && s >= 0 && s < oldCount;
+    for (int s : u.reloaded) consistent = consistent && s >= 0 && s < oldCount && !u.deleted.count(s);
+    for (int s : u.inserted) consistent = consistent && s >= 0 && s < newCount;
+    for (auto [from, to] : oldToNew)
+        if (consistent && !u.reloaded.count(from)) consistent = source->numberOfRowsInSection(*this, to) == model_->rows(from);
+    if (!consistent) {
+        if (!u.rowsChanged) uiLog().fault("The table's data source does not match the section changes; reloading all rows");
+        return reloadData();
+    }
+    auto keep = shared_from_this();
+    // The views on screen: kept (renumbered) when their section stays, else leaving.
+    auto goes = [&](int section) -> std::optional<int> {
+        auto it = oldToNew.find(section);
+        if (it == oldToNew.end() || u.reloaded.count(section)) return std::nullopt;
+        return it->second;
+    };
+    std::map<IndexPath, std::shared_ptr<TableViewCell>> keptCells;
+    std::vector<std::shared_ptr<TableViewCell>> leavingCells;
+    for (auto& [ip, cell] : visible_) {
+        if (auto to = goes(ip.section)) {
+            keptCells[IndexPath{*to, ip.row}] = cell;
+        } else {
+            if (delegate) delegate->didEndDisplayingCell(*this, *cell, ip);
+            leavingCells.push_back(cell);
+        }
+    }
+    std::vector<std::shared_ptr<View>> leavingViews;
+    auto renumber = [&](std::map<int, std::shared_ptr<View>>& views) {
+        std::map<int, std::shared_ptr<View>> kept;
+        for (auto& [section, view] : views) {
+            if (auto to = goes(section)) kept[*to] = view;
+            else leavingViews.push_back(view);
+        }
+        views = std::move(kept);
+    };
+    renumber(headers_);
+    renumber(footers_);
+    visible_ = std::move(keptCells);
+    if (selected_) {
+        if (auto to = goes(selected_->section)) selected_->section = *to;
+        else selected_.reset();
+    }
+    computeLayout();
+    const double width = frame().width();
+    auto place = [this, width, leavingCells, leavingViews] {
+        for (auto& [ip, cell] : visible_) cell->setFrame(rectForRow(ip));
+        for (auto& [s, v] : headers_) v->setFrame(Rect(0, layout_[std::size_t(s)].top, width, layout_[std::size_t(s)].headerHeight));
+        for (auto& [s, v] : footers_) v->setFrame(Rect(0, layout_[std::size_t(s)].footerTop, width, layout_[std::size_t(s)].footerHeight));
+        for (auto& cell : leavingCells) cell->setAlpha(0);
+        for (auto& view : leavingViews) view->setAlpha(0);
+    };
+    std::weak_ptr<View> weak = weak_from_this();
+    auto finish = [weak, leavingCells, leavingViews](bool) {
+        auto self = std::static_pointer_cast<TableView>(weak.lock());
+        Animator::performWithoutAnimation([&] {
+            for (auto& cell : leavingCells) cell->setAlpha(1);
+            for (auto& view : leavingViews) view->setAlpha(1);
+        });
+        for (auto& view : leavingViews) view->removeFromSuperview();
+        for (auto& cell : leavingCells) {
+            if (self) self->enqueue(cell);
+            else cell->removeFromSuperview();
+        }
+    };
+    if (u.animated) {
+        Animator::animate(sectionAnimationDuration, place, finish);
+    } else {
+        Animator::performWithoutAnimation(place);
+        finish(true);
+    }
+    fadeInNewViews_ = u.animated;
+    updateVisible();
+    fadeInNewViews_ = false;
+    setNeedsDisplay();
+}
+
 std::shared_ptr<View> TableView::makeHeaderFooter(int section, bool header) {
     auto delegate = delegate_.lock();
     auto& L = layout_[std::size_t(section)];
@@ -298,6 +438,7 @@ void TableView::updateVisible() {
                 addSubview(v);
                 headers_[s] = v;
                 if (delegate) delegate->willDisplayHeaderView(*this, *v, s);
+                if (fadeInNewViews_) fadeIn(*v);
             }
         }
         for (int r = 0; r < int(L.rowTop.size()); ++r) {
@@ -325,6 +466,7 @@ void TableView::updateVisible() {
             visible_[ip] = cell;
             if (delegate) delegate->willDisplayCell(*this, *cell, ip);
             cell->layoutSubviews();
+            if (fadeInNewViews_) fadeIn(*cell);
         }
         Rect footerRect(0, L.footerTop, width, L.footerHeight);
         if (L.footerHeight > 0 && footerRect.intersects(visibleRect) && !footers_.count(s)) {
@@ -333,6 +475,7 @@ void TableView::updateVisible() {
                 addSubview(v);
                 footers_[s] = v;
                 if (delegate) delegate->willDisplayFooterView(*this, *v, s);
+                if (fadeInNewViews_) fadeIn(*v);
             }
         }
     }

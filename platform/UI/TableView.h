@@ -9,7 +9,13 @@
 //
 // The row counts pass through a Qt item model (model()): sections are its top
 // rows and each row a child, so Qt's model/view tools see the table's
-// structure; cells stay our widgets. Main thread only.
+// structure; cells stay our widgets.
+//
+// Sections are inserted, deleted and reloaded in place, animated (the rows
+// below slide, the changed sections fade), alone or between beginUpdates and
+// endUpdates; deletes and reloads name sections as they were, inserts as they
+// become. A data source that does not match the announced changes gets a full
+// reload instead. Main thread only.
 #pragma once
 
 #include "UI/ScrollView.h"
@@ -33,6 +39,8 @@ struct IndexPath {
 
 enum class TableViewStyle { Plain = 0, Grouped = 1, InsetGrouped = 2 };
 enum class TableViewScrollPosition { None = 0, Top = 1, Middle = 2, Bottom = 3 };
+// Every kind but None fades here.
+enum class TableViewRowAnimation { Fade = 0, Right = 1, Left = 2, Top = 3, Bottom = 4, None = 5, Middle = 6, Automatic = 100 };
 
 class TableView;
 
@@ -94,10 +102,17 @@ public:
     void reloadData();
     void reloadRows(const std::vector<IndexPath>& indexPaths);
     void reloadSections(const std::set<int>& sections);
-    void insertRows(const std::vector<IndexPath>& indexPaths) { (void)indexPaths; reloadData(); }
-    void deleteRows(const std::vector<IndexPath>& indexPaths) { (void)indexPaths; reloadData(); }
-    void beginUpdates() {}
-    void endUpdates() { reloadData(); }
+    void reloadSections(const std::set<int>& sections, TableViewRowAnimation animation);
+    void insertSections(const std::set<int>& sections, TableViewRowAnimation animation = TableViewRowAnimation::Fade);
+    void deleteSections(const std::set<int>& sections, TableViewRowAnimation animation = TableViewRowAnimation::Fade);
+    // Row changes reload the whole table (at endUpdates when inside an update).
+    void insertRows(const std::vector<IndexPath>& indexPaths);
+    void deleteRows(const std::vector<IndexPath>& indexPaths);
+    // May nest; the outermost endUpdates applies what was announced (nothing announced, or no
+    // beginUpdates: a reload).
+    void beginUpdates();
+    void endUpdates();
+    static constexpr double sectionAnimationDuration = 0.3;
 
     int numberOfSections() const;
     int numberOfRowsInSection(int section) const;
@@ -133,9 +148,15 @@ private:
         double footerTop = 0, footerHeight = 0;
         std::string headerTitle, footerTitle;
     };
+    struct SectionUpdates {
+        std::set<int> inserted, deleted, reloaded;  // inserted in the new numbering, the others in the old
+        bool animated = false, rowsChanged = false;
+    };
     class Model;
     void computeLayout();
     void updateVisible();
+    void applySectionUpdates(const SectionUpdates& updates);
+    void noteSectionChange(std::set<int> SectionUpdates::*kind, const std::set<int>& sections, TableViewRowAnimation animation);
     void enqueue(const std::shared_ptr<TableViewCell>& cell);
     std::shared_ptr<View> makeHeaderFooter(int section, bool header);
     double rowInset() const { return style_ == TableViewStyle::InsetGrouped ? 20 : 0; }
@@ -153,6 +174,9 @@ private:
     std::optional<IndexPath> selected_;
     std::shared_ptr<View> header_, footer_;
     bool updating_ = false;
+    int updateDepth_ = 0;
+    std::optional<SectionUpdates> updates_;
+    bool fadeInNewViews_ = false;  // while a section change runs: views that appear fade in
 };
 
 }  // namespace vorn::ui

@@ -5,6 +5,7 @@
 #include "UI/Application.h"
 #include "UI/GestureRecognizer.h"
 #include "UI/Keyboard.h"
+#include "UI/LayerAnimation.h"
 #include "UI/TextInput.h"
 #include "UI/ViewController.h"
 #include "UI/ViewWidget.h"
@@ -263,6 +264,7 @@ View::View(Rect frame, TopLevel) : ownedWidget_(std::make_unique<ViewWidget>(thi
 
 View::~View() {
     Animator::viewWillBeDestroyed(*this);
+    LayerAnimationEngine::viewWillBeDestroyed(*this);
     if (Application::hasShared() && Application::shared().firstResponder() == this) {
         // What this view was is gone by now (no virtual calls): the keyboard goes with it.
         Application::shared().setFirstResponder(nullptr);
@@ -396,7 +398,7 @@ void View::setLayoutMargins(EdgeInsets margins) {
 }
 
 void View::applyGeometry() {
-    Rect f = presentationFrame();
+    Rect f = presentationFrame().offset(translation_.x, translation_.y + layerDY_);
     auto parent = superview_;
     if (parent) f = f.offset(-parent->boundsOrigin_.x, -parent->boundsOrigin_.y);
     if (!widget_->parentWidget()) {
@@ -407,7 +409,7 @@ void View::applyGeometry() {
 }
 
 void View::applyAlpha() {
-    double a = presentationAlpha();
+    double a = presentationAlpha() + layerDAlpha_;
     if (a >= 0.999) {
         if (widget_->graphicsEffect()) widget_->setGraphicsEffect(nullptr);
         return;
@@ -664,6 +666,22 @@ void View::endPresentation() {
     presenting_ = false;
     applyGeometry();
     applyAlpha();
+    widget_->update();
+}
+
+void View::setTranslation(Point translation) {
+    if (translation.x == translation_.x && translation.y == translation_.y) return;
+    translation_ = translation;
+    applyGeometry();
+}
+
+void View::setLayerOffsets(double dy, double dalpha) {
+    if (dy == layerDY_ && dalpha == layerDAlpha_) return;
+    const bool alphaChanged = dalpha != layerDAlpha_;
+    layerDY_ = dy;
+    layerDAlpha_ = dalpha;
+    applyGeometry();
+    if (alphaChanged) applyAlpha();
     widget_->update();
 }
 

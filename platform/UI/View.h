@@ -31,6 +31,7 @@ class QKeyEvent;
 namespace vorn::ui {
 
 class GestureRecognizer;
+class LayerAnimation;
 class ViewController;
 class Window;
 class ViewWidget;
@@ -219,6 +220,22 @@ public:
     Color presentationBackground() const { return presenting_ ? presBackground_ : backgroundColor_; }
     bool isVisibleInWindow() const;  // in a window, neither it nor an ancestor hidden or transparent
 
+    // The transform: a translation only (no scale or rotation). It moves what
+    // the view shows, not its frame.
+    Point translation() const { return translation_; }
+    void setTranslation(Point translation);
+
+    // Layer animations (LayerAnimation.h) of "position.y" (the centre's y in the
+    // superview) and "opacity" (alpha), by key. A second animation under a key
+    // replaces the first; a removed one tells its delegate finished = false.
+    void addAnimation(const std::shared_ptr<LayerAnimation>& animation, const std::string& key);
+    void removeAnimation(const std::string& key);
+    std::shared_ptr<LayerAnimation> animationForKey(const std::string& key) const;
+    std::vector<std::string> animationKeys() const;
+    // A key path's value as set (the model) and as shown now, with the running layer animations.
+    double layerModelValue(const std::string& keyPath) const;
+    double layerPresentationValue(const std::string& keyPath) const;
+
 protected:
     // For Window: a view whose widget is a top-level window.
     struct TopLevel {};
@@ -232,6 +249,8 @@ protected:
 private:
     void applyGeometry();
     void applyAlpha();
+    friend class LayerAnimationEngine;
+    void setLayerOffsets(double dy, double dalpha);
     void autoresizeSubviews(Size oldSize);
     void removeSubviewAt(std::size_t index);
     void notifyMovedToWindow();
@@ -271,6 +290,13 @@ private:
     Rect presFrame_;
     double presAlpha_ = 1;
     Color presBackground_;
+    Point translation_;
+    double layerDY_ = 0, layerDAlpha_ = 0;
+    struct LayerAnimationSlot {
+        std::string key;
+        std::shared_ptr<LayerAnimation> animation;
+    };
+    std::vector<LayerAnimationSlot> layerAnimations_;
 };
 
 }  // namespace vorn::ui

@@ -1,5 +1,7 @@
 #include "UI/ViewController.h"
 
+#include <atomic>
+
 #include "UI/Animation.h"
 #include "UI/Application.h"
 #include "UI/GestureRecognizer.h"
@@ -12,6 +14,13 @@
 #include <algorithm>
 
 namespace vorn::ui {
+
+namespace {
+std::atomic<bool> gShowsEveryControllerWhileLocked{false};
+}  // namespace
+
+bool ViewController::showsEveryControllerWhileLocked() { return gShowsEveryControllerWhileLocked.load(); }
+void ViewController::setShowsEveryControllerWhileLocked(bool shows) { gShowsEveryControllerWhileLocked = shows; }
 
 namespace {
 constexpr double kPresentationDuration = 0.3;

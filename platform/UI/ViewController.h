@@ -90,6 +90,13 @@ public:
     ViewController(const ViewController&) = delete;
     ViewController& operator=(const ViewController&) = delete;
 
+    // Whether the controller may show while the device is locked: a controller
+    // may answer for itself; the others answer the process-wide default, NO
+    // unless the process turned it on (a login window's student session does).
+    virtual bool canShowWhileLocked() const { return showsEveryControllerWhileLocked(); }
+    static bool showsEveryControllerWhileLocked();
+    static void setShowsEveryControllerWhileLocked(bool shows);
+
     // The view, made by loadView() and then viewDidLoad() on first use.
     std::shared_ptr<View> view();
     bool isViewLoaded() const { return view_ != nullptr; }

@@ -5,6 +5,7 @@
 #include "Foundation/JSON.h"
 #include "MessagePersistenceDeliveryInfo.h"
 #include "Foundation/TestRunLoop.h"
+#include "Foundation/testing/UnixSocketState.h"
 #include "Foundation/VornRoot.h"
 #include "KIP/KIPConnection.h"
 #include "PVUserSyncStakeholder.h"
@@ -255,7 +256,7 @@ TEST_F(CourierqProcessTest, ServesTheManagersUploadInsideTheSyncBubble) {
     std::string socket = KIPConnection::socketPath(kCourierqSyncServiceName);
     UMUserManagerService manager(state);
     // Registered: serving its socket and recorded with the manager.
-    EXPECT_TRUE(loop.runUntil([&] { return fileExists(socket) && !manager.stakeholders().value_or(Array{}).empty(); }, 20.0));
+    EXPECT_TRUE(loop.runUntil([&] { return vorn::testing::isUnixSocketListening(socket) && !manager.stakeholders().value_or(Array{}).empty(); }, 20.0));
 
     bool answered = false;
     std::optional<Error> error;
@@ -299,7 +300,7 @@ TEST_F(CourierqProcessTest, StartedForItsSocketItServesTheUploadThatWokeItAndLea
     Child child = spawn({}, false,
                         {activator, "-l", socket, std::string("--fdname=") + kCourierqSyncServiceName, "-E",
                          "VORN_ROOT=" + root.path(), "-E", "VORN_LOG_LEVEL=error"});
-    ASSERT_TRUE(loop.runUntil([&] { return fileExists(socket); }, 20.0));
+    ASSERT_TRUE(loop.runUntil([&] { return vorn::testing::isUnixSocketListening(socket); }, 20.0));
 
     bool answered = false;
     std::optional<Error> error;

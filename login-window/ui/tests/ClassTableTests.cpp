@@ -10,7 +10,11 @@
 #include "DVYRosterhub.h"
 #include "DVYSetupController.h"
 #include "DVYUIUpdateSupport.h"
+#include "DVYUserGridViewCell.h"
+#include "DVYUserInfoViewController.h"
+#include "DVYUIStyle.h"
 #include "DVYUserTableViewCell.h"
+#include "UI/ImageView.h"
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/VornRoot.h"
 #include "OrvelleKit/OVKConstants.h"
@@ -124,6 +128,7 @@ TEST_F(ClassTable, SectionsAndRowsPerFlow) {
         EXPECT_EQ(sections(*table), c.expected);
         EXPECT_EQ(table->haveRecentUsersSection(), c.recent);
         EXPECT_EQ(setup.askedCount, 8);
+        drawAvatars(*window);
         ui.snapshot(*window, "ClassTableViewController-flow" + std::to_string(c.flow));
     }
 }
@@ -160,6 +165,7 @@ TEST_F(ClassTable, ClassesSortByLocalizedStandardNameAndRecentUsersByContactName
     for (int r = 0; r < 3; ++r)
         names.push_back(std::dynamic_pointer_cast<DVYClassTableViewCell>(table->cellForRow(view, {1, r}))->classInfo()->className());
     EXPECT_EQ(names, (std::vector<std::string>{"Algebra", "class 9", "Class 10"}));
+    drawAvatars(*window);
     ui.snapshot(*window, "ClassTableViewController-recent-users");
 }
 
@@ -167,9 +173,20 @@ TEST_F(ClassTable, RecentUsersRefreshInsertsReloadsDeletesOrPops) {
     const std::map<std::string, LYClassArray> groups{{"Science", {course("Biology", "1")}}};
     auto table = show(DVYClassTableViewController::groupDictionaryFromClassGroups(groups));
     EXPECT_FALSE(table->haveRecentUsersSection());
+    auto biology = table->tableView()->cellForRow({0, 0});
     setup.recent = {person("Ada", "Lovelace")};
     table->update();
     EXPECT_EQ(table->lastRecentUsersChange(), "insert");
+    // The section fades in while the class rows slide down as the same cells.
+    EXPECT_EQ(table->tableView()->cellForRow({1, 0}), biology);
+    ui.advanceBy(0.15);
+    auto ada = table->tableView()->cellForRow({0, 0});
+    ASSERT_TRUE(ada);
+    EXPECT_LT(ada->presentationAlpha(), 0.9);
+    drawAvatars(*window);
+    ui.snapshot(*window, "ClassTableViewController-recent-section-fading-in");
+    ui.advanceBy(0.3);
+    EXPECT_EQ(ada->presentationAlpha(), 1);
     EXPECT_EQ(sections(*table).front(), (std::pair<std::string, int>{"Recent Users", 1}));
     setup.recent.push_back(person("Ben", "Okafor"));
     table->update();
@@ -269,4 +286,133 @@ TEST_F(ClassTable, RecentUserRowFallsBackToTheAbbreviatedNameOnlyWhenNothingLong
     cell.layoutSubviews();
     EXPECT_NE(cell.textLabel()->text(), "Maximiliana Oppenheimer-Rasmussen");
     EXPECT_LE(measureText(cell.textLabel()->text(), cell.textLabel()->font(), 1e6, 1).width, cell.textLabel()->frame().size.width);
+}
+
+namespace {
+
+vorn::Data photoPNG(double red) {
+    vorn::ui::ImageContext context({64, 64});
+    context.fill(vorn::ui::Color::rgb(red, 0.5, 0.3), context.bounds());
+    return context.makeImage().pngData();
+}
+
+// What an avatar shows now: its rendering's cache key.
+std::int64_t shownImage(DVYUserAvatarView& avatar) {
+    auto* drawn = dynamic_cast<DVYUserAvatarViewWithPQMonogrammer*>(&avatar);
+    return drawn && drawn->imageView()->image() ? drawn->imageView()->image()->qimage().cacheKey() : 0;
+}
+
+}  // namespace
+
+// A grid cell, a recent-user row and a class row each redraw when a photo of
+// one of their contacts arrives, and stop watching a contact they no longer show.
+TEST_F(ClassTable, CellsAndRowsRedrawWhenAPhotoArrivesAndForgetReplacedContacts) {
+    auto teacher = person("Tess", "Hale");
+    teacher->setIdentifier("t1");
+    auto gridCell = std::make_shared<DVYUserGridViewCell>();
+    gridCell->setFrame(Rect(0, 0, 120, 150));
+    auto row = std::make_shared<DVYUserTableViewCell>();
+    row->setFrame(Rect(0, 0, 500, 60));
+    auto classRow = std::make_shared<DVYClassTableViewCell>();
+    classRow->setFrame(Rect(0, 0, 500, 60));
+    classRow->setClassInfo(course("Biology", "1", {teacher}));
+    auto teacherContact = DVYContactCache::sharedInstance().contactForUser(*teacher, true);
+
+    auto first = vorn::contacts::Contact::make(), second = vorn::contacts::Contact::make();
+    first->setGivenName("Ada");
+    second->setGivenName("Ben");
+    gridCell->setUserInfo(person("Ada", "Lovelace"));
+    gridCell->setContact(first);
+    row->setUserInfo(person("Ada", "Lovelace"));
+    row->setContact(first);
+    for (View* v : std::initializer_list<View*>{gridCell.get(), row.get(), classRow.get()}) v->layoutSubviews();
+    auto drawAll = [&] {
+        drawAvatars(*gridCell);
+        drawAvatars(*row);
+        drawAvatars(*classRow);
+    };
+    drawAll();
+    const std::int64_t gridBefore = shownImage(gridCell->avatarView()), rowBefore = shownImage(row->avatarView()),
+                       classBefore = shownImage(classRow->avatarView());
+    ASSERT_NE(gridBefore, 0);
+    ASSERT_NE(rowBefore, 0);
+    ASSERT_NE(classBefore, 0);
+
+    first->setImageData(photoPNG(0.9));
+    teacherContact->setImageData(photoPNG(0.2));
+    drawAll();
+    EXPECT_NE(shownImage(gridCell->avatarView()), gridBefore) << "the grid cell shows the photo";
+    EXPECT_NE(shownImage(row->avatarView()), rowBefore) << "the recent-user row shows the photo";
+    EXPECT_NE(shownImage(classRow->avatarView()), classBefore) << "the class row shows the instructor's photo";
+    auto sheet = std::make_shared<View>(Rect(0, 0, 500, 290));
+    sheet->setBackgroundColor(Color::rgb(0.80, 0.86, 0.92));
+    gridCell->setFrame(Rect(190, 10, 120, 150));
+    row->setFrame(Rect(0, 170, 500, 60));
+    classRow->setFrame(Rect(0, 230, 500, 60));
+    for (const auto& v : std::vector<std::shared_ptr<View>>{gridCell, row, classRow}) sheet->addSubview(v);
+    ui.snapshot(*sheet, "cells-after-the-photos-arrived");
+
+    // Reused for another user: the first contact's later photos change nothing.
+    gridCell->setContact(second);
+    row->setContact(second);
+    drawAll();
+    const std::int64_t gridNow = shownImage(gridCell->avatarView()), rowNow = shownImage(row->avatarView());
+    first->setImageData(photoPNG(0.1));
+    drawAll();
+    EXPECT_EQ(shownImage(gridCell->avatarView()), gridNow);
+    EXPECT_EQ(shownImage(row->avatarView()), rowNow);
+}
+
+// On internal builds a held recent-user row opens its user's info pane; a held
+// class row does nothing, and a short tap on it still opens its grid. The
+// privacy footer stands under the table.
+TEST_F(ClassTable, OnInternalBuildsALongPressOnARecentUserOpensTheUserInfoPane) {
+    setInternalBuild(true);
+    setup.recent = {person("Zoe", "Adams")};
+    auto table = show(DVYClassTableViewController::groupDictionaryFromClassGroups({{"Science", {course("Biology", "1")}}}));
+    installPopUps();
+    ASSERT_TRUE(table->longPressRecognizer());
+    ASSERT_TRUE(table->privacyView());
+    EXPECT_EQ(table->privacyView()->superview(), table->view());
+    EXPECT_GT(table->privacyView()->frame().y(), table->tableView()->frame().maxY()) << "under the table";
+
+    auto classRow = table->tableView()->cellForRow({1, 0});
+    ASSERT_TRUE(classRow);
+    longPress(*classRow);
+    EXPECT_FALSE(navigation->presentedViewController());
+    EXPECT_EQ(navigation->topViewController(), table) << "a held class row opens no grid";
+
+    auto recentRow = table->tableView()->cellForRow({0, 0});
+    ASSERT_TRUE(recentRow);
+    longPress(*recentRow);
+    auto pane = std::dynamic_pointer_cast<DVYUserInfoViewController>(navigation->presentedViewController());
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->user()->givenName(), "Zoe");
+    ASSERT_TRUE(ui.tap("OK"));
+    ui.advanceBy(0.5);
+
+    QTest::mouseClick(classRow->widget(), Qt::LeftButton, {}, QPoint(100, 30));
+    ui.advanceBy(0.6);
+    EXPECT_TRUE(std::dynamic_pointer_cast<DVYClassUserGridViewController>(navigation->topViewController()));
+}
+
+TEST_F(ClassTable, ClassRowsShowTheWindowsOwnChevronInTheStylesColour) {
+    auto table = show(DVYClassTableViewController::groupDictionaryFromClassGroups({{"Science", {course("Biology", "1")}}}));
+    auto row = std::dynamic_pointer_cast<DVYClassTableViewCell>(table->tableView()->cellForRow({0, 0}));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->accessoryType(), TableViewCellAccessoryType::None);
+    auto chevron = std::dynamic_pointer_cast<ImageView>(row->accessoryView());
+    ASSERT_TRUE(chevron);
+    EXPECT_EQ(chevron->frame().size, (Size{15, 15}));
+    EXPECT_EQ(chevron->contentMode(), ContentMode::ScaleAspectFit);
+    ASSERT_TRUE(chevron->image());
+    const QImage pixels = chevron->image()->qimage();
+    const auto want = DVYUIColor(DVYStyle::sharedStyle().chevronColor()).resolved(UserInterfaceStyle::Light);
+    bool tinted = false;
+    for (int y = 0; y < pixels.height() && !tinted; ++y)
+        for (int x = 0; x < pixels.width() && !tinted; ++x) {
+            const QColor c = pixels.pixelColor(x, y);
+            tinted = c.alpha() > 0 && std::abs(c.redF() - want.r) < 0.02 && std::abs(c.greenF() - want.g) < 0.02 && std::abs(c.blueF() - want.b) < 0.02;
+        }
+    EXPECT_TRUE(tinted) << "drawn in the style's chevron colour";
 }

@@ -151,7 +151,9 @@ TEST_F(DoorveyScreens, ACornerButtonNotWantedAtFirstComesAtALaterAppearance) {
 TEST_F(DoorveyScreens, AFadeThroughBlackMidway) {
     std::shared_ptr<DVYNavigationController> navigation;
     auto window = showRoot(navigation);
-    navigation->NavigationController::pushViewController(std::make_shared<DVYGettingReadyViewController>(1), true);
+    auto loggingOut = std::make_shared<DVYGettingReadyViewController>();
+    loggingOut->setTitleType(1);
+    navigation->NavigationController::pushViewController(loggingOut, true);
     ui.advanceBy(0.1);
     ui.snapshot(*window, "fade-out-midway");
     EXPECT_EQ(DKHomeScreenServices::shared().state().integer("WallpaperVariant"), 0);

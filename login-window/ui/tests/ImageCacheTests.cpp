@@ -476,6 +476,25 @@ TEST_F(Avatars, TheSilhouetteShowsUntilTheRenderingArrivesAndACachedImageRenders
     EXPECT_EQ(second->operationQueue().operationCount(), 0u) << "nothing rendered";
 }
 
+// A grid cell reused for another student: the first student's rendering, still under way,
+// never replaces the second's picture.
+TEST_F(Avatars, AReusedAvatarNeverShowsTheLateRenderingOfItsPreviousContact) {
+    auto ada = person("Ada", "Lovelace"), ben = person("Ben", "Okafor");
+    auto warm = DVYUserAvatarViewWithPQMonogrammer::make({0, 0, 76, 76});
+    warm->setMonogramDiameter(76);
+    warm->setContacts({ben});
+    render(*warm);
+    auto bens = DVYImageCache::sharedInstance().imageForContact(ben, 76);
+    ASSERT_TRUE(bens);
+
+    auto avatar = DVYUserAvatarViewWithPQMonogrammer::make({0, 0, 76, 76});
+    avatar->setMonogramDiameter(76);
+    avatar->setContacts({ada});  // rendering
+    avatar->setContacts({ben});  // cached: shown at once
+    render(*avatar);
+    EXPECT_EQ(avatar->imageView()->image()->qimage().cacheKey(), bens->qimage().cacheKey());
+}
+
 TEST_F(Avatars, ARenderingWithAZeroComponentAtTheTestPixelIsDistorted) {
     vorn::ui::ImageContext context({76, 76});
     context.fill(vorn::ui::Color::rgb(0.2, 0.3, 0.0, 1.0), context.bounds());

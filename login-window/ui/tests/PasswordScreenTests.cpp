@@ -31,6 +31,13 @@ std::shared_ptr<LYUser> student(std::int64_t passwordType) {
     return user;
 }
 
+// A password screen put straight on the stack (as for a user an error logged out), its login on fakes.
+struct StackedScreen {
+    std::shared_ptr<dvytest::FakeLoginServices> services = std::make_shared<dvytest::FakeLoginServices>();
+    std::shared_ptr<DVYAuthenticationController> flow;
+    std::shared_ptr<DVYNavigationController> navigation = DVYNavigationController::make();
+};
+
 template <int W, int H>
 class PasswordScreenOn : public ::testing::Test {
 protected:
@@ -75,6 +82,21 @@ protected:
             d.set("Users", std::move(list));
             d.set("BackOff", std::move(backOff));
         }));
+    }
+    StackedScreen showStacked() {
+        StackedScreen stacked;
+        std::shared_ptr<vorn::DispatchQueue> main(std::shared_ptr<void>(), &vorn::DispatchQueue::main());
+        stacked.flow = std::make_shared<DVYAuthenticationController>(stacked.services, main);
+        window = ui.show(stacked.navigation);
+        window->setBackgroundColor(Color::rgb(0.10, 0.13, 0.22));
+        screen = std::make_shared<DVYUserLoginPasswordViewController>();
+        screen->setUserInfo(student(3));
+        screen->setPasscodeHintText("LOGIN_FAILED");
+        screen->setUserManager(std::make_shared<vorn::UMUserManager>(state));
+        screen->setAuthenticationController(stacked.flow.get());
+        stacked.navigation->setViewControllers({screen}, false);
+        ui.advanceBy(0.5);
+        return stacked;
     }
     std::optional<std::string> hint() const {
         const auto& label = screen->passcodeView()->hintLabel();
@@ -211,18 +233,7 @@ TEST_F(PasswordScreen, AFailureShowsTheMessageAndHandsTheKeypadBack) {
 }
 
 TEST_F(PasswordScreen, AStackedScreenStartsTheLoginOnceAndTakesItsPasswordWithoutPushingAnother) {
-    auto services = std::make_shared<dvytest::FakeLoginServices>();
-    std::shared_ptr<vorn::DispatchQueue> main(std::shared_ptr<void>(), &vorn::DispatchQueue::main());
-    auto flow = std::make_shared<DVYAuthenticationController>(services, main);
-    auto navigation = DVYNavigationController::make();
-    window = ui.show(navigation);
-    screen = std::make_shared<DVYUserLoginPasswordViewController>();
-    screen->setUserInfo(student(3));
-    screen->setPasscodeHintText("LOGIN_FAILED");
-    screen->setUserManager(std::make_shared<vorn::UMUserManager>(state));
-    screen->setAuthenticationController(flow.get());
-    navigation->setViewControllers({screen}, false);
-    ui.advanceBy(0.5);
+    auto [services, flow, navigation] = showStacked();
     EXPECT_EQ(services->calls, std::vector<std::string>{"fetchAuthMode"}) << "the login starts when the screen appears";
     screen->viewDidAppear(false);  // appearing again starts no second login
     ui.advanceBy(0.5);
@@ -237,6 +248,29 @@ TEST_F(PasswordScreen, AStackedScreenStartsTheLoginOnceAndTakesItsPasswordWithou
     EXPECT_EQ(services->authPassword, "correct horse");
     ASSERT_EQ(navigation->viewControllers().size(), 1u) << "no second password screen is pushed";
     EXPECT_EQ(navigation->NavigationController::topViewController(), screen);
+}
+
+// A wrong password leaves the screen with the failure and its keypad; the next password it
+// takes goes on with the same login and switches to the user.
+TEST_F(PasswordScreen, AStackedScreenTakesASecondPasswordAfterAWrongOne) {
+    auto [services, flow, navigation] = showStacked();
+
+    services->authError = dvytest::accountError(vorn::kAccountErrorIncorrectCredentials);
+    ui.type("wrong horse");
+    ui.key(Qt::Key_Return);
+    ui.advanceBy(0.5);
+    EXPECT_EQ(services->authPassword, "wrong horse");
+    ASSERT_TRUE(hint()) << "the failure shows";
+    EXPECT_EQ(screen->passcodeView()->passcodeView()->passcode(), "");
+    EXPECT_FALSE(ui.snapshot(*window, "stacked-password-after-a-wrong-one").empty());
+
+    services->authError.reset();
+    ui.type("correct horse");
+    ui.key(Qt::Key_Return);
+    ui.advanceBy(0.5);
+    EXPECT_EQ(services->authPassword, "correct horse");
+    EXPECT_EQ(std::count(services->calls.begin(), services->calls.end(), "switch"), 1) << "the second password logs the user in";
+    EXPECT_EQ(std::count(services->calls.begin(), services->calls.end(), "fetchAuthMode"), 1) << "within the same login";
 }
 
 TEST_F(PasswordScreenLandscape, TheHintSitsLowerByHalfTheDifference) {

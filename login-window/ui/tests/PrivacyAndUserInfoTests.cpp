@@ -13,6 +13,7 @@
 #include "DVYViewController.h"
 #include "Foundation/FileUtilities.h"
 #include "Foundation/TestRunLoop.h"
+#include "Foundation/testing/ChildProcess.h"
 #include "Foundation/VornRoot.h"
 #include "Lobby/LYClassConfiguration.h"
 #include "ManagedConfiguration/MCProfileConnection.h"
@@ -272,6 +273,36 @@ TEST_F(Panes, LanguageAwareOutsetsAreNoneForScriptsThatStayInTheLineAndRoomAbove
         EXPECT_GE(outsets.bottom, 0) << language;
     }
     EXPECT_GT(DVYLanguageAwareOutsets(font.withSize(96), "vi").top, vietnamese.top) << "grows with the size";
+}
+
+}  // namespace
+
+namespace {
+
+// Another process changes the device's profile (here: writes its state file)
+// and posts the system-wide notice, as pupild's restriction clients do; the
+// footers of this process follow it on the main queue, and one that is gone
+// is no longer told.
+TEST_F(Panes, AFooterFollowsAProfileChangeAnotherProcessPosts) {
+    const char* build = std::getenv("VORN_TEST_BINARY_DIR");
+    ASSERT_NE(build, nullptr);
+    auto footer = DVYPrivacyView::defaultPrivacyView();
+    auto gone = DVYPrivacyView::dynamicHeightPrivacyView();
+    std::weak_ptr<DVYPrivacyView> weakGone = gone;
+    gone.reset();
+    EXPECT_TRUE(weakGone.expired());
+    EXPECT_EQ(footer->assetTagText(), std::nullopt);
+
+    ASSERT_TRUE(vorn::writePropertyListFile(root + "/system/Library/ManagedConfiguration/DeviceState.plist",
+                                            vorn::Value(vorn::Dictionary{{"AssetTag", "HS-0042"}, {"OrganizationName", "Valley District"}})));
+    loop.runUntilIdle();
+    EXPECT_EQ(footer->assetTagText(), std::nullopt) << "nothing told it yet";
+    pid_t poster = vorn::testing::spawnChild({std::string(build) + "/tools/kipctl/kipctl", "--root", root, "post", KWProfileListChangedNotification},
+                                             {.in = "/dev/null", .out = root + "/kipctl.out", .err = root + "/kipctl.err"});
+    ASSERT_GT(poster, 0);
+    EXPECT_EQ(vorn::testing::waitForChildExit(loop, poster, 20.0), 0);
+    EXPECT_TRUE(loop.runUntil([&] { return footer->assetTagText() == std::optional<std::string>("HS-0042"); }, 10.0));
+    EXPECT_EQ(footer->privacyText(), "This device is managed by Valley District and may be monitored.");
 }
 
 }  // namespace

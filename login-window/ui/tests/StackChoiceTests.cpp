@@ -1,6 +1,7 @@
 // The view-stack choice: the flow and its stack from the roster and the
 // recent users, logout errors consumed only once shown, the recent-user
 // filter and order, the assigned-student stack, and the recent-users screens.
+#include "../../tests/LoginFlowFakes.h"
 #include "DVYClassTableViewController.h"
 #include "DVYRecentUserGridViewController.h"
 #include "DVYUserLoginPasswordViewController.h"
@@ -13,16 +14,13 @@ using namespace vorn::ui;
 
 namespace {
 
-// The roster's state can also be fixed: students without classes come from no configuration the decoder reads.
-class StackChoice final : public DVYWindowSetupController {
-public:
-    std::optional<int> state;
-    int classConfigState() const override { return state ? *state : DVYWindowSetupController::classConfigState(); }
-};
-
-vorn::Dictionary roster(int classes) {
-    vorn::Array users{vorn::Dictionary{{kOVKEDUUserIdentifierKey, "s1"}, {kOVKEDUUserQuorvinIDKey, "ada"}, {kOVKEDUUserNameKey, "Ada Lovelace"},
-                                       {kOVKEDUUserGivenNameKey, "Ada"}, {kOVKEDUUserFamilyNameKey, "Lovelace"}}};
+// A roster of one student in `classes` classes; without classes the student belongs to none
+// (students without classes, as pupild answers for an assigned student and no profile).
+vorn::Dictionary roster(int classes, bool withStudent = true) {
+    vorn::Array users;
+    if (withStudent)
+        users.push_back(vorn::Dictionary{{kOVKEDUUserIdentifierKey, "s1"}, {kOVKEDUUserQuorvinIDKey, "ada"}, {kOVKEDUUserNameKey, "Ada Lovelace"},
+                                         {kOVKEDUUserGivenNameKey, "Ada"}, {kOVKEDUUserFamilyNameKey, "Lovelace"}});
     vorn::Array groups;
     for (int i = 0; i < classes; ++i)
         groups.push_back(vorn::Dictionary{{kOVKEDUGroupBeaconIDKey, i + 1}, {kOVKEDUGroupNameKey, "Class " + std::to_string(i + 1)},
@@ -45,9 +43,19 @@ std::vector<std::string> names(const DVYScreenStack& stack) {
     return out;
 }
 
+// The window's choice, counting how often a stack was built (once per application).
+class CountingSetup final : public DVYWindowSetupController {
+public:
+    int stacksBuilt = 0;
+    DVYScreenStack viewControllerStack() override {
+        ++stacksBuilt;
+        return DVYWindowSetupController::viewControllerStack();
+    }
+};
+
 class StackChoiceTest : public DoorveyGridScreenTest {
 protected:
-    StackChoice setup;
+    CountingSetup setup;
     LYUserArray recent;
     void SetUp() override {
         start(setup);
@@ -57,8 +65,8 @@ protected:
         DVYSetupController::setRecentUsersSource({});
         DoorveyGridScreenTest::TearDown();
     }
-    void useRoster(std::optional<int> classes) {
-        DVYRosterhub::sharedInstance().setClassConfiguration(classes ? LYClassConfiguration::make(roster(*classes)) : nullptr);
+    void useRoster(std::optional<int> classes, bool withStudent = true) {
+        DVYRosterhub::sharedInstance().setClassConfiguration(classes ? LYClassConfiguration::make(roster(*classes, withStudent)) : nullptr);
     }
 };
 
@@ -70,25 +78,24 @@ TEST_F(StackChoiceTest, FlowsAndTheirStacks) {
     struct Case {
         int flow;
         std::optional<int> classes;
-        std::optional<int> state;
+        bool withStudent;
         bool recentUsers;
         std::vector<std::string> stack;
     };
     const Case cases[] = {
-        {0, std::nullopt, std::nullopt, false, {kRoot}},
-        {0, 0, std::nullopt, false, {kRoot}},  // no classes and no students: as no configuration
-        {1, std::nullopt, std::nullopt, true, {kRoot, kRecentGrid}},
-        {2, 2, std::nullopt, false, {kRoot, kTable}},
-        {3, 3, std::nullopt, true, {kRoot, kTable}},
-        {4, 1, std::nullopt, false, {kRoot, kTable}},
-        {5, 1, std::nullopt, true, {kRoot, kTable}},
-        {6, 0, 3, false, {kRoot, kTable}},
-        {7, 0, 3, true, {kRoot, kTable}},
+        {0, std::nullopt, true, false, {kRoot}},
+        {0, 0, false, false, {kRoot}},  // no classes and no students: as no configuration
+        {1, std::nullopt, true, true, {kRoot, kRecentGrid}},
+        {2, 2, true, false, {kRoot, kTable}},
+        {3, 3, true, true, {kRoot, kTable}},
+        {4, 1, true, false, {kRoot, kTable}},
+        {5, 1, true, true, {kRoot, kTable}},
+        {6, 0, true, false, {kRoot, kTable}},  // a student in no class
+        {7, 0, true, true, {kRoot, kTable}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("flow " + std::to_string(c.flow));
-        useRoster(c.classes);
-        setup.state = c.state;
+        useRoster(c.classes, c.withStudent);
         recent = c.recentUsers ? LYUserArray{deviceUser("zed", 10)} : LYUserArray{};
         EXPECT_EQ(setup.viewControllerStackFlow(), c.flow);
         EXPECT_EQ(names(setup.viewControllerStack()), c.stack);
@@ -109,13 +116,20 @@ TEST_F(StackChoiceTest, LogoutErrorsAreConsumedOnlyWhenShown) {
     ASSERT_TRUE(setup.alertForPossibleLogoutError());
     EXPECT_EQ(setup.alertForPossibleLogoutError()->message, "Your account was disabled.");
 
+    // The stacked password screen starts its login on a fake flow, not the real services.
+    auto services = std::make_shared<dvytest::FakeLoginServices>();
+    std::shared_ptr<vorn::DispatchQueue> main(std::shared_ptr<void>(), &vorn::DispatchQueue::main());
+    auto flow = std::make_shared<DVYAuthenticationController>(services, main);
+    setup.setAuthenticationController(flow.get());
     showStack({setup.rootViewController()});
     DVYUIUpdateSupport::sharedInstance().setViewControllerStackAnimated(false, false);
     ui.advanceBy(0.6);
     auto password = std::dynamic_pointer_cast<DVYUserLoginPasswordViewController>(navigation->NavigationController::topViewController());
     ASSERT_TRUE(password);
     EXPECT_EQ(password->userInfo()->username(), "mia");
+    EXPECT_EQ(services->calls, std::vector<std::string>{"fetchAuthMode"}) << "the screen's login runs on the given flow";
     EXPECT_TRUE(std::dynamic_pointer_cast<AlertController>(password->presentedViewController()));
+    drawAvatars(*window);
     ui.snapshot(*window, "logout-error-alert");
     EXPECT_FALSE(managed->errorCausingLogout());
     EXPECT_FALSE(plain->errorCausingLogout());
@@ -155,13 +169,13 @@ TEST_F(StackChoiceTest, RecentUsersFilterAndOrder) {
 }
 
 TEST_F(StackChoiceTest, AssignedStudentStackHoldsNoTableWithStudentsOnly) {
-    setup.state = 3;
+    useRoster(0);  // students without classes
     auto cls = std::make_shared<const LYClass>(LYUserArray{deviceUser("ada", 1)}, LYUserArray{}, "Biology", "7");
     EXPECT_EQ(names(setup.viewControllerStackForAssignedUser(deviceUser("ada", 1), cls)),
-              (std::vector<std::string>{kRoot, "DVYClassUserGridView", "DVYAssignedUserWelcomeViewController"}));
-    setup.state = 1;
+              (std::vector<std::string>{kRoot, "DVYClassUserGridView", "DVYAssignedStudentViewController"}));
+    useRoster(2);
     EXPECT_EQ(names(setup.viewControllerStackForAssignedUser(deviceUser("ada", 1), nullptr)),
-              (std::vector<std::string>{kRoot, kTable, "DVYAssignedUserWelcomeViewController"}));
+              (std::vector<std::string>{kRoot, kTable, "DVYAssignedStudentViewController"}));
 }
 
 TEST_F(StackChoiceTest, ARecentUsersScreenBelowTheTopRefreshesWhenNextShown) {
@@ -209,6 +223,7 @@ TEST_F(StackChoiceTest, FetchedRecentUsersReachTheStack) {
     auto grid = std::dynamic_pointer_cast<DVYRecentUserGridViewController>(navigation->NavigationController::topViewController());
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->collectionView()->numberOfItemsInSection(0), 1) << "users given before the grid loaded are shown";
+    drawAvatars(*window);
     ui.snapshot(*window, "fetched-recent-users");
 
     fetcher->refresh();
@@ -223,4 +238,89 @@ TEST_F(StackChoiceTest, FetchedRecentUsersReachTheStack) {
     late({deviceUser("x", 1)}, std::nullopt);
     ui.advanceBy(0.6);
     EXPECT_EQ(setup.viewControllerStackFlow(), 0);
+}
+
+// A roster whose students belong to no class (as pupild answers with only an assigned
+// student's auxiliary record) reaches the all-students class of the table.
+TEST_F(StackChoiceTest, StudentsWithoutClassesFromTheDecoderShowTheAllStudentsClass) {
+    useRoster(0);
+    ASSERT_EQ(setup.classConfigState(), 3);
+    auto stack = setup.viewControllerStack();
+    auto table = std::dynamic_pointer_cast<DVYClassTableViewController>(stack.back());
+    ASSERT_TRUE(table);
+    showStack(stack);
+    EXPECT_EQ(table->sectionTitles(), std::vector<std::string>{"All Classes"});
+    auto& view = *table->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(view, 0), 1);
+    drawAvatars(*window);
+    ui.snapshot(*window, "ClassTableViewController-flow6-from-roster");
+}
+
+// Roster changes that arrive while a password screen is on top wait for it; once it is
+// cancelled the stack is applied once, with the latest roster.
+TEST_F(StackChoiceTest, RosterChangesDuringThePasswordScreenApplyOnceAfterIt) {
+    useRoster(1);
+    showStack(setup.viewControllerStack());
+    auto password = DVYUserLoginPasswordViewController::presentInNavigationController(
+        *navigation, deviceUser("ada", 1), {}, {}, [](vorn::SecretData, std::shared_ptr<DVYPasscodeVerificationResultResponder>) {});
+    ui.advanceBy(0.6);
+    ASSERT_EQ(navigation->NavigationController::topViewController(), password);
+    const int before = setup.stacksBuilt;
+    for (int classes : {2, 3}) {  // as a new roster arrives: the model, then a deferrable stack
+        useRoster(classes);
+        DVYUIUpdateSupport::sharedInstance().setViewControllerStackAnimated(true, true);
+    }
+    ui.advanceBy(0.6);
+    EXPECT_EQ(setup.stacksBuilt, before) << "held while the password screen shows";
+    EXPECT_EQ(navigation->NavigationController::topViewController(), password);
+
+    password->passcodeLockViewCancelButtonPressed(*password->passcodeView()->passcodeView());
+    ui.advanceBy(1.0);
+    EXPECT_EQ(setup.stacksBuilt, before + 1) << "applied once";
+    auto table = std::dynamic_pointer_cast<DVYClassTableViewController>(navigation->NavigationController::topViewController());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->numberOfRowsInSection(*table->tableView(), 0), 3) << "with the latest roster";
+    ui.advanceBy(1.0);
+    EXPECT_EQ(setup.stacksBuilt, before + 1);
+}
+
+// Flows 3, 5 and 7: recent users the fetcher brings reach the class table's first section,
+// and leave it again when the service lists none.
+TEST_F(StackChoiceTest, FetchedRecentUsersReachTheClassTablesRecentSection) {
+    struct Case {
+        int classes, flowWithRecentUsers;
+    };
+    for (const Case c : {Case{2, 3}, Case{1, 5}, Case{0, 7}}) {
+        SCOPED_TRACE("flow " + std::to_string(c.flowWithRecentUsers));
+        DVYSetupController::setRecentUsersSource({});
+        std::vector<DVYRecentUsersFetcher::Reply> pending;
+        auto fetcher = DVYRecentUsersFetcher::make([&](DVYRecentUsersFetcher::Reply reply) { pending.push_back(std::move(reply)); });
+        fetcher->installAsRecentUsersSource();
+        useRoster(c.classes);
+        showStack(setup.viewControllerStack());
+        ASSERT_EQ(setup.viewControllerStackFlow(), c.flowWithRecentUsers - 1);
+
+        fetcher->refresh();
+        pending.back()({deviceUser("zed", 10), deviceUser("ada", 20)}, std::nullopt);
+        ui.advanceBy(0.6);
+        EXPECT_EQ(setup.viewControllerStackFlow(), c.flowWithRecentUsers);
+        auto table = std::dynamic_pointer_cast<DVYClassTableViewController>(navigation->NavigationController::topViewController());
+        ASSERT_TRUE(table);
+        auto& view = *table->tableView();
+        ASSERT_TRUE(table->haveRecentUsersSection());
+        EXPECT_EQ(table->titleForHeaderInSection(view, 0), "Recent Users");
+        EXPECT_EQ(table->numberOfRowsInSection(view, 0), 2);
+        EXPECT_EQ(table->recentUsers()->front()->username(), "ada") << "sorted by contact name";
+        drawAvatars(*window);
+        ui.snapshot(*window, "ClassTableViewController-flow" + std::to_string(c.flowWithRecentUsers) + "-fetched");
+
+        fetcher->refresh();
+        pending.back()({}, std::nullopt);
+        ui.advanceBy(0.6);
+        EXPECT_EQ(setup.viewControllerStackFlow(), c.flowWithRecentUsers - 1);
+        table = std::dynamic_pointer_cast<DVYClassTableViewController>(navigation->NavigationController::topViewController());
+        ASSERT_TRUE(table);
+        EXPECT_FALSE(table->haveRecentUsersSection());
+        EXPECT_NE(table->titleForHeaderInSection(*table->tableView(), 0), "Recent Users");
+    }
 }

@@ -8,6 +8,7 @@
 #include "DVYUIUpdateSupport.h"
 #include "DVYUserGridViewCell.h"
 #include "DVYUserGridViewLayout.h"
+#include "DVYUserInfoViewController.h"
 #include "DVYWindowScreens.h"
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/VornRoot.h"
@@ -279,7 +280,39 @@ TEST_F(UserGrids, ClassGridTapOnAnUnknownUserAtTheLimitShowsTheAlert) {
     ui.advanceBy(0.5);
     EXPECT_TRUE(std::dynamic_pointer_cast<AlertController>(grid->presentedViewController()));
     EXPECT_FALSE(grid->progressView());
+    drawAvatars(*window);
     ui.snapshot(*window, "user-limit-alert");
+}
+
+TEST_F(UserGrids, OnInternalBuildsALongPressOpensTheUserInfoPaneAndStartsNoLogin) {
+    for (bool internal : {false, true}) {
+        SCOPED_TRACE(internal ? "internal build" : "customer build");
+        setInternalBuild(internal);
+        auto grid = DVYClassUserGridViewController::make();
+        auto window = show(grid);
+        installPopUps();
+        grid->setUsers(students(3));
+        ui.advanceBy(0.5);
+        EXPECT_EQ(bool(grid->longPressRecognizer()), internal);
+        auto cell = std::dynamic_pointer_cast<DVYUserGridViewCell>(grid->collectionView()->cellForItem({0, 1}));
+        ASSERT_TRUE(cell);
+        longPress(*cell);
+        auto pane = std::dynamic_pointer_cast<DVYUserInfoViewController>(navigation->presentedViewController());
+        EXPECT_EQ(bool(pane), internal);
+        if (!pane) continue;
+        EXPECT_EQ(pane->user(), cell->userInfo());
+        EXPECT_FALSE(grid->progressView()) << "a held press that opened the pane starts no login";
+        drawAvatars(*window);
+        ui.snapshot(*window, "ClassUserGridViewController-user-info");
+        ASSERT_TRUE(ui.tap("OK"));
+        ui.advanceBy(0.5);
+        // A short tap still selects: at the user limit it shows the alert.
+        grid->setUserExists([](const std::string&) { return false; });
+        newUserAllowed = false;
+        QTest::mouseClick(cell->widget(), Qt::LeftButton, {}, QPoint(30, 30));
+        ui.advanceBy(0.5);
+        EXPECT_TRUE(std::dynamic_pointer_cast<AlertController>(grid->presentedViewController()));
+    }
 }
 
 TEST_F(UserGrids, SnapshotsOfClassAndRecentGrids) {
@@ -291,6 +324,7 @@ TEST_F(UserGrids, SnapshotsOfClassAndRecentGrids) {
         grid->setUsers(students(n));
         ui.advanceBy(0.5);
         EXPECT_EQ(grid->collectionView()->numberOfItemsInSection(0), int(n));
+        drawAvatars(*window);
         EXPECT_FALSE(ui.snapshot(*window, "ClassUserGridViewController-" + std::to_string(n)).empty());
     }
     auto recent = DVYRecentUserGridViewController::make();
@@ -298,5 +332,6 @@ TEST_F(UserGrids, SnapshotsOfClassAndRecentGrids) {
     auto window = show(recent);
     recent->setUsers(students(4));
     ui.advanceBy(0.5);
+    drawAvatars(*window);
     EXPECT_FALSE(ui.snapshot(*window, "RecentUserGridViewController-4").empty());
 }

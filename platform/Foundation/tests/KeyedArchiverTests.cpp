@@ -354,3 +354,65 @@ TEST(KeyedUnarchiver, ACopiedClassListAddsOnlyToItself) {
     EXPECT_FALSE(CodingClasses().contains("Person"));
     EXPECT_TRUE(untouched.contains("Person"));
 }
+
+// Binary archives are read where they lie, XML ones are decoded into values
+// first: the same archive in both forms gives the same objects and errors.
+TEST(KeyedUnarchiver, AnArchiveReadInPlaceDecodesAsItsDecodedForm) {
+    auto person = [](std::string name) {
+        auto p = samplePerson(std::move(name));
+        p->born = Date(12345.0);  // XML keeps whole seconds
+        return p;
+    };
+    Course course;
+    course.title = "Chemistry";
+    course.leader = person("Lead");
+    course.members = {person("A"), person("B")};
+    course.teachers = {{"T1", person("Teacher")}};
+    Student student;
+    student.name = "S";
+    student.studentNumber = "42";
+    auto topOf = [](const Data& archive) { return *PropertyList::decode(archive)->asDictionary()->find("$top"); };
+    const Dictionary good{{"$class", "Person"}, {"name", "N"}, {"age", 3}, {"photo", Data{1}},
+                          {"group", Dictionary{{"$class", "GroupIdentifier"}, {"organization", "O"}, {"group", 1}}}};
+    auto with = [&](const char* key, Value v) {
+        Dictionary d = good;
+        d.set(key, std::move(v));
+        return Value(std::move(d));
+    };
+    struct Case {
+        const char* name;
+        Value top;
+    } cases[] = {
+        {"a graph with every field kind", topOf(*KeyedArchiver::archivedData(course))},
+        {"a student, a class given", topOf(*KeyedArchiver::archivedData(student))},
+        {"name of the wrong type", with("name", 5)},
+        {"data of the wrong type", with("photo", "bytes")},
+        {"a refused nested class", with("group", Dictionary{{"$class", "Intruder"}})},
+        {"an object that is not one", with("group", Dictionary{{"organization", "O"}})},
+        {"a class name that is not text", with("group", Dictionary{{"$class", 5}})},
+        {"a required field missing", with("group", Dictionary{{"$class", "GroupIdentifier"}, {"group", 1}})},
+        {"a dictionary that is an object", with("info", Dictionary{{"$class", "Person"}})},
+        {"a refused member", Dictionary{{"$class", "Course"}, {"members", Array{Dictionary{{"$class", "Intruder"}}}}}},
+        {"members that are not an array", Dictionary{{"$class", "Course"}, {"members", "x"}}},
+        {"a plain root", Value("text")},
+        {"a refused root", Dictionary{{"$class", "Intruder"}}},
+    };
+    for (const auto& c : cases) {
+        const Dictionary archive{{"$archiver", "VornKeyedArchiver"}, {"$version", 1}, {"$top", c.top}};
+        const Data binary = *PropertyList::encode(archive), xml = *PropertyList::encode(archive, PropertyListFormat::XML);
+        const auto classes = CodingClasses().add<Person>().add<Course>().add<Student>();
+        KeyedUnarchiver inPlace(binary, classes);
+        KeyedUnarchiver decoded(xml, classes);
+        auto a = inPlace.decodeRootObject(), b = decoded.decodeRootObject();
+        ASSERT_EQ(a != nullptr, b != nullptr) << c.name;
+        if (a) {
+            EXPECT_EQ(KeyedArchiver::archivedData(*a), KeyedArchiver::archivedData(*b)) << c.name;
+        }
+        EXPECT_EQ(inPlace.error().has_value(), decoded.error().has_value()) << c.name;
+        if (inPlace.error()) {
+            EXPECT_EQ(inPlace.error()->userInfo, decoded.error()->userInfo) << c.name;
+        }
+        EXPECT_EQ(inPlace.refusedClassName(), decoded.refusedClassName()) << c.name;
+        EXPECT_EQ(KeyedUnarchiver(binary).decodeRootValue(), KeyedUnarchiver(xml).decodeRootValue()) << c.name;
+    }
+}

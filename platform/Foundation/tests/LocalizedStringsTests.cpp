@@ -55,3 +55,29 @@ TEST_F(LocalizedStringsTest, LookupFollowsLanguagesThenDevelopmentLanguageThenDe
     };
     for (const auto& c : cases) EXPECT_EQ(c.strings.localizedString(c.key, c.value, c.table), c.expected) << c.key;
 }
+
+TEST_F(LocalizedStringsTest, PreferredLocalizationsTakeTheFirstServedLanguageOrItsShorterForm) {
+    LocalizedStrings strings(resources.path());
+    EXPECT_EQ(strings.localizations(), (std::vector<std::string>{"de", "de_AT", "en", "fr"}));
+    EXPECT_TRUE(LocalizedStrings(resources.path() + "/missing").localizations().empty());
+    EXPECT_EQ(strings.textForKey("Favorites"), std::optional<std::string>("Favorites"));
+    EXPECT_EQ(strings.textForKey("Missing key"), std::nullopt);
+
+    const std::vector<std::string> available{"de", "de_AT", "en", "zh-Hant", "zh"};
+    struct Case {
+        std::vector<std::string> preferred;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{"de-AT"}, {"de_AT"}},           // separators and case do not count
+        {{"DE_ch"}, {"de"}},              // the shorter form
+        {{"ja", "en-GB"}, {"en"}},        // the first preferred language any serves
+        {{"zh-Hant-TW"}, {"zh-Hant"}},
+        {{"zh-Hans-CN"}, {"zh"}},
+        {{"ja", "fr"}, {}},
+        {{}, {}},
+        {{""}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LocalizedStrings::preferredLocalizations(available, c.preferred), c.expected)
+            << (c.preferred.empty() ? "none" : c.preferred.front());
+}

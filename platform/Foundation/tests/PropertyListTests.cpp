@@ -295,7 +295,13 @@ void expectViewAgrees(std::span<const std::uint8_t> bytes, const PropertyListLim
             EXPECT_EQ(found->value(), item) << key;
         }
         EXPECT_FALSE(root.find("no such key"));
+        Dictionary walked;  // the last of equal keys counts, as in decoding
+        root.forEachEntry([&](std::string_view key, const BinaryPropertyListView::Object& item) {
+            walked.set(std::string(key), item.value());
+        });
+        EXPECT_EQ(walked, *d);
     } else {
+        root.forEachEntry([](std::string_view key, const BinaryPropertyListView::Object&) { ADD_FAILURE() << key; });
         EXPECT_FALSE(root.find("a"));
     }
 }
@@ -363,4 +369,54 @@ TEST(PropertyList, FieldsGiveTheBytesOfTheSameDictionary) {
     EXPECT_FALSE(PropertyList::encodeFields(unsorted));
     const PropertyList::Field repeated[] = {{"a", &text}, {"a", &text}};
     EXPECT_FALSE(PropertyList::encodeFields(repeated));
+}
+
+namespace {
+std::uint64_t fnv1a(std::span<const std::uint8_t> bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+    return h;
+}
+Data patterned(std::size_t n) {
+    Data d(n);
+    for (std::size_t i = 0; i < n; ++i) d[i] = static_cast<std::uint8_t>(i * 31 + 7);
+    return d;
+}
+}  // namespace
+
+// Lists with large data and text (screen frames, archives of them) keep the
+// exact bytes they were first written with: sizes around the writer's bulk
+// copy, one- two- and four-byte lengths, shared and Unicode text, nesting.
+TEST(PropertyList, LargeDataAndTextKeepTheirBytes) {
+    const std::string longText(5000, 'q');
+    std::string unicode;
+    for (int i = 0; i < 3000; ++i) unicode += "Gr\u00fc\u00dfe";
+    const Value frame = patterned(200000);
+    const Value text = "same";
+    const PropertyList::Field message[] = {{"id", &text}, {"payload", &frame}, {"type", &text}};
+    struct Case {
+        const char* name;
+        Expected<Data> bytes;
+        std::size_t size;
+        std::uint64_t fingerprint;
+    } cases[] = {
+        {"data of 4095 bytes", PropertyList::encode(Dictionary{{"payload", patterned(4095)}}), 4156, 0xb2b3fa834c1c680ull},
+        {"data of 4096 bytes", PropertyList::encode(Dictionary{{"payload", patterned(4096)}}), 4157, 0x7cae0bd94f27af4dull},
+        {"data of 4097 bytes", PropertyList::encode(Dictionary{{"payload", patterned(4097)}}), 4158, 0xf232074e6cf6589cull},
+        {"four-byte length", PropertyList::encode(Dictionary{{"a", patterned(70000)}, {"b", "text"}, {"c", 5}}), 70094, 0xe134d44ed7e9279ull},
+        {"mixed array", PropertyList::encode(Array{patterned(5000), longText, Data(10, 1), longText, unicode, Data{}, ""}), 40087, 0x2361437f3e8fb981ull},
+        {"archive of a frame",
+         PropertyList::encode(Dictionary{{"$archiver", "VornKeyedArchiver"},
+                                         {"$top", Dictionary{{"$class", "ScreenFrame"}, {"png", patterned(1 << 20)}}},
+                                         {"$version", 1}}),
+         1048747, 0x83f52c3f223ed40ull},
+        {"empty fields around a large one", PropertyList::encode(Dictionary{{"e", Data{}}, {"s", ""}, {"big", patterned(8192)}}), 8267, 0xce865785d89769fdull},
+        {"data as the root", PropertyList::encode(patterned(100000)), 100050, 0xbb0661580eb06dd4ull},
+        {"a message's fields", PropertyList::encodeFields(message), 200098, 0xcbf27539627dd3edull},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.bytes) << c.name;
+        EXPECT_EQ(c.bytes->size(), c.size) << c.name;
+        EXPECT_EQ(fnv1a(*c.bytes), c.fingerprint) << c.name << " 0x" << std::hex << fnv1a(*c.bytes);
+    }
 }

@@ -47,6 +47,29 @@ TEST(LYClassConfiguration, GroupsBecomeClassesByBeaconNumberWithMembersAndLeader
     EXPECT_EQ(c.classesByClassGroupNameDictionary().at("Science").size(), 1u);
 }
 
+// pupild's answer with no profile and one auxiliary user (an assigned student), or a roster
+// whose users belong to no class: students without classes. Leaders stay instructors.
+TEST(LYClassConfiguration, UsersNoGroupListsAreStudentsSoARosterMayHaveStudentsAndNoClasses) {
+    vorn::Dictionary auxiliaryOnly{{kOVKEDUUsersKey, vorn::Array{vorn::Dictionary{{kOVKEDUUserIdentifierKey, "a1"}, {kOVKEDUUserQuorvinIDKey, "noa"},
+                                                                                  {kOVKEDUUserNameKey, "Noa Levi"}, {"isAuxilary", true}}}}};
+    LYClassConfiguration students(auxiliaryOnly);
+    EXPECT_TRUE(students.classes().empty());
+    ASSERT_EQ(students.students().size(), 1u);
+    EXPECT_TRUE(students.studentForStudentIdentifier("a1")) << "the assigned student can be found";
+    EXPECT_TRUE(students.studentForUsername("noa"));
+
+    auto withExtra = profile();
+    auto users = *withExtra.array(kOVKEDUUsersKey);
+    users.push_back(vorn::Dictionary{{kOVKEDUUserIdentifierKey, "a2"}, {kOVKEDUUserQuorvinIDKey, "ben"}, {"isAuxilary", true}});
+    withExtra.set(kOVKEDUUsersKey, users);
+    LYClassConfiguration c(withExtra);
+    ASSERT_EQ(c.students().size(), 2u);
+    EXPECT_EQ(c.students()[1]->username(), "ben");
+    EXPECT_FALSE(c.studentForStudentIdentifier("t1")) << "a leader of a class is no student";
+    EXPECT_EQ(c.instructors().size(), 1u);
+    EXPECT_TRUE(c.classInfoForClassID("7")->students().size() == 1u) << "classes keep their own members";
+}
+
 TEST(LYClassConfiguration, WrongTypedFieldsReadAsAbsent) {
     auto c = profile();
     auto nine = LYClassConfiguration(c).classInfoForClassID("9");

@@ -3,6 +3,7 @@
 #include "UI/Animation.h"
 #include "UI/DelayedPerform.h"
 #include "UI/GestureRecognizer.h"
+#include "UI/LayerAnimation.h"
 #include "UI/View.h"
 #include "UI/ViewController.h"
 #include "UI/Window.h"
@@ -59,6 +60,21 @@ TEST_F(ManualClockTest, Animation_EndsAtItsDurationAndShowsTheWayBetween) {
     ASSERT_TRUE(finished);
     EXPECT_TRUE(*finished);
     EXPECT_EQ(box->widget()->x(), 200);
+}
+
+TEST_F(ManualClockTest, Animation_ASpeedOf100EndsItAndItsDelayAHundredTimesSooner) {
+    auto window = ui.show(std::make_shared<ViewController>());
+    auto box = std::make_shared<View>(Rect(0, 0, 100, 100));
+    window->addSubview(box);
+    Animator::setSpeed(100);
+    std::optional<bool> finished;
+    Animator::animate(2.0, [&] { box->setAlpha(0); }, [&](bool f) { finished = f; }, 1.0);
+    ui.advanceBy(0.029);
+    EXPECT_FALSE(finished);
+    ui.advanceBy(0.002);
+    EXPECT_EQ(finished, std::optional<bool>(true));
+    Animator::setSpeed(0);  // back to 1
+    EXPECT_EQ(Animator::speed(), 1);
 }
 
 TEST_F(ManualClockTest, Animation_KeyframesRunInTurnAndEndTogether) {
@@ -143,6 +159,71 @@ TEST_F(ManualClockTest, DoubleTap_WaitsAndSingleTapWaitsForItToFail) {
     ui.advanceBy(1);
     EXPECT_EQ(doubles, 1);
     EXPECT_EQ(singles, 1);
+}
+
+}  // namespace
+
+namespace {
+
+struct StopRecorder final : LayerAnimationDelegate {
+    std::vector<std::pair<std::string, bool>> stops;
+    void animationDidStop(LayerAnimation& animation, bool finished) override { stops.emplace_back(animation.keyPath(), finished); }
+};
+
+TEST_F(ManualClockTest, LayerAnimation_AddsToTheShownValueFromItsBeginTimeAndLeavesAtItsEnd) {
+    auto window = ui.show(std::make_shared<ViewController>());
+    auto box = std::make_shared<View>(Rect(0, 100, 100, 100));
+    window->addSubview(box);
+    auto recorder = std::make_shared<StopRecorder>();
+    // Through -30 at a quarter; cubic keyframes pass through every value.
+    auto lift = LayerKeyframeAnimation::make("position.y", {0, 0.25, 1}, {0, -30, 0}, KeyframeCalculationMode::Cubic);
+    lift->setDuration(4);
+    lift->setAdditive(true);
+    lift->setBeginTime(LayerAnimation::currentMediaTime() + 1);
+    lift->setDelegate(recorder);
+    box->addAnimation(lift, "lift");
+    EXPECT_EQ(box->layerPresentationValue("position.y"), 150) << "nothing before its begin time";
+    ui.advanceBy(2);
+    EXPECT_NEAR(box->layerPresentationValue("position.y"), 120, 1e-9);
+    EXPECT_EQ(box->frame().y(), 100) << "the model stays";
+    EXPECT_EQ(box->widget()->y(), 70) << "the widget shows it";
+    // A value that is not additive sets the value; one under the same key replaces the first, unfinished.
+    auto fade = LayerBasicAnimation::make("opacity", 1, 0, 0.5);
+    fade->setDelegate(recorder);
+    box->addAnimation(fade, "fade");
+    box->addAnimation(LayerBasicAnimation::make("opacity", 0.2, 0.2, 0.5), "fade");
+    EXPECT_EQ(recorder->stops, (std::vector<std::pair<std::string, bool>>{{"opacity", false}}));
+    EXPECT_NEAR(box->layerPresentationValue("opacity"), 0.2, 1e-9);
+    ui.advanceBy(3.1);
+    EXPECT_TRUE(box->animationKeys().empty());
+    EXPECT_EQ(recorder->stops.back(), (std::pair<std::string, bool>{"position.y", true}));
+    EXPECT_EQ(box->widget()->y(), 100);
+    EXPECT_EQ(box->layerPresentationValue("opacity"), 1);
+
+    // Linear keyframes, and key times that do not fit their values spread evenly.
+    auto linear = LayerKeyframeAnimation::make("opacity", {0, 1}, {0, 1, 0}, KeyframeCalculationMode::Linear);
+    EXPECT_EQ(linear->keyTimes(), (std::vector<double>{0, 0.5, 1}));
+    EXPECT_DOUBLE_EQ(linear->valueAtFraction(0.25), 0.5);
+    box->setTranslation({0, -10});
+    EXPECT_EQ(box->widget()->y(), 90) << "a translation moves what shows";
+    EXPECT_EQ(box->frame().y(), 100);
+}
+
+TEST_F(ManualClockTest, Pan_SwitchedOffAndOnIgnoresTheTouchesAlreadyDown) {
+    auto window = ui.show(std::make_shared<ViewController>());
+    int began = 0;
+    auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) { began += g.state() == GestureState::Began; });
+    window->addGestureRecognizer(pan);
+    pan->handleTouchesBegan({Touch{1, {100, 500}, 0}});
+    EXPECT_EQ(pan->startLocationInView(nullptr), (Point{100, 500}));
+    pan->handleTouchesMoved({Touch{1, {100, 450}, 0}});
+    EXPECT_EQ(began, 1);
+    pan->setEnabled(false);
+    pan->setEnabled(true);
+    pan->handleTouchesMoved({Touch{1, {100, 300}, 0}});
+    pan->handleTouchesEnded({Touch{1, {100, 300}, 0}});
+    EXPECT_EQ(began, 1) << "the finger that was down does not start a second pan";
+    EXPECT_EQ(pan->state(), GestureState::Possible);
 }
 
 }  // namespace
