@@ -1,6 +1,8 @@
 // Teacher requests through pupild: an empty request over the TLS transport on
 // loopback, with 1 and 8 concurrent sessions, against the same requests
-// answered by a bare task server (the framework alone, no dispatch).
+// answered by a bare task server (the framework alone, no dispatch), and
+// pupild's 8 sessions against its 1 (how throughput grows with sessions), with
+// the TLS record work on the main run loop and on the network threads.
 #include "BenchSummary.h"
 
 #include "OrvelleKit/OVKEmptyRequest.h"
@@ -52,7 +54,7 @@ struct Setup {
     std::shared_ptr<BareDelegate> bare;
     std::vector<std::shared_ptr<QNDClientSession>> sessions;
 
-    Setup(bool throughPupild, int sessionCount) {
+    Setup(bool throughPupild, int sessionCount, bool networkThreads = false) {
         vorn::LogSystem::setMinimumLevel(vorn::LogLevel::Fault);
         auto student = qndtest::makeTestIdentity("student");
         auto teacher = qndtest::makeTestIdentity("teacher");
@@ -69,13 +71,17 @@ struct Setup {
             taskServer->setRequestClasses(OVKRequest::registeredClasses());
         }
         listener = std::move(*QNDSocketListener::listenOnTCP("127.0.0.1", 0));
-        listener->setAcceptHandler([this](int fd) {
-            if (auto t = QNDRemoteTransport::makeServer(fd, server)) taskServer->connectWithClientTransport(*t);
+        listener->setAcceptHandler([this, networkThreads](int fd) {
+            if (auto t = QNDRemoteTransport::makeServer(fd, server)) {
+                (*t)->setUsesNetworkThreads(networkThreads);
+                taskServer->connectWithClientTransport(*t);
+            }
         });
         for (int i = 0; i < sessionCount; ++i) {
             auto session = QNDClientSession::make();
             auto transport = QNDRemoteTransport::connect("127.0.0.1", listener->port(), client);
             if (!transport) continue;
+            (*transport)->setUsesNetworkThreads(networkThreads);
             session->connect(*transport);
             sessions.push_back(session);
         }
@@ -101,8 +107,8 @@ struct Setup {
     }
 };
 
-void run(benchmark::State& state, bool throughPupild) {
-    Setup setup(throughPupild, int(state.range(0)));
+void run(benchmark::State& state, bool throughPupild, bool networkThreads = false) {
+    Setup setup(throughPupild, int(state.range(0)), networkThreads);
     if (setup.sessions.size() != std::size_t(state.range(0))) {
         state.SkipWithError("could not connect");
         return;
@@ -117,7 +123,10 @@ void run(benchmark::State& state, bool throughPupild) {
 
 void BM_PupildEmptyRequestTLS(benchmark::State& state) { run(state, true); }
 void BM_BareTaskServerEmptyRequestTLS(benchmark::State& state) { run(state, false); }
+// Both ends' TLS record work on the transports' network threads.
+void BM_PupildEmptyRequestTLSNetworkThreads(benchmark::State& state) { run(state, true, true); }
 BENCHMARK(BM_PupildEmptyRequestTLS)->Arg(1)->Arg(8)->UseRealTime();
+BENCHMARK(BM_PupildEmptyRequestTLSNetworkThreads)->Arg(1)->Arg(8)->UseRealTime();
 BENCHMARK(BM_BareTaskServerEmptyRequestTLS)->Arg(1)->Arg(8)->UseRealTime();
 
 }  // namespace
@@ -130,6 +139,14 @@ int main(int argc, char** argv) {
           "BM_BareTaskServerEmptyRequestTLS/1/real_time", Metric::ItemsPerSecond, {}, "requests/s"},
          {"pupild teacher requests, 8 TLS sessions", "BM_PupildEmptyRequestTLS/8/real_time",
           "BM_BareTaskServerEmptyRequestTLS/8/real_time", Metric::ItemsPerSecond, {}, "requests/s"},
+         {"pupild teacher requests, 8 TLS sessions against 1 session", "BM_PupildEmptyRequestTLS/8/real_time",
+          "BM_PupildEmptyRequestTLS/1/real_time", Metric::ItemsPerSecond, {}, "requests/s"},
+         {"pupild teacher requests, 8 TLS sessions against 1 session, records on network threads",
+          "BM_PupildEmptyRequestTLSNetworkThreads/8/real_time", "BM_PupildEmptyRequestTLSNetworkThreads/1/real_time",
+          Metric::ItemsPerSecond, {}, "requests/s"},
+         {"pupild teacher requests, 8 TLS sessions, records on network threads against the main run loop",
+          "BM_PupildEmptyRequestTLSNetworkThreads/8/real_time", "BM_PupildEmptyRequestTLS/8/real_time",
+          Metric::ItemsPerSecond, {}, "requests/s"},
          {"pupild request latency, 1 TLS session", "BM_PupildEmptyRequestTLS/1/real_time",
           "BM_BareTaskServerEmptyRequestTLS/1/real_time", Metric::NanosecondsPerIteration}});
 }

@@ -284,7 +284,9 @@ vorn::Dictionary PUPConfigurationManager::adHocDefaultStudentInformation() const
 }
 
 bool PUPConfigurationManager::adHocConfigAllowsAutomaticallyJoinClasses() const {
-    return storedAdHocConfiguration().boolValue(kOVKAdHocConfigurationAutoAssistEnabledKey);
+    // Asked on every request: the kept read is looked at, not copied.
+    return readStamped(kAdHocConfigurationKey, adHocConfigurationRead_, [](vorn::Dictionary d) { return d; })
+        ->boolValue(kOVKAdHocConfigurationAutoAssistEnabledKey);
 }
 
 bool PUPConfigurationManager::isAutomaticallyJoinClassesForcedOn() const {

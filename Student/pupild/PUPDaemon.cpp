@@ -893,7 +893,8 @@ void PUPDaemon::enqueueOperation(QNDTaskServer&, QNDTaskSession& session, const 
         operation->addTarget(weak_from_this(), [className](QNDOperation& failed) {
             if (auto e = failed.error()) generalLog().error("%{public}@: %{public}@", className, e->description());
         }, QNDOperationEventFailed);
-        generalLog().info("TASK SESSION %{public}@ enqueued operation: %{public}@", session.description(), className);
+        if (generalLog().isEnabled(vorn::LogLevel::Info))
+            generalLog().info("TASK SESSION %{public}@ enqueued operation: %{public}@", session.description(), className);
     }
     subscriptionOperationWasEnqueued(session, operation);
     if (auto screenshot = std::dynamic_pointer_cast<PUPFetchScreenshotOperation>(operation)) {

@@ -17,6 +17,6 @@ bool PUPEmptyOperation::validateRequest(const std::shared_ptr<vorn::Coding>& req
 
 void PUPEmptyOperation::runWithRequest(const std::shared_ptr<vorn::Coding>&) {
     static const vorn::Logger log("com.quorvin.orvelle", "Operation");
-    log.info("%{public}@: Empty Operation", operationDescription());
+    if (log.isEnabled(vorn::LogLevel::Info)) log.info("%{public}@: Empty Operation", operationDescription());
     endOperationWithResultObject();
 }

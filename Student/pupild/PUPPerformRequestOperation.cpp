@@ -1,6 +1,7 @@
 #include "PUPPerformRequestOperation.h"
 
 #include "Foundation/Assert.h"
+#include "Foundation/RunLoop.h"
 #include "Log/Log.h"
 #include "Quendle/QNDError.h"
 #include "Quendle/QNDQueueFunctions.h"
@@ -40,23 +41,31 @@ bool PUPPerformRequestOperation::validateRequest(const std::shared_ptr<vorn::Cod
 }
 
 void PUPPerformRequestOperation::main() {
-    qnd_performBlockOnMainRunLoop([self = self()] {
-        if (self->isCancelled()) return self->endOperationWithError(QNDErrorWithCodeAndUserInfo(QNDErrorCodeCancelled));
-        auto made = self->enqueueOperation();
-        if (!made) return self->endOperationWithError(made.error());
-        self->operation_ = *made;
-        auto session = self->session_.lock();
+    // The queue starts operations on the main run loop: the work runs at once
+    // there, and hops to it only from another thread.
+    if (vorn::RunLoop::isMainThread()) return performOnMainRunLoop();
+    qnd_performBlockOnMainRunLoop([self = self()] { self->performOnMainRunLoop(); });
+}
+
+void PUPPerformRequestOperation::performOnMainRunLoop() {
+    if (isCancelled()) return endOperationWithError(QNDErrorWithCodeAndUserInfo(QNDErrorCodeCancelled));
+    auto made = enqueueOperation();
+    if (!made) return endOperationWithError(made.error());
+    operation_ = *made;
+    if (generalLog().isEnabled(vorn::LogLevel::Info)) {
+        auto session = session_.lock();
         generalLog().info("TASK SESSION %{public}@ ENQUEUED OPERATION %{public}@",
-                          session ? session->description() : std::string("(gone)"), self->operation_->operationDescription());
-        std::weak_ptr<const void> owner = std::weak_ptr<PUPPerformRequestOperation>(self);
-        auto weak = std::weak_ptr<PUPPerformRequestOperation>(self);
-        self->operation_->addTarget(owner, [weak](QNDOperation& op) {
-            if (auto s = weak.lock()) s->taskOperationDidProgress(op);
-        }, QNDOperationEventProgress);
-        self->operation_->addTarget(owner, [weak](QNDOperation& op) {
-            if (auto s = weak.lock()) s->taskOperationDidFinish(op);
-        }, QNDOperationEventFinished);
-    });
+                          session ? session->description() : std::string("(gone)"), operation_->operationDescription());
+    }
+    auto self = this->self();
+    std::weak_ptr<const void> owner = std::weak_ptr<PUPPerformRequestOperation>(self);
+    auto weak = std::weak_ptr<PUPPerformRequestOperation>(self);
+    operation_->addTarget(owner, [weak](QNDOperation& op) {
+        if (auto s = weak.lock()) s->taskOperationDidProgress(op);
+    }, QNDOperationEventProgress);
+    operation_->addTarget(owner, [weak](QNDOperation& op) {
+        if (auto s = weak.lock()) s->taskOperationDidFinish(op);
+    }, QNDOperationEventFinished);
 }
 
 vorn::Expected<std::shared_ptr<PUPTaskOperation>> PUPPerformRequestOperation::enqueueOperation() {
@@ -105,16 +114,23 @@ void PUPPerformRequestOperation::taskOperationDidProgress(QNDOperation& operatio
 }
 
 void PUPPerformRequestOperation::taskOperationDidFinish(QNDOperation& operation) {
-    auto session = session_.lock();
-    auto sessionText = session ? session->description() : std::string("(gone)");
+    const bool logged = generalLog().isEnabled(vorn::LogLevel::Info);
+    std::string sessionText, operationText;
+    if (logged) {
+        auto session = session_.lock();
+        sessionText = session ? session->description() : std::string("(gone)");
+        operationText = operation_ ? operation_->operationDescription() : std::string();
+    }
     if (auto error = operation.error()) {
-        generalLog().info("TASK SESSION OPERATION FAILED %{public}@ %{public}@ %{public}@", sessionText,
-                          operation_ ? operation_->operationDescription() : std::string(), error->description());
+        if (logged)
+            generalLog().info("TASK SESSION OPERATION FAILED %{public}@ %{public}@ %{public}@", sessionText, operationText,
+                              error->description());
         endOperationWithError(*error);
     } else {
-        generalLog().info("TASK SESSION OPERATION FINISHED %{public}@ %{public}@ %{public}@", sessionText,
-                          operation_ ? operation_->operationDescription() : std::string(),
-                          operation.resultObject() ? operation.resultObject()->className() : std::string("(null)"));
-        endOperationWithResultObject(operation.resultObject());
+        auto result = operation.resultObject();
+        if (logged)
+            generalLog().info("TASK SESSION OPERATION FINISHED %{public}@ %{public}@ %{public}@", sessionText, operationText,
+                              result ? result->className() : std::string("(null)"));
+        endOperationWithResultObject(std::move(result));
     }
 }

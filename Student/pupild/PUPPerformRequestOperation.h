@@ -45,6 +45,7 @@ protected:
     void main() override;
 
 private:
+    void performOnMainRunLoop();
     vorn::Expected<std::shared_ptr<PUPTaskOperation>> enqueueOperation();
     void taskOperationDidProgress(QNDOperation& operation);
     void taskOperationDidFinish(QNDOperation& operation);

@@ -1,7 +1,6 @@
 #include "PUPRemoteRequestPolicy.h"
 
 #include "Foundation/KeyedArchiver.h"
-#include "Foundation/PropertyList.h"
 
 #include <algorithm>
 #include <cctype>
@@ -85,9 +84,9 @@ bool PUPRemoteRequestPolicy::isLocalOnlyRequestClassName(std::string_view reques
 
 std::set<RKMControlGroupIdentifier> PUPRemoteRequestPolicy::coursesNamedByRequest(const vorn::Coding& request) {
     std::set<RKMControlGroupIdentifier> courses;
-    auto archive = vorn::KeyedArchiver::archivedData(request);
-    if (!archive) return courses;
-    if (auto value = vorn::PropertyList::decode(*archive)) collectCourses(*value, courses);
+    // The archive's contents as a value: the strings and keys its bytes would
+    // carry, without writing them out and reading them back.
+    if (auto archive = vorn::KeyedArchiver::archivedValue(request)) collectCourses(*archive, courses);
     return courses;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Foundation/Assert.h"
 #include "Foundation/DispatchQueue.h"
+#include "Foundation/RunLoop.h"
 #include "Log/Log.h"
 #include "OrvelleKit/OVKError.h"
 #include "Quendle/QNDError.h"
@@ -32,6 +33,8 @@ std::string PUPTaskOperation::operationDescription() const {
 }
 
 void PUPTaskOperation::main() {
+    // Queues start operations on the main run loop: no hop from there.
+    if (vorn::RunLoop::isMainThread()) return run();
     vorn::DispatchQueue::main().async([weak = weak_from_this()] {
         if (auto self = std::static_pointer_cast<PUPTaskOperation>(weak.lock())) self->run();
     });
@@ -109,7 +112,8 @@ std::optional<vorn::Error> PUPTaskOperation::teacherLockRefusal() const {
 }
 
 void PUPTaskOperation::requestToBecomeExclusive() {
-    operationLog().info("%{public}@: Request to become exclusive", operationDescription());
+    if (operationLog().isEnabled(vorn::LogLevel::Info))
+        operationLog().info("%{public}@: Request to become exclusive", operationDescription());
     if (auto refusal = teacherLockRefusal()) {
         operationLog().error("%{public}@: Another session's lock is on the device: %{public}@", operationDescription(),
                              refusal->description());
@@ -136,7 +140,8 @@ void PUPTaskOperation::requestToBecomeExclusive() {
 void PUPTaskOperation::operationMightHaveBecomeExclusive(bool exclusive) {
     std::optional<vorn::Error> error;
     if (exclusive) {
-        operationLog().info("%{public}@: Did become exclusive", operationDescription());
+        if (operationLog().isEnabled(vorn::LogLevel::Info))
+            operationLog().info("%{public}@: Did become exclusive", operationDescription());
     } else {
         operationLog().error("Failed to become exclusive");
         error = QNDErrorWithCodeAndUserInfo(QNDErrorCodeCancelled);

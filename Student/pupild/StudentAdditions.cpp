@@ -6,6 +6,7 @@
 #include <mutex>
 #include <pwd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 std::mutex& pathsMutex() {
@@ -36,8 +37,17 @@ std::string StudentAdditions::currentUserName() {
         if (!userNameOverride().empty()) return userNameOverride();
     }
     if (const char* name = std::getenv("VORN_USER"); name && *name) return name;
-    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_name) return entry->pw_name;
-    return {};
+    // The account database is read once per effective user, not on every
+    // request (each lookup opens and reads the passwd file).
+    // A failed lookup is not kept: the next call asks again.
+    static std::optional<std::pair<uid_t, std::string>> cached;
+    const uid_t uid = ::geteuid();
+    std::lock_guard lock(pathsMutex());
+    if (cached && cached->first == uid) return cached->second;
+    const passwd* entry = ::getpwuid(uid);
+    if (!entry || !entry->pw_name) return {};
+    cached.emplace(uid, entry->pw_name);
+    return cached->second;
 }
 
 void StudentAdditions::setCurrentUserName(std::string name) {

@@ -30,6 +30,17 @@ Expected<Data> KeyedArchiver::archivedData(const Coding& root) {
     return finish(std::move(*item));
 }
 
+Expected<Value> KeyedArchiver::archivedValue(const Coding& root) {
+    KeyedArchiver archiver;
+    auto item = archiver.objectItem(root);
+    if (!item) return makeUnexpected(*archiver.error_);
+    Dictionary archive;
+    archive.set("$archiver", Value("VornKeyedArchiver"));
+    archive.set("$top", std::move(*item));
+    archive.set("$version", Value(1));
+    return Value(std::move(archive));
+}
+
 Expected<Data> KeyedArchiver::archivedDataWithValue(const Value& root) {
     if (const Dictionary* d = root.asDictionary(); d && d->contains("$class"))
         return makeUnexpected(invalidValue("a plain dictionary may not hold \"$class\""));

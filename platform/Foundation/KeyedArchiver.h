@@ -41,6 +41,9 @@ class KeyedArchiver {
 public:
     static Expected<Data> archivedData(const Coding& root);
     static Expected<Data> archivedDataWithValue(const Value& root);
+    // The dictionary archivedData(root) writes, as a value: for readers that
+    // walk the archive's contents and need no bytes.
+    static Expected<Value> archivedValue(const Coding& root);
 
     void encodeBool(std::string_view key, bool value) { put(key, Value(value)); }
     void encodeInteger(std::string_view key, std::int64_t value) { put(key, Value(value)); }

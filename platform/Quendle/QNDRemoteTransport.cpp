@@ -98,7 +98,7 @@ struct QNDRemoteTransport::TLS {
     bool drained = false;
 };
 
-QNDRemoteTransport::QNDRemoteTransport(int fd, bool server, std::unique_ptr<TLS> tls, TrustEvaluator trust, bool anchored)
+QNDRemoteTransport::QNDRemoteTransport(int fd, bool server, std::shared_ptr<TLS> tls, TrustEvaluator trust, bool anchored)
     : QNDStreamTransport(fd), server_(server), tls_(std::move(tls)), trust_(std::move(trust)), anchored_(anchored) {}
 
 QNDRemoteTransport::~QNDRemoteTransport() = default;
@@ -119,7 +119,7 @@ vorn::Expected<std::shared_ptr<QNDRemoteTransport>> QNDRemoteTransport::make(int
     // OpenSSL writes with write(2); a peer gone mid-write must be an error, not a signal.
     static std::once_flag ignorePipe;
     std::call_once(ignorePipe, [] { std::signal(SIGPIPE, SIG_IGN); });
-    auto tls = std::make_unique<TLS>();
+    auto tls = std::make_shared<TLS>();
     tls->context.reset(SSL_CTX_new(TLS_method()));
     SSL_CTX* ctx = tls->context.get();
     if (!ctx) return fail(tlsError("cannot make a TLS context"));
@@ -181,8 +181,8 @@ vorn::Expected<QNDRemoteTransport::Certificate> QNDRemoteTransport::certificateF
     return describe(x.get());
 }
 
-QNDStreamTransport::IOResult QNDRemoteTransport::status(int result, const char* step) {
-    int error = SSL_get_error(tls_->ssl.get(), result);
+QNDStreamTransport::IOResult QNDRemoteTransport::status(TLS& tls, int result, const char* step, const std::string& who) {
+    int error = SSL_get_error(tls.ssl.get(), result);
     switch (error) {
     case SSL_ERROR_WANT_READ: return {IOStatus::WantRead};
     case SSL_ERROR_WANT_WRITE: return {IOStatus::WantWrite};
@@ -194,9 +194,9 @@ QNDStreamTransport::IOResult QNDRemoteTransport::status(int result, const char* 
         }
         return {IOStatus::Failed, 0, vorn::posixError(errno)};
     default: {
-        tls_->shutDown = true;  // no close_notify after a fatal error
+        tls.shutDown = true;  // no close_notify after a fatal error
         vorn::Error e = tlsError(step);
-        remoteLog().error("%{public}s: %{public}@", description().c_str(), e);
+        remoteLog().error("%{public}s: %{public}@", who.c_str(), e);
         return {IOStatus::Failed, 0, e};
     }
     }
@@ -205,7 +205,7 @@ QNDStreamTransport::IOResult QNDRemoteTransport::status(int result, const char* 
 QNDStreamTransport::IOResult QNDRemoteTransport::handshake() {
     ERR_clear_error();
     int r = SSL_do_handshake(tls_->ssl.get());
-    if (r != 1) return status(r, "TLS handshake failed");
+    if (r != 1) return status(*tls_, r, "TLS handshake failed", description());
     X509Ptr peer(SSL_get1_peer_certificate(tls_->ssl.get()));
     if (!peer) return {IOStatus::Failed, 0, QNDErrorWithCodeAndUserInfo(QNDErrorCodePeerNotTrusted)};
     Certificate certificate = describe(peer.get());
@@ -220,35 +220,50 @@ QNDStreamTransport::IOResult QNDRemoteTransport::handshake() {
     return {IOStatus::Done};
 }
 
-QNDStreamTransport::IOResult QNDRemoteTransport::readSome(std::uint8_t* buffer, std::size_t size) {
-    if (tls_->drained) {
-        tls_->drained = false;
-        return {IOStatus::WantRead};
-    }
-    ERR_clear_error();
-    std::size_t n = 0;
-    int r = SSL_read_ex(tls_->ssl.get(), buffer, size, &n);
-    if (r == 1) {
-        tls_->drained = SSL_has_pending(tls_->ssl.get()) == 0;
-        return {IOStatus::Done, n};
-    }
-    return status(r, "TLS read failed");
-}
+// TLS records on the network thread, through the TLS state the handshake left.
+class QNDRemoteTransport::TLSChannel : public QNDStreamTransport::Channel {
+public:
+    TLSChannel(int fd, std::shared_ptr<TLS> tls, std::string description)
+        : Channel(fd), tls_(std::move(tls)), description_(std::move(description)) {}
 
-QNDStreamTransport::IOResult QNDRemoteTransport::writeSome(const std::uint8_t* bytes, std::size_t size) {
-    ERR_clear_error();
-    std::size_t n = 0;
-    int r = SSL_write_ex(tls_->ssl.get(), bytes, size, &n);
-    if (r == 1) return {IOStatus::Done, n};
-    return status(r, "TLS write failed");
-}
+    IOResult readSome(std::uint8_t* buffer, std::size_t size) override {
+        if (tls_->drained) {
+            tls_->drained = false;
+            return {IOStatus::WantRead};
+        }
+        ERR_clear_error();
+        std::size_t n = 0;
+        int r = SSL_read_ex(tls_->ssl.get(), buffer, size, &n);
+        if (r == 1) {
+            tls_->drained = SSL_has_pending(tls_->ssl.get()) == 0;
+            return {IOStatus::Done, n};
+        }
+        return status(*tls_, r, "TLS read failed", description_);
+    }
 
-void QNDRemoteTransport::closeChannel() {
-    if (tls_->shutDown) return;
-    tls_->shutDown = true;
-    ERR_clear_error();
-    SSL_shutdown(tls_->ssl.get());
-    ERR_clear_error();
+    IOResult writeSome(const std::uint8_t* bytes, std::size_t size) override {
+        ERR_clear_error();
+        std::size_t n = 0;
+        int r = SSL_write_ex(tls_->ssl.get(), bytes, size, &n);
+        if (r == 1) return {IOStatus::Done, n};
+        return status(*tls_, r, "TLS write failed", description_);
+    }
+
+    void close() override {
+        if (tls_->shutDown) return;
+        tls_->shutDown = true;
+        ERR_clear_error();
+        SSL_shutdown(tls_->ssl.get());
+        ERR_clear_error();
+    }
+
+private:
+    std::shared_ptr<TLS> tls_;
+    std::string description_;
+};
+
+std::shared_ptr<QNDStreamTransport::Channel> QNDRemoteTransport::makeChannel() {
+    return std::make_shared<TLSChannel>(fd(), tls_, description());
 }
 
 std::string QNDRemoteTransport::description() const {

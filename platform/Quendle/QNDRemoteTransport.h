@@ -13,7 +13,8 @@
 //   });
 //   auto t = QNDRemoteTransport::connect("127.0.0.1", port, tls);
 //
-// A refused peer closes the transport with Quendle error 7. Main thread only.
+// A refused peer closes the transport with Quendle error 7. Main thread only;
+// once open, TLS records are read and written on the transport's network thread.
 // Making the first one sets SIGPIPE to be ignored in the process (TLS writes
 // to a vanished peer then fail with EPIPE instead of ending the process).
 #pragma once
@@ -57,20 +58,19 @@ public:
     std::string description() const override;
 
     struct TLS;
-    QNDRemoteTransport(int fd, bool server, std::unique_ptr<TLS> tls, TrustEvaluator trust, bool anchored);  // use the factories
+    QNDRemoteTransport(int fd, bool server, std::shared_ptr<TLS> tls, TrustEvaluator trust, bool anchored);  // use the factories
 
 protected:
     IOResult handshake() override;
-    IOResult readSome(std::uint8_t* buffer, std::size_t size) override;
-    IOResult writeSome(const std::uint8_t* bytes, std::size_t size) override;
-    void closeChannel() override;
+    std::shared_ptr<Channel> makeChannel() override;
 
 private:
     static vorn::Expected<std::shared_ptr<QNDRemoteTransport>> make(int fd, bool server, const Configuration& configuration);
-    IOResult status(int result, const char* step);
+    class TLSChannel;
+    static IOResult status(TLS& tls, int result, const char* step, const std::string& who);
 
     bool server_;
-    std::unique_ptr<TLS> tls_;
+    std::shared_ptr<TLS> tls_;  // shared with the channel once open; then used only there
     TrustEvaluator trust_;
     bool anchored_;
     std::optional<Certificate> peerCertificate_;

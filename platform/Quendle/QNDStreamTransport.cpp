@@ -1,16 +1,202 @@
 #include "Quendle/QNDStreamTransport.h"
 
 #include "Quendle/QNDError.h"
+#include "Quendle/QNDNetworkThreads.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <condition_variable>
+#include <mutex>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 constexpr std::size_t kHeaderSize = 4;
 constexpr std::size_t kReadChunk = 64 * 1024;
+
+void appendFrame(vorn::Data& out, const vorn::Data& message) {
+    const auto n = static_cast<std::uint32_t>(message.size());
+    const std::uint8_t header[kHeaderSize] = {std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8),
+                                              std::uint8_t(n)};
+    out.insert(out.end(), header, header + kHeaderSize);
+    out.insert(out.end(), message.begin(), message.end());
+}
+
+vorn::Error connectionLost() { return QNDErrorWithCodeAndUserInfo(QNDErrorCodeConnectionLost); }
 }  // namespace
+
+// The transport's side on its network thread. Everything but the hand-over
+// fields is touched only there; the main thread detaches (and waits) before
+// it closes the socket.
+struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
+    std::weak_ptr<QNDTransport> owner;  // copied into what goes to the main thread, never locked here
+    // The network thread's loop, or none: the main run loop, looked up each
+    // time (a test's loop may be gone before the transport is).
+    vorn::RunLoop* const thread;
+    const std::shared_ptr<Channel> channel;
+    const int fd;
+    const std::size_t maximumMessageSize;
+
+    // Network thread only.
+    bool attached = true;
+    bool failed = false;
+    vorn::WatchHandle watch;
+    vorn::WatchEvents watching = vorn::WatchEvents::Readable;
+    bool wantWrite = false;
+    vorn::Data input;
+    vorn::Data output;
+    std::size_t outputOffset = 0;
+
+    // Hand-over from the main thread.
+    std::mutex mutex;
+    vorn::Data pending;
+    bool flushPosted = false;
+
+    Network(QNDStreamTransport& transport, vorn::RunLoop* networkThread, std::shared_ptr<Channel> ioChannel)
+        : owner(transport.weak_from_this()), thread(networkThread), channel(std::move(ioChannel)), fd(transport.fd_),
+          maximumMessageSize(transport.maximumMessageSize()) {}
+
+    void start() {
+        updateWatch();
+        // Records may have come with the handshake's last flight, already read into TLS.
+        serve();
+    }
+
+    void enqueue(const vorn::Data& message) {
+        if (!thread) {  // the main run loop carries this transport: write at once
+            {
+                std::lock_guard lock(mutex);
+                appendFrame(pending, message);
+            }
+            return writePending();
+        }
+        bool post = false;
+        {
+            std::lock_guard lock(mutex);
+            appendFrame(pending, message);
+            post = !flushPosted;
+            flushPosted = true;
+        }
+        if (post) QNDNetworkThreads::post(*thread, [self = shared_from_this()] { self->writePending(); });
+    }
+
+    void writePending() {
+        takePending();
+        if (!attached || failed) return;
+        if (auto error = flush()) return report({}, error);
+        updateWatch();
+    }
+
+    void takePending() {
+        std::lock_guard lock(mutex);
+        flushPosted = false;
+        if (pending.empty()) return;
+        // Drop what the peer has taken once it outweighs what is left (each byte moves once).
+        if (outputOffset > 0 && outputOffset >= output.size() - outputOffset) {
+            output.erase(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(outputOffset));
+            outputOffset = 0;
+        }
+        if (output.empty()) output.swap(pending);
+        else output.insert(output.end(), pending.begin(), pending.end());
+        pending.clear();
+    }
+
+    void serve() {
+        if (!attached || failed) return;
+        wantWrite = false;
+        std::vector<vorn::Data> messages;
+        std::optional<vorn::Error> error = flush();
+        if (!error) error = readAvailable(messages);
+        if (!error) updateWatch();
+        if (!messages.empty() || error) report(std::move(messages), std::move(error));
+    }
+
+    // Whole messages, then the end if there is one, to the main thread in order.
+    void report(std::vector<vorn::Data> messages, std::optional<vorn::Error> error) {
+        if (error) {
+            failed = true;
+            watch.cancel();
+        }
+        auto deliver = [weak = owner, messages = std::move(messages), error = std::move(error)]() mutable {
+            if (auto transport = std::static_pointer_cast<QNDStreamTransport>(weak.lock()))
+                transport->networkDidDeliver(std::move(messages), std::move(error));
+        };
+        // On the main run loop itself the messages go up at once (nothing of
+        // this object is touched after: the delegate may close the transport).
+        if (!thread) return deliver();
+        vorn::RunLoop::main().post(std::move(deliver));
+    }
+
+    std::optional<vorn::Error> flush() {
+        while (outputOffset < output.size()) {
+            IOResult r = channel->writeSome(output.data() + outputOffset, output.size() - outputOffset);
+            switch (r.status) {
+            case IOStatus::Done: outputOffset += r.bytes; continue;
+            case IOStatus::WantRead: return std::nullopt;
+            case IOStatus::WantWrite: wantWrite = true; return std::nullopt;
+            case IOStatus::Closed: return connectionLost();
+            case IOStatus::Failed: return r.error;
+            }
+        }
+        output.clear();
+        outputOffset = 0;
+        return std::nullopt;
+    }
+
+    std::optional<vorn::Error> readAvailable(std::vector<vorn::Data>& messages) {
+        std::uint8_t chunk[kReadChunk];
+        for (;;) {
+            IOResult r = channel->readSome(chunk, sizeof chunk);
+            if (r.status == IOStatus::WantRead) return std::nullopt;
+            if (r.status == IOStatus::WantWrite) {
+                wantWrite = true;
+                return std::nullopt;
+            }
+            if (r.status == IOStatus::Closed) return connectionLost();
+            if (r.status == IOStatus::Failed) return r.error;
+            input.insert(input.end(), chunk, chunk + r.bytes);
+
+            std::size_t offset = 0;
+            while (input.size() - offset >= kHeaderSize) {
+                const std::uint8_t* h = input.data() + offset;
+                std::size_t length = (std::size_t(h[0]) << 24) | (std::size_t(h[1]) << 16) | (std::size_t(h[2]) << 8) | h[3];
+                if (length > maximumMessageSize) {
+                    return QNDErrorWithCodeAndUserInfo(
+                        QNDErrorCodeMessageInvalid,
+                        {{vorn::kLocalizedDescriptionKey, "message of " + std::to_string(length) + " bytes is too large"}});
+                }
+                if (input.size() - offset - kHeaderSize < length) break;
+                messages.emplace_back(h + kHeaderSize, h + kHeaderSize + length);
+                offset += kHeaderSize + length;
+            }
+            input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(offset));
+        }
+    }
+
+    void updateWatch() {
+        if (!attached || failed) return;
+        const bool pendingOutput = outputOffset < output.size();
+        auto wanted = (wantWrite || pendingOutput) ? vorn::WatchEvents::ReadWrite : vorn::WatchEvents::Readable;
+        if (watch.isValid() && wanted == watching) return;
+        watch.cancel();
+        watching = wanted;
+        watch = (thread ? *thread : vorn::RunLoop::main()).watch(fd, wanted, [weak = weak_from_this()](vorn::WatchEvents) {
+            if (auto self = weak.lock()) self->serve();
+        });
+    }
+
+    // Last work here: what fits in the socket now when asked, the channel's close.
+    void detach(bool flushFirst) {
+        if (!attached) return;
+        if (flushFirst && !failed) {
+            takePending();
+            flush();
+        }
+        watch.cancel();
+        channel->close();
+        attached = false;
+    }
+};
 
 QNDStreamTransport::QNDStreamTransport(int fd) : fd_(fd) {
     if (fd_ >= 0) {
@@ -21,6 +207,7 @@ QNDStreamTransport::QNDStreamTransport(int fd) : fd_(fd) {
 }
 
 QNDStreamTransport::~QNDStreamTransport() {
+    detachNetwork(false);
     watch_.cancel();
     if (fd_ >= 0) ::close(fd_);
 }
@@ -29,9 +216,7 @@ void QNDStreamTransport::open() {
     if (state_ != State::Idle) return;
     if (fd_ < 0) {
         auto self = shared_from_this();
-        vorn::RunLoop::main().post([self] {
-            static_cast<QNDStreamTransport&>(*self).fail(QNDErrorWithCodeAndUserInfo(QNDErrorCodeConnectionLost));
-        });
+        vorn::RunLoop::main().post([self] { static_cast<QNDStreamTransport&>(*self).fail(connectionLost()); });
         return;
     }
     state_ = State::Handshaking;
@@ -45,53 +230,68 @@ void QNDStreamTransport::open() {
 
 bool QNDStreamTransport::sendMessage(vorn::Data message) {
     if (state_ == State::Closed || message.size() > maximumMessageSize() || message.size() > 0xFFFFFFFFu) return false;
-    const auto n = static_cast<std::uint32_t>(message.size());
-    const std::uint8_t header[kHeaderSize] = {std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8),
-                                              std::uint8_t(n)};
-    // A peer reading slower than we write never lets the buffer empty: drop
-    // what it has taken once that outweighs what is left (each byte moves once).
-    if (outputOffset_ > 0 && outputOffset_ >= output_.size() - outputOffset_) {
-        output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(outputOffset_));
-        outputOffset_ = 0;
-    }
-    output_.insert(output_.end(), header, header + kHeaderSize);
-    output_.insert(output_.end(), message.begin(), message.end());
-    if (state_ == State::Open) flush();
+    if (network_) network_->enqueue(message);
+    else appendFrame(output_, message);
     return true;
 }
 
 void QNDStreamTransport::invalidate() {
     if (state_ == State::Closed) return;
-    if (state_ == State::Open) flush();  // best effort: what fits in the socket now
-    close();
+    close(true);  // best effort: what fits in the socket now
 }
 
-void QNDStreamTransport::close() {
+void QNDStreamTransport::close(bool flushFirst) {
     if (state_ == State::Closed) return;
-    bool wasOpen = state_ == State::Open;
     state_ = State::Closed;
     watch_.cancel();
-    if (wasOpen) closeChannel();
+    detachNetwork(flushFirst);
     if (fd_ >= 0) {
         ::shutdown(fd_, SHUT_RDWR);
         ::close(fd_);
         fd_ = -1;
     }
     output_.clear();
-    input_.clear();
+}
+
+void QNDStreamTransport::detachNetwork(bool flushFirst) {
+    auto network = std::move(network_);
+    if (!network) return;
+    auto detach = [network, flushFirst] { network->detach(flushFirst); };
+    if (!network->thread || network->thread->isCurrentThread()) return detach();
+    // A mutex and condition (not a future): the hand-back is then visible to race checkers too.
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool done = false;
+    if (!QNDNetworkThreads::post(*network->thread, [&] {
+            detach();
+            std::lock_guard lock(mutex);
+            done = true;
+            condition.notify_one();
+        }))
+        return detach();  // a forked child: the thread is not there
+    std::unique_lock lock(mutex);
+    condition.wait(lock, [&] { return done; });
 }
 
 void QNDStreamTransport::fail(const vorn::Error& error) {
     if (state_ == State::Closed) return;
     auto self = shared_from_this();
-    close();
+    close(false);
     notifyClose(error);
 }
 
+void QNDStreamTransport::networkDidDeliver(std::vector<vorn::Data> messages, std::optional<vorn::Error> closed) {
+    auto self = shared_from_this();
+    for (auto& message : messages) {
+        if (state_ != State::Open) return;  // the delegate closed us
+        notifyMessage(std::move(message));
+    }
+    if (closed && state_ == State::Open) fail(*closed);
+}
+
 void QNDStreamTransport::updateWatch() {
-    if (state_ == State::Closed) return;
-    bool pendingOutput = outputOffset_ < output_.size() && state_ == State::Open;
-    auto wanted = (wantWrite_ || pendingOutput) ? vorn::WatchEvents::ReadWrite : vorn::WatchEvents::Readable;
+    if (state_ != State::Handshaking) return;
+    auto wanted = wantWrite_ ? vorn::WatchEvents::ReadWrite : vorn::WatchEvents::Readable;
     if (watch_.isValid() && wanted == watching_) return;
     watch_.cancel();
     watching_ = wanted;
@@ -102,12 +302,7 @@ void QNDStreamTransport::updateWatch() {
 
 void QNDStreamTransport::onReady(vorn::WatchEvents) {
     auto self = shared_from_this();
-    if (state_ == State::Handshaking) return continueHandshake();
-    if (state_ != State::Open) return;
-    wantWrite_ = false;
-    flush();
-    if (state_ == State::Open) readAvailable();
-    if (state_ == State::Open) updateWatch();
+    if (state_ == State::Handshaking) continueHandshake();
 }
 
 void QNDStreamTransport::continueHandshake() {
@@ -116,73 +311,41 @@ void QNDStreamTransport::continueHandshake() {
     switch (r.status) {
     case IOStatus::Done:
         state_ = State::Open;
-        wantWrite_ = false;
-        updateWatch();
+        watch_.cancel();
+        startNetwork();
         notifyOpen();
-        if (state_ != State::Open) return;
-        flush();
-        if (state_ == State::Open) readAvailable();  // data may have come with the handshake's last flight
-        if (state_ == State::Open) updateWatch();
+        if (state_ == State::Open) serveNetwork();
         return;
     case IOStatus::WantRead: wantWrite_ = false; return updateWatch();
     case IOStatus::WantWrite: wantWrite_ = true; return updateWatch();
-    case IOStatus::Closed: return fail(QNDErrorWithCodeAndUserInfo(QNDErrorCodeConnectionLost));
+    case IOStatus::Closed: return fail(connectionLost());
     case IOStatus::Failed: return fail(r.error);
     }
 }
 
-void QNDStreamTransport::flush() {
-    while (state_ == State::Open && outputOffset_ < output_.size()) {
-        IOResult r = writeSome(output_.data() + outputOffset_, output_.size() - outputOffset_);
-        switch (r.status) {
-        case IOStatus::Done: outputOffset_ += r.bytes; continue;
-        case IOStatus::WantRead: return;
-        case IOStatus::WantWrite: wantWrite_ = true; updateWatch(); return;
-        case IOStatus::Closed: return fail(QNDErrorWithCodeAndUserInfo(QNDErrorCodeConnectionLost));
-        case IOStatus::Failed: return fail(r.error);
-        }
+void QNDStreamTransport::startNetwork() {
+    network_ = std::make_shared<Network>(*this, usesNetworkThreads_ ? &QNDNetworkThreads::next() : nullptr, makeChannel());
+    {
+        std::lock_guard lock(network_->mutex);
+        network_->pending = std::move(output_);
     }
-    if (outputOffset_ >= output_.size()) {
-        output_.clear();
-        outputOffset_ = 0;
-    }
+    output_.clear();
 }
 
-void QNDStreamTransport::readAvailable() {
-    std::uint8_t chunk[kReadChunk];
-    for (;;) {
-        IOResult r = readSome(chunk, sizeof chunk);
-        if (r.status == IOStatus::WantRead) break;
-        if (r.status == IOStatus::WantWrite) {
-            wantWrite_ = true;
-            break;
-        }
-        if (r.status == IOStatus::Closed) return fail(QNDErrorWithCodeAndUserInfo(QNDErrorCodeConnectionLost));
-        if (r.status == IOStatus::Failed) return fail(r.error);
-        input_.insert(input_.end(), chunk, chunk + r.bytes);
-
-        std::size_t offset = 0;
-        while (input_.size() - offset >= kHeaderSize) {
-            const std::uint8_t* h = input_.data() + offset;
-            std::size_t length = (std::size_t(h[0]) << 24) | (std::size_t(h[1]) << 16) | (std::size_t(h[2]) << 8) | h[3];
-            if (length > maximumMessageSize()) {
-                return fail(QNDErrorWithCodeAndUserInfo(
-                    QNDErrorCodeMessageInvalid,
-                    {{vorn::kLocalizedDescriptionKey, "message of " + std::to_string(length) + " bytes is too large"}}));
-            }
-            if (input_.size() - offset - kHeaderSize < length) break;
-            vorn::Data message(h + kHeaderSize, h + kHeaderSize + length);
-            offset += kHeaderSize + length;
-            notifyMessage(std::move(message));
-            if (state_ != State::Open) return;  // the delegate closed us
-        }
-        input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(offset));
-    }
+void QNDStreamTransport::serveNetwork() {
+    auto start = [network = network_] {
+        network->takePending();
+        network->start();
+    };
+    if (!network_->thread) start();
+    else QNDNetworkThreads::post(*network_->thread, std::move(start));
 }
 
 QNDStreamTransport::IOResult QNDStreamTransport::handshake() { return {IOStatus::Done}; }
 
-QNDStreamTransport::IOResult QNDStreamTransport::readSome(std::uint8_t* buffer, std::size_t size) {
+std::shared_ptr<QNDStreamTransport::Channel> QNDStreamTransport::makeChannel() { return std::make_shared<Channel>(fd_); }
+
+QNDStreamTransport::IOResult QNDStreamTransport::Channel::readSome(std::uint8_t* buffer, std::size_t size) {
     for (;;) {
         ssize_t n = ::recv(fd_, buffer, size, 0);
         if (n > 0) return {IOStatus::Done, std::size_t(n)};
@@ -193,7 +356,7 @@ QNDStreamTransport::IOResult QNDStreamTransport::readSome(std::uint8_t* buffer, 
     }
 }
 
-QNDStreamTransport::IOResult QNDStreamTransport::writeSome(const std::uint8_t* bytes, std::size_t size) {
+QNDStreamTransport::IOResult QNDStreamTransport::Channel::writeSome(const std::uint8_t* bytes, std::size_t size) {
     for (;;) {
         ssize_t n = ::send(fd_, bytes, size, MSG_NOSIGNAL);
         if (n >= 0) return {IOStatus::Done, std::size_t(n)};

@@ -141,6 +141,15 @@ void expectSamePerson(const Person& a, const Person& b) {
     EXPECT_EQ(a.tags, b.tags);
 }
 
+Course sampleCourse() {
+    Course course;
+    course.title = "Chemistry";
+    course.leader = samplePerson("Lead");
+    course.members = {samplePerson("A"), samplePerson("B")};
+    course.teachers = {{"T1", samplePerson("Teacher")}};
+    return course;
+}
+
 // An archive whose root object has the given fields, bypassing the archiver.
 Data archiveOf(Dictionary root) {
     return *PropertyList::encode(Dictionary{{"$archiver", "VornKeyedArchiver"}, {"$version", 1}, {"$top", std::move(root)}});
@@ -149,11 +158,7 @@ Data archiveOf(Dictionary root) {
 }  // namespace
 
 TEST(KeyedArchiver, ObjectGraphWithEveryFieldKindRoundTrips) {
-    Course course;
-    course.title = "Chemistry";
-    course.leader = samplePerson("Lead");
-    course.members = {samplePerson("A"), samplePerson("B")};
-    course.teachers = {{"T1", samplePerson("Teacher")}};
+    Course course = sampleCourse();
     auto bytes = KeyedArchiver::archivedData(course);
     ASSERT_TRUE(bytes) << bytes.error().description();
     EXPECT_EQ(bytes, KeyedArchiver::archivedData(course));  // deterministic
@@ -167,6 +172,18 @@ TEST(KeyedArchiver, ObjectGraphWithEveryFieldKindRoundTrips) {
     expectSamePerson(*(*back)->members[1], *course.members[1]);
     ASSERT_EQ((*back)->teachers.count("T1"), 1u);
     expectSamePerson(*(*back)->teachers.at("T1"), *course.teachers.at("T1"));
+}
+
+// Readers that walk an archive's contents (the remote request policy) take the
+// value instead of the bytes: it must be exactly what the bytes decode to.
+TEST(KeyedArchiver, ArchivedValueIsWhatTheArchivedBytesHold) {
+    Course course = sampleCourse();
+    auto bytes = KeyedArchiver::archivedData(course);
+    auto value = KeyedArchiver::archivedValue(course);
+    ASSERT_TRUE(bytes && value);
+    auto decoded = PropertyList::decode(*bytes);
+    ASSERT_TRUE(decoded) << decoded.error().description();
+    EXPECT_EQ(*decoded, *value);
 }
 
 TEST(KeyedUnarchiver, RootOfAClassNotGivenDecodesAsNoneAndNamesIt) {

@@ -111,6 +111,43 @@ TEST_F(RemoteTransportTest, LargeRequestAndResultCrossWhole) {
     EXPECT_EQ(result->text, text);
 }
 
+// TLS records on network threads at both ends: requests of one session,
+// small and of many records, each answered whole and in the order sent.
+TEST_F(RemoteTransportTest, RecordsOnNetworkThreadsAnswerEveryRequestWholeAndInOrder) {
+    QNDRemoteTransport::Configuration config{student.certificatePEM, student.privateKeyPEM, {}, pinning(instructor)};
+    listener->setAcceptHandler([this, config](int fd) {
+        auto t = QNDRemoteTransport::makeServer(fd, config);
+        ASSERT_TRUE(t) << t.error().description();
+        (*t)->setUsesNetworkThreads(true);
+        accepted.push_back(*t);
+        server->connectWithClientTransport(*t);
+    });
+    auto client = QNDClientSession::make();
+    clients.push_back(client);
+    client->setResultClasses(resultClasses());
+    auto t = QNDRemoteTransport::connect("127.0.0.1", listener->port(),
+                                         {instructor.certificatePEM, instructor.privateKeyPEM, {}, pinning(student)});
+    ASSERT_TRUE(t) << t.error().description();
+    (*t)->setUsesNetworkThreads(true);
+    client->connect(*t);
+    std::vector<std::string> texts;
+    std::vector<std::shared_ptr<QNDClientRequestOperation>> ops;
+    std::vector<int> finished;
+    for (int i = 0; i < 40; ++i) {
+        texts.push_back(std::string(i % 10 == 9 ? 200000 : 10 + i, char('a' + i % 26)) + std::to_string(i));
+        ops.push_back(client->enqueuedOperationForRequest(std::make_shared<EchoRequest>(texts.back())));
+        ops.back()->addTarget(client, [&finished, i](QNDOperation&) { finished.push_back(i); }, QNDOperationEventFinished);
+    }
+    ASSERT_TRUE(loop.runUntil([&] { return finished.size() == ops.size(); }, 20.0));
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        ASSERT_FALSE(ops[i]->error()) << ops[i]->error()->description();
+        auto result = std::dynamic_pointer_cast<EchoResultObject>(ops[i]->resultObject());
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->text, texts[i]);
+        EXPECT_EQ(finished[i], int(i));  // the server answers one session's requests in turn
+    }
+}
+
 TEST_F(RemoteTransportTest, WorksOverIPv6Loopback) {
     auto l = QNDSocketListener::listenOnTCP("::1", 0);
     if (!l) GTEST_SKIP() << "no IPv6 loopback here: " << l.error().description();
@@ -263,6 +300,133 @@ TEST(StreamTransportTest, OversizedFrameClosesTheConnection) {
     ASSERT_EQ(sink->messages.size(), 1u);
     EXPECT_EQ(sink->messages[0], (vorn::Data{'a', 'b', 'c'}));
     ::close(fds[1]);
+}
+
+// The network threads carry the socket work: whole messages still come to the
+// main thread in the order they were sent, both ways at once, and across
+// several transports (spread over different threads) each keeps its own order.
+TEST(StreamTransportTest, MessagesKeepTheirOrderBothWaysAndPerTransport) {
+  for (bool threads : {false, true}) {
+    SCOPED_TRACE(threads ? "network threads" : "main run loop");
+    vorn::TestRunLoop loop;
+    constexpr int kPairs = 3;
+    constexpr int kMessages = 300;
+    struct Pair {
+        std::shared_ptr<PlainStreamTransport> a, b;
+        std::shared_ptr<FrameSink> atA = std::make_shared<FrameSink>(), atB = std::make_shared<FrameSink>();
+    };
+    std::vector<Pair> pairs(kPairs);
+    for (auto& p : pairs) {
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        p.a = std::make_shared<PlainStreamTransport>(fds[0]);
+        p.b = std::make_shared<PlainStreamTransport>(fds[1]);
+        p.a->setDelegate(p.atA);
+        p.b->setDelegate(p.atB);
+        p.a->setUsesNetworkThreads(threads);
+        p.b->setUsesNetworkThreads(threads);
+        p.a->open();
+        p.b->open();
+    }
+    // Sizes from empty to several reads' worth, so frames are cut across reads.
+    auto body = [](int pair, int i, char side) {
+        const int size = i % 5 == 0 ? 0 : i % 50 == 1 ? 150000 : (i * 7919) % 3001 + 1;
+        vorn::Data d(static_cast<std::size_t>(size), std::uint8_t(side + pair));
+        if (d.size() >= 4) d[0] = std::uint8_t(i >> 8), d[1] = std::uint8_t(i), d[2] = std::uint8_t(pair), d[3] = std::uint8_t(side);
+        return d;
+    };
+    for (int i = 0; i < kMessages; ++i)
+        for (int n = 0; n < kPairs; ++n) {
+            ASSERT_TRUE(pairs[n].a->sendMessage(body(n, i, 'a')));
+            ASSERT_TRUE(pairs[n].b->sendMessage(body(n, i, 'b')));
+        }
+    ASSERT_TRUE(loop.runUntil([&] {
+        for (auto& p : pairs)
+            if (p.atA->messages.size() < kMessages || p.atB->messages.size() < kMessages) return false;
+        return true;
+    }, 30.0));
+    for (int n = 0; n < kPairs; ++n) {
+        ASSERT_EQ(pairs[n].atB->messages.size(), std::size_t(kMessages));
+        ASSERT_EQ(pairs[n].atA->messages.size(), std::size_t(kMessages));
+        for (int i = 0; i < kMessages; ++i) {
+            ASSERT_EQ(pairs[n].atB->messages[i], body(n, i, 'a')) << "pair " << n << " message " << i;
+            ASSERT_EQ(pairs[n].atA->messages[i], body(n, i, 'b')) << "pair " << n << " message " << i;
+        }
+        EXPECT_FALSE(pairs[n].atA->closed.has_value());
+        EXPECT_FALSE(pairs[n].atB->closed.has_value());
+    }
+  }
+}
+
+// Ends as seen from the main thread: what was sent before an invalidate
+// arrives, then the close; a delegate that closes on a message hears nothing
+// more; a transport dropped while its peer writes goes quietly, and the peer
+// learns the connection is gone.
+TEST(StreamTransportTest, ClosesComeAfterTheMessagesAndNothingFollowsThem) {
+  for (bool threads : {false, true}) {
+    SCOPED_TRACE(threads ? "network threads" : "main run loop");
+    vorn::TestRunLoop loop;
+    auto pair = [threads] {
+        int fds[2];
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        auto a = std::make_shared<PlainStreamTransport>(fds[0]), b = std::make_shared<PlainStreamTransport>(fds[1]);
+        a->setUsesNetworkThreads(threads);
+        b->setUsesNetworkThreads(threads);
+        return std::pair{a, b};
+    };
+    {  // invalidate sends what is queued, then the peer sees the close
+        auto [a, b] = pair();
+        auto sink = std::make_shared<FrameSink>();
+        b->setDelegate(sink);
+        a->open();
+        b->open();
+        ASSERT_TRUE(loop.runUntil([&] { return a->isOpen(); }, 10.0));
+        for (int i = 0; i < 100; ++i) ASSERT_TRUE(a->sendMessage(vorn::Data(100, std::uint8_t(i))));
+        a->invalidate();
+        EXPECT_FALSE(a->sendMessage({1}));
+        ASSERT_TRUE(loop.runUntil([&] { return sink->closed.has_value(); }, 10.0));
+        ASSERT_EQ(sink->messages.size(), 100u);
+        for (int i = 0; i < 100; ++i) EXPECT_EQ(sink->messages[i], vorn::Data(100, std::uint8_t(i)));
+        EXPECT_TRUE(sink->closed->is(QNDErrorDomain, QNDErrorCodeConnectionLost));
+        EXPECT_FALSE(b->isOpen());
+    }
+    {  // the delegate invalidates on the third message of a burst
+        struct ClosingSink : FrameSink {
+            std::shared_ptr<QNDTransport> transport;
+            void transportDidReceiveMessage(QNDTransport& t, vorn::Data m) override {
+                FrameSink::transportDidReceiveMessage(t, std::move(m));
+                if (messages.size() == 3) transport->invalidate();
+            }
+        };
+        auto [a, b] = pair();
+        auto sink = std::make_shared<ClosingSink>();
+        sink->transport = b;
+        b->setDelegate(sink);
+        auto atA = std::make_shared<FrameSink>();
+        a->setDelegate(atA);
+        a->open();
+        b->open();
+        for (int i = 0; i < 10; ++i) ASSERT_TRUE(a->sendMessage({std::uint8_t(i)}));
+        ASSERT_TRUE(loop.runUntil([&] { return atA->closed.has_value(); }, 10.0));
+        loop.runUntil([] { return false; }, 0.05);
+        EXPECT_EQ(sink->messages.size(), 3u);
+        EXPECT_FALSE(sink->closed.has_value());  // its own invalidate is no close to report
+        sink->transport.reset();
+    }
+    {  // dropped while the peer streams large frames
+        auto [a, b] = pair();
+        auto atA = std::make_shared<FrameSink>();
+        a->setDelegate(atA);
+        b->setDelegate(std::make_shared<FrameSink>());
+        a->open();
+        b->open();
+        for (int i = 0; i < 40; ++i) ASSERT_TRUE(a->sendMessage(vorn::Data(200000, std::uint8_t(i))));
+        loop.runUntil([] { return false; }, 0.01);
+        b.reset();
+        ASSERT_TRUE(loop.runUntil([&] { return atA->closed.has_value(); }, 10.0));
+        EXPECT_TRUE(atA->closed->is(QNDErrorDomain, QNDErrorCodeConnectionLost));
+    }
+  }
 }
 
 }  // namespace
