@@ -119,22 +119,8 @@ void DVYClassTableViewCell::updateImage() {
 void DVYClassTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     if (!avatarView_ || !separatorView_) return;  // during set-up
-    const Rect bounds = this->bounds();
-    const double inset = DVYStyle::sharedStyle().tableViewContentInset().left;
-    Label& label = *textLabel();
-    const Rect labelFrame = label.frame();
-    const double avatarY = (bounds.size.height - kAvatarDiameter) / 2;
-    double separatorX;
-    if (DVYIsRightToLeft()) {
-        const double accessoryRight = accessoryView() ? accessoryView()->frame().maxX() : inset;
-        avatarView_->setFrame(Rect(bounds.size.width - kAvatarDiameter - inset, avatarY, kAvatarDiameter, kAvatarDiameter));
-        label.setFrame(Rect(accessoryRight, labelFrame.origin.y, bounds.size.width - kAvatarDiameter - 2 * inset - accessoryRight, labelFrame.size.height));
-        separatorX = accessoryRight + 15;
-    } else {
-        avatarView_->setFrame(Rect(inset, avatarY, kAvatarDiameter, kAvatarDiameter));
-        const double x = inset + kAvatarDiameter + inset;
-        label.setFrame(Rect(x, labelFrame.origin.y, bounds.size.width - x, labelFrame.size.height));
-        separatorX = x;
-    }
-    separatorView_->setFrame(Rect(separatorX, label.frame().size.height - 0.5, label.frame().size.width - 15, 0.5));
+    DVYLayOutAvatarRow(*this, *avatarView_, kAvatarDiameter);
+    // The separator under the name, 15 pt short of its trailing end.
+    const Rect label = textLabel()->frame();
+    separatorView_->setFrame(Rect(label.x() + (isRightToLeft() ? 15 : 0), label.height() - 0.5, std::max(0.0, label.width() - 15), 0.5));
 }

@@ -50,3 +50,22 @@ bool DVYIsRightToLeft() {
     const std::string language = languages.front().substr(0, languages.front().find_first_of("_-"));
     return language == "ar" || language == "he" || language == "fa" || language == "ur";
 }
+
+void DVYLayOutAvatarRow(TableViewCell& row, View& avatar, double diameter) {
+    // Worked out across the whole row, then moved into the content view.
+    const Rect bounds = row.bounds(), content = row.contentView()->frame();
+    const double inset = DVYStyle::sharedStyle().tableViewContentInset().left;
+    Label& label = *row.textLabel();
+    double avatarX, labelX, labelEnd;
+    if (row.isRightToLeft()) {
+        avatarX = bounds.width() - diameter - inset;
+        labelX = row.accessoryView() ? row.accessoryView()->frame().maxX() : content.minX();
+        labelEnd = avatarX - inset;
+    } else {
+        avatarX = inset;
+        labelX = inset + diameter + inset;
+        labelEnd = row.accessoryView() ? row.accessoryView()->frame().minX() : content.maxX();
+    }
+    avatar.setFrame(Rect(avatarX - content.minX(), (bounds.height() - diameter) / 2, diameter, diameter));
+    label.setFrame(Rect(labelX - content.minX(), label.frame().y(), std::max(0.0, labelEnd - labelX), label.frame().height()));
+}

@@ -6,6 +6,7 @@
 #include "UI/Color.h"
 #include "UI/Font.h"
 #include "UI/Label.h"
+#include "UI/TableViewCell.h"
 
 vorn::ui::Font DVYUIFont(const DVYFont& font);
 vorn::ui::Color DVYUIColor(const DVYColor& color);
@@ -20,3 +21,9 @@ vorn::ui::Color DVYStandInWallpaperColor(const DVYStyle& style);
 void DVYInstallFontMetrics();
 // Whether the first of the process's languages is written right to left.
 bool DVYIsRightToLeft();
+// A roster row's avatar and name, in the row's reading direction: the avatar
+// of the given diameter tableViewContentInset from the row's leading end and
+// centred vertically, the text label (its own y and height) from an inset
+// past the avatar to the accessory, never narrower than 0. Frames are placed
+// in the content view, which the toolkit puts beside the accessory.
+void DVYLayOutAvatarRow(vorn::ui::TableViewCell& row, vorn::ui::View& avatar, double diameter);

@@ -68,25 +68,10 @@ void DVYUserTableViewCell::setSeparatorViewHidden(bool hidden) {
 void DVYUserTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     if (!avatarView_) return;  // during set-up
-    const Rect bounds = this->bounds();
-    const double inset = DVYStyle::sharedStyle().tableViewContentInset().left;
-    Label& label = *textLabel();
-    const Rect labelFrame = label.frame();
-    const Rect accessory = accessoryView() ? accessoryView()->frame() : Rect(bounds.size.width, 0, 0, 0);
-    const double avatarY = (bounds.size.height - kAvatarDiameter) / 2;
-    double separatorX;
-    if (DVYIsRightToLeft()) {
-        avatarView_->setFrame(Rect(bounds.size.width - kAvatarDiameter, avatarY, kAvatarDiameter, kAvatarDiameter));
-        label.setFrame(Rect(accessory.maxX(), labelFrame.origin.y,
-                            std::max(0.0, bounds.size.width - kAvatarDiameter - inset - accessory.maxX()), labelFrame.size.height));
-        separatorX = accessory.maxX() - 15;
-    } else {
-        avatarView_->setFrame(Rect(inset, avatarY, kAvatarDiameter, kAvatarDiameter));
-        const double x = inset + kAvatarDiameter + inset;
-        label.setFrame(Rect(x, labelFrame.origin.y, std::max(0.0, accessory.origin.x - x), labelFrame.size.height));
-        separatorX = x;
-    }
-    separatorView_->setFrame(Rect(separatorX, label.frame().size.height - 0.5, label.frame().size.width + 15, 0.5));
+    DVYLayOutAvatarRow(*this, *avatarView_, kAvatarDiameter);
+    // The separator under the name, 15 pt past its trailing end.
+    const Rect label = textLabel()->frame();
+    separatorView_->setFrame(Rect(label.x() - (isRightToLeft() ? 15 : 0), label.height() - 0.5, label.width() + 15, 0.5));
     updateName();
 }
 

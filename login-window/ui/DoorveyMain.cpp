@@ -207,6 +207,8 @@ int main(int argc, char** argv) {
     harness->apply();
     DVYStyle::setMainScreenSize(options->size.width, options->size.height);
     auto& app = vorn::ui::Application::initialize(argc, argv);
+    // The toolkit's views read right to left with the window's own screens, in its language.
+    app.setLayoutDirection(DVYIsRightToLeft() ? vorn::ui::LayoutDirection::RightToLeft : vorn::ui::LayoutDirection::LeftToRight);
     DVYInstallFontMetrics();
     if (auto defaults = vorn::UserDefaults::makeForSystem("com.quorvin.Doorvey")) vorn::UserDefaults::setStandardUserDefaults(*defaults);
     auto signals = vorn::SignalSource::make({SIGTERM, SIGINT}, [](int) { std::exit(0); });

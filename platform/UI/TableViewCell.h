@@ -2,7 +2,10 @@
 // image view laid out by the cell's style, an accessory (disclosure
 // chevron, check mark or a view), selection and highlight, and a reuse
 // identifier. Subclasses add their own views to contentView() and reset them
-// in prepareForReuse().
+// in prepareForReuse(). In a right-to-left layout direction (the
+// application's traits) the row mirrors: the accessory sits at the left end,
+// the content view to its right, and the image and labels run from the
+// content view's right edge.
 #pragma once
 
 #include "UI/ImageView.h"
@@ -41,6 +44,8 @@ public:
 
     virtual void prepareForReuse();
     void layoutSubviews() override;
+    void traitCollectionDidChange(const TraitCollection& previous) override;
+    bool isRightToLeft() const;
     Size sizeThatFits(Size size) const override;
     void draw(QPainter& painter) override;
     std::string visibleText() const override;
@@ -60,6 +65,7 @@ private:
     std::shared_ptr<ImageView> chevron_;
     TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Default;
     bool selected_ = false, highlighted_ = false;
+    TextAlignment styleAlignment_ = TextAlignment::Right;  // what the style gave its trailing label
 };
 
 }  // namespace vorn::ui

@@ -14,6 +14,7 @@
 #include "DVYUserInfoViewController.h"
 #include "DVYUIStyle.h"
 #include "DVYUserTableViewCell.h"
+#include "UI/Application.h"
 #include "UI/ImageView.h"
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/VornRoot.h"
@@ -394,6 +395,53 @@ TEST_F(ClassTable, OnInternalBuildsALongPressOnARecentUserOpensTheUserInfoPane) 
     QTest::mouseClick(classRow->widget(), Qt::LeftButton, {}, QPoint(100, 30));
     ui.advanceBy(0.6);
     EXPECT_TRUE(std::dynamic_pointer_cast<DVYClassUserGridViewController>(navigation->topViewController()));
+}
+
+// In both reading directions every row keeps its name in a label of some
+// width, and its avatar inside the row and clear of the label; right to left
+// the avatar is at the right end and the accessory at the left.
+TEST_F(ClassTable, RowsKeepTheirNamesAndPicturesInBothDirections) {
+    setup.recent = {person("Zoe", "Adams")};
+    struct Restore {
+        ~Restore() {
+            ::unsetenv("VORN_LANGUAGES");
+            Application::shared().setLayoutDirection(LayoutDirection::LeftToRight);
+        }
+    } restore;
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "rtl" : "ltr");
+        if (rtl) ::setenv("VORN_LANGUAGES", "ar", 1);
+        Application::shared().setLayoutDirection(rtl ? LayoutDirection::RightToLeft : LayoutDirection::LeftToRight);
+        auto table = show(DVYClassTableViewController::groupDictionaryFromClassGroups(
+            {{"Science", {course("Biology", "1", {person("Ida", "Wells")}), course("Chemistry", "2")}}}));
+        ui.advanceBy(0.5);
+        const std::pair<IndexPath, std::string> rows[] = {{{0, 0}, "Zoe Adams"}, {{1, 0}, "Biology"}, {{1, 1}, "Chemistry"}};
+        for (const auto& [path, name] : rows) {
+            SCOPED_TRACE(name);
+            auto cell = table->tableView()->cellForRow(path);
+            ASSERT_TRUE(cell);
+            cell->layoutIfNeeded();
+            View* avatar = nullptr;
+            if (auto row = std::dynamic_pointer_cast<DVYClassTableViewCell>(cell)) avatar = &row->avatarView();
+            if (auto row = std::dynamic_pointer_cast<DVYUserTableViewCell>(cell)) avatar = &row->avatarView();
+            ASSERT_TRUE(avatar);
+            const Rect label = cell->textLabel()->convertRect(cell->textLabel()->bounds(), cell.get());
+            const Rect picture = avatar->convertRect(avatar->bounds(), cell.get());
+            const Rect content = cell->contentView()->frame();
+            EXPECT_EQ(cell->textLabel()->text(), name);
+            EXPECT_GT(label.width(), 100);
+            EXPECT_GE(picture.minX(), content.minX()) << "the picture inside the row's content";
+            EXPECT_LE(picture.maxX(), content.maxX());
+            EXPECT_EQ(picture.size, (Size{45, 45}));
+            if (rtl) {
+                EXPECT_LE(label.maxX(), picture.minX()) << "the name left of the picture";
+                EXPECT_LT(cell->accessoryView()->frame().maxX(), picture.minX());
+            } else {
+                EXPECT_GE(label.minX(), picture.maxX()) << "the name right of the picture";
+            }
+        }
+        ui.snapshot(*window, rtl ? "ClassTableViewController-flow3-rtl" : "ClassTableViewController-flow3-ltr");
+    }
 }
 
 TEST_F(ClassTable, ClassRowsShowTheWindowsOwnChevronInTheStylesColour) {
