@@ -55,7 +55,7 @@ public:
     VORN_CODABLE(ScreenFrameResultObject)
     explicit ScreenFrameResultObject(vorn::Data d) : png(std::move(d)) {}
     explicit ScreenFrameResultObject(vorn::KeyedUnarchiver& c) : png(c.decodeData("png").value_or(vorn::Data())) {}
-    void encodeWithCoder(vorn::KeyedArchiver& c) const override { c.encodeData("png", png); }
+    void encodeWithCoder(vorn::KeyedArchiver& c) const override { c.encodeData("png", std::span<const std::uint8_t>(png)); }
     vorn::Data png;
 };
 

@@ -1,6 +1,10 @@
 #include "Foundation/KeyedArchiver.h"
 
 #include "Foundation/PropertyList.h"
+#include "Foundation/PropertyListBorrowing.h"
+
+#include <algorithm>
+#include <type_traits>
 
 namespace vorn {
 
@@ -8,32 +12,47 @@ namespace {
 
 constexpr std::size_t kMaxObjectDepth = 64;
 
+// Borrowed data point at values inside dictionaries: those must not move
+// when frames and values are moved (nor be copied when frames_ grows).
+static_assert(std::is_nothrow_move_constructible_v<Dictionary> && std::is_nothrow_move_constructible_v<Value>);
+
 Error invalidValue(std::string reason) {
     return Error(kVornFoundationErrorDomain, kCoderInvalidValueError, Dictionary{{kDebugDescriptionErrorKey, std::move(reason)}});
 }
 
-}  // namespace
-
-Expected<Data> KeyedArchiver::finish(Value top) {
-    // The archive's own keys are written around the top object as fields: no
-    // dictionary is built, nothing is copied.
+// The archive's own keys are written around the top object as fields: no
+// dictionary is built, nothing is copied.
+Expected<Data> writeArchive(const Value& top, std::span<const detail::BorrowedData> borrowed) {
     static const Value archiver("VornKeyedArchiver");
     static const Value version(1);
     const PropertyList::Field fields[] = {{"$archiver", &archiver}, {"$top", &top}, {"$version", &version}};
-    return PropertyList::encodeFields(fields);
+    return borrowed.empty() ? PropertyList::encodeFields(fields) : detail::encodeFieldsBorrowing(fields, borrowed);
 }
+
+}  // namespace
+
+Expected<Data> KeyedArchiver::finish(Value top) { return writeArchive(top, {}); }
 
 Expected<Data> KeyedArchiver::archivedData(const Coding& root) {
     KeyedArchiver archiver;
     auto item = archiver.objectItem(root);
     if (!item) return makeUnexpected(*archiver.error_);
-    return finish(std::move(*item));
+    if (archiver.borrowed_.empty()) return finish(std::move(*item));
+    std::vector<detail::BorrowedData> borrowed;
+    borrowed.reserve(archiver.borrowed_.size());
+    for (const auto& b : archiver.borrowed_) borrowed.push_back({b.placeholder, b.bytes});
+    std::sort(borrowed.begin(), borrowed.end(), [](const auto& a, const auto& b) {
+        return std::less<const Value*>()(a.placeholder, b.placeholder);
+    });
+    return writeArchive(*item, borrowed);
 }
 
 Expected<Value> KeyedArchiver::archivedValue(const Coding& root) {
     KeyedArchiver archiver;
     auto item = archiver.objectItem(root);
     if (!item) return makeUnexpected(*archiver.error_);
+    // A value owns its bytes.
+    for (const auto& b : archiver.borrowed_) *b.placeholder = Value(Data(b.bytes.begin(), b.bytes.end()));
     Dictionary archive;
     archive.set("$archiver", Value("VornKeyedArchiver"));
     archive.set("$top", std::move(*item));
@@ -57,7 +76,17 @@ void KeyedArchiver::put(std::string_view key, Value value) {
         failWithError(invalidValue("reserved or empty key \"" + std::string(key) + "\""));
         return;
     }
+    if (!borrowed_.empty()) {  // a key given again drops what it borrowed
+        if (Value* old = frames_.back().find(key))
+            std::erase_if(borrowed_, [old](const Borrowed& b) { return b.placeholder == old; });
+    }
     frames_.back().set(std::string(key), std::move(value));
+}
+
+void KeyedArchiver::encodeData(std::string_view key, std::span<const std::uint8_t> bytes) {
+    put(key, Value(Data()));
+    if (bytes.empty() || error_ || frames_.empty()) return;
+    if (Value* placeholder = frames_.back().find(key)) borrowed_.push_back({placeholder, bytes});
 }
 
 void KeyedArchiver::encodeValue(std::string_view key, Value value) {

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <span>
 #include <vector>
 
 namespace vorn {
@@ -50,6 +51,10 @@ public:
     void encodeDouble(std::string_view key, double value) { put(key, Value(value)); }
     void encodeString(std::string_view key, std::string value) { put(key, Value(std::move(value))); }
     void encodeData(std::string_view key, Data value) { put(key, Value(std::move(value))); }
+    // Borrows the bytes instead of copying them (a screen frame of a const
+    // object): they must stay as they are until archivedData returns. The
+    // archive's bytes are those of encodeData with a copy.
+    void encodeData(std::string_view key, std::span<const std::uint8_t> bytes);
     void encodeDate(std::string_view key, Date value) { put(key, Value(value)); }
     void encodeValue(std::string_view key, Value value);  // any plain value
 
@@ -69,7 +74,12 @@ private:
     std::optional<Value> objectItem(const Coding& object);
     static Expected<Data> finish(Value top);
 
+    struct Borrowed {
+        Value* placeholder;  // an empty Data in a frame; a map node, so it stays where it is as frames move
+        std::span<const std::uint8_t> bytes;
+    };
     std::vector<Dictionary> frames_;
+    std::vector<Borrowed> borrowed_;
     std::optional<Error> error_;
 };
 

@@ -1,4 +1,5 @@
 #include "Foundation/PropertyList.h"
+#include "Foundation/PropertyListBorrowing.h"
 
 #include <plist/plist.h>
 
@@ -166,7 +167,8 @@ public:
     }
 
     // A top-level dictionary given as fields sorted by key, each key once.
-    Expected<Data> run(std::span<const PropertyList::Field> fields) {
+    Expected<Data> run(std::span<const PropertyList::Field> fields, std::span<const detail::BorrowedData> borrowed = {}) {
+        borrowed_ = borrowed;
         for (std::size_t i = 1; i < fields.size(); ++i)
             if (!(fields[i - 1].key < fields[i].key)) return makeUnexpected(writeError("fields not sorted by key"));
         Node node;
@@ -243,6 +245,7 @@ private:
 
     struct Node {
         const Value* value = nullptr;  // scalars
+        const std::span<const std::uint8_t>* borrowed = nullptr;  // data written from a span, not from value
         std::string_view text;         // strings and dictionary keys
         std::uint64_t begin = 0;       // containers: their references in refs_ (array items, or keys then values)
         std::uint64_t count = 0;       // containers: items or pairs; Unicode strings: UTF-16 units
@@ -257,6 +260,7 @@ private:
     static std::optional<std::span<const std::uint8_t>> bulkContent(const Node& node) {
         if (node.kind == Kind::ASCIIString && node.text.size() >= kBulkBytes)
             return std::span(reinterpret_cast<const std::uint8_t*>(node.text.data()), node.text.size());
+        if (node.borrowed && node.borrowed->size() >= kBulkBytes) return *node.borrowed;
         if (node.kind == Kind::Scalar && node.value->isData() && node.value->asData()->size() >= kBulkBytes)
             return std::span<const std::uint8_t>(*node.value->asData());
         return std::nullopt;
@@ -271,6 +275,7 @@ private:
         case Kind::Dictionary: return markerBytes(node.count) + 2 * node.count * refSize_;
         case Kind::Scalar: break;
         }
+        if (node.borrowed) return markerBytes(node.borrowed->size()) + node.borrowed->size();
         return scalarBytes(*node.value);
     }
 
@@ -389,8 +394,22 @@ private:
                 ++slot;
             }
         } else {
-            fixedBytes_ += scalarBytes(v);
-            if (const Data* data = v.asData()) bulk_ = bulk_ || data->size() >= kBulkBytes;
+            if (const Data* data = v.asData()) {
+                std::size_t size = data->size();
+                if (!borrowed_.empty() && data->empty()) {
+                    auto it = std::lower_bound(borrowed_.begin(), borrowed_.end(), &v, [](const detail::BorrowedData& b, const Value* p) {
+                        return std::less<const Value*>()(b.placeholder, p);
+                    });
+                    if (it != borrowed_.end() && it->placeholder == &v) {
+                        node.borrowed = &it->bytes;
+                        size = it->bytes.size();
+                    }
+                }
+                fixedBytes_ += markerBytes(size) + size;
+                bulk_ = bulk_ || size >= kBulkBytes;
+            } else {
+                fixedBytes_ += scalarBytes(v);
+            }
             nodes_.push_back(node);
         }
         return index;
@@ -468,6 +487,11 @@ private:
             return putRefs(p, node.begin, 2 * node.count);
         case Kind::Scalar: break;
         }
+        if (node.borrowed) {
+            p = putMarker(p, 0x40, node.borrowed->size());
+            if (!node.borrowed->empty()) std::memcpy(p, node.borrowed->data(), node.borrowed->size());
+            return p + node.borrowed->size();
+        }
         const Value& v = *node.value;
         switch (v.type()) {
         case ValueType::Null: *p++ = 0x00; break;
@@ -525,6 +549,7 @@ private:
     std::uint64_t fixedBytes_ = 0;  // every object but its references
     unsigned refSize_ = 1;
     bool bulk_ = false;  // large data or text to copy in whole
+    std::span<const detail::BorrowedData> borrowed_;  // sorted by placeholder
 };
 
 // ---- binary decoder -------------------------------------------------------
@@ -1047,6 +1072,11 @@ bool xmlNestingWithin(std::string_view text, std::size_t maxDepth) {
 }  // namespace
 
 Expected<Data> PropertyList::encodeFields(std::span<const Field> fields) { return BinaryWriter().run(fields); }
+
+Expected<Data> detail::encodeFieldsBorrowing(std::span<const PropertyList::Field> fields,
+                                             std::span<const BorrowedData> borrowed) {
+    return BinaryWriter().run(fields, borrowed);
+}
 
 Expected<Data> PropertyList::encode(const Value& value, PropertyListFormat format) {
     if (format == PropertyListFormat::Binary) return BinaryWriter().run(value);

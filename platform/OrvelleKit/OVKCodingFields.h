@@ -74,7 +74,10 @@ template <> struct OVKFieldCoder<std::string> {
     static std::optional<std::string> decode(vorn::KeyedUnarchiver& c, std::string_view k) { return c.decodeString(k); }
 };
 template <> struct OVKFieldCoder<vorn::Data> {
-    static void encode(vorn::KeyedArchiver& c, std::string_view k, const vorn::Data& v) { c.encodeData(k, v); }
+    // Borrowed, not copied: the field outlives the archiving of its object (a screenshot is megabytes).
+    static void encode(vorn::KeyedArchiver& c, std::string_view k, const vorn::Data& v) {
+        c.encodeData(k, std::span<const std::uint8_t>(v));
+    }
     static std::optional<vorn::Data> decode(vorn::KeyedUnarchiver& c, std::string_view k) { return c.decodeData(k); }
 };
 template <> struct OVKFieldCoder<vorn::Date> {

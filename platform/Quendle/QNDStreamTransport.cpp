@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,14 +14,79 @@
 namespace {
 constexpr std::size_t kHeaderSize = 4;
 constexpr std::size_t kReadChunk = 64 * 1024;
+// Frames at least this large keep their own buffer on both sides: sent from
+// the message itself, received straight into a buffer of the frame's size.
+constexpr std::size_t kLargeFrame = kReadChunk;
 
-void appendFrame(vorn::Data& out, const vorn::Data& message) {
-    const auto n = static_cast<std::uint32_t>(message.size());
-    const std::uint8_t header[kHeaderSize] = {std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8),
-                                              std::uint8_t(n)};
-    out.insert(out.end(), header, header + kHeaderSize);
-    out.insert(out.end(), message.begin(), message.end());
+std::size_t frameLength(const std::uint8_t* h) {
+    return (std::size_t(h[0]) << 24) | (std::size_t(h[1]) << 16) | (std::size_t(h[2]) << 8) | h[3];
 }
+
+// Bytes waiting to be written, in order: small frames packed together, a large
+// message's payload kept as the segment it came in (its header goes with what
+// precedes it), so no frame is copied to be sent.
+class Outbox {
+public:
+    bool empty() const { return segments_.empty(); }
+
+    void appendFrame(vorn::Data message) {
+        const auto n = static_cast<std::uint32_t>(message.size());
+        const std::uint8_t header[kHeaderSize] = {std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8),
+                                                  std::uint8_t(n)};
+        vorn::Data& tail = openTail();
+        tail.insert(tail.end(), header, header + kHeaderSize);
+        if (message.size() < kLargeFrame) {
+            tail.insert(tail.end(), message.begin(), message.end());
+        } else if (!message.empty()) {
+            segments_.push_back({std::move(message), false});
+        }
+    }
+
+    // Moves what other holds to the end of this one (small bytes packed on).
+    void take(Outbox& other) {
+        for (auto& segment : other.segments_) {
+            if (segment.open) {
+                vorn::Data& tail = openTail();
+                if (tail.empty()) tail.swap(segment.bytes);
+                else tail.insert(tail.end(), segment.bytes.begin(), segment.bytes.end());
+            } else {
+                segments_.push_back(std::move(segment));
+            }
+        }
+        other.clear();
+    }
+
+    // What is to be written next (none when empty), and how much of it went.
+    const std::uint8_t* next() const { return segments_.front().bytes.data() + offset_; }
+    std::size_t nextSize() const { return segments_.front().bytes.size() - offset_; }
+    void advance(std::size_t written) {
+        offset_ += written;
+        if (offset_ < segments_.front().bytes.size()) {
+            segments_.front().open = false;  // partly written: later bytes go behind it
+            return;
+        }
+        segments_.pop_front();
+        offset_ = 0;
+    }
+
+    void clear() {
+        segments_.clear();
+        offset_ = 0;
+    }
+
+private:
+    struct Segment {
+        vorn::Data bytes;
+        bool open;  // takes the bytes of later small frames
+    };
+    vorn::Data& openTail() {
+        if (segments_.empty() || !segments_.back().open) segments_.push_back({{}, true});
+        return segments_.back().bytes;
+    }
+
+    std::deque<Segment> segments_;
+    std::size_t offset_ = 0;  // into the first segment
+};
 
 vorn::Error connectionLost() { return QNDErrorWithCodeAndUserInfo(QNDErrorCodeConnectionLost); }
 }  // namespace
@@ -43,13 +109,15 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
     vorn::WatchHandle watch;
     vorn::WatchEvents watching = vorn::WatchEvents::Readable;
     bool wantWrite = false;
-    vorn::Data input;
-    vorn::Data output;
-    std::size_t outputOffset = 0;
+    vorn::Data input;  // bytes read that are not a whole message yet
+    vorn::Data body;  // a large frame's own buffer, read into straight
+    std::size_t bodyFilled = 0;
+    bool readingBody = false;
+    Outbox output;
 
     // Hand-over from the main thread.
     std::mutex mutex;
-    vorn::Data pending;
+    Outbox pending;
     bool flushPosted = false;
 
     Network(QNDStreamTransport& transport, vorn::RunLoop* networkThread, std::shared_ptr<Channel> ioChannel)
@@ -62,18 +130,18 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
         serve();
     }
 
-    void enqueue(const vorn::Data& message) {
+    void enqueue(vorn::Data message) {
         if (!thread) {  // the main run loop carries this transport: write at once
             {
                 std::lock_guard lock(mutex);
-                appendFrame(pending, message);
+                pending.appendFrame(std::move(message));
             }
             return writePending();
         }
         bool post = false;
         {
             std::lock_guard lock(mutex);
-            appendFrame(pending, message);
+            pending.appendFrame(std::move(message));
             post = !flushPosted;
             flushPosted = true;
         }
@@ -90,15 +158,7 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
     void takePending() {
         std::lock_guard lock(mutex);
         flushPosted = false;
-        if (pending.empty()) return;
-        // Drop what the peer has taken once it outweighs what is left (each byte moves once).
-        if (outputOffset > 0 && outputOffset >= output.size() - outputOffset) {
-            output.erase(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(outputOffset));
-            outputOffset = 0;
-        }
-        if (output.empty()) output.swap(pending);
-        else output.insert(output.end(), pending.begin(), pending.end());
-        pending.clear();
+        output.take(pending);
     }
 
     void serve() {
@@ -128,25 +188,25 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
     }
 
     std::optional<vorn::Error> flush() {
-        while (outputOffset < output.size()) {
-            IOResult r = channel->writeSome(output.data() + outputOffset, output.size() - outputOffset);
+        while (!output.empty()) {
+            IOResult r = channel->writeSome(output.next(), output.nextSize());
             switch (r.status) {
-            case IOStatus::Done: outputOffset += r.bytes; continue;
+            case IOStatus::Done: output.advance(r.bytes); continue;
             case IOStatus::WantRead: return std::nullopt;
             case IOStatus::WantWrite: wantWrite = true; return std::nullopt;
             case IOStatus::Closed: return connectionLost();
             case IOStatus::Failed: return r.error;
             }
         }
-        output.clear();
-        outputOffset = 0;
         return std::nullopt;
     }
 
     std::optional<vorn::Error> readAvailable(std::vector<vorn::Data>& messages) {
         std::uint8_t chunk[kReadChunk];
         for (;;) {
-            IOResult r = channel->readSome(chunk, sizeof chunk);
+            // A large frame's body goes straight into its buffer, no further than its end.
+            std::uint8_t* into = readingBody ? body.data() + bodyFilled : chunk;
+            IOResult r = channel->readSome(into, readingBody ? body.size() - bodyFilled : sizeof chunk);
             if (r.status == IOStatus::WantRead) return std::nullopt;
             if (r.status == IOStatus::WantWrite) {
                 wantWrite = true;
@@ -154,28 +214,54 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
             }
             if (r.status == IOStatus::Closed) return connectionLost();
             if (r.status == IOStatus::Failed) return r.error;
-            input.insert(input.end(), chunk, chunk + r.bytes);
-
-            std::size_t offset = 0;
-            while (input.size() - offset >= kHeaderSize) {
-                const std::uint8_t* h = input.data() + offset;
-                std::size_t length = (std::size_t(h[0]) << 24) | (std::size_t(h[1]) << 16) | (std::size_t(h[2]) << 8) | h[3];
-                if (length > maximumMessageSize) {
-                    return QNDErrorWithCodeAndUserInfo(
-                        QNDErrorCodeMessageInvalid,
-                        {{vorn::kLocalizedDescriptionKey, "message of " + std::to_string(length) + " bytes is too large"}});
+            if (readingBody) {
+                bodyFilled += r.bytes;
+                if (bodyFilled == body.size()) {
+                    messages.push_back(std::move(body));
+                    body = {};
+                    readingBody = false;
                 }
-                if (input.size() - offset - kHeaderSize < length) break;
-                messages.emplace_back(h + kHeaderSize, h + kHeaderSize + length);
-                offset += kHeaderSize + length;
+                continue;
             }
-            input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(offset));
+            input.insert(input.end(), chunk, chunk + r.bytes);
+            if (auto error = takeFrames(messages)) return error;
         }
+    }
+
+    // Whole frames out of input; a large frame begun there moves to its own buffer.
+    std::optional<vorn::Error> takeFrames(std::vector<vorn::Data>& messages) {
+        std::size_t offset = 0;
+        while (input.size() - offset >= kHeaderSize) {
+            const std::uint8_t* h = input.data() + offset;
+            const std::size_t length = frameLength(h);
+            if (length > maximumMessageSize) {
+                return QNDErrorWithCodeAndUserInfo(
+                    QNDErrorCodeMessageInvalid,
+                    {{vorn::kLocalizedDescriptionKey, "message of " + std::to_string(length) + " bytes is too large"}});
+            }
+            const std::size_t have = input.size() - offset - kHeaderSize;
+            if (have < length) {
+                if (length >= kLargeFrame) {
+                    // Within the size cap checked above; the rest is read into it.
+                    body.resize(length);
+                    std::copy(h + kHeaderSize, h + kHeaderSize + have, body.begin());
+                    bodyFilled = have;
+                    readingBody = true;
+                    offset = input.size();
+                }
+                break;
+            }
+            messages.emplace_back(h + kHeaderSize, h + kHeaderSize + length);
+            offset += kHeaderSize + length;
+        }
+        if (offset == input.size()) input.clear();
+        else input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(offset));
+        return std::nullopt;
     }
 
     void updateWatch() {
         if (!attached || failed) return;
-        const bool pendingOutput = outputOffset < output.size();
+        const bool pendingOutput = !output.empty();
         auto wanted = (wantWrite || pendingOutput) ? vorn::WatchEvents::ReadWrite : vorn::WatchEvents::Readable;
         if (watch.isValid() && wanted == watching) return;
         watch.cancel();
@@ -230,8 +316,8 @@ void QNDStreamTransport::open() {
 
 bool QNDStreamTransport::sendMessage(vorn::Data message) {
     if (state_ == State::Closed || message.size() > maximumMessageSize() || message.size() > 0xFFFFFFFFu) return false;
-    if (network_) network_->enqueue(message);
-    else appendFrame(output_, message);
+    if (network_) network_->enqueue(std::move(message));
+    else unsent_.push_back(std::move(message));
     return true;
 }
 
@@ -250,7 +336,7 @@ void QNDStreamTransport::close(bool flushFirst) {
         ::close(fd_);
         fd_ = -1;
     }
-    output_.clear();
+    unsent_.clear();
 }
 
 void QNDStreamTransport::detachNetwork(bool flushFirst) {
@@ -327,9 +413,9 @@ void QNDStreamTransport::startNetwork() {
     network_ = std::make_shared<Network>(*this, usesNetworkThreads_ ? &QNDNetworkThreads::next() : nullptr, makeChannel());
     {
         std::lock_guard lock(network_->mutex);
-        network_->pending = std::move(output_);
+        for (auto& message : unsent_) network_->pending.appendFrame(std::move(message));
     }
-    output_.clear();
+    unsent_.clear();
 }
 
 void QNDStreamTransport::serveNetwork() {

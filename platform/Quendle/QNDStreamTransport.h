@@ -95,7 +95,7 @@ private:
     vorn::WatchHandle watch_;
     vorn::WatchEvents watching_ = vorn::WatchEvents::Readable;
     bool wantWrite_ = false;
-    vorn::Data output_;  // frames sent before the network thread took over
+    std::vector<vorn::Data> unsent_;  // messages sent before the network thread took over
     std::shared_ptr<Network> network_;
     bool usesNetworkThreads_ = false;
 };

@@ -416,3 +416,65 @@ TEST(KeyedUnarchiver, AnArchiveReadInPlaceDecodesAsItsDecodedForm) {
         EXPECT_EQ(KeyedUnarchiver(binary).decodeRootValue(), KeyedUnarchiver(xml).decodeRootValue()) << c.name;
     }
 }
+
+namespace {
+
+// Data fields given as borrowed spans or as copies, by a switch: the archives
+// must be the same bytes.
+class Blobs : public Coding {
+public:
+    VORN_CODABLE(Blobs)
+    Blobs() = default;
+    explicit Blobs(KeyedUnarchiver&) {}
+    void encodeWithCoder(KeyedArchiver& coder) const override {
+        auto data = [&](std::string_view key, const Data& d, bool borrow) {
+            if (borrow) coder.encodeData(key, std::span<const std::uint8_t>(d));
+            else coder.encodeData(key, d);
+        };
+        for (std::size_t i = 0; i < blobs.size(); ++i) data("b" + std::to_string(i), blobs[i], borrow);
+        // A key given again keeps its last value, whichever form each one took.
+        data("again", blobs.front(), borrow);
+        data("again", blobs.back(), !borrow);
+        data("last", blobs.back(), !borrow);
+        data("last", blobs.front(), borrow);
+        coder.encodeInteger("after", 7);
+        coder.encodeObject("child", child);
+    }
+    bool borrow = false;
+    std::vector<Data> blobs;
+    std::shared_ptr<Blobs> child;
+};
+
+}  // namespace
+
+TEST(KeyedArchiver, BorrowedDataWritesTheBytesOfCopiedData) {
+    auto blob = [](std::size_t size, std::uint8_t seed) {
+        Data d(size);
+        for (std::size_t i = 0; i < size; ++i) d[i] = static_cast<std::uint8_t>(seed + i * 31 + i / 257);
+        return d;
+    };
+    auto graph = [&](bool borrow) {
+        auto root = std::make_shared<Blobs>();
+        root->borrow = borrow;
+        // Empty, small, around the writer's bulk size, large, and equal bytes twice.
+        root->blobs = {blob(0, 1), blob(3, 2), blob(4095, 3), blob(4096, 4), blob(70000, 5), blob(70000, 5)};
+        root->child = std::make_shared<Blobs>();
+        root->child->borrow = borrow;
+        root->child->blobs = {blob(200000, 6), blob(14, 7)};
+        root->child->child = std::make_shared<Blobs>();
+        root->child->child->borrow = !borrow;  // both forms in one archive
+        root->child->child->blobs = {blob(5000, 8)};
+        return root;
+    };
+    auto copied = KeyedArchiver::archivedData(*graph(false));
+    auto borrowed = KeyedArchiver::archivedData(*graph(true));
+    ASSERT_TRUE(copied && borrowed);
+    EXPECT_EQ(*borrowed, *copied);
+    auto copiedValue = KeyedArchiver::archivedValue(*graph(false));
+    auto borrowedValue = KeyedArchiver::archivedValue(*graph(true));
+    ASSERT_TRUE(copiedValue && borrowedValue);
+    EXPECT_EQ(*borrowedValue, *copiedValue);
+    EXPECT_EQ(PropertyList::encode(*borrowedValue), *copied);  // the value form holds the bytes themselves
+    // Outside an object there is nowhere to put it, as with a copy.
+    EXPECT_TRUE(KeyedArchiver::archivedDataWithValue(Value(Data{1, 2})));
+}

@@ -241,16 +241,32 @@ struct FrameSink : QNDTransportDelegate {
     void transportDidClose(QNDTransport&, const vorn::Error& e) override { closed = e; }
 };
 
+// A plain transport reading one end of a socket pair; the test writes the other.
+struct PlainReceiver {
+    int peer = -1;
+    std::shared_ptr<FrameSink> sink = std::make_shared<FrameSink>();
+    std::shared_ptr<PlainStreamTransport> receiver;
+
+    explicit PlainReceiver(std::optional<std::size_t> maximumMessageSize = std::nullopt) {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+        peer = fds[1];
+        receiver = std::make_shared<PlainStreamTransport>(fds[0]);
+        if (maximumMessageSize) receiver->setMaximumMessageSize(*maximumMessageSize);
+        receiver->setDelegate(sink);
+        receiver->open();
+    }
+    ~PlainReceiver() {
+        if (peer >= 0) ::close(peer);
+    }
+};
+
 // A frame larger than one read goes straight into its own buffer: it must still
 // come out whole and in order between small ones, however the bytes are cut.
 TEST(StreamTransportTest, LargeFrameBetweenSmallOnesArrivesWholeAndInOrder) {
     vorn::TestRunLoop loop;
-    int fds[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    auto sink = std::make_shared<FrameSink>();
-    auto receiver = std::make_shared<PlainStreamTransport>(fds[0]);
-    receiver->setDelegate(sink);
-    receiver->open();
+    PlainReceiver plain;
+    ASSERT_GE(plain.peer, 0);
     vorn::Data large(300000);
     for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
     auto frame = [](const vorn::Data& body) {
@@ -267,39 +283,53 @@ TEST(StreamTransportTest, LargeFrameBetweenSmallOnesArrivesWholeAndInOrder) {
     // Cut at odd places: inside a header, inside the large bodies, at their ends.
     for (std::size_t at = 0, piece = 3; at < stream.size(); at += piece, piece = piece * 5 % 40009 + 1) {
         const std::size_t n = std::min(piece, stream.size() - at);
-        ASSERT_EQ(::write(fds[1], stream.data() + at, n), ssize_t(n));
+        ASSERT_EQ(::write(plain.peer, stream.data() + at, n), ssize_t(n));
         loop.runUntil([&] { return false; }, 0.001);
     }
-    ASSERT_TRUE(loop.runUntil([&] { return sink->messages.size() == 5; }, 10.0));
-    EXPECT_EQ(sink->messages[0], (vorn::Data{'a'}));
-    EXPECT_EQ(sink->messages[1], large);
-    EXPECT_EQ(sink->messages[2], (vorn::Data{'b', 'c'}));
-    EXPECT_EQ(sink->messages[3], large);
-    EXPECT_TRUE(sink->messages[4].empty());
-    EXPECT_FALSE(sink->closed.has_value());
-    ::close(fds[1]);
+    ASSERT_TRUE(loop.runUntil([&] { return plain.sink->messages.size() == 5; }, 10.0));
+    EXPECT_EQ(plain.sink->messages[0], (vorn::Data{'a'}));
+    EXPECT_EQ(plain.sink->messages[1], large);
+    EXPECT_EQ(plain.sink->messages[2], (vorn::Data{'b', 'c'}));
+    EXPECT_EQ(plain.sink->messages[3], large);
+    EXPECT_TRUE(plain.sink->messages[4].empty());
+    EXPECT_FALSE(plain.sink->closed.has_value());
 }
 
 TEST(StreamTransportTest, OversizedFrameClosesTheConnection) {
     vorn::TestRunLoop loop;
-    int fds[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    auto sink = std::make_shared<FrameSink>();
-    auto receiver = std::make_shared<PlainStreamTransport>(fds[0]);
-    receiver->setMaximumMessageSize(1024);
-    receiver->setDelegate(sink);
-    receiver->open();
+    PlainReceiver plain(1024);
+    ASSERT_GE(plain.peer, 0);
     // One whole small frame, split across writes, then a header that claims 2 GiB.
     const std::uint8_t first[] = {0, 0, 0, 3, 'a'};
     const std::uint8_t rest[] = {'b', 'c', 0x7f, 0xff, 0xff, 0xff};
-    ASSERT_EQ(::write(fds[1], first, sizeof first), ssize_t(sizeof first));
+    ASSERT_EQ(::write(plain.peer, first, sizeof first), ssize_t(sizeof first));
     loop.runUntil([&] { return false; }, 0.01);
-    ASSERT_EQ(::write(fds[1], rest, sizeof rest), ssize_t(sizeof rest));
-    ASSERT_TRUE(loop.runUntil([&] { return sink->closed.has_value(); }, 10.0));
-    EXPECT_TRUE(sink->closed->is(QNDErrorDomain, QNDErrorCodeMessageInvalid));
-    ASSERT_EQ(sink->messages.size(), 1u);
-    EXPECT_EQ(sink->messages[0], (vorn::Data{'a', 'b', 'c'}));
-    ::close(fds[1]);
+    ASSERT_EQ(::write(plain.peer, rest, sizeof rest), ssize_t(sizeof rest));
+    ASSERT_TRUE(loop.runUntil([&] { return plain.sink->closed.has_value(); }, 10.0));
+    EXPECT_TRUE(plain.sink->closed->is(QNDErrorDomain, QNDErrorCodeMessageInvalid));
+    ASSERT_EQ(plain.sink->messages.size(), 1u);
+    EXPECT_EQ(plain.sink->messages[0], (vorn::Data{'a', 'b', 'c'}));
+}
+
+// A large frame cut off by the peer's close (header and body read apart, the
+// body into its own buffer): what came whole before it is delivered, then the
+// connection is lost; the part of the frame is never handed on.
+TEST(StreamTransportTest, TruncatedLargeFrameEndsAsALostConnection) {
+    vorn::TestRunLoop loop;
+    PlainReceiver plain;
+    ASSERT_GE(plain.peer, 0);
+    const std::uint8_t whole[] = {0, 0, 0, 1, 'a', 0, 2, 0, 0};  // then a header of 128 KiB
+    ASSERT_EQ(::write(plain.peer, whole, sizeof whole), ssize_t(sizeof whole));
+    loop.runUntil([&] { return false; }, 0.01);
+    const vorn::Data part(100000, 0x5a);
+    ASSERT_EQ(::write(plain.peer, part.data(), part.size()), ssize_t(part.size()));
+    loop.runUntil([&] { return false; }, 0.01);
+    ::close(plain.peer);
+    plain.peer = -1;
+    ASSERT_TRUE(loop.runUntil([&] { return plain.sink->closed.has_value(); }, 10.0));
+    EXPECT_TRUE(plain.sink->closed->is(QNDErrorDomain, QNDErrorCodeConnectionLost));
+    ASSERT_EQ(plain.sink->messages.size(), 1u);
+    EXPECT_EQ(plain.sink->messages[0], (vorn::Data{'a'}));
 }
 
 // The network threads carry the socket work: whole messages still come to the
