@@ -70,7 +70,7 @@ Point GestureRecognizer::locationInView(const View* view) const {
 }
 
 void GestureRecognizer::resetIfFinished() {
-    if (state_ == GestureState::Ended || state_ == GestureState::Cancelled || state_ == GestureState::Failed) {
+    if (hasFinished()) {
         state_ = GestureState::Possible;
         deferred_ = false;
         reset();
@@ -88,36 +88,31 @@ void GestureRecognizer::handleTouchesBegan(const std::vector<Touch>& touches) {
 void GestureRecognizer::handleTouchesMoved(const std::vector<Touch>& touches) {
     if (!enabled_) return;
     // Touches that came down before this recognizer took them (or before it was switched off and on) stay foreign.
-    bool known = false;
-    for (auto& t : touches)
-        if (auto it = touches_.find(t.identifier); it != touches_.end()) {
-            it->second = t;
-            known = true;
-        }
-    if (!known) return;
-    if (state_ == GestureState::Failed || state_ == GestureState::Ended || state_ == GestureState::Cancelled) return;
+    if (!updateTrackedTouches(touches) || hasFinished()) return;
     touchesMoved(touches);
 }
 
 void GestureRecognizer::handleTouchesEnded(const std::vector<Touch>& touches) {
     if (!enabled_) return;
+    if (!updateTrackedTouches(touches)) return;
+    if (!hasFinished()) touchesEnded(touches);
+    for (auto& t : touches) touches_.erase(t.identifier);
+}
+
+void GestureRecognizer::handleTouchesCancelled(const std::vector<Touch>& touches) {
+    if (!enabled_) return;
+    if (!hasFinished()) touchesCancelled(touches);
+    for (auto& t : touches) touches_.erase(t.identifier);
+}
+
+bool GestureRecognizer::updateTrackedTouches(const std::vector<Touch>& touches) {
     bool known = false;
     for (auto& t : touches)
         if (auto it = touches_.find(t.identifier); it != touches_.end()) {
             it->second = t;
             known = true;
         }
-    if (!known) return;
-    if (state_ != GestureState::Failed && state_ != GestureState::Ended && state_ != GestureState::Cancelled)
-        touchesEnded(touches);
-    for (auto& t : touches) touches_.erase(t.identifier);
-}
-
-void GestureRecognizer::handleTouchesCancelled(const std::vector<Touch>& touches) {
-    if (!enabled_) return;
-    if (state_ != GestureState::Failed && state_ != GestureState::Ended && state_ != GestureState::Cancelled)
-        touchesCancelled(touches);
-    for (auto& t : touches) touches_.erase(t.identifier);
+    return known;
 }
 
 void GestureRecognizer::setState(GestureState state) {

@@ -73,6 +73,11 @@ private:
     void fire();
     void otherDidFinish(GestureRecognizer& other);
     void resetIfFinished();
+    // Takes the new positions of the touches this recognizer tracks; false when none of them is one.
+    bool updateTrackedTouches(const std::vector<Touch>& touches);
+    bool hasFinished() const {
+        return state_ == GestureState::Failed || state_ == GestureState::Ended || state_ == GestureState::Cancelled;
+    }
 
     View* view_ = nullptr;
     GestureState state_ = GestureState::Possible;
