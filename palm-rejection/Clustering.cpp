@@ -469,92 +469,76 @@ using Pair = double __attribute__((vector_size(16)));
 using PairMask = long long __attribute__((vector_size(16)));
 inline Pair both(double v) { return Pair{v, v}; }
 
-// The members of one cluster in path order, field by field, as the greedy
-// pass reads them two at a time (one spare place pads the last pair).
-struct Members {
-    alignas(16) double m0[kKMPathSlots + 1], m1[kKMPathSlots + 1], s00[kKMPathSlots + 1], s01[kKMPathSlots + 1],
-        s10[kKMPathSlots + 1], s11[kKMPathSlots + 1], n[kKMPathSlots + 1], sum[kKMPathSlots + 1], sumsq[kKMPathSlots + 1],
-        colN[kKMPathSlots + 1], floor[kKMPathSlots + 1];
-    int index[kKMPathSlots + 1];  // place in the in-range list
-    int count;
+// The paths in range as the greedy passes read them (their sums do not change
+// between passes), the moment pairs side by side, and each cluster's members
+// in path order (indexes into the list; one spare place pads the last pair).
+struct PassPaths {
+    struct alignas(16) Path {
+        Pair m, s0, s1, n, column;  // (m0, m1) (s00, s01) (s10, s11) (cov n, column n) (sum, sumsq)
+        double floor;
+    };
+    Path path[kKMPathSlots + 1];
+    int member[2][kKMPathSlots + 1];
+    int count[2];
 };
 
-struct ClusterMembers {
-    Members k[2];
-};
+inline Pair pairOf(double a, double b) { return Pair{a, b}; }
 
-// Path j of the in-range list as member q of its cluster.
-inline int placeMember(ClusterMembers& m, const KMPathSlot* s, int j) {
-    const int k = s->clusterBit ? 1 : 0;
-    Members& to = m.k[k];
-    const int q = to.count++;
-    to.m0[q] = s->cov.m[0], to.m1[q] = s->cov.m[1];
-    to.s00[q] = s->cov.s[0][0], to.s01[q] = s->cov.s[0][1], to.s10[q] = s->cov.s[1][0], to.s11[q] = s->cov.s[1][1];
-    to.n[q] = s->cov.n, to.sum[q] = s->column.sum, to.sumsq[q] = s->column.sumsq, to.colN[q] = s->column.n;
-    to.floor[q] = s->column.floor, to.index[q] = j;
-    return k;
-}
-
-// The last pair of each cluster is whole: its spare place repeats a member
-// (its lane is computed and never read).
-void padMembers(ClusterMembers& m) {
-    for (Members& to : m.k) {
-        const int q = to.count, from = q > 0 ? q - 1 : 0;
-        if (q == 0) std::memset(static_cast<void*>(&to), 0, offsetof(Members, index));
-        to.m0[q] = to.m0[from], to.m1[q] = to.m1[from], to.s00[q] = to.s00[from], to.s01[q] = to.s01[from];
-        to.s10[q] = to.s10[from], to.s11[q] = to.s11[from], to.n[q] = to.n[from], to.sum[q] = to.sum[from];
-        to.sumsq[q] = to.sumsq[from], to.colN[q] = to.colN[from], to.floor[q] = to.floor[from];
-    }
-}
-
-void listMembers(KMPathCollection* c, const KMClassificationFrame* f, ClusterMembers& m) {
-    m.k[0].count = m.k[1].count = 0;
-    for (int j = 0; j < f->numInRange; ++j) placeMember(m, inRangeSlot(c, f, j), j);
-    padMembers(m);
-}
-
-// alg_GMMClusterCovInitialization, with the members listed for the next
-// pass on the way. Each cluster's sums are formed in path order as there: a
-// path adds to both clusters' sums, its own value to its cluster and +0.0 to
-// the other, which leaves that sum's bits alone (the sums start at +0.0 and a
-// sum is -0.0 only when both addends are, so it is never -0.0).
-void setUpClusters(KMPathCollection* c, KMClassificationFrame* f, ClusterMembers& m) {
-    const double initialFloor = f->focusVariance / 2.0f + 0.0001f;
-    Pair m01[2] = {}, s0[2] = {}, s1[2] = {}, counts[2] = {}, column[2] = {};  // (m0, m1) (s00, s01) (s10, s11) (n, colN) (sum, sumsq)
-    double floor[2] = {initialFloor, initialFloor};
-    m.k[0].count = m.k[1].count = 0;
-    for (int j = 0; j < f->numInRange; ++j) {
+void loadPaths(KMPathCollection* c, const KMClassificationFrame* f, PassPaths& p) {
+    const int n = f->numInRange;
+    for (int j = 0; j < n && j < kKMPathSlots; ++j) {
         const KMPathSlot* s = inRangeSlot(c, f, j);
-        const int k = placeMember(m, s, j);
-        const PairMask in1 = k ? PairMask{-1, -1} : PairMask{0, 0}, in0 = ~in1;
-        const auto masked = [](Pair v, PairMask keep) {
-            PairMask bits;
-            std::memcpy(&bits, &v, sizeof v);
-            bits &= keep;
-            Pair r;
-            std::memcpy(&r, &bits, sizeof r);
-            return r;
-        };
-        const Pair vm = {s->cov.m[0], s->cov.m[1]}, v0 = {s->cov.s[0][0], s->cov.s[0][1]}, v1 = {s->cov.s[1][0], s->cov.s[1][1]};
-        const Pair vn = {s->cov.n, s->column.n}, vc = {s->column.sum, s->column.sumsq};
-        m01[0] += masked(vm, in0), m01[1] += masked(vm, in1);
-        s0[0] += masked(v0, in0), s0[1] += masked(v0, in1);
-        s1[0] += masked(v1, in0), s1[1] += masked(v1, in1);
-        counts[0] += masked(vn, in0), counts[1] += masked(vn, in1);
-        column[0] += masked(vc, in0), column[1] += masked(vc, in1);
-        floor[k] = s->column.floor;
+        p.path[j] = {pairOf(s->cov.m[0], s->cov.m[1]), pairOf(s->cov.s[0][0], s->cov.s[0][1]), pairOf(s->cov.s[1][0], s->cov.s[1][1]),
+                     pairOf(s->cov.n, s->column.n), pairOf(s->column.sum, s->column.sumsq), s->column.floor};
     }
-    padMembers(m);
+}
+
+// Member lists of the current bits; a spare place repeats the last member of
+// its cluster (that lane is computed and never read).
+void padMembers(PassPaths& p) {
+    for (int k = 0; k < 2; ++k) p.member[k][p.count[k]] = p.count[k] > 0 ? p.member[k][p.count[k] - 1] : 0;
+}
+
+void listMembers(KMPathCollection* c, const KMClassificationFrame* f, PassPaths& p) {
+    p.count[0] = p.count[1] = 0;
+    for (int j = 0; j < f->numInRange && j < kKMPathSlots; ++j) {
+        const int k = inRangeSlot(c, f, j)->clusterBit ? 1 : 0;
+        p.member[k][p.count[k]++] = j;
+    }
+    padMembers(p);
+}
+
+// alg_GMMClusterCovInitialization from the loaded paths, listing the members
+// for the next pass on the way: each cluster's sums are formed in path order
+// as there, every field by the same additions.
+void setUpClusters(KMPathCollection* c, KMClassificationFrame* f, PassPaths& p) {
+    if (f->numInRange > kKMPathSlots) return alg_GMMClusterCovInitialization(c, f), listMembers(c, f, p);
+    const double initialFloor = f->focusVariance / 2.0f + 0.0001f;
+    struct Accumulator {
+        Pair m, s0, s1, n, column;
+        double floor;
+    } acc[2] = {{{}, {}, {}, {}, {}, initialFloor}, {{}, {}, {}, {}, {}, initialFloor}};
+    p.count[0] = p.count[1] = 0;
+    for (int j = 0; j < f->numInRange; ++j) {
+        const int k = inRangeSlot(c, f, j)->clusterBit ? 1 : 0;
+        const PassPaths::Path& path = p.path[j];
+        Accumulator& a = acc[k];
+        a.m += path.m, a.s0 += path.s0, a.s1 += path.s1, a.n += path.n, a.column += path.column;
+        a.floor = path.floor;
+        p.member[k][p.count[k]++] = j;
+    }
+    padMembers(p);
     for (int k = 0; k < 2; ++k) {
+        const Accumulator& a = acc[k];
         KMCovObject2& cov = c->clusterCov[k];
         cov = KMCovObject2{};
-        cov.m[0] = m01[k][0], cov.m[1] = m01[k][1];
-        cov.s[0][0] = s0[k][0], cov.s[0][1] = s0[k][1], cov.s[1][0] = s1[k][0], cov.s[1][1] = s1[k][1];
-        cov.n = counts[k][0];
+        cov.m[0] = a.m[0], cov.m[1] = a.m[1];
+        cov.s[0][0] = a.s0[0], cov.s[0][1] = a.s0[1], cov.s[1][0] = a.s1[0], cov.s[1][1] = a.s1[1];
+        cov.n = a.n[0];
         KMCovObject& col = c->clusterColumn[k];
         col = KMCovObject{};
-        col.sum = column[k][0], col.sumsq = column[k][1], col.n = counts[k][1], col.floor = floor[k];
-        c->clusterCount[k] = m.k[k].count;
+        col.sum = a.column[0], col.sumsq = a.column[1], col.n = a.n[1], col.floor = a.floor;
+        c->clusterCount[k] = p.count[k];
     }
     alg_updateClusterCovColLogDet(c, 0);
     alg_updateClusterCovColLogDet(c, 1);
@@ -579,12 +563,17 @@ PairSums pairSumsOf(const Sums& k) {
 // operations of the scalar estimate: the sums are formed as
 // alg_gmmCovObject2Add/Sub and alg_gmmCovObjectAdd/Sub form them.
 template <bool Add>
-[[gnu::always_inline]] inline void estimatePair(const PairSums& k, const Members& m, int q, const Direction& d, Pair& product, PairMask& bounded) {
-    const auto load = [q](const double* field) {
-        Pair v;
-        std::memcpy(&v, field + q, sizeof v);
-        return v;
-    };
+[[gnu::always_inline]] inline void estimatePair(const PairSums& k, const PassPaths& p, const int* members, const Direction& d, Pair& product,
+                                                PairMask& bounded) {
+    const PassPaths::Path& u = p.path[members[0]];
+    const PassPaths::Path& v = p.path[members[1]];
+    const auto low = [](Pair a, Pair b) { return __builtin_shuffle(a, b, PairMask{0, 2}); };
+    const auto high = [](Pair a, Pair b) { return __builtin_shuffle(a, b, PairMask{1, 3}); };
+    struct {
+        Pair m0, m1, s00, s01, s10, s11, n, colN, sum, sumsq, floor;
+    } m{low(u.m, v.m), high(u.m, v.m), low(u.s0, v.s0), high(u.s0, v.s0), low(u.s1, v.s1), high(u.s1, v.s1),
+        low(u.n, v.n), high(u.n, v.n), low(u.column, v.column), high(u.column, v.column), Pair{u.floor, v.floor}};
+    const auto load = [](Pair v) { return v; };
     const auto op = [](Pair a, Pair b) { return Add ? a + b : a - b; };
     const Pair n = op(k.n, load(m.n)), colN = op(k.colN, load(m.colN));
     const Pair inv = both(d.inverse);
@@ -617,13 +606,13 @@ template <bool Add>
 // current bits); the path magnitudes are those of the paths in range (the
 // same for every pass of a frame: the pass moves bits, not sums). After a
 // move the clusters are set up again and `members` follows.
-double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagnitudes& magnitudes, ClusterMembers& members) {
+double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagnitudes& magnitudes, PassPaths& members) {
     const vorn::Logger& log = kmLogClustering();
     debugMembers(c, f, "Clustering before swap: ");
     const int n = f->numInRange;
     // With the debug log on, every move's exact improvement is logged: all are scored exactly.
     const bool scoreAll = log.isEnabled(vorn::LogLevel::Debug) || n < 3 || n > kKMPathSlots || !std::isfinite(c->score) ||
-                          c->clusterCount[0] + c->clusterCount[1] != n || members.k[0].count + members.k[1].count != n;
+                          c->clusterCount[0] + c->clusterCount[1] != n || members.count[0] + members.count[1] != n;
     double most[kKMPathSlots];  // a move's exact improvement is at most this (NaN: not bounded)
     double surely = -INFINITY;  // the exact best improvement is at least this
     // A move's estimated improvement is within this of its exact one.
@@ -632,23 +621,24 @@ double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagni
         const double scale = 0.5 / n, score = c->score;
         for (int from = 0; from < 2; ++from) {
             const int to = 1 - from;
-            const Members& m = members.k[from];
+            const int count = members.count[from];
+            const int* list = members.member[from];
             const PairSums out = pairSumsOf(sumsOf(c->clusterCov[from], c->clusterColumn[from]));
             const PairSums in = pairSumsOf(sumsOf(c->clusterCov[to], c->clusterColumn[to]));
             const Direction leave = direction(c->clusterCov[from], c->clusterColumn[from], c->clusterCount[from] - 1, magnitudes);
             const Direction join = direction(c->clusterCov[to], c->clusterColumn[to], c->clusterCount[to] + 1, magnitudes);
             const double weightOut = leave.count, weightIn = join.count;
-            for (int q = 0; q < m.count; q += 2) {
+            for (int q = 0; q < count; q += 2) {
                 Pair productOut{}, productIn;
                 PairMask boundedOut = {-1, -1}, boundedIn;
-                if (leave.count > 0) estimatePair<false>(out, m, q, leave, productOut, boundedOut);  // else emptied: exactly 0
-                estimatePair<true>(in, m, q, join, productIn, boundedIn);
-                for (int lane = 0; lane < 2 && q + lane < m.count; ++lane) {
+                if (leave.count > 0) estimatePair<false>(out, members, list + q, leave, productOut, boundedOut);  // else emptied: exactly 0
+                estimatePair<true>(in, members, list + q, join, productIn, boundedIn);
+                for (int lane = 0; lane < 2 && q + lane < count; ++lane) {
                     const bool a = boundedOut[lane] != 0, b = boundedIn[lane] != 0;
                     const double valueOut = a && leave.count > 0 ? roughLog(productOut[lane]) : 0.0;
                     const double valueIn = b ? roughLog(productIn[lane]) : 0.0;
                     const double improvement = score - scale * (valueOut * weightOut + valueIn * weightIn);
-                    const int j = m.index[q + lane];
+                    const int j = list[q + lane];
                     if (a && b && std::fabs(improvement) < INFINITY) {
                         most[j] = improvement + error;
                         surely = kmMax(surely, improvement - error);
@@ -679,7 +669,8 @@ double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagni
 }  // namespace
 
 KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f) {
-    ClusterMembers members;
+    PassPaths members;
+    loadPaths(c, f, members);
     listMembers(c, f, members);
     return greedySwap(c, f, pathMagnitudes(c, f), members);
 }
@@ -696,7 +687,8 @@ KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassif
         alg_PopulateAllPathGMMCovarianceObjects(c, f);
     } else if (n >= 3) {
         alg_GMMPathInitialization(c, f, p);
-        ClusterMembers members;
+        PassPaths members;
+        loadPaths(c, f, members);
         setUpClusters(c, f, members);
         const PathMagnitudes magnitudes = pathMagnitudes(c, f);
         double improvement = 0.0;
