@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cfloat>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -372,15 +373,16 @@ constexpr auto kReciprocal = [] {
 
 // ln of the 32 interval centres 1 + (i + 1/2) / 32 of a mantissa, and their reciprocals.
 struct LogTable {
+    double centre[32];
     double inverse[32];
     double log[32];
 };
 const LogTable kLogTable = [] {
     LogTable t{};
     for (int i = 0; i < 32; ++i) {
-        const double centre = 1.0 + (i + 0.5) / 32.0;
-        t.inverse[i] = 1.0 / centre;
-        t.log[i] = std::log(centre);
+        t.centre[i] = 1.0 + (i + 0.5) / 32.0;
+        t.inverse[i] = 1.0 / t.centre[i];
+        t.log[i] = std::log(t.centre[i]);
     }
     return t;
 }();
@@ -396,7 +398,7 @@ double roughLog(double x) {
     bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
     double m;
     std::memcpy(&m, &bits, sizeof m);
-    const double t = (m - (1.0 + (i + 0.5) / 32.0)) * kLogTable.inverse[i];
+    const double t = (m - kLogTable.centre[i]) * kLogTable.inverse[i];
     const double series = t * (1.0 + t * (-0.5 + t * (1.0 / 3.0 - t * 0.25)));
     return e * 0.6931471805599453 + (kLogTable.log[i] + series);
 }
@@ -453,11 +455,6 @@ Direction direction(const KMCovObject2& k, const KMCovObject& kc, int count, con
     return d;
 }
 
-struct Estimate {
-    double value;  // the cluster's total (logdet of both objects), within kTotalError
-    bool bounded;  // false: to be scored exactly
-};
-
 // A cluster's sums, held apart from the collection for the pass.
 struct Sums {
     double m0, m1, s00, s01, s10, s11, n, sum, sumsq, colN, floor;
@@ -467,64 +464,187 @@ Sums sumsOf(const KMCovObject2& k, const KMCovObject& kc) {
     return {k.m[0], k.m[1], k.s[0][0], k.s[0][1], k.s[1][0], k.s[1][1], k.n, kc.sum, kc.sumsq, kc.n, kc.floor};
 }
 
-// The total alg_updateClusterCovColLogDet gives cluster k once path s has
-// joined (Add) or left it, estimated; the sums are formed as
-// alg_gmmCovObject2Add/Sub and alg_gmmCovObjectAdd/Sub form them.
-template <bool Add>
-[[gnu::always_inline]] inline Estimate estimateTotal(const Sums& k, const KMPathSlot* s, const Direction& d) {
-    if (d.count <= 0) return {0.0, true};  // emptied: exactly 0
-    const auto op = [](double a, double b) { return Add ? a + b : a - b; };
-    const double n = op(k.n, s->cov.n), colN = op(k.colN, s->column.n);
-    const double inv = d.inverse;
-    const double mx = op(k.m0, s->cov.m[0]) * inv, my = op(k.m1, s->cov.m[1]) * inv;
-    const double cxx = op(k.s00, s->cov.s[0][0]) * inv - mx * mx;
-    const double cxy = op(k.s01, s->cov.s[0][1]) * inv - mx * my;
-    const double cyx = op(k.s10, s->cov.s[1][0]) * inv - my * mx;
-    const double cyy = op(k.s11, s->cov.s[1][1]) * inv - my * my;
-    const double det = cxx * cyy - cxy * cyx;
-    const double mean = op(k.sum, s->column.sum) * inv;
-    const double raw = op(k.sumsq, s->column.sumsq) * inv - mean * mean;
-    const double floor = Add ? s->column.floor : k.floor;
-    const double variance = raw > floor ? raw : floor;  // within the bound of the exact kmMax: max is 1-Lipschitz
-    const double product = det * variance;  // a positive normal number when bounded
-    const bool bounded = n == d.size && colN == d.size && det >= d.detFloor && variance >= d.varianceFloor &&
-                         std::fabs(floor) < INFINITY && product < INFINITY;
-    return {bounded ? roughLog(product) : 0.0, bounded};
+// Two lanes of doubles (SSE2): each lane rounds exactly as the scalar operation.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = long long __attribute__((vector_size(16)));
+inline Pair both(double v) { return Pair{v, v}; }
+
+// The paths in range as the greedy passes read them (their sums do not change
+// between passes), the moment pairs side by side, and each cluster's members
+// in path order (indexes into the list; one spare place pads the last pair).
+struct PassPaths {
+    struct alignas(16) Path {
+        Pair m, s0, s1, n, column;  // (m0, m1) (s00, s01) (s10, s11) (cov n, column n) (sum, sumsq)
+        double floor;
+    };
+    Path path[kKMPathSlots + 1];
+    int member[2][kKMPathSlots + 1];
+    int count[2];
+};
+
+inline Pair pairOf(double a, double b) { return Pair{a, b}; }
+
+void loadPaths(KMPathCollection* c, const KMClassificationFrame* f, PassPaths& p) {
+    const int n = f->numInRange;
+    for (int j = 0; j < n && j < kKMPathSlots; ++j) {
+        const KMPathSlot* s = inRangeSlot(c, f, j);
+        p.path[j] = {pairOf(s->cov.m[0], s->cov.m[1]), pairOf(s->cov.s[0][0], s->cov.s[0][1]), pairOf(s->cov.s[1][0], s->cov.s[1][1]),
+                     pairOf(s->cov.n, s->column.n), pairOf(s->column.sum, s->column.sumsq), s->column.floor};
+    }
 }
 
-// One greedy pass; the path magnitudes are those of the paths in range (the
-// same for every pass of a frame: the pass moves bits, not sums).
-double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagnitudes& magnitudes) {
+// Member lists of the current bits; a spare place repeats the last member of
+// its cluster (that lane is computed and never read).
+void padMembers(PassPaths& p) {
+    for (int k = 0; k < 2; ++k) p.member[k][p.count[k]] = p.count[k] > 0 ? p.member[k][p.count[k] - 1] : 0;
+}
+
+void listMembers(KMPathCollection* c, const KMClassificationFrame* f, PassPaths& p) {
+    p.count[0] = p.count[1] = 0;
+    for (int j = 0; j < f->numInRange && j < kKMPathSlots; ++j) {
+        const int k = inRangeSlot(c, f, j)->clusterBit ? 1 : 0;
+        p.member[k][p.count[k]++] = j;
+    }
+    padMembers(p);
+}
+
+// alg_GMMClusterCovInitialization from the loaded paths, listing the members
+// for the next pass on the way: each cluster's sums are formed in path order
+// as there, every field by the same additions.
+void setUpClusters(KMPathCollection* c, KMClassificationFrame* f, PassPaths& p) {
+    if (f->numInRange > kKMPathSlots) return alg_GMMClusterCovInitialization(c, f), listMembers(c, f, p);
+    const double initialFloor = f->focusVariance / 2.0f + 0.0001f;
+    struct Accumulator {
+        Pair m, s0, s1, n, column;
+        double floor;
+    } acc[2] = {{{}, {}, {}, {}, {}, initialFloor}, {{}, {}, {}, {}, {}, initialFloor}};
+    p.count[0] = p.count[1] = 0;
+    for (int j = 0; j < f->numInRange; ++j) {
+        const int k = inRangeSlot(c, f, j)->clusterBit ? 1 : 0;
+        const PassPaths::Path& path = p.path[j];
+        Accumulator& a = acc[k];
+        a.m += path.m, a.s0 += path.s0, a.s1 += path.s1, a.n += path.n, a.column += path.column;
+        a.floor = path.floor;
+        p.member[k][p.count[k]++] = j;
+    }
+    padMembers(p);
+    for (int k = 0; k < 2; ++k) {
+        const Accumulator& a = acc[k];
+        KMCovObject2& cov = c->clusterCov[k];
+        cov = KMCovObject2{};
+        cov.m[0] = a.m[0], cov.m[1] = a.m[1];
+        cov.s[0][0] = a.s0[0], cov.s[0][1] = a.s0[1], cov.s[1][0] = a.s1[0], cov.s[1][1] = a.s1[1];
+        cov.n = a.n[0];
+        KMCovObject& col = c->clusterColumn[k];
+        col = KMCovObject{};
+        col.sum = a.column[0], col.sumsq = a.column[1], col.n = a.n[1], col.floor = a.floor;
+        c->clusterCount[k] = p.count[k];
+    }
+    alg_updateClusterCovColLogDet(c, 0);
+    alg_updateClusterCovColLogDet(c, 1);
+    alg_getClusteringScore(c);
+}
+
+// A cluster's sums in both lanes, and whether its column floor is finite.
+struct PairSums {
+    Pair m0, m1, s00, s01, s10, s11, n, sum, sumsq, colN, floor;
+    bool finiteFloor;
+};
+
+PairSums pairSumsOf(const Sums& k) {
+    return {both(k.m0),  both(k.m1),    both(k.s00),  both(k.s01),   both(k.s10),           both(k.s11),
+            both(k.n),   both(k.sum),   both(k.sumsq), both(k.colN), both(k.floor), std::fabs(k.floor) < INFINITY};
+}
+
+// Two members q, q + 1 of a cluster: the product whose logarithm is the total
+// alg_updateClusterCovColLogDet gives cluster k once the member has joined
+// (Add: k is the other cluster) or left it, estimated, and whether it is
+// within its bound (all ones) or to be scored exactly. Lane for lane the
+// operations of the scalar estimate: the sums are formed as
+// alg_gmmCovObject2Add/Sub and alg_gmmCovObjectAdd/Sub form them.
+template <bool Add>
+[[gnu::always_inline]] inline void estimatePair(const PairSums& k, const PassPaths& p, const int* members, const Direction& d, Pair& product,
+                                                PairMask& bounded) {
+    const PassPaths::Path& u = p.path[members[0]];
+    const PassPaths::Path& v = p.path[members[1]];
+    const auto low = [](Pair a, Pair b) { return __builtin_shuffle(a, b, PairMask{0, 2}); };
+    const auto high = [](Pair a, Pair b) { return __builtin_shuffle(a, b, PairMask{1, 3}); };
+    struct {
+        Pair m0, m1, s00, s01, s10, s11, n, colN, sum, sumsq, floor;
+    } m{low(u.m, v.m), high(u.m, v.m), low(u.s0, v.s0), high(u.s0, v.s0), low(u.s1, v.s1), high(u.s1, v.s1),
+        low(u.n, v.n), high(u.n, v.n), low(u.column, v.column), high(u.column, v.column), Pair{u.floor, v.floor}};
+    const auto load = [](Pair v) { return v; };
+    const auto op = [](Pair a, Pair b) { return Add ? a + b : a - b; };
+    const Pair n = op(k.n, load(m.n)), colN = op(k.colN, load(m.colN));
+    const Pair inv = both(d.inverse);
+    const Pair mx = op(k.m0, load(m.m0)) * inv, my = op(k.m1, load(m.m1)) * inv;
+    const Pair cxx = op(k.s00, load(m.s00)) * inv - mx * mx;
+    const Pair cxy = op(k.s01, load(m.s01)) * inv - mx * my;
+    const Pair cyx = op(k.s10, load(m.s10)) * inv - my * mx;
+    const Pair cyy = op(k.s11, load(m.s11)) * inv - my * my;
+    const Pair det = cxx * cyy - cxy * cyx;
+    const Pair mean = op(k.sum, load(m.sum)) * inv;
+    const Pair raw = op(k.sumsq, load(m.sumsq)) * inv - mean * mean;
+    const Pair floor = Add ? load(m.floor) : k.floor;
+    const Pair variance = raw > floor ? raw : floor;  // within the bound of the exact kmMax: max is 1-Lipschitz
+    product = det * variance;  // a positive normal number when bounded
+    const Pair size = both(d.size);
+    bounded = (n == size) & (colN == size) & (det >= both(d.detFloor)) & (variance >= both(d.varianceFloor)) & (product < both(INFINITY));
+    if (Add) {
+        PairMask bits;
+        std::memcpy(&bits, &floor, sizeof floor);
+        bits &= PairMask{0x7fffffffffffffffLL, 0x7fffffffffffffffLL};  // |floor|
+        Pair magnitude;
+        std::memcpy(&magnitude, &bits, sizeof bits);
+        bounded &= magnitude < both(INFINITY);
+    } else if (!k.finiteFloor) {
+        bounded = PairMask{0, 0};
+    }
+}
+
+// One greedy pass over the members listed in `members` (those of the
+// current bits); the path magnitudes are those of the paths in range (the
+// same for every pass of a frame: the pass moves bits, not sums). After a
+// move the clusters are set up again and `members` follows.
+double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagnitudes& magnitudes, PassPaths& members) {
     const vorn::Logger& log = kmLogClustering();
     debugMembers(c, f, "Clustering before swap: ");
     const int n = f->numInRange;
     // With the debug log on, every move's exact improvement is logged: all are scored exactly.
     const bool scoreAll = log.isEnabled(vorn::LogLevel::Debug) || n < 3 || n > kKMPathSlots || !std::isfinite(c->score) ||
-                          c->clusterCount[0] + c->clusterCount[1] != n;
+                          c->clusterCount[0] + c->clusterCount[1] != n || members.count[0] + members.count[1] != n;
     double most[kKMPathSlots];  // a move's exact improvement is at most this (NaN: not bounded)
     double surely = -INFINITY;  // the exact best improvement is at least this
     // A move's estimated improvement is within this of its exact one.
     const double error = 2.0 * (0.5 * kTotalError + kScoreSlack);
     if (!scoreAll) {
-        const KMPathSlot* slot[kKMPathSlots];
-        for (int j = 0; j < n; ++j) slot[j] = inRangeSlot(c, f, j);
         const double scale = 0.5 / n, score = c->score;
         for (int from = 0; from < 2; ++from) {
             const int to = 1 - from;
-            const Sums out = sumsOf(c->clusterCov[from], c->clusterColumn[from]), in = sumsOf(c->clusterCov[to], c->clusterColumn[to]);
+            const int count = members.count[from];
+            const int* list = members.member[from];
+            const PairSums out = pairSumsOf(sumsOf(c->clusterCov[from], c->clusterColumn[from]));
+            const PairSums in = pairSumsOf(sumsOf(c->clusterCov[to], c->clusterColumn[to]));
             const Direction leave = direction(c->clusterCov[from], c->clusterColumn[from], c->clusterCount[from] - 1, magnitudes);
             const Direction join = direction(c->clusterCov[to], c->clusterColumn[to], c->clusterCount[to] + 1, magnitudes);
             const double weightOut = leave.count, weightIn = join.count;
-            for (int j = 0; j < n; ++j) {
-                const KMPathSlot* s = slot[j];
-                if ((s->clusterBit ? 1 : 0) != from) continue;
-                const Estimate a = estimateTotal<false>(out, s, leave), b = estimateTotal<true>(in, s, join);
-                const double improvement = score - scale * (a.value * weightOut + b.value * weightIn);
-                if (a.bounded && b.bounded && std::fabs(improvement) < INFINITY) {
-                    most[j] = improvement + error;
-                    surely = kmMax(surely, improvement - error);
-                } else {
-                    most[j] = NAN;
+            for (int q = 0; q < count; q += 2) {
+                Pair productOut{}, productIn;
+                PairMask boundedOut = {-1, -1}, boundedIn;
+                if (leave.count > 0) estimatePair<false>(out, members, list + q, leave, productOut, boundedOut);  // else emptied: exactly 0
+                estimatePair<true>(in, members, list + q, join, productIn, boundedIn);
+                for (int lane = 0; lane < 2 && q + lane < count; ++lane) {
+                    const bool a = boundedOut[lane] != 0, b = boundedIn[lane] != 0;
+                    const double valueOut = a && leave.count > 0 ? roughLog(productOut[lane]) : 0.0;
+                    const double valueIn = b ? roughLog(productIn[lane]) : 0.0;
+                    const double improvement = score - scale * (valueOut * weightOut + valueIn * weightIn);
+                    const int j = list[q + lane];
+                    if (a && b && std::fabs(improvement) < INFINITY) {
+                        most[j] = improvement + error;
+                        surely = kmMax(surely, improvement - error);
+                    } else {
+                        most[j] = NAN;
+                    }
                 }
             }
         }
@@ -541,7 +661,7 @@ double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagni
     if (bestIndex < 0) return -1.0;
     KMPathSlot* s = inRangeSlot(c, f, bestIndex);
     s->clusterBit = s->clusterBit ? 0 : 1;
-    alg_GMMClusterCovInitialization(c, f);
+    setUpClusters(c, f, members);
     debugMembers(c, f, "Clustering after swap: ");
     return best;
 }
@@ -549,7 +669,10 @@ double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagni
 }  // namespace
 
 KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f) {
-    return greedySwap(c, f, pathMagnitudes(c, f));
+    PassPaths members;
+    loadPaths(c, f, members);
+    listMembers(c, f, members);
+    return greedySwap(c, f, pathMagnitudes(c, f), members);
 }
 
 KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassificationFrame* f, const KMPalmRejectionParams* p) {
@@ -564,11 +687,13 @@ KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassif
         alg_PopulateAllPathGMMCovarianceObjects(c, f);
     } else if (n >= 3) {
         alg_GMMPathInitialization(c, f, p);
-        alg_GMMClusterCovInitialization(c, f);
+        PassPaths members;
+        loadPaths(c, f, members);
+        setUpClusters(c, f, members);
         const PathMagnitudes magnitudes = pathMagnitudes(c, f);
         double improvement = 0.0;
         for (int pass = 0; pass < 5; ++pass) {
-            improvement = greedySwap(c, f, magnitudes);
+            improvement = greedySwap(c, f, magnitudes, members);
             if (improvement <= 0.0) break;
         }
         debugMembers(c, f, "Clustering after done with swaps: \t\t(");
