@@ -12,6 +12,7 @@
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <vector>
 
@@ -27,9 +28,12 @@ struct ChildFiles {
     bool appendErrors = false;  // several children writing one log
 };
 
-// Starts `arguments` (the program's path first) with the test's environment;
-// -1 when it could not be started.
-inline pid_t spawnChild(const std::vector<std::string>& arguments, const ChildFiles& files) {
+// Starts `arguments` (the program's path first) with the test's environment
+// less the variables named in `withoutVariables` (the test's own environment is
+// left as it is, so later tests of the binary still see them); -1 when it could
+// not be started.
+inline pid_t spawnChild(const std::vector<std::string>& arguments, const ChildFiles& files,
+                        const std::vector<std::string>& withoutVariables = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!files.in.empty()) posix_spawn_file_actions_addopen(&actions, 0, files.in.c_str(), O_RDONLY, 0);
@@ -41,8 +45,17 @@ inline pid_t spawnChild(const std::vector<std::string>& arguments, const ChildFi
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view entry(*variable);
+        bool left = false;
+        for (const auto& name : withoutVariables)
+            left = left || (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=');
+        if (!left) envp.push_back(*variable);
+    }
+    envp.push_back(nullptr);
     pid_t child = -1;
-    if (argv[0] == nullptr || ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) child = -1;
+    if (argv[0] == nullptr || ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) child = -1;
     posix_spawn_file_actions_destroy(&actions);
     return child;
 }
