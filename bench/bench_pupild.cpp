@@ -8,8 +8,10 @@
 // or the bare one) serves on the main run loop of a child process of its own,
 // and every session is a teacher in a child process of its own, sending one
 // request after another and waiting for each answer. This process only starts
-// them, tells each teacher how many requests to send, waits until all have
-// their answers, and at the end stops and reaps every child by its pid.
+// them, puts a number of requests in a pool they share (each teacher takes
+// the next one until none is left, so one that is held up does not leave the
+// others idle at the end), waits until all have their answers, and at the end
+// stops and reaps every child by its pid.
 #include "BenchSummary.h"
 
 #include "OrvelleKit/OVKEmptyRequest.h"
@@ -31,7 +33,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <atomic>
 #include <memory>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -163,10 +167,15 @@ void serve(int control, int report, const Identities& identities, bool throughPu
     loop.run();
 }
 
-// A teacher's child: one session, then for each count read from `control`
-// that many requests, one after the other, each waiting for its answer;
-// reports 1 when all were answered (and once at the start when connected).
-void teach(int control, int report, const Identities& identities, std::uint16_t port) {
+// The requests still to be sent in a batch, shared by the teachers' processes.
+using RequestPool = std::atomic<std::int64_t>;
+static_assert(RequestPool::is_always_lock_free);
+
+// A teacher's child: one session, then at each word on `control` requests
+// taken from the pool one after the other, each waiting for its answer, until
+// the pool is empty; reports 1 when all were answered (and once at the start
+// when connected).
+void teach(int control, int report, const Identities& identities, std::uint16_t port, RequestPool& pool) {
     auto& loop = vorn::RunLoop::main();
     auto session = QNDClientSession::make();
     auto transport = QNDRemoteTransport::connect("127.0.0.1", port, identities.client);
@@ -175,10 +184,10 @@ void teach(int control, int report, const Identities& identities, std::uint16_t 
         return;
     }
     session->connect(*transport);
-    if (!writeValue(report, loop.runUntil([&] { return session->isConnected(); }, 10.0) ? 1 : 0)) return;
-    for (std::int64_t count = 0; readValue(control, count);) {
+    if (!writeValue(report, loop.runUntil([&] { return session->isConnected(); }, 30.0) ? 1 : 0)) return;
+    for (std::int64_t go = 0; readValue(control, go);) {
         bool answered = true;
-        for (std::int64_t i = 0; i < count && answered; ++i) {
+        while (answered && pool.fetch_sub(1) > 0) {
             auto op = session->enqueuedOperationForRequest(std::make_shared<OVKEmptyRequest>());
             answered = loop.runUntil([&] { return op->isEnded(); }, 10.0) && !op->error();
         }
@@ -191,6 +200,9 @@ void teach(int control, int report, const Identities& identities, std::uint16_t 
 class Classroom {
 public:
     Classroom(bool throughPupild, int sessionCount, bool networkThreads) {
+        void* shared = ::mmap(nullptr, sizeof(RequestPool), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED) return;
+        pool_ = std::construct_at(static_cast<RequestPool*>(shared), 0);
         vorn::LogSystem::setMinimumLevel(vorn::LogLevel::Fault);
         auto student = qndtest::makeTestIdentity("student");
         auto teacher = qndtest::makeTestIdentity("teacher");
@@ -204,7 +216,7 @@ public:
         if (server_.pid < 0 || !readValue(server_.report, port) || port <= 0) return;
         for (int i = 0; i < sessionCount; ++i) {
             teachers_.push_back(forkChild([&](int control, int report) {
-                teach(control, report, identities_, std::uint16_t(port));
+                teach(control, report, identities_, std::uint16_t(port), *pool_);
             }));
             if (teachers_.back().pid < 0) return;
         }
@@ -213,14 +225,16 @@ public:
     ~Classroom() {
         for (auto& teacher : teachers_) stopChild(teacher);
         stopChild(server_);
+        if (pool_) ::munmap(pool_, sizeof(RequestPool));
     }
 
     bool isReady() const { return ready_; }
 
-    // Every teacher sends `count` requests; true when all were answered.
+    // The teachers send `count` requests between them; true when all were answered.
     bool send(std::int64_t count) {
+        pool_->store(count);
         for (auto& teacher : teachers_)
-            if (!writeValue(teacher.control, count)) return false;
+            if (!writeValue(teacher.control, 1)) return false;
         return collect();
     }
 
@@ -237,6 +251,7 @@ private:
     Identities identities_;
     Child server_;
     std::vector<Child> teachers_;
+    RequestPool* pool_ = nullptr;  // in memory shared with the teachers
     bool ready_ = false;
 };
 
@@ -246,9 +261,10 @@ void run(benchmark::State& state, bool throughPupild, bool networkThreads = fals
         state.SkipWithError("could not connect");
         return;
     }
-    // One batch: the teachers run on their own, this process only waits.
+    // One batch: the teachers run on their own, this process only waits. An
+    // iteration is one request per session, as when each waits for the others.
     while (state.KeepRunningBatch(state.max_iterations))
-        if (!classroom.send(state.max_iterations)) {
+        if (!classroom.send(state.max_iterations * state.range(0))) {
             state.SkipWithError("request timed out or failed");
             break;
         }
