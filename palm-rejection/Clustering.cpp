@@ -48,18 +48,23 @@ void pathLogDets(KMCovObject2* o, KMCovObject* col) {
 }
 
 
-void fullEllipseOf(const KMPathSlot* s, KMFullEllipse* r) {
+// The full ellipse of active path i of the frame.
+void fullEllipseOf(const KMClassificationFrame* f, int i, const KMPathSlot* s, KMFullEllipse* r) {
     float foci[4];
-    alg_CalculateEllipseFoci(s->x, s->y, s->smoothed.orientation, s->smoothed.major, s->smoothed.minor, foci);
+    if (f->shared.valid && i >= 0 && i < kKMPathSlots)
+        kmEllipseFoci(s->x, s->y, f->shared.cos[i], f->shared.sin[i], s->smoothed.major, s->smoothed.minor, foci);
+    else
+        alg_CalculateEllipseFoci(s->x, s->y, s->smoothed.orientation, s->smoothed.major, s->smoothed.minor, foci);
     const float radius = getFocusRadius(s->smoothed.major, s->smoothed.minor);
     const float radii[2] = {radius, radius};
     alg_setFullEllipse(r, &s->smoothed, s->x, s->y, foci, radii);
-    alg_getEllipseCovariance(s->smoothed.orientation, s->smoothed.major, s->smoothed.minor, r->cov);
+    kmPathEllipseCovariance(f, i, s, r->cov);
 }
 
-void debugMembers(const KMPathCollection* c, const KMClassificationFrame* f, const char* title) {
+// `on`: the Clustering debug level, asked once for the clustering.
+void debugMembers(const KMPathCollection* c, const KMClassificationFrame* f, const char* title, bool on) {
+    if (!on) return;
     const vorn::Logger& log = kmLogClustering();
-    if (!log.isEnabled(vorn::LogLevel::Debug)) return;
     log.debug(title);
     for (int k = 0; k < 2; ++k) {
         for (int j = 0; j < f->numInRange; ++j) {
@@ -74,13 +79,7 @@ void debugMembers(const KMPathCollection* c, const KMClassificationFrame* f, con
 }  // namespace
 
 KM_EXPORT void alg_getEllipseCovariance(float orientation, float major, float minor, double cov[2][2]) {
-    const double c = std::cos(orientation) / 2.0;
-    const double s = std::sin(orientation) / 2.0;
-    const double a2 = static_cast<double>(major) * major;
-    const double b2 = static_cast<double>(minor) * minor;
-    cov[0][0] = a2 * c * c + b2 * s * s;
-    cov[0][1] = cov[1][0] = c * s * (a2 - b2);
-    cov[1][1] = a2 * s * s + b2 * c * c;
+    kmEllipseCovariance(std::cos(orientation), std::sin(orientation), major, minor, cov);
 }
 
 KM_EXPORT void alg_updateCovObj2Sum(KMCovObject2* o, float x, float y, const double cov[2][2]) {
@@ -223,7 +222,7 @@ KM_EXPORT void alg_CalculateMetaEllipseFeatures(KMPathCollection* c, KMClassific
     for (int j = 0; j < n; ++j) {
         const KMPathSlot* s = inRangeSlot(c, f, j);
         double e[2][2];
-        alg_getEllipseCovariance(s->smoothed.orientation, s->smoothed.major, s->smoothed.minor, e);
+        kmPathEllipseCovariance(f, f->inRange[j], s, e);
         cov[0][0] += w[j] * (static_cast<double>(s->x) * s->x + e[0][0]);
         cov[0][1] += w[j] * (static_cast<double>(s->x) * s->y + e[0][1]);
         cov[1][1] += w[j] * (static_cast<double>(s->y) * s->y + e[1][1]);
@@ -606,12 +605,11 @@ template <bool Add>
 // current bits); the path magnitudes are those of the paths in range (the
 // same for every pass of a frame: the pass moves bits, not sums). After a
 // move the clusters are set up again and `members` follows.
-double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagnitudes& magnitudes, PassPaths& members) {
-    const vorn::Logger& log = kmLogClustering();
-    debugMembers(c, f, "Clustering before swap: ");
+double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagnitudes& magnitudes, PassPaths& members, bool debug) {
+    debugMembers(c, f, "Clustering before swap: ", debug);
     const int n = f->numInRange;
     // With the debug log on, every move's exact improvement is logged: all are scored exactly.
-    const bool scoreAll = log.isEnabled(vorn::LogLevel::Debug) || n < 3 || n > kKMPathSlots || !std::isfinite(c->score) ||
+    const bool scoreAll = debug || n < 3 || n > kKMPathSlots || !std::isfinite(c->score) ||
                           c->clusterCount[0] + c->clusterCount[1] != n || members.count[0] + members.count[1] != n;
     double most[kKMPathSlots];  // a move's exact improvement is at most this (NaN: not bounded)
     double surely = -INFINITY;  // the exact best improvement is at least this
@@ -655,14 +653,14 @@ double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagni
         // Never better than 0, or than another move: not scored.
         if (!scoreAll && (most[j] <= 0.0 || most[j] < surely)) continue;
         const double improvement = c->score - alg_SwapandScore(c, f, j);
-        log.debug("swapping %d improves by %f\n", static_cast<int>(inRangeSlot(c, f, j)->index), improvement);
+        if (debug) kmLogClustering().debug("swapping %d improves by %f\n", static_cast<int>(inRangeSlot(c, f, j)->index), improvement);
         if (improvement > best) best = improvement, bestIndex = j;
     }
     if (bestIndex < 0) return -1.0;
     KMPathSlot* s = inRangeSlot(c, f, bestIndex);
     s->clusterBit = s->clusterBit ? 0 : 1;
     setUpClusters(c, f, members);
-    debugMembers(c, f, "Clustering after swap: ");
+    debugMembers(c, f, "Clustering after swap: ", debug);
     return best;
 }
 
@@ -672,7 +670,7 @@ KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f
     PassPaths members;
     loadPaths(c, f, members);
     listMembers(c, f, members);
-    return greedySwap(c, f, pathMagnitudes(c, f), members);
+    return greedySwap(c, f, pathMagnitudes(c, f), members, kmLogClustering().isEnabled(vorn::LogLevel::Debug));
 }
 
 KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassificationFrame* f, const KMPalmRejectionParams* p) {
@@ -691,13 +689,14 @@ KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassif
         loadPaths(c, f, members);
         setUpClusters(c, f, members);
         const PathMagnitudes magnitudes = pathMagnitudes(c, f);
+        const bool debug = kmLogClustering().isEnabled(vorn::LogLevel::Debug);
         double improvement = 0.0;
         for (int pass = 0; pass < 5; ++pass) {
-            improvement = greedySwap(c, f, magnitudes, members);
+            improvement = greedySwap(c, f, magnitudes, members, debug);
             if (improvement <= 0.0) break;
         }
-        debugMembers(c, f, "Clustering after done with swaps: \t\t(");
-        kmLogClustering().debug("\n and max diff = %f\n", improvement);
+        debugMembers(c, f, "Clustering after done with swaps: \t\t(", debug);
+        if (debug) kmLogClustering().debug("\n and max diff = %f\n", improvement);
         // The cluster objects are already those of the final bits: the last
         // move ended with an initialisation, and scoring a move restores them.
         return;
@@ -790,7 +789,7 @@ KM_EXPORT void alg_getClusterLevelFeatures(KMPathCollection* c, KMClassification
     kmLogClustering().debug("Clustering paths: num_in_1 = %d\t num_in_2 = %d\n", counts[0], counts[1]);
     if (n == 1) {
         const KMPathSlot* s = inRangeSlot(c, f, 0);
-        fullEllipseOf(s, &f->clusters[s->clusterBit ? 1 : 0].meta);
+        fullEllipseOf(f, f->inRange[0], s, &f->clusters[s->clusterBit ? 1 : 0].meta);
         return;
     }
     if (n == 2) {
@@ -800,8 +799,8 @@ KM_EXPORT void alg_getClusterLevelFeatures(KMPathCollection* c, KMClassification
         meanAndStd(lp, 2, &f->probMean2Path, &f->probStd2Path);
         f->clusters[0].probMean = a->meanLogProbability;
         f->clusters[1].probMean = b->meanLogProbability;
-        fullEllipseOf(a, &f->clusters[0].meta);
-        fullEllipseOf(b, &f->clusters[1].meta);
+        fullEllipseOf(f, f->inRange[0], a, &f->clusters[0].meta);
+        fullEllipseOf(f, f->inRange[1], b, &f->clusters[1].meta);
         alg_CalcMetaDists(&f->clusters[0].meta, &f->clusters[1].meta, f);
         const float e = alg_increaseDistForEdgeTap(a, b, f->clustsDist, c->history.touchSeenK417);
         f->clustsDist *= 2.0f * e + 1.0f;
@@ -829,14 +828,14 @@ KM_EXPORT void alg_getClusterLevelFeatures(KMPathCollection* c, KMClassification
             r->metaEccentricity = 10.0f;
             r->perpendScore = 1.0f;
             r->perpendStd = 0.0f;
-            if (m == 1) fullEllipseOf(members[0], &r->meta);
+            if (m == 1) fullEllipseOf(f, geoIndex[0], members[0], &r->meta);
             continue;
         }
         double mx = 0.0, my = 0.0, cov[2][2] = {{0, 0}, {0, 0}};
         for (int i = 0; i < m; ++i) {
             const KMPathSlot* s = members[i];
             double e[2][2];
-            alg_getEllipseCovariance(s->smoothed.orientation, s->smoothed.major, s->smoothed.minor, e);
+            kmPathEllipseCovariance(f, geoIndex[i], s, e);
             mx += s->x / static_cast<double>(m);
             my += s->y / static_cast<double>(m);
             cov[0][0] += (static_cast<double>(s->x) * s->x + e[0][0]) / m;

@@ -267,7 +267,20 @@ struct KMClassificationFrame {
     float edgeTapSum;
     KMClusterRecord clusters[2];
     KMPassiveStylusRecord passive;
+    // Values several steps of the frame read, computed once by the frame path
+    // list: cosf and sinf of each active path's smoothed orientation and its
+    // ellipse covariance (alg_getEllipseCovariance: xx, xy, yy). Outside the
+    // frame's record (kKMFrameRecordSize): not cleared with it, read only
+    // when valid.
+    struct {
+        uint8_t valid;
+        float cos[kKMPathSlots], sin[kKMPathSlots];
+        double cov[kKMPathSlots][3];
+    } shared;
 };
+
+// The classification frame's record: everything before its shared values.
+inline constexpr size_t kKMFrameRecordSize = offsetof(KMClassificationFrame, shared);
 
 struct KMBinaryFilter {
     KMBinaryFilterInitFn init;

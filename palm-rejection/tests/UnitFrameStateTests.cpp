@@ -32,7 +32,7 @@ struct Digest {
 };
 
 void observe(const KMPathCollection*, const KMClassificationFrame* frame, void* context) {
-    static_cast<Digest*>(context)->add(frame, sizeof *frame);
+    static_cast<Digest*>(context)->add(frame, kKMFrameRecordSize);
 }
 
 struct FrameState : KalmeraUnitFixture {
