@@ -353,7 +353,7 @@ namespace {
 constexpr double kUnitRoundoff = 0x1p-53;
 constexpr double kEntryError = 32.0 * kUnitRoundoff;  // 10.2 needed, room for rounding the bounds
 constexpr double kRelativeError = 0x1p-12;
-constexpr double kRoughLogError = 1e-9;  // roughLog: table and series within 3e-10
+constexpr double kRoughLogError = 1e-9;  // roughLogPair: table and series within 3e-10
 // The roundings of glibc's log (an ulp), of the totals and the score, for
 // values below ~1500: far below this.
 constexpr double kScoreSlack = 1e-10;
@@ -385,22 +385,6 @@ const LogTable kLogTable = [] {
     }
     return t;
 }();
-
-// ln(x) for a positive normal x, within kRoughLogError: x = m * 2^e with m in
-// [1, 2); m = c (1 + t) with c the centre of m's 32nd of [1, 2) and
-// |t| < 1/64; ln(1 + t) summed to t^4 (truncation below 2e-10).
-double roughLog(double x) {
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const int e = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
-    const int i = static_cast<int>((bits >> 47) & 31);
-    bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
-    double m;
-    std::memcpy(&m, &bits, sizeof m);
-    const double t = (m - kLogTable.centre[i]) * kLogTable.inverse[i];
-    const double series = t * (1.0 + t * (-0.5 + t * (1.0 / 3.0 - t * 0.25)));
-    return e * 0.6931471805599453 + (kLogTable.log[i] + series);
-}
 
 // The largest magnitudes of the per-path sums over the paths in range.
 struct PathMagnitudes {
@@ -544,6 +528,39 @@ void setUpClusters(KMPathCollection* c, KMClassificationFrame* f, PassPaths& p) 
     alg_getClusteringScore(c);
 }
 
+// ln(x) in each lane, for a positive normal x within kRoughLogError: x = m *
+// 2^e with m in [1, 2); m = c (1 + t) with c the centre of m's 32nd of [1, 2)
+// and |t| < 1/64; ln(1 + t) summed to t^4 (truncation below 2e-10). Any other
+// x gives a value that is never read.
+[[gnu::always_inline]] inline Pair roughLogPair(Pair x) {
+    using Bits = unsigned long long __attribute__((vector_size(16)));
+    Bits bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    // The exponent field as a double: its bits over 2^52's mantissa, less 2^52.
+    Bits exponentBits = ((bits >> 52) & 0x7ffULL) | 0x4330000000000000ULL;
+    Pair exponent;
+    std::memcpy(&exponent, &exponentBits, sizeof exponent);
+    exponent = (exponent - both(4503599627370496.0)) - both(1023.0);
+    const Bits index = (bits >> 47) & 31ULL;
+    Bits mantissaBits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+    Pair m;
+    std::memcpy(&m, &mantissaBits, sizeof m);
+    const Pair centre = {kLogTable.centre[index[0]], kLogTable.centre[index[1]]};
+    const Pair inverse = {kLogTable.inverse[index[0]], kLogTable.inverse[index[1]]};
+    const Pair log = {kLogTable.log[index[0]], kLogTable.log[index[1]]};
+    const Pair t = (m - centre) * inverse;
+    const Pair series = t * (both(1.0) + t * (both(-0.5) + t * (both(1.0 / 3.0) - t * both(0.25))));
+    return exponent * both(0.6931471805599453) + (log + series);
+}
+
+Pair magnitudeOf(Pair v) {
+    PairMask bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits &= PairMask{0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
 // A cluster's sums in both lanes, and whether its column floor is finite.
 struct PairSums {
     Pair m0, m1, s00, s01, s10, s11, n, sum, sumsq, colN, floor;
@@ -589,14 +606,9 @@ template <bool Add>
     product = det * variance;  // a positive normal number when bounded
     const Pair size = both(d.size);
     bounded = (n == size) & (colN == size) & (det >= both(d.detFloor)) & (variance >= both(d.varianceFloor)) & (product < both(INFINITY));
-    if (Add) {
-        PairMask bits;
-        std::memcpy(&bits, &floor, sizeof floor);
-        bits &= PairMask{0x7fffffffffffffffLL, 0x7fffffffffffffffLL};  // |floor|
-        Pair magnitude;
-        std::memcpy(&magnitude, &bits, sizeof bits);
-        bounded &= magnitude < both(INFINITY);
-    } else if (!k.finiteFloor) {
+    if (Add)
+        bounded &= magnitudeOf(floor) < both(INFINITY);
+    else if (!k.finiteFloor) {
         bounded = PairMask{0, 0};
     }
 }
@@ -631,18 +643,16 @@ double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagni
                 PairMask boundedOut = {-1, -1}, boundedIn;
                 if (leave.count > 0) estimatePair<false>(out, members, list + q, leave, productOut, boundedOut);  // else emptied: exactly 0
                 estimatePair<true>(in, members, list + q, join, productIn, boundedIn);
+                const PairMask takeOut = leave.count > 0 ? boundedOut : PairMask{0, 0};
+                const Pair valueOut = takeOut ? roughLogPair(productOut) : Pair{0.0, 0.0};
+                const Pair valueIn = boundedIn ? roughLogPair(productIn) : Pair{0.0, 0.0};
+                const Pair improvement = both(score) - both(scale) * (valueOut * both(weightOut) + valueIn * both(weightIn));
+                const PairMask ok = boundedOut & boundedIn & (magnitudeOf(improvement) < both(INFINITY));
+                const Pair upper = ok ? improvement + both(error) : both(NAN);
+                const Pair lower = ok ? improvement - both(error) : both(-INFINITY);
                 for (int lane = 0; lane < 2 && q + lane < count; ++lane) {
-                    const bool a = boundedOut[lane] != 0, b = boundedIn[lane] != 0;
-                    const double valueOut = a && leave.count > 0 ? roughLog(productOut[lane]) : 0.0;
-                    const double valueIn = b ? roughLog(productIn[lane]) : 0.0;
-                    const double improvement = score - scale * (valueOut * weightOut + valueIn * weightIn);
-                    const int j = list[q + lane];
-                    if (a && b && std::fabs(improvement) < INFINITY) {
-                        most[j] = improvement + error;
-                        surely = kmMax(surely, improvement - error);
-                    } else {
-                        most[j] = NAN;
-                    }
+                    most[list[q + lane]] = upper[lane];
+                    surely = kmMax(surely, lower[lane]);
                 }
             }
         }
