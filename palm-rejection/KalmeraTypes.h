@@ -311,5 +311,10 @@ float kmFinite(float v);
 
 // Called after the cluster features of every classified frame when set; the
 // training program reads the meta-classifier inputs through it. Not exported.
+// How many moves the greedy pass estimates at a time: 2 (SSE2), or 0 for the
+// widest the processor has (4 with AVX2, the default); returns the width now
+// in use. For the tests that hold both widths to the same results. Not exported.
+int kmSetGreedyLanes(int lanes);
+
 typedef void (*KMClassificationObserver)(const KMPathCollection*, const KMClassificationFrame*, void* context);
 void kmSetClassificationObserver(KMClassificationObserver observer, void* context);
