@@ -40,12 +40,20 @@ std::unique_ptr<ClusteringInput> copyOf(const ClusteringInput& input) {
     return copy;
 }
 
-// Runs both clusterings on copies of one input; the copies must end byte for byte alike.
+// Runs both clusterings on copies of one input, ours with the greedy
+// estimates two lanes wide and as wide as the processor allows; the copies
+// must end byte for byte alike.
 void compare(const ClusteringInput& input, const KMPalmRejectionParams* params, const std::string& where, Comparison& result) {
     auto ours = copyOf(input);
+    auto narrow = copyOf(input);
     auto reference = copyOf(input);
     alg_GaussianMixtureModelClustering(&ours->paths, &ours->frame, params);
+    kmSetGreedyLanes(2);
+    alg_GaussianMixtureModelClustering(&narrow->paths, &narrow->frame, params);
+    kmSetGreedyLanes(0);
     kalmera::reference::clustering(&reference->paths, &reference->frame, params);
+    if (std::memcmp(narrow.get(), reference.get(), sizeof(ClusteringInput)) != 0 && result.mismatches++ == 0)
+        result.first = where + " (two lanes)";
     if (input.frame.numInRange < 3) return;
     ++result.states;
     auto initial = copyOf(input);

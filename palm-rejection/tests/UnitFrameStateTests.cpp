@@ -32,7 +32,7 @@ struct Digest {
 };
 
 void observe(const KMPathCollection*, const KMClassificationFrame* frame, void* context) {
-    static_cast<Digest*>(context)->add(frame, sizeof *frame);
+    static_cast<Digest*>(context)->add(frame, kKMFrameRecordSize);
 }
 
 struct FrameState : KalmeraUnitFixture {
@@ -64,21 +64,26 @@ void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.scene; }
 
 struct SceneState : FrameState, ::testing::WithParamInterface<SceneCase> {};
 
-// Each scene at 1, 2, 3, 5, 10 and 19 contacts, with and without a stylus payload.
+// Each scene at 1, 2, 3, 5, 10 and 19 contacts, with and without a stylus
+// payload; the greedy estimates as wide as the processor allows and two lanes wide.
 TEST_P(SceneState, EveryValueStaysAsItWas) {
-    Digest digest;
-    kmSetClassificationObserver(observe, &digest);
-    for (int contacts : {1, 2, 3, 5, 10, 19})
-        for (bool stylus : {false, true}) {
-            restart();
-            auto specs = kalmera::scenario(GetParam().scene, 240, 11, contacts);
-            ASSERT_TRUE(specs.has_value());
-            for (auto& spec : *specs) {
-                if (stylus) spec.stylus = kalmera::Stylus{100000, 30000, 0.8f, 0.6f, 0, 1, 1};
-                feed(kalmera::encodeFrame(spec), digest);
+    for (int lanes : {0, 2}) {
+        Digest digest;
+        kmSetClassificationObserver(observe, &digest);
+        kmSetGreedyLanes(lanes);
+        for (int contacts : {1, 2, 3, 5, 10, 19})
+            for (bool stylus : {false, true}) {
+                restart();
+                auto specs = kalmera::scenario(GetParam().scene, 240, 11, contacts);
+                ASSERT_TRUE(specs.has_value());
+                for (auto& spec : *specs) {
+                    if (stylus) spec.stylus = kalmera::Stylus{100000, 30000, 0.8f, 0.6f, 0, 1, 1};
+                    feed(kalmera::encodeFrame(spec), digest);
+                }
             }
-        }
-    EXPECT_EQ(digest.text(), GetParam().fingerprint);
+        kmSetGreedyLanes(0);
+        EXPECT_EQ(digest.text(), GetParam().fingerprint) << "lanes " << lanes;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneState,
