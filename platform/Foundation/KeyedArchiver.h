@@ -68,50 +68,54 @@ public:
     void failWithError(Error error);
     const std::optional<Error>& error() const { return error_; }
 
-private:
-    KeyedArchiver() = default;
-    void put(std::string_view key, Value value);
-    std::optional<Value> objectItem(const Coding& object);
-    static Expected<Data> finish(Value top);
+    ~KeyedArchiver();
+    KeyedArchiver(const KeyedArchiver&) = delete;
+    KeyedArchiver& operator=(const KeyedArchiver&) = delete;
 
-    struct Borrowed {
-        Value* placeholder;  // an empty Data in a frame; a map node, so it stays where it is as frames move
-        std::span<const std::uint8_t> bytes;
-    };
-    std::vector<Dictionary> frames_;
-    std::vector<Borrowed> borrowed_;
+    // What an archive holds while its objects encode: each object's fields
+    // as they are given, kept per thread between archives.
+    struct Records;
+
+private:
+    KeyedArchiver();
+    void put(std::string_view key, Value value);
+    // The objects of a list or of a dictionary keyed by name (empty pointers left out).
+    void putObjects(std::string_view key, std::span<const Coding* const> objects);
+    void putObjectDictionary(std::string_view key, std::span<const std::pair<std::string_view, const Coding*>> objects);
+    // Encodes object; its index among the finished objects, or nothing after an error.
+    std::optional<std::uint32_t> encodeRecord(const Coding& object);
+    bool checkKey(std::string_view key);
+
+    Records& records_;
     std::optional<Error> error_;
 };
 
 template <class P>
 void KeyedArchiver::encodeObjects(std::string_view key, const std::vector<std::shared_ptr<P>>& objects) {
-    Array items;
+    std::vector<const Coding*> items;
     items.reserve(objects.size());
-    for (const auto& object : objects) {
-        if (!object) continue;
-        auto item = objectItem(*object);
-        if (!item) return;
-        items.push_back(std::move(*item));
-    }
-    put(key, Value(std::move(items)));
+    for (const auto& object : objects)
+        if (object) items.push_back(object.get());
+    putObjects(key, items);
 }
 
 template <class P>
 void KeyedArchiver::encodeObjectDictionary(std::string_view key,
                                            const std::map<std::string, std::shared_ptr<P>, std::less<>>& objects) {
-    Dictionary items;
-    for (const auto& [name, object] : objects) {
-        if (!object) continue;
-        auto item = objectItem(*object);
-        if (!item) return;
-        items.set(name, std::move(*item));
-    }
-    put(key, Value(std::move(items)));
+    std::vector<std::pair<std::string_view, const Coding*>> items;
+    items.reserve(objects.size());
+    for (const auto& [name, object] : objects)
+        if (object) items.emplace_back(name, object.get());
+    putObjectDictionary(key, items);
 }
 
 template <class P>
 void KeyedArchiver::encodeObjectDictionary(std::string_view key, const std::map<std::string, std::shared_ptr<P>>& objects) {
-    encodeObjectDictionary(key, std::map<std::string, std::shared_ptr<P>, std::less<>>(objects.begin(), objects.end()));
+    std::vector<std::pair<std::string_view, const Coding*>> items;
+    items.reserve(objects.size());
+    for (const auto& [name, object] : objects)
+        if (object) items.emplace_back(name, object.get());
+    putObjectDictionary(key, items);
 }
 
 }  // namespace vorn

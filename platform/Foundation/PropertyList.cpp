@@ -1,5 +1,5 @@
 #include "Foundation/PropertyList.h"
-#include "Foundation/PropertyListBorrowing.h"
+#include "Foundation/PropertyListWriter.h"
 
 #include <plist/plist.h>
 
@@ -139,6 +139,20 @@ std::uint8_t* putUTF16(std::string_view s, std::uint8_t* p) {
     return p;
 }
 
+// The hash of the strings a writer shares.
+std::uint64_t hashOf(std::string_view s) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    h = (h ^ loadTail(s.data() + i, s.size() - i)) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
+}
+
 // Builds the object table in one walk (equal strings share one object), then
 // writes it straight into a buffer of the exact size.
 class BinaryWriter {
@@ -167,8 +181,7 @@ public:
     }
 
     // A top-level dictionary given as fields sorted by key, each key once.
-    Expected<Data> run(std::span<const PropertyList::Field> fields, std::span<const detail::BorrowedData> borrowed = {}) {
-        borrowed_ = borrowed;
+    Expected<Data> run(std::span<const PropertyList::Field> fields) {
         for (std::size_t i = 1; i < fields.size(); ++i)
             if (!(fields[i - 1].key < fields[i].key)) return makeUnexpected(writeError("fields not sorted by key"));
         Node node;
@@ -215,7 +228,7 @@ private:
             out.insert(out.end(), kHeader, kHeader + 8);
             for (Node& node : nodes_) {
                 node.offset = out.size() + leftOutBytes;
-                if (node.kind == Kind::Scalar && node.value == leftOut_ && !node.borrowed && !leftOutFound_) {
+                if (node.kind == Kind::Scalar && node.value == leftOut_ && !leftOutFound_) {
                     std::uint8_t marker[16];
                     out.insert(out.end(), marker, putMarker(marker, 0x40, leftOut_->asData()->size()));
                     leftOutFound_ = true;
@@ -264,7 +277,6 @@ private:
 
     struct Node {
         const Value* value = nullptr;  // scalars
-        const std::span<const std::uint8_t>* borrowed = nullptr;  // data written from a span, not from value
         std::string_view text;         // strings and dictionary keys
         std::uint64_t begin = 0;       // containers: their references in refs_ (array items, or keys then values)
         std::uint64_t count = 0;       // containers: items or pairs; Unicode strings: UTF-16 units
@@ -279,7 +291,6 @@ private:
     static std::optional<std::span<const std::uint8_t>> bulkContent(const Node& node) {
         if (node.kind == Kind::ASCIIString && node.text.size() >= kBulkBytes)
             return std::span(reinterpret_cast<const std::uint8_t*>(node.text.data()), node.text.size());
-        if (node.borrowed && node.borrowed->size() >= kBulkBytes) return *node.borrowed;
         if (node.kind == Kind::Scalar && node.value->isData() && node.value->asData()->size() >= kBulkBytes)
             return std::span<const std::uint8_t>(*node.value->asData());
         return std::nullopt;
@@ -294,10 +305,10 @@ private:
         case Kind::Dictionary: return markerBytes(node.count) + 2 * node.count * refSize_;
         case Kind::Scalar: break;
         }
-        if (node.borrowed) return markerBytes(node.borrowed->size()) + node.borrowed->size();
         return scalarBytes(*node.value);
     }
 
+public:  // shared with BinaryPropertyListWriter
     static unsigned bytesFor(std::uint64_t v) {
         if (v <= 0xFF) return 1;
         if (v <= 0xFFFF) return 2;
@@ -308,6 +319,7 @@ private:
     static std::uint64_t markerBytes(std::uint64_t count) {
         return count < 15 ? 1 : 1 + integerBytes(static_cast<std::int64_t>(count));
     }
+private:
     static std::uint64_t scalarBytes(const Value& v) {
         switch (v.type()) {
         case ValueType::Integer: return integerBytes(*v.asInteger());
@@ -319,19 +331,6 @@ private:
     }
 
     // Open-addressed set of the strings seen so far, by node index.
-    static std::uint64_t hashOf(std::string_view s) {
-        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
-        std::size_t i = 0;
-        for (; i + 8 <= s.size(); i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, s.data() + i, 8);
-            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-            h ^= h >> 32;
-        }
-        h = (h ^ loadTail(s.data() + i, s.size() - i)) * 0xC4CEB9FE1A85EC53ull;
-        return h ^ (h >> 29);
-    }
-
     struct Slot {
         std::uint32_t index = kEmpty;
         std::uint32_t hash = 0;
@@ -414,16 +413,7 @@ private:
             }
         } else {
             if (const Data* data = v.asData()) {
-                std::size_t size = data->size();
-                if (!borrowed_.empty() && data->empty()) {
-                    auto it = std::lower_bound(borrowed_.begin(), borrowed_.end(), &v, [](const detail::BorrowedData& b, const Value* p) {
-                        return std::less<const Value*>()(b.placeholder, p);
-                    });
-                    if (it != borrowed_.end() && it->placeholder == &v) {
-                        node.borrowed = &it->bytes;
-                        size = it->bytes.size();
-                    }
-                }
+                const std::size_t size = data->size();
                 fixedBytes_ += markerBytes(size) + size;
                 bulk_ = bulk_ || size >= kBulkBytes;
             } else {
@@ -434,6 +424,7 @@ private:
         return index;
     }
 
+public:
     static std::uint8_t* putBE(std::uint8_t* p, std::uint64_t v, unsigned size) {
         switch (size) {
         case 1: *p = static_cast<std::uint8_t>(v); return p + 1;
@@ -474,6 +465,7 @@ private:
         return putInteger(p, static_cast<std::int64_t>(count));
     }
 
+private:
     std::uint8_t* putRefs(std::uint8_t* p, std::uint64_t begin, std::uint64_t n) const {
         const std::uint64_t* r = refs_.data() + begin;
         switch (refSize_) {
@@ -505,11 +497,6 @@ private:
             p = putMarker(p, 0xD0, node.count);
             return putRefs(p, node.begin, 2 * node.count);
         case Kind::Scalar: break;
-        }
-        if (node.borrowed) {
-            p = putMarker(p, 0x40, node.borrowed->size());
-            if (!node.borrowed->empty()) std::memcpy(p, node.borrowed->data(), node.borrowed->size());
-            return p + node.borrowed->size();
         }
         const Value& v = *node.value;
         switch (v.type()) {
@@ -568,11 +555,324 @@ private:
     std::uint64_t fixedBytes_ = 0;  // every object but its references
     unsigned refSize_ = 1;
     bool bulk_ = false;  // large data or text to copy in whole
-    std::span<const detail::BorrowedData> borrowed_;  // sorted by placeholder
     const Value* leftOut_ = nullptr;  // data whose bytes are not written (its first node)
     bool leftOutFound_ = false;
     std::size_t leftOutAt_ = 0;  // where they belong in what is written
 };
+
+}  // namespace
+
+// ---- the one-walk writer ----------------------------------------------------
+
+// What a writer keeps between lists, per thread: most lists are small messages.
+struct BinaryPropertyListWriter::Scratch {
+    struct Open {
+        std::uint64_t refsAt;  // where the container's references start in out_
+        std::uint64_t total;   // references it holds
+        std::uint64_t filled;
+        std::uint64_t count;   // items or pairs
+        bool dictionary;
+    };
+    struct Seen {
+        std::string_view text;
+        std::uint64_t index;
+        std::uint32_t hash;
+    };
+    std::vector<std::uint64_t> offsets;
+    std::vector<Open> open;
+    std::vector<Seen> seen;
+    std::vector<std::uint32_t> slots;  // open-addressed indices into seen, once there are many strings
+    bool inUse = false;
+    bool heap = false;  // made for a list written while another is
+
+    static constexpr std::size_t kLinear = 16;  // strings looked up one by one up to this many
+    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+
+    static Scratch& lease() {
+        thread_local Scratch mine;
+        if (mine.inUse) {
+            auto* other = new Scratch;
+            other->heap = true;
+            return *other;
+        }
+        mine.inUse = true;
+        mine.offsets.clear();
+        mine.open.clear();
+        mine.seen.clear();
+        mine.slots.clear();
+        return mine;
+    }
+    void release() {
+        if (heap) {
+            delete this;
+            return;
+        }
+        if (offsets.capacity() > 4096) {  // a huge list leaves no huge tables behind
+            offsets = {};
+            seen = {};
+            slots = {};
+        }
+        inUse = false;
+    }
+
+    void index(const Seen& s) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t at = s.hash & mask;
+        while (slots[at] != kEmpty) at = (at + 1) & mask;
+        slots[at] = static_cast<std::uint32_t>(&s - seen.data());
+    }
+    void rehash() {
+        slots.assign(std::bit_ceil(std::max<std::size_t>(64, 4 * seen.size())), kEmpty);
+        for (const Seen& s : seen) index(s);
+    }
+};
+
+BinaryPropertyListWriter::BinaryPropertyListWriter(Options options, unsigned refSize)
+    : scratch_(Scratch::lease()), base_(options.prefixBytes), refSize_(refSize) {
+    // Room for what is expected, but only a little of it zeroed: large data is copied in, not written over zeros.
+    out_.reserve(options.prefixBytes + 8 + std::max<std::size_t>(options.expectedBytes + 64, kSlack));
+    out_.resize(std::min(out_.capacity(), options.prefixBytes + 8 + kSlack));
+    size_ = options.prefixBytes;
+    std::memcpy(room(8), "bplist00", 8);
+}
+
+void BinaryPropertyListWriter::grow(std::size_t n) {
+    const std::size_t need = size_ + n;
+    if (need <= out_.capacity()) out_.resize(std::min(out_.capacity(), need + kSlack));
+    else out_.resize(std::max(need + kSlack, 2 * out_.capacity()));
+}
+
+void BinaryPropertyListWriter::putLarge(const std::uint8_t* bytes, std::size_t n) {
+    if (out_.size() - size_ >= n) {
+        std::memcpy(out_.data() + size_, bytes, n);
+        size_ += n;
+        return;
+    }
+    out_.resize(size_);
+    out_.insert(out_.end(), bytes, bytes + n);
+    size_ += n;
+    out_.resize(std::min(out_.capacity(), size_ + kSlack));
+}
+
+BinaryPropertyListWriter::~BinaryPropertyListWriter() {
+    scratch_.release();
+}
+
+void BinaryPropertyListWriter::fail(const char* reason) {
+    if (!error_) error_ = writeError(reason);
+}
+
+bool BinaryPropertyListWriter::fits() const {
+    return error_ || objects_ == 0 || BinaryWriter::bytesFor(objects_ - 1) == refSize_;
+}
+
+unsigned BinaryPropertyListWriter::neededRefSize() const { return BinaryWriter::bytesFor(objects_ - 1); }
+
+inline void BinaryPropertyListWriter::put(const std::uint8_t* bytes, std::size_t n) {
+    if (n >= kLargeBytes) return putLarge(bytes, n);
+    if (n) std::memcpy(room(n), bytes, n);
+}
+
+inline void BinaryPropertyListWriter::putMarker(std::uint8_t type, std::uint64_t count) {
+    if (count < 15) {
+        *room(1) = static_cast<std::uint8_t>(type | count);
+        return;
+    }
+    std::uint8_t marker[16];
+    put(marker, static_cast<std::size_t>(BinaryWriter::putMarker(marker, type, count) - marker));
+}
+
+inline void BinaryPropertyListWriter::place(std::uint64_t index) {
+    auto& open = scratch_.open;
+    if (open.empty()) {
+        if (rootDone_) return fail("more than one top object");
+        rootDone_ = true;
+        return;
+    }
+    Scratch::Open& parent = open.back();
+    if (parent.filled == parent.total) return fail("container given more items than its count");
+    const std::uint64_t slot = parent.dictionary ? (parent.filled % 2 == 0 ? parent.filled / 2 : parent.count + parent.filled / 2)
+                                                 : parent.filled;
+    ++parent.filled;
+    // An index too wide for refSize_ is cut here; write() then walks again with wider references.
+    BinaryWriter::putBE(out_.data() + parent.refsAt + slot * refSize_, index, refSize_);
+}
+
+inline void BinaryPropertyListWriter::startObject() {
+    place(objects_++);
+    scratch_.offsets.push_back(size_ - base_);
+}
+
+inline void BinaryPropertyListWriter::closeFinished() {
+    auto& open = scratch_.open;
+    while (!open.empty() && open.back().filled == open.back().total) open.pop_back();
+}
+
+inline std::optional<std::uint64_t> BinaryPropertyListWriter::seenString(std::string_view text, std::uint32_t hash) const {
+    const auto& seen = scratch_.seen;
+    if (scratch_.slots.empty()) {
+        for (const auto& s : seen)
+            if (s.text.size() == text.size() && s.text == text) return s.index;
+        return std::nullopt;
+    }
+    const std::size_t mask = scratch_.slots.size() - 1;
+    for (std::size_t at = hash & mask; scratch_.slots[at] != Scratch::kEmpty; at = (at + 1) & mask) {
+        const auto& s = seen[scratch_.slots[at]];
+        if (s.hash == hash && s.text == text) return s.index;
+    }
+    return std::nullopt;
+}
+
+void BinaryPropertyListWriter::rememberString(std::string_view text, std::uint32_t hash, std::uint64_t index) {
+    auto& seen = scratch_.seen;
+    seen.push_back({text, index, hash});
+    if (!scratch_.slots.empty()) {
+        if (2 * seen.size() > scratch_.slots.size()) scratch_.rehash();
+        else scratch_.index(seen.back());
+    } else if (seen.size() >= Scratch::kLinear) {
+        for (auto& s : seen) s.hash = static_cast<std::uint32_t>(hashOf(s.text));
+        scratch_.rehash();
+    }
+}
+
+void BinaryPropertyListWriter::string(std::string_view text) {
+    if (error_) return;
+    // Few strings are compared one by one and need no hash.
+    const std::uint32_t hash = scratch_.slots.empty() ? 0 : static_cast<std::uint32_t>(hashOf(text));
+    if (auto index = seenString(text, hash)) {
+        place(*index);
+        return closeFinished();
+    }
+    const bool ascii = isASCII(text);
+    std::uint64_t units = 0;
+    if (!ascii && !utf16Length(text, units)) return fail("string is not valid UTF-8");
+    const std::uint64_t index = objects_;
+    startObject();
+    if (ascii) {
+        putMarker(0x50, text.size());
+        put(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    } else {
+        putMarker(0x60, units);
+        putUTF16(text, room(2 * units));
+    }
+    rememberString(text, hash, index);
+    closeFinished();
+}
+
+void BinaryPropertyListWriter::integer(std::int64_t v) {
+    if (error_) return;
+    startObject();
+    std::uint8_t* p = room(9);
+    size_ -= 9 - static_cast<std::size_t>(BinaryWriter::putInteger(p, v) - p);
+    closeFinished();
+}
+
+void BinaryPropertyListWriter::putEightBytes(std::uint8_t marker, std::uint64_t bits) {
+    const std::uint64_t be = std::byteswap(bits);
+    std::uint8_t* p = room(9);
+    p[0] = marker;
+    std::memcpy(p + 1, &be, 8);
+}
+
+void BinaryPropertyListWriter::real(double v) {
+    if (error_) return;
+    startObject();
+    putEightBytes(0x23, std::bit_cast<std::uint64_t>(v));
+    closeFinished();
+}
+
+void BinaryPropertyListWriter::date(Date v) {
+    if (error_) return;
+    startObject();
+    putEightBytes(0x33, std::bit_cast<std::uint64_t>(v.timeIntervalSinceReferenceDate()));
+    closeFinished();
+}
+
+void BinaryPropertyListWriter::boolean(bool v) {
+    if (error_) return;
+    startObject();
+    *room(1) = v ? 0x09 : 0x08;
+    closeFinished();
+}
+
+void BinaryPropertyListWriter::null() {
+    if (error_) return;
+    startObject();
+    *room(1) = 0x00;
+    closeFinished();
+}
+
+void BinaryPropertyListWriter::data(std::span<const std::uint8_t> bytes) {
+    if (error_) return;
+    startObject();
+    putMarker(0x40, bytes.size());
+    if (!bytes.empty()) put(bytes.data(), bytes.size());
+    closeFinished();
+}
+
+void BinaryPropertyListWriter::beginContainer(std::size_t count, bool dictionary) {
+    if (error_) return;
+    if (scratch_.open.size() >= PropertyListLimits{}.maxDepth) return fail("nesting too deep");
+    startObject();
+    putMarker(dictionary ? 0xD0 : 0xA0, count);
+    const std::uint64_t total = dictionary ? 2 * std::uint64_t(count) : count;
+    const std::uint64_t refsAt = size_;
+    room(total * refSize_);
+    scratch_.open.push_back({refsAt, total, 0, count, dictionary});
+    closeFinished();
+}
+
+void BinaryPropertyListWriter::beginDictionary(std::size_t count) { beginContainer(count, true); }
+
+void BinaryPropertyListWriter::beginArray(std::size_t count) { beginContainer(count, false); }
+
+void BinaryPropertyListWriter::value(const Value& v) {
+    if (error_) return;
+    switch (v.type()) {
+    case ValueType::Null: return null();
+    case ValueType::Boolean: return boolean(*v.asBool());
+    case ValueType::Integer: return integer(*v.asInteger());
+    case ValueType::Real: return real(*v.asReal());
+    case ValueType::Date: return date(*v.asDate());
+    case ValueType::Data: return data(*v.asData());
+    case ValueType::String: return string(*v.asString());
+    case ValueType::Array: {
+        const Array& a = *v.asArray();
+        beginArray(a.size());
+        for (const Value& item : a) value(item);
+        return;
+    }
+    case ValueType::Dictionary: return dictionary(*v.asDictionary());
+    }
+}
+
+void BinaryPropertyListWriter::dictionary(const Dictionary& d) {
+    beginDictionary(d.size());
+    for (const auto& [k, item] : d) {
+        key(k);
+        value(item);
+    }
+}
+
+Expected<Data> BinaryPropertyListWriter::finish() {
+    if (!error_ && (!rootDone_ || !scratch_.open.empty())) fail("containers given fewer items than their counts");
+    if (error_) return makeUnexpected(std::move(*error_));
+    const std::uint64_t tableOffset = size_ - base_;
+    const unsigned offsetSize = BinaryWriter::bytesFor(tableOffset);
+    std::uint8_t* p = room(objects_ * offsetSize + 32);
+    for (const std::uint64_t offset : scratch_.offsets) p = BinaryWriter::putBE(p, offset, offsetSize);
+    std::memset(p, 0, 6);
+    p += 6;
+    *p++ = static_cast<std::uint8_t>(offsetSize);
+    *p++ = static_cast<std::uint8_t>(refSize_);
+    p = BinaryWriter::putBE(p, objects_, 8);
+    p = BinaryWriter::putBE(p, 0, 8);  // the top object is always the first
+    BinaryWriter::putBE(p, tableOffset, 8);
+    out_.resize(size_);
+    return std::move(out_);
+}
+
+namespace {
 
 // ---- binary decoder -------------------------------------------------------
 
@@ -1097,11 +1397,6 @@ Expected<Data> PropertyList::encodeFields(std::span<const Field> fields) { retur
 
 Expected<PropertyList::FieldsApart> PropertyList::encodeFieldsLeavingOut(std::span<const Field> fields, const Value* leftOut) {
     return BinaryWriter().run(fields, leftOut);
-}
-
-Expected<Data> detail::encodeFieldsBorrowing(std::span<const PropertyList::Field> fields,
-                                             std::span<const BorrowedData> borrowed) {
-    return BinaryWriter().run(fields, borrowed);
 }
 
 Expected<Data> PropertyList::encode(const Value& value, PropertyListFormat format) {

@@ -113,6 +113,7 @@ public:
         std::optional<std::span<const std::uint8_t>> data() const;  // the bytes inside the list
         // The whole object, as decodeBinary gives it.
         Value value() const;
+        const BinaryPropertyListView& view() const { return *view_; }
 
     private:
         friend class BinaryPropertyListView;
@@ -124,6 +125,8 @@ public:
 
     static Expected<BinaryPropertyListView> open(std::span<const std::uint8_t> bytes, const PropertyListLimits& limits = {});
     Object root() const { return Object(this, layout_.top); }
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+    const PropertyListLimits& limits() const { return limits_; }
 
 private:
     BinaryPropertyListView(std::span<const std::uint8_t> bytes, const PropertyListLimits& limits, const Layout& layout)

@@ -445,6 +445,22 @@ public:
             std::lock_guard lock(mutex);
             object = exported;
         }
+        if (auto inPlace = object ? object->inPlaceMessageHandler(*name) : nullptr) {
+            if (!queue && loop.isCurrentThread()) {
+                CurrentConnectionScope scope(owner);
+                (*inPlace)(given);
+                return true;
+            }
+            // Run later, from bytes of its own.
+            auto bytes = std::make_shared<const Data>(message.view().bytes().begin(), message.view().bytes().end());
+            deliver([owner = owner, inPlace = std::move(inPlace), bytes, limits = message.view().limits()] {
+                auto view = BinaryPropertyListView::open(*bytes, limits);
+                if (!view) return;
+                CurrentConnectionScope scope(owner);
+                (*inPlace)(view->root().find("args"));
+            });
+            return true;
+        }
         auto handler = object ? object->messageHandler(*name) : KIPExportedObject::MessageHandler();
         if (!handler) {
             log().info("No handler for message %{public}@ on %{public}@", *name, describe());
@@ -540,6 +556,18 @@ public:
             error = transmit(std::move(*frame));
         }
         if (error && onError) deliver([onError = std::move(onError), e = *error] { onError(e); });
+    }
+
+    void doSendWithData(std::string_view name, std::string_view key, const Data& data,
+                        const std::function<void(const Error&)>& onError) {
+        auto frame = encodeKIPDataMessage(name, key, data, configuration.maxMessageBytes);
+        std::optional<Error> error;
+        if (!frame) {
+            error = frame.error();
+        } else {
+            error = transmit(std::move(*frame));
+        }
+        if (error && onError) deliver([onError, e = *error] { onError(e); });
     }
 
     void failPending(const Error& error) {
@@ -690,6 +718,15 @@ void KIPConnection::send(std::string message, Dictionary arguments, std::functio
     impl_->onLoop([self, message = std::move(message), arguments = std::move(arguments),
                    onError = std::move(onError)]() mutable {
         self->impl_->doSend(std::move(message), std::move(arguments), std::move(onError));
+    });
+}
+
+void KIPConnection::sendWithData(std::string_view message, std::string_view key, Data data,
+                                 const std::function<void(const Error&)>& onError) {
+    if (impl_->loop.isCurrentThread()) return impl_->doSendWithData(message, key, data, onError);
+    auto self = shared_from_this();
+    impl_->loop.post([self, message = std::string(message), key = std::string(key), data = std::move(data), onError] {
+        self->impl_->doSendWithData(message, key, data, onError);
     });
 }
 

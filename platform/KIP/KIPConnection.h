@@ -91,6 +91,11 @@ public:
     void call(std::string operation, Dictionary arguments, ReplyHandler reply);
     // A one-way message; onError (if given) hears of a message that could not be sent.
     void send(std::string message, Dictionary arguments = {}, std::function<void(const Error&)> onError = {});
+    // The same message as send(message, {{key, data}}, onError), the same
+    // bytes, written straight into its frame: no dictionary of arguments.
+    // onError is copied only when it is called.
+    void sendWithData(std::string_view message, std::string_view key, Data data,
+                      const std::function<void(const Error&)>& onError = {});
     KIPRemoteObjectProxy remoteObjectProxy(std::function<void(const Error&)> errorHandler = {});
 
     const std::string& serviceName() const { return serviceName_; }

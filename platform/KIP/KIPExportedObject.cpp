@@ -12,6 +12,17 @@ void KIPExportedObject::handleMessage(std::string message, MessageHandler handle
     messages_[std::move(message)] = std::move(handler);
 }
 
+void KIPExportedObject::handleMessageInPlace(std::string message, InPlaceMessageHandler handler) {
+    std::lock_guard lock(mutex_);
+    inPlaceMessages_[std::move(message)] = std::make_shared<const InPlaceMessageHandler>(std::move(handler));
+}
+
+std::shared_ptr<const KIPExportedObject::InPlaceMessageHandler> KIPExportedObject::inPlaceMessageHandler(std::string_view message) const {
+    std::lock_guard lock(mutex_);
+    auto it = inPlaceMessages_.find(message);
+    return it == inPlaceMessages_.end() ? nullptr : it->second;
+}
+
 KIPExportedObject::CallHandler KIPExportedObject::callHandler(const std::string& operation) const {
     std::lock_guard lock(mutex_);
     auto it = calls_.find(operation);

@@ -9,33 +9,59 @@
 namespace vorn {
 
 Expected<Data> KIPMessageCodec::encode(const Dictionary& message, std::size_t maxBytes) {
-    return encodeKIPFrame(Value(message), maxBytes);
+    return encodeKIPFrameWith([&](BinaryPropertyListWriter& w) { w.dictionary(message); }, maxBytes);
 }
 
-namespace {
-// Checks the size of a body and puts the length in front of it, in place.
-Expected<Data> frameBody(Expected<Data> body, std::size_t maxBytes) {
-    if (!body) return makeUnexpected(body.error());
-    if (body->size() > maxBytes || body->size() > 0xFFFFFFFFu) {
+Expected<Data> finishKIPFrame(Expected<Data> framed, std::size_t maxBytes) {
+    if (!framed) return makeUnexpected(framed.error());
+    const std::size_t body = framed->size() - 4;
+    if (body > maxBytes || body > 0xFFFFFFFFu) {
         char reason[128];
-        std::snprintf(reason, sizeof reason, "message of %zu bytes exceeds the limit of %zu bytes", body->size(),
-                      maxBytes);
+        std::snprintf(reason, sizeof reason, "message of %zu bytes exceeds the limit of %zu bytes", body, maxBytes);
         return makeUnexpected(makeKIPError(kKIPErrorMessageTooLarge, reason));
     }
-    Data frame = std::move(*body);
-    std::uint32_t n = std::uint32_t(frame.size());
-    const std::uint8_t header[4] = {std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)};
-    frame.insert(frame.begin(), header, header + 4);
-    return frame;
+    const auto n = static_cast<std::uint32_t>(body);
+    std::uint8_t* p = framed->data();
+    p[0] = std::uint8_t(n >> 24);
+    p[1] = std::uint8_t(n >> 16);
+    p[2] = std::uint8_t(n >> 8);
+    p[3] = std::uint8_t(n);
+    return framed;
 }
-}  // namespace
 
 Expected<Data> encodeKIPFrame(const Value& message, std::size_t maxBytes) {
-    return frameBody(PropertyList::encode(message), maxBytes);
+    return encodeKIPFrameWith([&](BinaryPropertyListWriter& w) { w.value(message); }, maxBytes);
 }
 
 Expected<Data> encodeKIPFrame(std::span<const PropertyList::Field> fields, std::size_t maxBytes) {
-    return frameBody(PropertyList::encodeFields(fields), maxBytes);
+    for (std::size_t i = 1; i < fields.size(); ++i)
+        if (!(fields[i - 1].key < fields[i].key)) return makeUnexpected(PropertyList::corruptError("fields not sorted by key"));
+    return encodeKIPFrameWith(
+        [&](BinaryPropertyListWriter& w) {
+            w.beginDictionary(fields.size());
+            for (const auto& f : fields) {
+                w.key(f.key);
+                w.value(*f.value);
+            }
+        },
+        maxBytes);
+}
+
+Expected<Data> encodeKIPDataMessage(std::string_view name, std::string_view key, std::span<const std::uint8_t> data,
+                                    std::size_t maxBytes) {
+    return encodeKIPFrameWith(
+        [&](BinaryPropertyListWriter& w) {
+            w.beginDictionary(3);
+            w.key("args");
+            w.beginDictionary(1);
+            w.key(key);
+            w.data(data);
+            w.key("k");
+            w.string("msg");
+            w.key("op");
+            w.string(name);
+        },
+        maxBytes, data.size() + name.size() + key.size() + 64);
 }
 
 void KIPMessageCodec::append(std::span<const std::uint8_t> bytes) {

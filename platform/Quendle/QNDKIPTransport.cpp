@@ -32,15 +32,17 @@ void QNDKIPTransport::open() {
     open_ = true;
     std::weak_ptr<QNDTransport> weak = shared_from_this();
     auto exported = vorn::KIPExportedObject::make();
-    exported->handleMessage(kMessageName, [weak](const vorn::Dictionary& arguments) {
+    // The task message is copied once, out of the connection's buffer.
+    exported->handleMessageInPlace(kMessageName, [weak](const std::optional<vorn::BinaryPropertyListView::Object>& arguments) {
         auto self = std::static_pointer_cast<QNDKIPTransport>(weak.lock());
         if (!self || !self->isOpen()) return;
-        auto message = arguments.data(kMessageKey);
+        auto field = arguments ? arguments->find(kMessageKey) : std::nullopt;
+        auto message = field ? field->data() : std::nullopt;
         if (!message) {
             return self->closeWithError(QNDErrorWithCodeAndUserInfo(
                 QNDErrorCodeMessageInvalid, {{vorn::kLocalizedDescriptionKey, "KIP message without a task message"}}));
         }
-        self->notifyMessage(std::move(*message));
+        self->notifyMessage(vorn::Data(message->begin(), message->end()));
     });
     auto ended = [weak](std::int64_t kipCode) {
         return [weak, kipCode] {
@@ -63,16 +65,18 @@ void QNDKIPTransport::open() {
 
 bool QNDKIPTransport::sendMessage(vorn::Data message) {
     if (closed_ || !connection_ || message.size() > maximumMessageSize()) return false;
-    std::weak_ptr<QNDTransport> weak = shared_from_this();
-    vorn::Dictionary arguments;
-    arguments.set(kMessageKey, std::move(message));  // a braced Dictionary would copy the bytes
-    connection_->send(kMessageName, std::move(arguments), [weak](const vorn::Error& error) {
-        auto self = std::static_pointer_cast<QNDKIPTransport>(weak.lock());
-        if (!self || self->closed_) return;
-        vorn::Error lost = QNDErrorWithCodeAndUserInfo(QNDErrorCodeConnectionLost);
-        lost.userInfo.set(vorn::kUnderlyingErrorKey, error.toDictionary());
-        self->closeWithError(lost);
-    });
+    if (!sendFailed_) {
+        std::weak_ptr<QNDTransport> weak = shared_from_this();
+        sendFailed_ = [weak](const vorn::Error& error) {
+            auto self = std::static_pointer_cast<QNDKIPTransport>(weak.lock());
+            if (!self || self->closed_) return;
+            vorn::Error lost = QNDErrorWithCodeAndUserInfo(QNDErrorCodeConnectionLost);
+            lost.userInfo.set(vorn::kUnderlyingErrorKey, error.toDictionary());
+            self->closeWithError(lost);
+        };
+    }
+    // Written straight into the KIP frame: the bytes of a message {"m": message}.
+    connection_->sendWithData(kMessageName, kMessageKey, std::move(message), sendFailed_);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "KIP/KIPConnection.h"
 #include "Quendle/QNDTransport.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -41,6 +42,7 @@ private:
     void closeWithError(const vorn::Error& error);
 
     std::shared_ptr<vorn::KIPConnection> connection_;
+    std::function<void(const vorn::Error&)> sendFailed_;  // made once, copied only when called
     bool open_ = false;
     bool closed_ = false;
 };

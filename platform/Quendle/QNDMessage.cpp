@@ -1,6 +1,7 @@
 #include "Quendle/QNDMessage.h"
 
 #include "Foundation/PropertyList.h"
+#include "Foundation/PropertyListWriter.h"
 #include "Quendle/QNDError.h"
 
 #include <array>
@@ -53,15 +54,61 @@ QNDMessage QNDMessage::request(std::int64_t identifier, vorn::Data payload) {
 }
 
 namespace {
-// The payload is moved in when the message is not needed afterwards: a screen
-// frame is megabytes, and each copy of it costs as much as its encryption.
-// With apart, a moved payload is not written at all but handed back beside
-// the rest (QNDMessagePieces).
-vorn::Data encodeMessage(const QNDMessage& m, vorn::Data* movablePayload, QNDMessagePieces* apart = nullptr) {
+// The fields are written in one walk, in the order of their keys, straight
+// into the bytes: no dictionary and no copy of the payload in between (a
+// screen frame is megabytes, and each copy of it costs as much as its encryption).
+vorn::Data encodeMessage(const QNDMessage& m) {
     const auto& [type, identifier, sessionUUID, token, name, userInfo, payload, payloadInPlace, error, totalUnitCount,
                  completedUnitCount] = m;
-    // The fields are written where they are, in the order of their keys: no
-    // dictionary is built around them.
+    const bool progress = type == QNDMessage::Type::Progress;
+    std::optional<std::span<const std::uint8_t>> bytes;
+    if (payload) bytes = std::span<const std::uint8_t>(*payload);
+    else if (payloadInPlace) bytes = *payloadInPlace;
+    std::optional<vorn::Dictionary> errorValue;
+    if (error) errorValue = error->toDictionary();
+    const std::size_t count = 2 * progress + bool(error) + needsIdentifier(type) + !name.empty() + bool(bytes) +
+                              !sessionUUID.empty() + !token.empty() + 1 + !userInfo.empty();
+    auto list = vorn::BinaryPropertyListWriter::write(
+        [&](vorn::BinaryPropertyListWriter& w) {
+            auto number = [&](const char* key, std::int64_t v) {
+                w.key(key);
+                w.integer(v);
+            };
+            auto text = [&](const char* key, std::string_view v) {
+                w.key(key);
+                w.string(v);
+            };
+            w.beginDictionary(count);
+            if (progress) number("completed", completedUnitCount);
+            if (errorValue) {
+                w.key("error");
+                w.dictionary(*errorValue);
+            }
+            if (needsIdentifier(type)) number("id", identifier);
+            if (!name.empty()) text("name", name);
+            if (bytes) {
+                w.key("payload");
+                w.data(*bytes);
+            }
+            if (!sessionUUID.empty()) text("session", sessionUUID);
+            if (!token.empty()) text("token", token);
+            if (progress) number("total", totalUnitCount);
+            text("type", toString(type));
+            if (!userInfo.empty()) {
+                w.key("userInfo");
+                w.dictionary(userInfo);
+            }
+        },
+        {.prefixBytes = 0, .expectedBytes = bytes ? bytes->size() : 0});
+    return list ? std::move(*list) : vorn::Data{};
+}
+
+// As encodeMessage, with the payload moved into the fields and left out of
+// what is written: its bytes are handed back beside the rest, where they
+// belong (QNDMessagePieces), and never copied.
+vorn::Data encodeMessageLeavingOutPayload(QNDMessage& m, QNDMessagePieces& apart) {
+    auto& [type, identifier, sessionUUID, token, name, userInfo, payload, payloadInPlace, error, totalUnitCount,
+           completedUnitCount] = m;
     std::array<vorn::Value, 10> values;
     std::array<vorn::PropertyList::Field, 10> fields;
     std::size_t n = 0;
@@ -75,35 +122,29 @@ vorn::Data encodeMessage(const QNDMessage& m, vorn::Data* movablePayload, QNDMes
     if (error) add("error", error->toDictionary());
     if (needsIdentifier(type)) add("id", identifier);
     if (!name.empty()) add("name", name);
-    vorn::Value* payloadValue = movablePayload ? &values[n] : nullptr;
-    if (movablePayload) add("payload", std::move(*movablePayload));
-    else if (payload) add("payload", *payload);
-    else if (payloadInPlace) add("payload", vorn::Data(payloadInPlace->begin(), payloadInPlace->end()));
+    vorn::Value* payloadValue = &values[n];
+    add("payload", std::move(*payload));
     if (!sessionUUID.empty()) add("session", sessionUUID);
     if (!token.empty()) add("token", token);
     if (progress) add("total", totalUnitCount);
     add("type", toString(type));
     if (!userInfo.empty()) add("userInfo", userInfo);
-    if (apart && payloadValue) {
-        auto pieces = vorn::PropertyList::encodeFieldsLeavingOut(std::span(fields.data(), n), payloadValue);
-        if (!pieces) return {};
-        apart->at = pieces->at;
-        apart->payload = std::move(*payloadValue->asData());
-        return std::move(pieces->bytes);
-    }
-    auto bytes = vorn::PropertyList::encodeFields(std::span(fields.data(), n));
-    return bytes ? std::move(*bytes) : vorn::Data{};
+    auto pieces = vorn::PropertyList::encodeFieldsLeavingOut(std::span(fields.data(), n), payloadValue);
+    if (!pieces) return {};
+    apart.at = pieces->at;
+    apart.payload = std::move(*payloadValue->asData());
+    return std::move(pieces->bytes);
 }
 }  // namespace
 
-vorn::Data QNDMessage::encode() const& { return encodeMessage(*this, nullptr); }
+vorn::Data QNDMessage::encode() const& { return encodeMessage(*this); }
 
-vorn::Data QNDMessage::encode() && { return encodeMessage(*this, payload ? &*payload : nullptr); }
+vorn::Data QNDMessage::encode() && { return encodeMessage(*this); }
 
 QNDMessagePieces QNDMessage::encodeInPieces() && {
     if (!payload || payload->size() < QNDMessagePieces::kPayloadApartFrom) return std::move(*this).encode();
     QNDMessagePieces pieces;
-    pieces.around = encodeMessage(*this, &*payload, &pieces);
+    pieces.around = encodeMessageLeavingOutPayload(*this, pieces);
     if (pieces.around.empty()) return {};  // as encode(): nothing to send
     return pieces;
 }

@@ -1,8 +1,10 @@
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/KeyedUnarchiver.h"
+#include "Foundation/PropertyList.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -477,4 +479,75 @@ TEST(KeyedArchiver, BorrowedDataWritesTheBytesOfCopiedData) {
     EXPECT_EQ(PropertyList::encode(*borrowedValue), *copied);  // the value form holds the bytes themselves
     // Outside an object there is nowhere to put it, as with a copy.
     EXPECT_TRUE(KeyedArchiver::archivedDataWithValue(Value(Data{1, 2})));
+}
+
+namespace {
+
+// An object whose encodeWithCoder is given: keys around "$class" in sort
+// order, keys given twice with other kinds, and archives made inside another's.
+class Scripted : public Coding {
+public:
+    VORN_CODABLE(Scripted)
+    explicit Scripted(std::function<void(KeyedArchiver&)> encode) : encode_(std::move(encode)) {}
+    void encodeWithCoder(KeyedArchiver& coder) const override { encode_(coder); }
+
+private:
+    std::function<void(KeyedArchiver&)> encode_;
+};
+
+std::vector<std::shared_ptr<Person>> manyPeople(int n) {
+    std::vector<std::shared_ptr<Person>> people;
+    for (int i = 0; i < n; ++i) people.push_back(samplePerson("P" + std::to_string(i % 7)));
+    return people;
+}
+
+}  // namespace
+
+// Archives are written in one walk from the objects' fields; their bytes are
+// those of the archive's dictionary written by the property-list encoder.
+TEST(KeyedArchiver, ArchivesGiveTheBytesOfTheirDictionary) {
+    const Course course = sampleCourse();
+    Course crowded = sampleCourse();
+    crowded.members = manyPeople(40);  // more than 256 objects: two-byte references
+    crowded.teachers = {{"\u00e9cole", samplePerson("\u00c9mile \U0001F44B")}, {"", samplePerson("")}, {"same", nullptr}};
+    const Scripted keys([](KeyedArchiver& c) {
+        c.encodeString(" space", "before $class");
+        c.encodeString("#hash", "before $class too");
+        c.encodeString("zed", "same");
+        c.encodeString("same", "same");
+        c.encodeInteger("twice", 1);
+        c.encodeObject("twice", samplePerson("given again"));  // the last of equal keys counts
+        c.encodeObject("twiceObject", samplePerson("first"));
+        c.encodeDouble("twiceObject", 2.5);
+        c.encodeObjects("empty", std::vector<std::shared_ptr<Person>>{});
+        c.encodeObjectDictionary("none", std::map<std::string, std::shared_ptr<Person>>{});
+        c.encodeValue("plain", Dictionary{{"$notClass", 1}, {"list", Array{"same", Data{1}}}});
+        // An archive made while this one encodes.
+        c.encodeData("inner", *KeyedArchiver::archivedData(sampleCourse()));
+    });
+    const auto solo = samplePerson("solo");
+    const Coding* rows[] = {&course, &crowded, &keys, solo.get()};
+    for (const Coding* root : rows) {
+        auto bytes = KeyedArchiver::archivedData(*root);
+        auto value = KeyedArchiver::archivedValue(*root);
+        ASSERT_TRUE(bytes && value) << root->className();
+        EXPECT_EQ(*bytes, *PropertyList::encode(*value)) << root->className();
+        EXPECT_EQ(*PropertyList::decode(*bytes), *value) << root->className();
+    }
+    // Of a key given twice, the last one's value is written.
+    auto top = *PropertyList::decode(*KeyedArchiver::archivedData(keys))->asDictionary()->dictionary("$top");
+    EXPECT_EQ(*top.find("twiceObject"), Value(2.5));
+    EXPECT_EQ(top.dictionary("twice")->string("name"), "given again");
+    EXPECT_EQ(top.string("$class"), "Scripted");
+    const Value plain = Dictionary{{"a", Array{1, "a", Date(3.0)}}, {"b", Data(5000, 7)}};
+    EXPECT_EQ(*KeyedArchiver::archivedDataWithValue(plain),
+              *PropertyList::encode(Dictionary{{"$archiver", "VornKeyedArchiver"}, {"$top", plain}, {"$version", 1}}));
+    // A failure inside a nested object fails the whole archive, and the next archive starts clean.
+    const Scripted failing([](KeyedArchiver& c) {
+        c.encodeString("ok", "x");
+        const Scripted child([](KeyedArchiver& inner) { inner.encodeString("$bad", "x"); });
+        c.encodeObject("child", &child);
+    });
+    EXPECT_FALSE(KeyedArchiver::archivedData(failing));
+    EXPECT_EQ(KeyedArchiver::archivedData(course), KeyedArchiver::archivedData(course));
 }

@@ -1,4 +1,5 @@
 #include "Foundation/PropertyList.h"
+#include "Foundation/PropertyListWriter.h"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
@@ -451,4 +452,86 @@ TEST(PropertyList, FieldsWithOneDataLeftOutAreTheListAroundIt) {
     const PropertyList::Field fields[] = {{"id", &id}, {"type", &text}};
     EXPECT_FALSE(PropertyList::encodeFieldsLeavingOut(fields, &stranger));  // not among the fields
     EXPECT_FALSE(PropertyList::encodeFieldsLeavingOut(fields, &text));      // not data
+}
+
+namespace {
+// A value tree with everything the writer shares or widens: repeated strings
+// as keys and items, Unicode, nesting, large data, more than 256 and 65536 objects.
+Value mixedTree(int seed, int size) {
+    std::uint32_t state = std::uint32_t(seed) * 2654435761u + 1;
+    auto next = [&] { return state = state * 1103515245u + 12345u, state >> 8; };
+    const char* words[] = {"same", "text", "Gr\u00fc\u00dfe", "", "$class", "k", "\U0001F44B x"};
+    auto leaf = [&]() -> Value {
+        switch (next() % 8) {
+        case 0: return Value(std::int64_t(next()) - 1000);
+        case 1: return Value(words[next() % 7]);
+        case 2: return Value(Data(next() % 40, std::uint8_t(next())));
+        case 3: return Value(next() % 2 == 0);
+        case 4: return Value(double(next()) / 7);
+        case 5: return Value(Date(double(next())));
+        case 6: return Value();
+        default: return Value("item " + std::to_string(next() % 50));
+        }
+    };
+    Array items;
+    for (int i = 0; i < size; ++i) {
+        if (i % 5 == 0) {
+            Dictionary d;
+            for (int j = 0; j < 4; ++j) d.set(words[next() % 7] + std::to_string(j), leaf());
+            items.push_back(Value(std::move(d)));
+        } else {
+            items.push_back(leaf());
+        }
+    }
+    return Value(Dictionary{{"items", Value(std::move(items))}, {"same", "same"}, {"text", Array{"text", "same"}}});
+}
+
+Value deeplyNested(int depth) {
+    Value v = 1;
+    for (int i = 0; i < depth; ++i) v = Array{v};
+    return v;
+}
+}  // namespace
+
+// The one-walk writer gives the bytes encode() gives, for every value, and
+// the same errors.
+TEST(PropertyListWriter, GivesTheBytesOfEncode) {
+    std::vector<std::pair<std::string, Value>> rows;
+    for (const auto& row : roundTrips()) rows.emplace_back(row.name, row.value);
+    for (int seed = 0; seed < 6; ++seed) rows.emplace_back("mixed tree " + std::to_string(seed), mixedTree(seed, 10 + seed * 60));
+    rows.emplace_back("more than 65536 objects", mixedTree(7, 50000));
+    rows.emplace_back("large data and text", Array{patterned(70000), std::string(5000, 'q'), patterned(4096)});
+    rows.emplace_back("nesting at the limit", deeplyNested(255));
+    rows.emplace_back("nesting past the limit", deeplyNested(256));
+    rows.emplace_back("invalid UTF-8", Array{"ok", std::string("\xff\xfe")});
+    for (const auto& [name, value] : rows) {
+        auto expected = PropertyList::encode(value);
+        auto bytes = BinaryPropertyListWriter::write([&](BinaryPropertyListWriter& w) { w.value(value); });
+        ASSERT_EQ(bool(bytes), bool(expected)) << name;
+        if (!expected) {
+            EXPECT_EQ(bytes.error().description(), expected.error().description()) << name;
+            continue;
+        }
+        EXPECT_EQ(*bytes, *expected) << name;
+        // With room for a frame's length in front, the list follows it unchanged.
+        auto framed = BinaryPropertyListWriter::write([&](BinaryPropertyListWriter& w) { w.value(value); },
+                                                      {.prefixBytes = 4, .expectedBytes = 0});
+        ASSERT_TRUE(framed) << name;
+        EXPECT_TRUE(std::equal(framed->begin() + 4, framed->end(), expected->begin(), expected->end())) << name;
+    }
+}
+
+TEST(PropertyListWriter, RefusesCountsNotKept) {
+    auto fewer = BinaryPropertyListWriter::write([](BinaryPropertyListWriter& w) {
+        w.beginArray(2);
+        w.integer(1);
+    });
+    EXPECT_FALSE(fewer);
+    auto more = BinaryPropertyListWriter::write([](BinaryPropertyListWriter& w) {
+        w.beginArray(1);
+        w.integer(1);
+        w.integer(2);
+    });
+    EXPECT_FALSE(more);
+    EXPECT_FALSE(BinaryPropertyListWriter::write([](BinaryPropertyListWriter&) {}));
 }

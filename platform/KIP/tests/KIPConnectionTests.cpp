@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <climits>
 
 namespace vorn {
@@ -123,6 +124,67 @@ TEST_F(KIPConnectionTest, OneWayMessagesFlowBothWaysAndNameTheirConnection) {
     EXPECT_TRUE(checkedIn);
     EXPECT_EQ(serverHeard, std::vector<std::string>{"login window"});
     EXPECT_EQ(senderPid, ::getpid());
+}
+
+// A message handled in place gets the data of its arguments where they lie;
+// on a connection with a queue of its own it runs later, from bytes of its own.
+TEST_F(KIPConnectionTest, DataMessagesAreReadInPlaceAndOnAQueueFromTheirOwnBytes) {
+    std::vector<Data> heard;
+    int withoutArguments = 0;
+    exported->handleMessageInPlace("frame", [&](const std::optional<BinaryPropertyListView::Object>& args) {
+        auto field = args ? args->find("m") : std::nullopt;
+        if (auto bytes = field ? field->data() : std::nullopt) heard.emplace_back(bytes->begin(), bytes->end());
+        else ++withoutArguments;
+    });
+    auto client = connect();
+    std::vector<Data> sent;
+    for (std::size_t size : {0u, 100u, 70000u, 300000u}) {
+        Data d(size);
+        for (std::size_t i = 0; i < size; ++i) d[i] = std::uint8_t(i * 13 + size);
+        sent.push_back(d);
+        client->sendWithData("frame", "m", std::move(d));
+    }
+    client->send("frame", {{"other", 1}});
+    client->send("frame");
+    loop.runUntil([&] { return withoutArguments == 2; }, 5.0);
+    EXPECT_EQ(heard, sent);
+    EXPECT_EQ(withoutArguments, 2);
+
+    auto serverQueue = DispatchQueue::makeSerial("com.quorvin.test.kip.inplace");
+    std::atomic<int> onQueue{0};
+    std::mutex mutex;
+    std::vector<Data> queued;
+    auto queuedExport = KIPExportedObject::make();
+    queuedExport->handleMessageInPlace("frame", [&](const std::optional<BinaryPropertyListView::Object>& args) {
+        auto bytes = args ? args->find("m")->data() : std::nullopt;
+        std::lock_guard lock(mutex);
+        if (bytes) queued.emplace_back(bytes->begin(), bytes->end());
+        if (serverQueue->isCurrent()) ++onQueue;
+    });
+    auto onQueueGate = std::make_shared<Gate>();
+    onQueueGate->decide = [&](const std::shared_ptr<KIPConnection>& c) {
+        c->setExportedObject(queuedExport);
+        c->resume();
+        return true;
+    };
+    KIPConfiguration serverSide;
+    serverSide.queue = serverQueue;
+    auto queuedListener = KIPListener::make("com.quorvin.test.inplace", serverSide);
+    queuedListener->setDelegate(onQueueGate);
+    ASSERT_FALSE(queuedListener->resume().has_value());
+    auto queuedClient = KIPConnection::make("com.quorvin.test.inplace");
+    queuedClient->resume();
+    for (const Data& d : sent) queuedClient->sendWithData("frame", "m", d);
+    loop.runUntil([&] { return onQueue.load() == int(sent.size()); }, 5.0);
+    serverQueue->drain();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(queued, sent);
+    }
+    EXPECT_EQ(onQueue.load(), int(sent.size()));
+    queuedClient->invalidate();
+    loop.runUntilIdle();
+    serverQueue->drain();
 }
 
 TEST_F(KIPConnectionTest, TheGateSeesPeerIdentityAndThePrivilegedOption) {

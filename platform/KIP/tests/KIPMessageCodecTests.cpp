@@ -1,5 +1,6 @@
 #include "Foundation/PropertyList.h"
 #include "KIP/KIPError.h"
+#include "KIP/KIPFrameEncoding.h"
 #include "KIP/KIPMessageCodec.h"
 
 #include <gtest/gtest.h>
@@ -87,4 +88,26 @@ TEST(KIPMessageCodec, EncodeRefusesAMessageOverTheCapAndTruncationIsVisible) {
 }
 
 }  // namespace
+}  // namespace vorn
+
+namespace vorn {
+
+// Frames written in one walk (envelopes, data messages) are the bytes of the
+// same dictionary written by the property-list encoder, behind its length.
+TEST(KIPMessageCodec, FramesAreTheBytesOfTheirDictionary) {
+    for (std::size_t size : {0u, 14u, 15u, 255u, 256u, 5000u, 70000u}) {
+        Data data(size);
+        for (std::size_t i = 0; i < size; ++i) data[i] = std::uint8_t(i * 7 + 1);
+        const Dictionary message{{"args", Dictionary{{"m", data}}}, {"k", "msg"}, {"op", "QNDMessage"}};
+        const Data expected = frameOf(*PropertyList::encode(message));
+        EXPECT_EQ(*encodeKIPDataMessage("QNDMessage", "m", data, kKIPDefaultMaxMessageBytes), expected) << size;
+        EXPECT_EQ(*KIPMessageCodec::encode(message), expected) << size;
+    }
+    const Dictionary reply{{"id", 3}, {"k", "reply"}, {"result", Dictionary{{"text", "\u00e9t\u00e9"}, {"list", Array{1, "k"}}}}};
+    EXPECT_EQ(*KIPMessageCodec::encode(reply), frameOf(*PropertyList::encode(reply)));
+    auto tooLarge = encodeKIPDataMessage("QNDMessage", "m", Data(100), 50);
+    ASSERT_FALSE(tooLarge);
+    EXPECT_EQ(tooLarge.error().code, kKIPErrorMessageTooLarge);
+}
+
 }  // namespace vorn
