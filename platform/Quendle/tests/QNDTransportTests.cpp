@@ -2,6 +2,7 @@
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/VornRoot.h"
 #include "Log/Log.h"
+#include "Quendle/QNDArchiving.h"
 #include "Quendle/QNDClientRequestOperation.h"
 #include "Quendle/QNDKIPTransport.h"
 #include "Quendle/QNDRemoteTransport.h"
@@ -110,6 +111,11 @@ TEST_F(RemoteTransportTest, LargeRequestAndResultCrossWhole) {
     auto result = std::dynamic_pointer_cast<EchoResultObject>(op->resultObject());
     ASSERT_TRUE(result);
     EXPECT_EQ(result->text, text);
+    // The result's message was received into storage of its own and kept: its archive reads back alike.
+    ASSERT_TRUE(op->resultArchive());
+    auto again = qnd_unarchivedObjectOfClasses(*op->resultArchive(), resultClasses());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(std::dynamic_pointer_cast<EchoResultObject>(*again)->text, text);
 }
 
 // TLS records on network threads at both ends: requests of one session,
@@ -238,7 +244,7 @@ struct FrameSink : QNDTransportDelegate {
     std::optional<vorn::Error> closed;
     std::vector<vorn::Data> messages;
     void transportDidOpen(QNDTransport&) override {}
-    void transportDidReceiveMessage(QNDTransport&, vorn::Data m) override { messages.push_back(std::move(m)); }
+    void transportDidReceiveMessage(QNDTransport&, QNDMessageBuffer m) override { messages.push_back(std::move(m).takeData()); }
     void transportDidClose(QNDTransport&, const vorn::Error& e) override { closed = e; }
 };
 
@@ -478,7 +484,7 @@ TEST(StreamTransportTest, ClosesComeAfterTheMessagesAndNothingFollowsThem) {
     {  // the delegate invalidates on the third message of a burst
         struct ClosingSink : FrameSink {
             std::shared_ptr<QNDTransport> transport;
-            void transportDidReceiveMessage(QNDTransport& t, vorn::Data m) override {
+            void transportDidReceiveMessage(QNDTransport& t, QNDMessageBuffer m) override {
                 FrameSink::transportDidReceiveMessage(t, std::move(m));
                 if (messages.size() == 3) transport->invalidate();
             }
