@@ -150,6 +150,39 @@ KM_EXPORT double alg_updateClusterCovColLogDet(KMPathCollection* c, int32_t k) {
     return c->clusterTotal[k] = alg_updateCovObj2LogDet(&c->clusterCov[k]) + alg_updateCovObjLogDet(&c->clusterColumn[k]);
 }
 
+namespace {
+
+using Two = double __attribute__((vector_size(16)));
+
+// alg_updateClusterCovColLogDet for both clusters, each division of the two
+// in one instruction (lane k: cluster k, rounding as the scalar division).
+void clusterTotals(KMPathCollection* c) {
+    const KMCovObject2 *a = &c->clusterCov[0], *b = &c->clusterCov[1];
+    const KMCovObject *p = &c->clusterColumn[0], *q = &c->clusterColumn[1];
+    const Two n = {a->n, b->n}, colN = {p->n, q->n};
+    const Two mx = Two{a->m[0], b->m[0]} / n, my = Two{a->m[1], b->m[1]} / n;
+    const Two cxx = Two{a->s[0][0], b->s[0][0]} / n - mx * mx;
+    const Two cxy = Two{a->s[0][1], b->s[0][1]} / n - mx * my;
+    const Two cyx = Two{a->s[1][0], b->s[1][0]} / n - my * mx;
+    const Two cyy = Two{a->s[1][1], b->s[1][1]} / n - my * my;
+    const Two det = cxx * cyy - cxy * cyx;
+    const Two mean = Two{p->sum, q->sum} / colN;
+    const Two raw = Two{p->sumsq, q->sumsq} / colN - mean * mean;
+    for (int k = 0; k < 2; ++k) {
+        if (c->clusterCount[k] <= 0) {
+            c->clusterTotal[k] = 0.0;
+            continue;
+        }
+        KMCovObject2& cov = c->clusterCov[k];
+        KMCovObject& col = c->clusterColumn[k];
+        cov.logDet = cov.n <= 0.0 ? 0.0 : safeLog(det[k]);
+        col.logDet = col.n <= 0.0 ? 0.0 : safeLog(kmMax(raw[k], col.floor));
+        c->clusterTotal[k] = cov.logDet + col.logDet;
+    }
+}
+
+}  // namespace
+
 KM_EXPORT double alg_getClusteringScore(KMPathCollection* c) {
     const int p = c->clusterCount[0], q = c->clusterCount[1];
     if (p + q >= 3) c->score = 0.5 / (p + q) * (c->clusterTotal[0] * p + c->clusterTotal[1] * q);
@@ -319,8 +352,7 @@ KM_EXPORT double alg_SwapandScore(KMPathCollection* c, KMClassificationFrame* f,
     alg_gmmCovObject2Add(&c->clusterCov[to], &s->cov);
     alg_gmmCovObjectAdd(&c->clusterColumn[to], &s->column);
     ++c->clusterCount[to];
-    alg_updateClusterCovColLogDet(c, 0);
-    alg_updateClusterCovColLogDet(c, 1);
+    clusterTotals(c);
     const double score = alg_getClusteringScore(c);
     for (int k = 0; k < 2; ++k) {
         c->clusterCov[k] = saved.cov[k];
@@ -526,8 +558,7 @@ void setUpClusters(KMPathCollection* c, KMClassificationFrame* f, PassPaths& p) 
         col.sum = a.column[0], col.sumsq = a.column[1], col.n = a.n[1], col.floor = a.floor;
         c->clusterCount[k] = p.count[k];
     }
-    alg_updateClusterCovColLogDet(c, 0);
-    alg_updateClusterCovColLogDet(c, 1);
+    clusterTotals(c);
     alg_getClusteringScore(c);
 }
 
