@@ -214,12 +214,15 @@ KM_EXPORT void alg_CalculateMetaEllipseFeatures(KMPathCollection* c, KMClassific
     }
     if (!(sumW > 1e-12f))
         for (int j = 0; j < n; ++j) w[j] = 1.0f, sumW = static_cast<float>(n);  // all finger-like: plain centroid
-    float cx = 0.0f, cy = 0.0f;
+    // The weighted centroid; both divisions of a path in one instruction.
+    using Floats = float __attribute__((vector_size(16)));
+    const Floats divisor = {sumW, sumW, 1.0f, 1.0f};
+    Floats centroid = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int j = 0; j < n; ++j) {
         const KMPathSlot* s = inRangeSlot(c, f, j);
-        cx += w[j] * s->x / sumW;
-        cy += w[j] * s->y / sumW;
+        centroid += Floats{w[j] * s->x, w[j] * s->y, 0.0f, 0.0f} / divisor;
     }
+    float cx = centroid[0], cy = centroid[1];
     float largest = 0.0f, smallest = FLT_MAX, nearestD = FLT_MAX, speeds[kKMPathSlots];
     int nearest = 0;
     for (int j = 0; j < n; ++j) {
@@ -952,17 +955,21 @@ KM_EXPORT void alg_getClusterLevelFeatures(KMPathCollection* c, KMClassification
             if (m == 1) fullEllipseOf(f, geoIndex[0], members[0], &r->meta);
             continue;
         }
-        double mx = 0.0, my = 0.0, cov[2][2] = {{0, 0}, {0, 0}};
+        // Means of the positions and second moments; two divisions by m in
+        // each instruction, each rounding as its own.
+        const Two size = {static_cast<double>(m), static_cast<double>(m)};
+        Two mean = {0.0, 0.0}, moments = {0.0, 0.0};
+        double momentYY = 0.0;
         for (int i = 0; i < m; ++i) {
             const KMPathSlot* s = members[i];
             double e[2][2];
             kmPathEllipseCovariance(f, geoIndex[i], s, e);
-            mx += s->x / static_cast<double>(m);
-            my += s->y / static_cast<double>(m);
-            cov[0][0] += (static_cast<double>(s->x) * s->x + e[0][0]) / m;
-            cov[0][1] += (static_cast<double>(s->x) * s->y + e[0][1]) / m;
-            cov[1][1] += (static_cast<double>(s->y) * s->y + e[1][1]) / m;
+            const double x = s->x, y = s->y;
+            mean += Two{x, y} / size;
+            moments += Two{x * x + e[0][0], x * y + e[0][1]} / size;
+            momentYY += (y * y + e[1][1]) / m;
         }
+        double mx = mean[0], my = mean[1], cov[2][2] = {{moments[0], moments[1]}, {0, momentYY}};
         cov[0][0] -= mx * mx;
         cov[0][1] -= mx * my;
         cov[1][1] -= my * my;
