@@ -452,26 +452,41 @@ struct Direction {
     double detFloor = INFINITY, varianceFloor = INFINITY;  // INFINITY: nothing is estimated
 };
 
-Direction direction(const KMCovObject2& k, const KMCovObject& kc, int count, const PathMagnitudes& p) {
-    Direction d;
-    d.count = count;
-    if (count < 1 || count > kKMPathSlots || !(k.n == kc.n)) return d;
-    d.size = count;
-    d.inverse = kReciprocal[count];
-    const double inv = d.inverse;
-    const double ax = (std::fabs(k.s[0][0]) + p.s[0][0]) * inv, ay = (std::fabs(k.s[1][1]) + p.s[1][1]) * inv;
-    const double axy = kmMax(std::fabs(k.s[0][1]) + p.s[0][1], std::fabs(k.s[1][0]) + p.s[1][0]) * inv;
-    const double mx = (std::fabs(k.m[0]) + p.m[0]) * inv, my = (std::fabs(k.m[1]) + p.m[1]) * inv;
-    const double bxx = ax + mx * mx, byy = ay + my * my, bxy = axy + mx * my;  // |entry| and its magnitude
-    const double exx = kEntryError * bxx, eyy = kEntryError * byy, exy = kEntryError * bxy;
-    const double detError = 2.0 * (bxx * eyy + byy * exx + exx * eyy + 2.0 * bxy * exy + exy * exy +
-                                   4.2 * kUnitRoundoff * (bxx * byy + bxy * bxy));
-    const double mean = (std::fabs(kc.sum) + p.sum) * inv;
-    const double varianceError = 2.0 * kEntryError * ((std::fabs(kc.sumsq) + p.sumsq) * inv + mean * mean);
-    if (!std::isfinite(detError) || !std::isfinite(varianceError)) return d;
-    d.detFloor = kmMax(kClampGuard + detError, detError * (2.0 / kRelativeError));
-    d.varianceFloor = kmMax(kClampGuard + varianceError, varianceError * (2.0 / kRelativeError));
-    return d;
+// Both directions of cluster k at once, a path leaving it (lane 0, count - 1)
+// and joining it (lane 1, count + 1), the magnitudes of its sums taken once.
+// A direction outside 1 .. 20 paths, or with unequal counts in the two
+// objects, estimates nothing.
+struct Directions {
+    Direction leave, join;
+};
+
+Directions directions(const KMCovObject2& k, const KMCovObject& kc, int count, const PathMagnitudes& p) {
+    using Two = double __attribute__((vector_size(16)));
+    const int counts[2] = {count - 1, count + 1};
+    Direction d[2];
+    for (int lane = 0; lane < 2; ++lane) d[lane].count = counts[lane];
+    const bool usable[2] = {counts[0] >= 1 && counts[0] <= kKMPathSlots && k.n == kc.n, counts[1] >= 1 && counts[1] <= kKMPathSlots && k.n == kc.n};
+    if (!usable[0] && !usable[1]) return {d[0], d[1]};
+    const Two inv = {usable[0] ? kReciprocal[counts[0]] : 0.0, usable[1] ? kReciprocal[counts[1]] : 0.0};
+    const auto both = [](double v) { return Two{v, v}; };
+    const Two ax = both(std::fabs(k.s[0][0]) + p.s[0][0]) * inv, ay = both(std::fabs(k.s[1][1]) + p.s[1][1]) * inv;
+    const Two axy = both(kmMax(std::fabs(k.s[0][1]) + p.s[0][1], std::fabs(k.s[1][0]) + p.s[1][0])) * inv;
+    const Two mx = both(std::fabs(k.m[0]) + p.m[0]) * inv, my = both(std::fabs(k.m[1]) + p.m[1]) * inv;
+    const Two bxx = ax + mx * mx, byy = ay + my * my, bxy = axy + mx * my;  // |entry| and its magnitude
+    const Two exx = both(kEntryError) * bxx, eyy = both(kEntryError) * byy, exy = both(kEntryError) * bxy;
+    const Two detError = both(2.0) * (bxx * eyy + byy * exx + exx * eyy + both(2.0) * bxy * exy + exy * exy +
+                                      both(4.2 * kUnitRoundoff) * (bxx * byy + bxy * bxy));
+    const Two mean = both(std::fabs(kc.sum) + p.sum) * inv;
+    const Two varianceError = both(2.0 * kEntryError) * (both(std::fabs(kc.sumsq) + p.sumsq) * inv + mean * mean);
+    for (int lane = 0; lane < 2; ++lane) {
+        if (!usable[lane]) continue;
+        d[lane].size = counts[lane];
+        d[lane].inverse = inv[lane];
+        if (!std::isfinite(detError[lane]) || !std::isfinite(varianceError[lane])) continue;
+        d[lane].detFloor = kmMax(kClampGuard + detError[lane], detError[lane] * (2.0 / kRelativeError));
+        d[lane].varianceFloor = kmMax(kClampGuard + varianceError[lane], varianceError[lane] * (2.0 / kRelativeError));
+    }
+    return {d[0], d[1]};
 }
 
 // A cluster's sums, held apart from the collection for the pass.
@@ -759,12 +774,14 @@ double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagni
     // A move's estimated improvement is within this of its exact one.
     const double error = 2.0 * (0.5 * kTotalError + kScoreSlack);
     if (!scoreAll) {
+        const Directions cluster[2] = {directions(c->clusterCov[0], c->clusterColumn[0], c->clusterCount[0], magnitudes),
+                                       directions(c->clusterCov[1], c->clusterColumn[1], c->clusterCount[1], magnitudes)};
         for (int from = 0; from < 2; ++from) {
             const int to = 1 - from;
             const DirectionMoves d{sumsOf(c->clusterCov[from], c->clusterColumn[from]),
                                    sumsOf(c->clusterCov[to], c->clusterColumn[to]),
-                                   direction(c->clusterCov[from], c->clusterColumn[from], c->clusterCount[from] - 1, magnitudes),
-                                   direction(c->clusterCov[to], c->clusterColumn[to], c->clusterCount[to] + 1, magnitudes),
+                                   cluster[from].leave,
+                                   cluster[to].join,
                                    c->score,
                                    0.5 / n,
                                    error};
