@@ -427,22 +427,6 @@ struct PathMagnitudes {
     double m[2] = {0, 0}, s[2][2] = {{0, 0}, {0, 0}}, sum = 0, sumsq = 0;
 };
 
-// A NaN is passed over: a move with a NaN sum has a NaN estimate, which is never bounded.
-PathMagnitudes pathMagnitudes(KMPathCollection* c, const KMClassificationFrame* f) {
-    const auto raise = [](double& r, double v) { r = std::fabs(v) > r ? std::fabs(v) : r; };
-    PathMagnitudes r;
-    for (int j = 0; j < f->numInRange; ++j) {
-        const KMPathSlot* s = inRangeSlot(c, f, j);
-        for (int a = 0; a < 2; ++a) {
-            raise(r.m[a], s->cov.m[a]);
-            for (int b = 0; b < 2; ++b) raise(r.s[a][b], s->cov.s[a][b]);
-        }
-        raise(r.sum, s->column.sum);
-        raise(r.sumsq, s->column.sumsq);
-    }
-    return r;
-}
-
 // One cluster after a path joins or leaves it: the size, the
 // reciprocal of the size and the smallest determinant and variance that are
 // estimated (both far enough above their error bounds).
@@ -524,6 +508,27 @@ void loadPaths(KMPathCollection* c, const KMClassificationFrame* f, PassPaths& p
         p.path[j] = {pairOf(s->cov.m[0], s->cov.m[1]), pairOf(s->cov.s[0][0], s->cov.s[0][1]), pairOf(s->cov.s[1][0], s->cov.s[1][1]),
                      pairOf(s->cov.n, s->column.n), pairOf(s->column.sum, s->column.sumsq), s->column.floor};
     }
+}
+
+// The largest magnitudes of the loaded paths' sums, two fields per lane. A
+// NaN is passed over: a move with a NaN sum has a NaN estimate, which is
+// never bounded.
+PathMagnitudes magnitudesOf(const PassPaths& p, int n) {
+    const auto raise = [](Pair& r, Pair v) {
+        PairMask bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        bits &= PairMask{0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+        std::memcpy(&v, &bits, sizeof v);
+        r = v > r ? v : r;
+    };
+    Pair m = {0, 0}, s0 = {0, 0}, s1 = {0, 0}, column = {0, 0};
+    for (int j = 0; j < n && j < kKMPathSlots; ++j) {
+        raise(m, p.path[j].m), raise(s0, p.path[j].s0), raise(s1, p.path[j].s1), raise(column, p.path[j].column);
+    }
+    PathMagnitudes r;
+    r.m[0] = m[0], r.m[1] = m[1], r.s[0][0] = s0[0], r.s[0][1] = s0[1], r.s[1][0] = s1[0], r.s[1][1] = s1[1];
+    r.sum = column[0], r.sumsq = column[1];
+    return r;
 }
 
 // Member lists of the current bits; three spare places repeat the last
@@ -811,7 +816,7 @@ KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f
     PassPaths members;
     loadPaths(c, f, members);
     listMembers(c, f, members);
-    return greedySwap(c, f, pathMagnitudes(c, f), members, kmLogClustering().isEnabled(vorn::LogLevel::Debug));
+    return greedySwap(c, f, magnitudesOf(members, f->numInRange), members, kmLogClustering().isEnabled(vorn::LogLevel::Debug));
 }
 
 KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassificationFrame* f, const KMPalmRejectionParams* p) {
@@ -829,7 +834,7 @@ KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassif
         PassPaths members;
         loadPaths(c, f, members);
         setUpClusters(c, f, members);
-        const PathMagnitudes magnitudes = pathMagnitudes(c, f);
+        const PathMagnitudes magnitudes = magnitudesOf(members, f->numInRange);
         const bool debug = kmLogClustering().isEnabled(vorn::LogLevel::Debug);
         double improvement = 0.0;
         for (int pass = 0; pass < 5; ++pass) {
