@@ -18,14 +18,6 @@ constexpr float kPi = 3.14159265358979f;
 
 KMPathSlot* inRangeSlot(KMPathCollection* c, const KMClassificationFrame* f, int j) { return &c->slots[f->pathIds[f->inRange[j]]]; }
 
-struct ClusterScratch {
-    KMCovObject2 cov[2];
-    KMCovObject column[2];
-    int32_t count[2];
-    double total[2];
-    double score;
-};
-
 double safeLog(double v) { return std::log(kmMax(v, 1e-30)); }
 
 // alg_updateCovObj2LogDet and alg_updateCovObjLogDet for the objects of one
@@ -156,9 +148,9 @@ using Two = double __attribute__((vector_size(16)));
 
 // alg_updateClusterCovColLogDet for both clusters, each division of the two
 // in one instruction (lane k: cluster k, rounding as the scalar division).
-void clusterTotals(KMPathCollection* c) {
-    const KMCovObject2 *a = &c->clusterCov[0], *b = &c->clusterCov[1];
-    const KMCovObject *p = &c->clusterColumn[0], *q = &c->clusterColumn[1];
+void clusterTotals(KMCovObject2 cov[2], KMCovObject column[2], const int32_t count[2], double total[2]) {
+    const KMCovObject2 *a = &cov[0], *b = &cov[1];
+    const KMCovObject *p = &column[0], *q = &column[1];
     const Two n = {a->n, b->n}, colN = {p->n, q->n};
     const Two mx = Two{a->m[0], b->m[0]} / n, my = Two{a->m[1], b->m[1]} / n;
     const Two cxx = Two{a->s[0][0], b->s[0][0]} / n - mx * mx;
@@ -169,17 +161,17 @@ void clusterTotals(KMPathCollection* c) {
     const Two mean = Two{p->sum, q->sum} / colN;
     const Two raw = Two{p->sumsq, q->sumsq} / colN - mean * mean;
     for (int k = 0; k < 2; ++k) {
-        if (c->clusterCount[k] <= 0) {
-            c->clusterTotal[k] = 0.0;
+        if (count[k] <= 0) {
+            total[k] = 0.0;
             continue;
         }
-        KMCovObject2& cov = c->clusterCov[k];
-        KMCovObject& col = c->clusterColumn[k];
-        cov.logDet = cov.n <= 0.0 ? 0.0 : safeLog(det[k]);
-        col.logDet = col.n <= 0.0 ? 0.0 : safeLog(kmMax(raw[k], col.floor));
-        c->clusterTotal[k] = cov.logDet + col.logDet;
+        cov[k].logDet = cov[k].n <= 0.0 ? 0.0 : safeLog(det[k]);
+        column[k].logDet = column[k].n <= 0.0 ? 0.0 : safeLog(kmMax(raw[k], column[k].floor));
+        total[k] = cov[k].logDet + column[k].logDet;
     }
 }
+
+void clusterTotals(KMPathCollection* c) { clusterTotals(c->clusterCov, c->clusterColumn, c->clusterCount, c->clusterTotal); }
 
 }  // namespace
 
@@ -341,30 +333,21 @@ KM_EXPORT void alg_GMMClusterCovInitialization(KMPathCollection* c, KMClassifica
 KM_EXPORT double alg_SwapandScore(KMPathCollection* c, KMClassificationFrame* f, int32_t j) {
     const KMPathSlot* s = inRangeSlot(c, f, j);
     const int from = s->clusterBit ? 1 : 0, to = 1 - from;
-    ClusterScratch saved{};
-    for (int k = 0; k < 2; ++k) {
-        saved.cov[k] = c->clusterCov[k];
-        saved.column[k] = c->clusterColumn[k];
-        saved.count[k] = c->clusterCount[k];
-        saved.total[k] = c->clusterTotal[k];
-    }
-    saved.score = c->score;
-    alg_gmmCovObject2Sub(&c->clusterCov[from], &s->cov);
-    alg_gmmCovObjectSub(&c->clusterColumn[from], &s->column);
-    --c->clusterCount[from];
-    alg_gmmCovObject2Add(&c->clusterCov[to], &s->cov);
-    alg_gmmCovObjectAdd(&c->clusterColumn[to], &s->column);
-    ++c->clusterCount[to];
-    clusterTotals(c);
-    const double score = alg_getClusteringScore(c);
-    for (int k = 0; k < 2; ++k) {
-        c->clusterCov[k] = saved.cov[k];
-        c->clusterColumn[k] = saved.column[k];
-        c->clusterCount[k] = saved.count[k];
-        c->clusterTotal[k] = saved.total[k];
-    }
-    c->score = saved.score;
-    return score;
+    // The clusters with the path moved, apart from the collection (which
+    // keeps its clusters): the same sums, totals and score formula.
+    KMCovObject2 cov[2] = {c->clusterCov[0], c->clusterCov[1]};
+    KMCovObject column[2] = {c->clusterColumn[0], c->clusterColumn[1]};
+    int32_t count[2] = {c->clusterCount[0], c->clusterCount[1]};
+    double total[2];
+    alg_gmmCovObject2Sub(&cov[from], &s->cov);
+    alg_gmmCovObjectSub(&column[from], &s->column);
+    --count[from];
+    alg_gmmCovObject2Add(&cov[to], &s->cov);
+    alg_gmmCovObjectAdd(&column[to], &s->column);
+    ++count[to];
+    clusterTotals(cov, column, count, total);
+    const int p = count[0], q = count[1];
+    return p + q >= 3 ? 0.5 / (p + q) * (total[0] * p + total[1] * q) : c->score;
 }
 
 namespace {
