@@ -651,16 +651,26 @@ struct LaneSums {
 // is within its bound (all ones) or to be scored exactly. Lane for lane the
 // operations of the scalar estimate: the sums are formed as
 // alg_gmmCovObject2Add/Sub and alg_gmmCovObjectAdd/Sub form them.
-template <int L, bool Add>
-[[gnu::always_inline]] inline void estimateLanes(const LaneSums<L>& k, const PassPaths& p, const int* members, const Direction& d,
-                                                 typename Lanes<L>::V& product, typename Lanes<L>::M& bounded) {
+// The sums of members q .. q + L - 1, field by field.
+template <int L>
+struct MemberLanes {
     using V = typename Lanes<L>::V;
     V m0, m1, s00, s01, s10, s11, pn, colN, sum, sumsq, floor;
-    for (int i = 0; i < L; ++i) {
-        const PassPaths::Path& u = p.path[members[i]];
-        m0[i] = u.m[0], m1[i] = u.m[1], s00[i] = u.s0[0], s01[i] = u.s0[1], s10[i] = u.s1[0], s11[i] = u.s1[1];
-        pn[i] = u.n[0], colN[i] = u.n[1], sum[i] = u.column[0], sumsq[i] = u.column[1], floor[i] = u.floor;
+    MemberLanes(const PassPaths& p, const int* members) {
+        for (int i = 0; i < L; ++i) {
+            const PassPaths::Path& u = p.path[members[i]];
+            m0[i] = u.m[0], m1[i] = u.m[1], s00[i] = u.s0[0], s01[i] = u.s0[1], s10[i] = u.s1[0], s11[i] = u.s1[1];
+            pn[i] = u.n[0], colN[i] = u.n[1], sum[i] = u.column[0], sumsq[i] = u.column[1], floor[i] = u.floor;
+        }
     }
+};
+
+template <int L, bool Add>
+[[gnu::always_inline]] inline void estimateLanes(const LaneSums<L>& k, const MemberLanes<L>& u, const Direction& d, typename Lanes<L>::V& product,
+                                                 typename Lanes<L>::M& bounded) {
+    using V = typename Lanes<L>::V;
+    const V &m0 = u.m0, &m1 = u.m1, &s00 = u.s00, &s01 = u.s01, &s10 = u.s10, &s11 = u.s11, &pn = u.pn, &colN = u.colN, &sum = u.sum,
+            &sumsq = u.sumsq, &floor = u.floor;
     const auto op = [](V a, V b) { return Add ? a + b : a - b; };
     const V inv = splat<V>(d.inverse);
     const V mx = op(k.m0, m0) * inv, my = op(k.m1, m1) * inv;
@@ -703,8 +713,9 @@ template <int L>
     for (int q = 0; q < count; q += L) {
         V productOut = splat<V>(0.0), productIn;
         M boundedOut = splat<M>(-1LL), boundedIn;
-        if (d.leave.count > 0) estimateLanes<L, false>(out, p, list + q, d.leave, productOut, boundedOut);  // else emptied: exactly 0
-        estimateLanes<L, true>(in, p, list + q, d.join, productIn, boundedIn);
+        const MemberLanes<L> members(p, list + q);
+        if (d.leave.count > 0) estimateLanes<L, false>(out, members, d.leave, productOut, boundedOut);  // else emptied: exactly 0
+        estimateLanes<L, true>(in, members, d.join, productIn, boundedIn);
         const M takeOut = d.leave.count > 0 ? boundedOut : splat<M>(0LL);
         const V valueOut = takeOut ? roughLog<L>(productOut) : splat<V>(0.0);
         const V valueIn = boundedIn ? roughLog<L>(productIn) : splat<V>(0.0);
