@@ -710,6 +710,10 @@ template <int L>
     using M = typename Lanes<L>::M;
     const LaneSums<L> out(d.out), in(d.in);
     const double weightOut = d.leave.count, weightIn = d.join.count;
+    // The largest lower bound per lane, folded into `surely` at the end (a
+    // maximum of numbers, none NaN, in any order). A spare lane repeats the
+    // last member, so its bounds are that member's.
+    V largest = splat<V>(-INFINITY);
     for (int q = 0; q < count; q += L) {
         V productOut = splat<V>(0.0), productIn;
         M boundedOut = splat<M>(-1LL), boundedIn;
@@ -723,11 +727,10 @@ template <int L>
         const M ok = boundedOut & boundedIn & (magnitudeOf<L>(improvement) < splat<V>(INFINITY));
         const V upper = ok ? improvement + splat<V>(d.error) : splat<V>(NAN);
         const V lower = ok ? improvement - splat<V>(d.error) : splat<V>(-INFINITY);
-        for (int lane = 0; lane < L && q + lane < count; ++lane) {
-            most[list[q + lane]] = upper[lane];
-            surely = kmMax(surely, lower[lane]);
-        }
+        for (int lane = 0; lane < L; ++lane) most[list[q + lane]] = upper[lane];
+        largest = lower > largest ? lower : largest;
     }
+    for (int lane = 0; lane < L; ++lane) surely = kmMax(surely, largest[lane]);
     return surely;
 }
 
