@@ -144,22 +144,24 @@ KM_EXPORT double alg_updateClusterCovColLogDet(KMPathCollection* c, int32_t k) {
 
 namespace {
 
-using Two = double __attribute__((vector_size(16)));
+// Two lanes of doubles (SSE2): each lane rounds exactly as the scalar operation.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = long long __attribute__((vector_size(16)));
 
 // alg_updateClusterCovColLogDet for both clusters, each division of the two
 // in one instruction (lane k: cluster k, rounding as the scalar division).
 void clusterTotals(KMCovObject2 cov[2], KMCovObject column[2], const int32_t count[2], double total[2]) {
     const KMCovObject2 *a = &cov[0], *b = &cov[1];
     const KMCovObject *p = &column[0], *q = &column[1];
-    const Two n = {a->n, b->n}, colN = {p->n, q->n};
-    const Two mx = Two{a->m[0], b->m[0]} / n, my = Two{a->m[1], b->m[1]} / n;
-    const Two cxx = Two{a->s[0][0], b->s[0][0]} / n - mx * mx;
-    const Two cxy = Two{a->s[0][1], b->s[0][1]} / n - mx * my;
-    const Two cyx = Two{a->s[1][0], b->s[1][0]} / n - my * mx;
-    const Two cyy = Two{a->s[1][1], b->s[1][1]} / n - my * my;
-    const Two det = cxx * cyy - cxy * cyx;
-    const Two mean = Two{p->sum, q->sum} / colN;
-    const Two raw = Two{p->sumsq, q->sumsq} / colN - mean * mean;
+    const Pair n = {a->n, b->n}, colN = {p->n, q->n};
+    const Pair mx = Pair{a->m[0], b->m[0]} / n, my = Pair{a->m[1], b->m[1]} / n;
+    const Pair cxx = Pair{a->s[0][0], b->s[0][0]} / n - mx * mx;
+    const Pair cxy = Pair{a->s[0][1], b->s[0][1]} / n - mx * my;
+    const Pair cyx = Pair{a->s[1][0], b->s[1][0]} / n - my * mx;
+    const Pair cyy = Pair{a->s[1][1], b->s[1][1]} / n - my * my;
+    const Pair det = cxx * cyy - cxy * cyx;
+    const Pair mean = Pair{p->sum, q->sum} / colN;
+    const Pair raw = Pair{p->sumsq, q->sumsq} / colN - mean * mean;
     for (int k = 0; k < 2; ++k) {
         if (count[k] <= 0) {
             total[k] = 0.0;
@@ -428,23 +430,22 @@ struct Directions {
 };
 
 Directions directions(const KMCovObject2& k, const KMCovObject& kc, int count, const PathMagnitudes& p) {
-    using Two = double __attribute__((vector_size(16)));
     const int counts[2] = {count - 1, count + 1};
     Direction d[2];
     for (int lane = 0; lane < 2; ++lane) d[lane].count = counts[lane];
     const bool usable[2] = {counts[0] >= 1 && counts[0] <= kKMPathSlots && k.n == kc.n, counts[1] >= 1 && counts[1] <= kKMPathSlots && k.n == kc.n};
     if (!usable[0] && !usable[1]) return {d[0], d[1]};
-    const Two inv = {usable[0] ? kReciprocal[counts[0]] : 0.0, usable[1] ? kReciprocal[counts[1]] : 0.0};
-    const auto both = [](double v) { return Two{v, v}; };
-    const Two ax = both(std::fabs(k.s[0][0]) + p.s[0][0]) * inv, ay = both(std::fabs(k.s[1][1]) + p.s[1][1]) * inv;
-    const Two axy = both(kmMax(std::fabs(k.s[0][1]) + p.s[0][1], std::fabs(k.s[1][0]) + p.s[1][0])) * inv;
-    const Two mx = both(std::fabs(k.m[0]) + p.m[0]) * inv, my = both(std::fabs(k.m[1]) + p.m[1]) * inv;
-    const Two bxx = ax + mx * mx, byy = ay + my * my, bxy = axy + mx * my;  // |entry| and its magnitude
-    const Two exx = both(kEntryError) * bxx, eyy = both(kEntryError) * byy, exy = both(kEntryError) * bxy;
-    const Two detError = both(2.0) * (bxx * eyy + byy * exx + exx * eyy + both(2.0) * bxy * exy + exy * exy +
+    const Pair inv = {usable[0] ? kReciprocal[counts[0]] : 0.0, usable[1] ? kReciprocal[counts[1]] : 0.0};
+    const auto both = [](double v) { return Pair{v, v}; };
+    const Pair ax = both(std::fabs(k.s[0][0]) + p.s[0][0]) * inv, ay = both(std::fabs(k.s[1][1]) + p.s[1][1]) * inv;
+    const Pair axy = both(kmMax(std::fabs(k.s[0][1]) + p.s[0][1], std::fabs(k.s[1][0]) + p.s[1][0])) * inv;
+    const Pair mx = both(std::fabs(k.m[0]) + p.m[0]) * inv, my = both(std::fabs(k.m[1]) + p.m[1]) * inv;
+    const Pair bxx = ax + mx * mx, byy = ay + my * my, bxy = axy + mx * my;  // |entry| and its magnitude
+    const Pair exx = both(kEntryError) * bxx, eyy = both(kEntryError) * byy, exy = both(kEntryError) * bxy;
+    const Pair detError = both(2.0) * (bxx * eyy + byy * exx + exx * eyy + both(2.0) * bxy * exy + exy * exy +
                                       both(4.2 * kUnitRoundoff) * (bxx * byy + bxy * bxy));
-    const Two mean = both(std::fabs(kc.sum) + p.sum) * inv;
-    const Two varianceError = both(2.0 * kEntryError) * (both(std::fabs(kc.sumsq) + p.sumsq) * inv + mean * mean);
+    const Pair mean = both(std::fabs(kc.sum) + p.sum) * inv;
+    const Pair varianceError = both(2.0 * kEntryError) * (both(std::fabs(kc.sumsq) + p.sumsq) * inv + mean * mean);
     for (int lane = 0; lane < 2; ++lane) {
         if (!usable[lane]) continue;
         d[lane].size = counts[lane];
@@ -464,10 +465,6 @@ struct Sums {
 Sums sumsOf(const KMCovObject2& k, const KMCovObject& kc) {
     return {k.m[0], k.m[1], k.s[0][0], k.s[0][1], k.s[1][0], k.s[1][1], k.n, kc.sum, kc.sumsq, kc.n, kc.floor};
 }
-
-// Two lanes of doubles (SSE2): each lane rounds exactly as the scalar operation.
-using Pair = double __attribute__((vector_size(16)));
-using PairMask = long long __attribute__((vector_size(16)));
 
 // The paths in range as the greedy passes read them (their sums do not change
 // between passes), the moment pairs side by side, and each cluster's members
@@ -976,16 +973,16 @@ KM_EXPORT void alg_getClusterLevelFeatures(KMPathCollection* c, KMClassification
         }
         // Means of the positions and second moments; two divisions by m in
         // each instruction, each rounding as its own.
-        const Two size = {static_cast<double>(m), static_cast<double>(m)};
-        Two mean = {0.0, 0.0}, moments = {0.0, 0.0};
+        const Pair size = {static_cast<double>(m), static_cast<double>(m)};
+        Pair mean = {0.0, 0.0}, moments = {0.0, 0.0};
         double momentYY = 0.0;
         for (int i = 0; i < m; ++i) {
             const KMPathSlot* s = members[i];
             double e[2][2];
             kmPathEllipseCovariance(f, geoIndex[i], s, e);
             const double x = s->x, y = s->y;
-            mean += Two{x, y} / size;
-            moments += Two{x * x + e[0][0], x * y + e[0][1]} / size;
+            mean += Pair{x, y} / size;
+            moments += Pair{x * x + e[0][0], x * y + e[0][1]} / size;
             momentYY += (y * y + e[1][1]) / m;
         }
         double mx = mean[0], my = mean[1], cov[2][2] = {{moments[0], moments[1]}, {0, momentYY}};
