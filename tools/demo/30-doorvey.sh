@@ -321,6 +321,21 @@ grep -o "Setting student identifier to s2" "$logs/pupild.log" | tail -1 | sed 's
 show "$b/tools/deckhallctl/deckhallctl" --root "$VORN_ROOT" press home single
 finish_beside
 
+say "the assigned student's screen and the password screen its press brings, right to left"
+VORN_LANGUAGES=ar window_beside 768x1024 <<'SCRIPT'
+await مرحبًا، Alan
+wait 1
+snap AssignedStudentViewController-home-button-rtl
+await DVYPasscodeView
+wait 1
+snap UserLoginPasswordViewController-assigned-student-rtl
+quit
+SCRIPT
+show "$lobbyctl" --root "$VORN_ROOT" choose-user --student s2 --class 1
+await_snap 01-AssignedStudentViewController-home-button-rtl
+show "$b/tools/deckhallctl/deckhallctl" --root "$VORN_ROOT" press home single
+finish_beside
+
 say "on a device without a home button: the assigned student's swipe, the guest's screen and swipe into a temporary session"
 switch_on "$VORN_ROOT/system/Library/ManagedConfiguration/DeviceState.plist" SharedDeviceTemporarySessionAllowed
 "$b/tools/deckhallctl/deckhallctl" --root "$VORN_ROOT" set-home-button-type 2

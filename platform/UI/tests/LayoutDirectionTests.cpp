@@ -1,8 +1,14 @@
 // A program's layout direction at start: the direction of the language its
 // texts come in, which is the localization it ships that serves the
 // process's languages; a program without a right-to-left one stays left to
-// right.
+// right. Rows of a stack view and a button's image and title run from the
+// leading edge.
 #include "UI/Application.h"
+#include "UI/Button.h"
+#include "UI/Image.h"
+#include "UI/Snapshot.h"
+#include "UI/StackView.h"
+#include "UI/ViewController.h"
 #include "UI/testing/UITestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +69,54 @@ TEST_F(LayoutDirectionAtStart, TheProcesssLanguagesSetTheApplicationsDirection) 
     ::setenv("VORN_LANGUAGES", "de", 1);
     app.setLayoutDirectionForLocalizations({"ar", "en"});
     EXPECT_EQ(app.traitCollection().layoutDirection, LTR);
+}
+
+TEST_F(LayoutDirectionAtStart, RowsAndButtonsRunFromTheLeadingEdge) {
+    auto root = std::make_shared<ViewController>();
+    ui.show(root);
+    const auto box = [](double width) {
+        auto view = std::make_shared<View>(Rect(0, 0, width, 10));
+        view->setBackgroundColor(Color::systemRed());
+        return view;
+    };
+    auto a = box(30), b = box(50), c = box(20), d = box(20);
+    auto row = std::make_shared<StackView>(std::vector<std::shared_ptr<View>>{a, b}, Rect(0, 0, 85, 10));  // just wide enough
+    row->setSpacing(5);
+    row->setFixedSize(a.get(), {30, 10});
+    row->setFixedSize(b.get(), {50, 10});
+    auto column = std::make_shared<StackView>(std::vector<std::shared_ptr<View>>{c, d}, Rect(0, 20, 200, 40));
+    column->setAxis(LayoutAxis::Vertical);
+    column->setAlignment(StackAlignment::Leading);
+    // The 20 pt image and a title, centred together in the button.
+    ImageContext square({20, 20});
+    square.fill(Color::systemRed(), square.bounds());
+    auto button = std::make_shared<Button>(ButtonType::Custom);
+    button->setImage(square.makeImage());
+    button->setTitle("Go");
+    button->setFrame(Rect(0, 70, 120, 30));
+    for (auto view : std::initializer_list<std::shared_ptr<View>>{row, column, button}) root->view()->addSubview(view);
+    // Where the button's red image is: its ink's mean x.
+    const auto imageX = [&] {
+        const QImage shot = Snapshot::render(*button);
+        double sum = 0, n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (const QColor p = shot.pixelColor(x, y); p.alpha() > 200 && p.red() > 200 && p.green() < 100) sum += x, n += 1;
+        return n > 0 ? sum / n : -1;
+    };
+
+    root->view()->layoutIfNeeded();
+    EXPECT_EQ(a->frame().x(), 0);
+    EXPECT_EQ(b->frame(), Rect(35, 0, 50, 10));
+    EXPECT_LT(imageX(), 60);
+    const Rect cFrame = c->frame(), dFrame = d->frame();
+    Application::shared().setLayoutDirection(RTL);
+    root->view()->layoutIfNeeded();
+    EXPECT_EQ(a->frame(), Rect(55, 0, 30, 10)) << "the first view at the right end";
+    EXPECT_EQ(b->frame(), Rect(0, 0, 50, 10));
+    EXPECT_EQ(c->frame(), cFrame) << "a column does not move";
+    EXPECT_EQ(d->frame(), dFrame);
+    EXPECT_GT(imageX(), 60) << "the image right of the title";
 }
 
 }  // namespace
