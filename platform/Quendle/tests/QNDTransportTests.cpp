@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -514,7 +515,13 @@ TEST(StreamTransportTest, ClosesComeAfterTheMessagesAndNothingFollowsThem) {
         loop.runUntil([] { return false; }, 0.01);
         b.reset();
         ASSERT_TRUE(loop.runUntil([&] { return atA->closed.has_value(); }, 10.0));
-        EXPECT_TRUE(atA->closed->is(QNDErrorDomain, QNDErrorCodeConnectionLost));
+        // Which call meets the vanished peer first is the kernel's choice: a send gets EPIPE,
+        // reported as a lost connection; a receive after the peer closed with bytes unread gets
+        // ECONNRESET, which the read path reports as the POSIX error (the write path maps it
+        // to a lost connection).
+        const bool lost = atA->closed->is(QNDErrorDomain, QNDErrorCodeConnectionLost);
+        const bool reset = atA->closed->is(vorn::kPOSIXErrorDomain, ECONNRESET);
+        EXPECT_TRUE(lost || reset) << atA->closed->description();
     }
   }
 }
