@@ -276,6 +276,10 @@ window 768x1024 VORN_LANGUAGES=ar <<'SCRIPT'
 await Biology
 wait 1
 snap ClassTableViewController-flow3-rtl
+tap DVYPrivacyLearnMoreButton
+await الأجهزة المُدارة
+wait 1
+snap ManagedDevicesViewController-rtl
 quit
 SCRIPT
 

@@ -1,11 +1,14 @@
 // A program's layout direction at start: the direction of the language its
 // texts come in, which is the localization it ships that serves the
 // process's languages; a program without a right-to-left one stays left to
-// right. Rows of a stack view and a button's image and title run from the
-// leading edge.
+// right. Rows of a stack view, a button's image and title and the navigation
+// bar run from the leading edge.
+#include "UI/AppHarness.h"
 #include "UI/Application.h"
 #include "UI/Button.h"
 #include "UI/Image.h"
+#include "UI/NavigationBar.h"
+#include "UI/NavigationController.h"
 #include "UI/Snapshot.h"
 #include "UI/StackView.h"
 #include "UI/ViewController.h"
@@ -117,6 +120,34 @@ TEST_F(LayoutDirectionAtStart, RowsAndButtonsRunFromTheLeadingEdge) {
     EXPECT_EQ(c->frame(), cFrame) << "a column does not move";
     EXPECT_EQ(d->frame(), dFrame);
     EXPECT_GT(imageX(), 60) << "the image right of the title";
+}
+
+TEST_F(LayoutDirectionAtStart, TheNavigationBarMirrors) {
+    auto root = std::make_shared<ViewController>();
+    auto pushed = std::make_shared<ViewController>();
+    pushed->navigationItem().setTitle("Details");
+    pushed->navigationItem().setRightBarButtonItem(std::make_shared<BarButtonItem>(BarButtonSystemItem::Done, nullptr));
+    auto navigation = std::make_shared<NavigationController>(root);
+    ui.show(navigation);
+    navigation->pushViewController(pushed, false);
+    ui.advanceBy(0.5);
+    NavigationBar& bar = navigation->navigationBar();
+    const double width = bar.bounds().width();
+    const auto inBar = [&](View& v) { return v.convertRect(v.bounds(), &bar); };
+    const auto done = [&]() -> View& { return *AppHarness::findView(bar, "Done"); };
+    ASSERT_TRUE(AppHarness::findView(bar, "Done"));
+    const Rect back = inBar(*bar.backButton()), doneFrame = inBar(done());
+    EXPECT_LT(back.maxX(), width / 2);
+    EXPECT_GT(doneFrame.minX(), width / 2);
+    ASSERT_TRUE(bar.backButton()->currentImage());
+    EXPECT_TRUE(bar.backButton()->currentImage()->isDirectional()) << "the back chevron points to the leading edge";
+
+    Application::shared().setLayoutDirection(RTL);
+    bar.layoutIfNeeded();
+    const auto mirrored = [&](Rect r) { return Rect(width - r.maxX(), r.y(), r.width(), r.height()); };
+    EXPECT_EQ(inBar(*bar.backButton()), mirrored(back)) << "the back button at the right";
+    EXPECT_EQ(inBar(done()), mirrored(doneFrame)) << "Done at the left";
+    EXPECT_EQ(bar.titleLabel()->frame().midX(), width / 2);
 }
 
 }  // namespace
