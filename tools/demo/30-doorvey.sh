@@ -216,6 +216,13 @@ tap Biology
 await Emma
 wait 1
 snap ClassUserGridViewController-class-11-rtl
+tap قائمة الصف
+await Chemistry
+wait 1
+tap تسجيل الدخول
+await DVYUsernameField
+wait 1
+snap QuorvinIDSignInViewController-root-rtl
 quit
 SCRIPT
 "$b/tools/deckhallctl/deckhallctl" --root "$VORN_ROOT" set-legibility 0 2

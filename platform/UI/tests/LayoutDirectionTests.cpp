@@ -1,8 +1,8 @@
 // A program's layout direction at start: the direction of the language its
 // texts come in, which is the localization it ships that serves the
 // process's languages; a program without a right-to-left one stays left to
-// right. Rows of a stack view, a button's image and title and the navigation
-// bar run from the leading edge.
+// right. Rows of a stack view, a button's image and title, the navigation
+// bar and a text field's natural alignment run from the leading edge.
 #include "UI/AppHarness.h"
 #include "UI/Application.h"
 #include "UI/Button.h"
@@ -11,8 +11,11 @@
 #include "UI/NavigationController.h"
 #include "UI/Snapshot.h"
 #include "UI/StackView.h"
+#include "UI/TextField.h"
 #include "UI/ViewController.h"
 #include "UI/testing/UITestEnvironment.h"
+
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -97,7 +100,11 @@ TEST_F(LayoutDirectionAtStart, RowsAndButtonsRunFromTheLeadingEdge) {
     button->setImage(square.makeImage());
     button->setTitle("Go");
     button->setFrame(Rect(0, 70, 120, 30));
-    for (auto view : std::initializer_list<std::shared_ptr<View>>{row, column, button}) root->view()->addSubview(view);
+    auto natural = std::make_shared<TextField>(Rect(0, 110, 200, 30));
+    auto left = std::make_shared<TextField>(Rect(0, 150, 200, 30));
+    left->setTextAlignment(TextAlignment::Left);
+    const auto alignedRight = [](TextField& field) { return bool(field.lineEdit()->alignment() & Qt::AlignRight); };
+    for (auto view : std::initializer_list<std::shared_ptr<View>>{row, column, button, natural, left}) root->view()->addSubview(view);
     // Where the button's red image is: its ink's mean x.
     const auto imageX = [&] {
         const QImage shot = Snapshot::render(*button);
@@ -112,6 +119,7 @@ TEST_F(LayoutDirectionAtStart, RowsAndButtonsRunFromTheLeadingEdge) {
     EXPECT_EQ(a->frame().x(), 0);
     EXPECT_EQ(b->frame(), Rect(35, 0, 50, 10));
     EXPECT_LT(imageX(), 60);
+    EXPECT_FALSE(alignedRight(*natural));
     const Rect cFrame = c->frame(), dFrame = d->frame();
     Application::shared().setLayoutDirection(RTL);
     root->view()->layoutIfNeeded();
@@ -120,6 +128,8 @@ TEST_F(LayoutDirectionAtStart, RowsAndButtonsRunFromTheLeadingEdge) {
     EXPECT_EQ(c->frame(), cFrame) << "a column does not move";
     EXPECT_EQ(d->frame(), dFrame);
     EXPECT_GT(imageX(), 60) << "the image right of the title";
+    EXPECT_TRUE(alignedRight(*natural)) << "natural: the leading edge";
+    EXPECT_FALSE(alignedRight(*left)) << "an alignment set stays";
 }
 
 TEST_F(LayoutDirectionAtStart, TheNavigationBarMirrors) {
