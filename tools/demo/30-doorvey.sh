@@ -216,6 +216,13 @@ tap Biology
 await Emma
 wait 1
 snap ClassUserGridViewController-class-11-rtl
+tap قائمة الصف
+await Chemistry
+wait 1
+tap تسجيل الدخول
+await DVYUsernameField
+wait 1
+snap QuorvinIDSignInViewController-root-rtl
 quit
 SCRIPT
 "$b/tools/deckhallctl/deckhallctl" --root "$VORN_ROOT" set-legibility 0 2
@@ -276,6 +283,10 @@ window 768x1024 VORN_LANGUAGES=ar <<'SCRIPT'
 await Biology
 wait 1
 snap ClassTableViewController-flow3-rtl
+tap DVYPrivacyLearnMoreButton
+await الأجهزة المُدارة
+wait 1
+snap ManagedDevicesViewController-rtl
 quit
 SCRIPT
 

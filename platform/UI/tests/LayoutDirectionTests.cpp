@@ -1,15 +1,21 @@
 // A program's layout direction at start: the direction of the language its
 // texts come in, which is the localization it ships that serves the
 // process's languages; a program without a right-to-left one stays left to
-// right. Rows of a stack view and a button's image and title run from the
-// leading edge.
+// right. Rows of a stack view, a button's image and title, the navigation
+// bar and a text field's natural alignment run from the leading edge.
+#include "UI/AppHarness.h"
 #include "UI/Application.h"
 #include "UI/Button.h"
 #include "UI/Image.h"
+#include "UI/NavigationBar.h"
+#include "UI/NavigationController.h"
 #include "UI/Snapshot.h"
 #include "UI/StackView.h"
+#include "UI/TextField.h"
 #include "UI/ViewController.h"
 #include "UI/testing/UITestEnvironment.h"
+
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -94,7 +100,11 @@ TEST_F(LayoutDirectionAtStart, RowsAndButtonsRunFromTheLeadingEdge) {
     button->setImage(square.makeImage());
     button->setTitle("Go");
     button->setFrame(Rect(0, 70, 120, 30));
-    for (auto view : std::initializer_list<std::shared_ptr<View>>{row, column, button}) root->view()->addSubview(view);
+    auto natural = std::make_shared<TextField>(Rect(0, 110, 200, 30));
+    auto left = std::make_shared<TextField>(Rect(0, 150, 200, 30));
+    left->setTextAlignment(TextAlignment::Left);
+    const auto alignedRight = [](TextField& field) { return bool(field.lineEdit()->alignment() & Qt::AlignRight); };
+    for (auto view : std::initializer_list<std::shared_ptr<View>>{row, column, button, natural, left}) root->view()->addSubview(view);
     // Where the button's red image is: its ink's mean x.
     const auto imageX = [&] {
         const QImage shot = Snapshot::render(*button);
@@ -109,6 +119,7 @@ TEST_F(LayoutDirectionAtStart, RowsAndButtonsRunFromTheLeadingEdge) {
     EXPECT_EQ(a->frame().x(), 0);
     EXPECT_EQ(b->frame(), Rect(35, 0, 50, 10));
     EXPECT_LT(imageX(), 60);
+    EXPECT_FALSE(alignedRight(*natural));
     const Rect cFrame = c->frame(), dFrame = d->frame();
     Application::shared().setLayoutDirection(RTL);
     root->view()->layoutIfNeeded();
@@ -117,6 +128,36 @@ TEST_F(LayoutDirectionAtStart, RowsAndButtonsRunFromTheLeadingEdge) {
     EXPECT_EQ(c->frame(), cFrame) << "a column does not move";
     EXPECT_EQ(d->frame(), dFrame);
     EXPECT_GT(imageX(), 60) << "the image right of the title";
+    EXPECT_TRUE(alignedRight(*natural)) << "natural: the leading edge";
+    EXPECT_FALSE(alignedRight(*left)) << "an alignment set stays";
+}
+
+TEST_F(LayoutDirectionAtStart, TheNavigationBarMirrors) {
+    auto root = std::make_shared<ViewController>();
+    auto pushed = std::make_shared<ViewController>();
+    pushed->navigationItem().setTitle("Details");
+    pushed->navigationItem().setRightBarButtonItem(std::make_shared<BarButtonItem>(BarButtonSystemItem::Done, nullptr));
+    auto navigation = std::make_shared<NavigationController>(root);
+    ui.show(navigation);
+    navigation->pushViewController(pushed, false);
+    ui.advanceBy(0.5);
+    NavigationBar& bar = navigation->navigationBar();
+    const double width = bar.bounds().width();
+    const auto inBar = [&](View& v) { return v.convertRect(v.bounds(), &bar); };
+    const auto done = [&]() -> View& { return *AppHarness::findView(bar, "Done"); };
+    ASSERT_TRUE(AppHarness::findView(bar, "Done"));
+    const Rect back = inBar(*bar.backButton()), doneFrame = inBar(done());
+    EXPECT_LT(back.maxX(), width / 2);
+    EXPECT_GT(doneFrame.minX(), width / 2);
+    ASSERT_TRUE(bar.backButton()->currentImage());
+    EXPECT_TRUE(bar.backButton()->currentImage()->isDirectional()) << "the back chevron points to the leading edge";
+
+    Application::shared().setLayoutDirection(RTL);
+    bar.layoutIfNeeded();
+    const auto mirrored = [&](Rect r) { return Rect(width - r.maxX(), r.y(), r.width(), r.height()); };
+    EXPECT_EQ(inBar(*bar.backButton()), mirrored(back)) << "the back button at the right";
+    EXPECT_EQ(inBar(done()), mirrored(doneFrame)) << "Done at the left";
+    EXPECT_EQ(bar.titleLabel()->frame().midX(), width / 2);
 }
 
 }  // namespace
