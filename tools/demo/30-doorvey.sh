@@ -14,6 +14,7 @@
 # screens only the screen tests reach (all flows, alerts, panes, the Wi-Fi
 # picker), rendered by the test programs.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/waits.bash"
 # The demo reads the programs' info lines, which the log's default level keeps off.
 export VORN_LOG_LEVEL=info
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
@@ -76,15 +77,14 @@ profile() {  # school name
   echo '</array>'
   echo '</dict></plist>'
 }
-waitfor() {  # socket name
-  for _ in $(seq 150); do [ -S "$VORN_ROOT/run/$1" ] && return 0; sleep 0.1; done
-  echo "$1 did not start" >&2; exit 1
+waitfor() {  # socket name, pid of its server
+  wait_until_listening "$VORN_ROOT/run/$1" "$2" || { echo "$1 did not start" >&2; exit 1; }
 }
 start() {  # program name, socket (or -), arguments...
   local program="$1" socket="$2"; shift 2
   "$program" --root "$VORN_ROOT" "$@" 2>>"$logs/$(basename "$program").log" &
   pids+=($!)
-  [ "$socket" = - ] || waitfor "$socket"
+  [ "$socket" = - ] || waitfor "$socket" "${pids[-1]}"
 }
 say() { echo; echo "== $*"; }
 show() { echo "\$ $*"; "$@" || true; }
