@@ -458,6 +458,8 @@ QNDStreamTransport::IOResult QNDStreamTransport::Channel::readSome(std::uint8_t*
         if (n == 0) return {IOStatus::Closed};
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return {IOStatus::WantRead};
+        // A peer gone with our bytes unread resets the connection: lost, as on the write side.
+        if (errno == ECONNRESET) return {IOStatus::Closed};
         return {IOStatus::Failed, 0, vorn::posixError(errno)};
     }
 }

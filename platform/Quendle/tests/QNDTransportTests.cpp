@@ -14,7 +14,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -515,13 +514,9 @@ TEST(StreamTransportTest, ClosesComeAfterTheMessagesAndNothingFollowsThem) {
         loop.runUntil([] { return false; }, 0.01);
         b.reset();
         ASSERT_TRUE(loop.runUntil([&] { return atA->closed.has_value(); }, 10.0));
-        // Which call meets the vanished peer first is the kernel's choice: a send gets EPIPE,
-        // reported as a lost connection; a receive after the peer closed with bytes unread gets
-        // ECONNRESET, which the read path reports as the POSIX error (the write path maps it
-        // to a lost connection).
-        const bool lost = atA->closed->is(QNDErrorDomain, QNDErrorCodeConnectionLost);
-        const bool reset = atA->closed->is(vorn::kPOSIXErrorDomain, ECONNRESET);
-        EXPECT_TRUE(lost || reset) << atA->closed->description();
+        // Whichever call meets the vanished peer first (a send gets EPIPE, a receive after
+        // the peer closed with bytes unread gets ECONNRESET), the connection is lost.
+        EXPECT_TRUE(atA->closed->is(QNDErrorDomain, QNDErrorCodeConnectionLost)) << atA->closed->description();
     }
   }
 }
