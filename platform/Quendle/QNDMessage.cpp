@@ -55,7 +55,9 @@ QNDMessage QNDMessage::request(std::int64_t identifier, vorn::Data payload) {
 namespace {
 // The payload is moved in when the message is not needed afterwards: a screen
 // frame is megabytes, and each copy of it costs as much as its encryption.
-vorn::Data encodeMessage(const QNDMessage& m, vorn::Data* movablePayload) {
+// With apart, a moved payload is not written at all but handed back beside
+// the rest (QNDMessagePieces).
+vorn::Data encodeMessage(const QNDMessage& m, vorn::Data* movablePayload, QNDMessagePieces* apart = nullptr) {
     const auto& [type, identifier, sessionUUID, token, name, userInfo, payload, payloadInPlace, error, totalUnitCount,
                  completedUnitCount] = m;
     // The fields are written where they are, in the order of their keys: no
@@ -73,6 +75,7 @@ vorn::Data encodeMessage(const QNDMessage& m, vorn::Data* movablePayload) {
     if (error) add("error", error->toDictionary());
     if (needsIdentifier(type)) add("id", identifier);
     if (!name.empty()) add("name", name);
+    vorn::Value* payloadValue = movablePayload ? &values[n] : nullptr;
     if (movablePayload) add("payload", std::move(*movablePayload));
     else if (payload) add("payload", *payload);
     else if (payloadInPlace) add("payload", vorn::Data(payloadInPlace->begin(), payloadInPlace->end()));
@@ -81,6 +84,13 @@ vorn::Data encodeMessage(const QNDMessage& m, vorn::Data* movablePayload) {
     if (progress) add("total", totalUnitCount);
     add("type", toString(type));
     if (!userInfo.empty()) add("userInfo", userInfo);
+    if (apart && payloadValue) {
+        auto pieces = vorn::PropertyList::encodeFieldsLeavingOut(std::span(fields.data(), n), payloadValue);
+        if (!pieces) return {};
+        apart->at = pieces->at;
+        apart->payload = std::move(*payloadValue->asData());
+        return std::move(pieces->bytes);
+    }
     auto bytes = vorn::PropertyList::encodeFields(std::span(fields.data(), n));
     return bytes ? std::move(*bytes) : vorn::Data{};
 }
@@ -89,6 +99,14 @@ vorn::Data encodeMessage(const QNDMessage& m, vorn::Data* movablePayload) {
 vorn::Data QNDMessage::encode() const& { return encodeMessage(*this, nullptr); }
 
 vorn::Data QNDMessage::encode() && { return encodeMessage(*this, payload ? &*payload : nullptr); }
+
+QNDMessagePieces QNDMessage::encodeInPieces() && {
+    if (!payload || payload->size() < QNDMessagePieces::kPayloadApartFrom) return std::move(*this).encode();
+    QNDMessagePieces pieces;
+    pieces.around = encodeMessage(*this, &*payload, &pieces);
+    if (pieces.around.empty()) return {};  // as encode(): nothing to send
+    return pieces;
+}
 
 vorn::Expected<QNDMessage> QNDMessage::decode(std::span<const std::uint8_t> bytes) { return decodeMessage(bytes, false); }
 
