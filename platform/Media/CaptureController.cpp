@@ -20,6 +20,8 @@ namespace vorn {
 
 namespace {
 
+constexpr GstClockTime kFilePrerollTimeout = 10 * GST_SECOND;
+
 const Logger& log() {
     static const Logger logger("com.quorvin.media", "Capture");
     return logger;
@@ -159,8 +161,19 @@ struct CaptureController::Core : std::enable_shared_from_this<Core> {
             teardownPipeline();
             return false;
         }
-        if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        const GstStateChangeReturn change = gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        if (change == GST_STATE_CHANGE_FAILURE) {
             // The bus handler logs why; the pipeline goes at once.
+            teardownPipeline();
+            return false;
+        }
+        // A file's demuxer can fail while decodebin is still plugging it in; decodebin then drops
+        // the error, and the pipeline waits for a first picture that never comes. A clip that has
+        // not prerolled in time has failed (a good one prerolls in milliseconds).
+        if (source.kind == CaptureSource::Kind::File && change == GST_STATE_CHANGE_ASYNC &&
+            gst_element_get_state(pipeline, nullptr, nullptr, kFilePrerollTimeout) == GST_STATE_CHANGE_ASYNC) {
+            failed = true;
+            log().error("Capture source %{public}@ failed: %{public}s", source.description(), "no picture within 10 s");
             teardownPipeline();
             return false;
         }
