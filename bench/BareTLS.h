@@ -120,6 +120,16 @@ public:
         return clientDone && serverDone;
     }
 
+    // QNDRemoteTransport's record settings on both ends: whole records in one
+    // read(2), and a write returns after each record. For references that
+    // stand beside that transport's own figures.
+    void useTransportRecordSettings() {
+        for (SSL* ssl : {client(), server()}) {
+            SSL_set_read_ahead(ssl, 1);
+            SSL_set_mode(ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        }
+    }
+
     SSL* client() const { return client_.get(); }
     SSL* server() const { return server_.get(); }
 

@@ -33,3 +33,5 @@ std::optional<std::string> DVYLocalizedStringForLanguages(const std::string& key
     // That table alone: its development-language fallback is the caller's.
     return vorn::LocalizedStrings(folder, {chosen.front()}, chosen.front()).textForKey(key);
 }
+
+std::vector<std::string> DVYLocalizations() { return vorn::LocalizedStrings(resourcesFolder()).localizations(); }

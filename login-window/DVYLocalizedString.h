@@ -14,3 +14,5 @@ std::string DVYLocalizedStringWithFormat(const std::string& key, const std::stri
 // first); none when the key or the list is empty, no localization serves the
 // list, its table is missing or has no such key.
 std::optional<std::string> DVYLocalizedStringForLanguages(const std::string& key, const std::vector<std::string>& languages);
+// The window's localizations (its "<language>.lproj" folders), sorted.
+std::vector<std::string> DVYLocalizations();

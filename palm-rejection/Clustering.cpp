@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cfloat>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -47,18 +49,23 @@ void pathLogDets(KMCovObject2* o, KMCovObject* col) {
 }
 
 
-void fullEllipseOf(const KMPathSlot* s, KMFullEllipse* r) {
+// The full ellipse of active path i of the frame.
+void fullEllipseOf(const KMClassificationFrame* f, int i, const KMPathSlot* s, KMFullEllipse* r) {
     float foci[4];
-    alg_CalculateEllipseFoci(s->x, s->y, s->smoothed.orientation, s->smoothed.major, s->smoothed.minor, foci);
+    if (f->shared.valid && i >= 0 && i < kKMPathSlots)
+        kmEllipseFoci(s->x, s->y, f->shared.cos[i], f->shared.sin[i], s->smoothed.major, s->smoothed.minor, foci);
+    else
+        alg_CalculateEllipseFoci(s->x, s->y, s->smoothed.orientation, s->smoothed.major, s->smoothed.minor, foci);
     const float radius = getFocusRadius(s->smoothed.major, s->smoothed.minor);
     const float radii[2] = {radius, radius};
     alg_setFullEllipse(r, &s->smoothed, s->x, s->y, foci, radii);
-    alg_getEllipseCovariance(s->smoothed.orientation, s->smoothed.major, s->smoothed.minor, r->cov);
+    kmPathEllipseCovariance(f, i, s, r->cov);
 }
 
-void debugMembers(const KMPathCollection* c, const KMClassificationFrame* f, const char* title) {
+// `on`: the Clustering debug level, asked once for the clustering.
+void debugMembers(const KMPathCollection* c, const KMClassificationFrame* f, const char* title, bool on) {
+    if (!on) return;
     const vorn::Logger& log = kmLogClustering();
-    if (!log.isEnabled(vorn::LogLevel::Debug)) return;
     log.debug(title);
     for (int k = 0; k < 2; ++k) {
         for (int j = 0; j < f->numInRange; ++j) {
@@ -73,13 +80,7 @@ void debugMembers(const KMPathCollection* c, const KMClassificationFrame* f, con
 }  // namespace
 
 KM_EXPORT void alg_getEllipseCovariance(float orientation, float major, float minor, double cov[2][2]) {
-    const double c = std::cos(orientation) / 2.0;
-    const double s = std::sin(orientation) / 2.0;
-    const double a2 = static_cast<double>(major) * major;
-    const double b2 = static_cast<double>(minor) * minor;
-    cov[0][0] = a2 * c * c + b2 * s * s;
-    cov[0][1] = cov[1][0] = c * s * (a2 - b2);
-    cov[1][1] = a2 * s * s + b2 * c * c;
+    kmEllipseCovariance(std::cos(orientation), std::sin(orientation), major, minor, cov);
 }
 
 KM_EXPORT void alg_updateCovObj2Sum(KMCovObject2* o, float x, float y, const double cov[2][2]) {
@@ -222,7 +223,7 @@ KM_EXPORT void alg_CalculateMetaEllipseFeatures(KMPathCollection* c, KMClassific
     for (int j = 0; j < n; ++j) {
         const KMPathSlot* s = inRangeSlot(c, f, j);
         double e[2][2];
-        alg_getEllipseCovariance(s->smoothed.orientation, s->smoothed.major, s->smoothed.minor, e);
+        kmPathEllipseCovariance(f, f->inRange[j], s, e);
         cov[0][0] += w[j] * (static_cast<double>(s->x) * s->x + e[0][0]);
         cov[0][1] += w[j] * (static_cast<double>(s->x) * s->y + e[0][1]);
         cov[1][1] += w[j] * (static_cast<double>(s->y) * s->y + e[1][1]);
@@ -372,34 +373,19 @@ constexpr auto kReciprocal = [] {
 
 // ln of the 32 interval centres 1 + (i + 1/2) / 32 of a mantissa, and their reciprocals.
 struct LogTable {
+    double centre[32];
     double inverse[32];
     double log[32];
 };
 const LogTable kLogTable = [] {
     LogTable t{};
     for (int i = 0; i < 32; ++i) {
-        const double centre = 1.0 + (i + 0.5) / 32.0;
-        t.inverse[i] = 1.0 / centre;
-        t.log[i] = std::log(centre);
+        t.centre[i] = 1.0 + (i + 0.5) / 32.0;
+        t.inverse[i] = 1.0 / t.centre[i];
+        t.log[i] = std::log(t.centre[i]);
     }
     return t;
 }();
-
-// ln(x) for a positive normal x, within kRoughLogError: x = m * 2^e with m in
-// [1, 2); m = c (1 + t) with c the centre of m's 32nd of [1, 2) and
-// |t| < 1/64; ln(1 + t) summed to t^4 (truncation below 2e-10).
-double roughLog(double x) {
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const int e = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
-    const int i = static_cast<int>((bits >> 47) & 31);
-    bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
-    double m;
-    std::memcpy(&m, &bits, sizeof m);
-    const double t = (m - (1.0 + (i + 0.5) / 32.0)) * kLogTable.inverse[i];
-    const double series = t * (1.0 + t * (-0.5 + t * (1.0 / 3.0 - t * 0.25)));
-    return e * 0.6931471805599453 + (kLogTable.log[i] + series);
-}
 
 // The largest magnitudes of the per-path sums over the paths in range.
 struct PathMagnitudes {
@@ -453,11 +439,6 @@ Direction direction(const KMCovObject2& k, const KMCovObject& kc, int count, con
     return d;
 }
 
-struct Estimate {
-    double value;  // the cluster's total (logdet of both objects), within kTotalError
-    bool bounded;  // false: to be scored exactly
-};
-
 // A cluster's sums, held apart from the collection for the pass.
 struct Sums {
     double m0, m1, s00, s01, s10, s11, n, sum, sumsq, colN, floor;
@@ -467,66 +448,293 @@ Sums sumsOf(const KMCovObject2& k, const KMCovObject& kc) {
     return {k.m[0], k.m[1], k.s[0][0], k.s[0][1], k.s[1][0], k.s[1][1], k.n, kc.sum, kc.sumsq, kc.n, kc.floor};
 }
 
-// The total alg_updateClusterCovColLogDet gives cluster k once path s has
-// joined (Add) or left it, estimated; the sums are formed as
-// alg_gmmCovObject2Add/Sub and alg_gmmCovObjectAdd/Sub form them.
-template <bool Add>
-[[gnu::always_inline]] inline Estimate estimateTotal(const Sums& k, const KMPathSlot* s, const Direction& d) {
-    if (d.count <= 0) return {0.0, true};  // emptied: exactly 0
-    const auto op = [](double a, double b) { return Add ? a + b : a - b; };
-    const double n = op(k.n, s->cov.n), colN = op(k.colN, s->column.n);
-    const double inv = d.inverse;
-    const double mx = op(k.m0, s->cov.m[0]) * inv, my = op(k.m1, s->cov.m[1]) * inv;
-    const double cxx = op(k.s00, s->cov.s[0][0]) * inv - mx * mx;
-    const double cxy = op(k.s01, s->cov.s[0][1]) * inv - mx * my;
-    const double cyx = op(k.s10, s->cov.s[1][0]) * inv - my * mx;
-    const double cyy = op(k.s11, s->cov.s[1][1]) * inv - my * my;
-    const double det = cxx * cyy - cxy * cyx;
-    const double mean = op(k.sum, s->column.sum) * inv;
-    const double raw = op(k.sumsq, s->column.sumsq) * inv - mean * mean;
-    const double floor = Add ? s->column.floor : k.floor;
-    const double variance = raw > floor ? raw : floor;  // within the bound of the exact kmMax: max is 1-Lipschitz
-    const double product = det * variance;  // a positive normal number when bounded
-    const bool bounded = n == d.size && colN == d.size && det >= d.detFloor && variance >= d.varianceFloor &&
-                         std::fabs(floor) < INFINITY && product < INFINITY;
-    return {bounded ? roughLog(product) : 0.0, bounded};
+// Two lanes of doubles (SSE2): each lane rounds exactly as the scalar operation.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = long long __attribute__((vector_size(16)));
+
+// The paths in range as the greedy passes read them (their sums do not change
+// between passes), the moment pairs side by side, and each cluster's members
+// in path order (indexes into the list, padded to whole groups of lanes).
+struct PassPaths {
+    struct alignas(16) Path {
+        Pair m, s0, s1, n, column;  // (m0, m1) (s00, s01) (s10, s11) (cov n, column n) (sum, sumsq)
+        double floor;
+    };
+    Path path[kKMPathSlots + 1];
+    int member[2][kKMPathSlots + 3];
+    int count[2];
+};
+
+inline Pair pairOf(double a, double b) { return Pair{a, b}; }
+
+void loadPaths(KMPathCollection* c, const KMClassificationFrame* f, PassPaths& p) {
+    const int n = f->numInRange;
+    for (int j = 0; j < n && j < kKMPathSlots; ++j) {
+        const KMPathSlot* s = inRangeSlot(c, f, j);
+        p.path[j] = {pairOf(s->cov.m[0], s->cov.m[1]), pairOf(s->cov.s[0][0], s->cov.s[0][1]), pairOf(s->cov.s[1][0], s->cov.s[1][1]),
+                     pairOf(s->cov.n, s->column.n), pairOf(s->column.sum, s->column.sumsq), s->column.floor};
+    }
 }
 
-// One greedy pass; the path magnitudes are those of the paths in range (the
-// same for every pass of a frame: the pass moves bits, not sums).
-double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagnitudes& magnitudes) {
-    const vorn::Logger& log = kmLogClustering();
-    debugMembers(c, f, "Clustering before swap: ");
+// Member lists of the current bits; three spare places repeat the last
+// member of its cluster (those lanes are computed and never read).
+void padMembers(PassPaths& p) {
+    for (int k = 0; k < 2; ++k) {
+        const int last = p.count[k] > 0 ? p.member[k][p.count[k] - 1] : 0;
+        for (int q = p.count[k]; q < p.count[k] + 3; ++q) p.member[k][q] = last;
+    }
+}
+
+void listMembers(KMPathCollection* c, const KMClassificationFrame* f, PassPaths& p) {
+    p.count[0] = p.count[1] = 0;
+    for (int j = 0; j < f->numInRange && j < kKMPathSlots; ++j) {
+        const int k = inRangeSlot(c, f, j)->clusterBit ? 1 : 0;
+        p.member[k][p.count[k]++] = j;
+    }
+    padMembers(p);
+}
+
+// alg_GMMClusterCovInitialization from the loaded paths, listing the members
+// for the next pass on the way: each cluster's sums are formed in path order
+// as there, every field by the same additions.
+void setUpClusters(KMPathCollection* c, KMClassificationFrame* f, PassPaths& p) {
+    if (f->numInRange > kKMPathSlots) return alg_GMMClusterCovInitialization(c, f), listMembers(c, f, p);
+    const double initialFloor = f->focusVariance / 2.0f + 0.0001f;
+    struct Accumulator {
+        Pair m, s0, s1, n, column;
+        double floor;
+    } acc[2] = {{{}, {}, {}, {}, {}, initialFloor}, {{}, {}, {}, {}, {}, initialFloor}};
+    p.count[0] = p.count[1] = 0;
+    for (int j = 0; j < f->numInRange; ++j) {
+        const int k = inRangeSlot(c, f, j)->clusterBit ? 1 : 0;
+        const PassPaths::Path& path = p.path[j];
+        Accumulator& a = acc[k];
+        a.m += path.m, a.s0 += path.s0, a.s1 += path.s1, a.n += path.n, a.column += path.column;
+        a.floor = path.floor;
+        p.member[k][p.count[k]++] = j;
+    }
+    padMembers(p);
+    for (int k = 0; k < 2; ++k) {
+        const Accumulator& a = acc[k];
+        KMCovObject2& cov = c->clusterCov[k];
+        cov = KMCovObject2{};
+        cov.m[0] = a.m[0], cov.m[1] = a.m[1];
+        cov.s[0][0] = a.s0[0], cov.s[0][1] = a.s0[1], cov.s[1][0] = a.s1[0], cov.s[1][1] = a.s1[1];
+        cov.n = a.n[0];
+        KMCovObject& col = c->clusterColumn[k];
+        col = KMCovObject{};
+        col.sum = a.column[0], col.sumsq = a.column[1], col.n = a.n[1], col.floor = a.floor;
+        c->clusterCount[k] = p.count[k];
+    }
+    alg_updateClusterCovColLogDet(c, 0);
+    alg_updateClusterCovColLogDet(c, 1);
+    alg_getClusteringScore(c);
+}
+
+// The four-lane functions are only ever inlined into the one compiled for
+// AVX2, so no vector crosses a call and GCC's note on the AVX calling
+// convention does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// L lanes of doubles: SSE2 (2) or AVX (4, where the processor has AVX2).
+// Lane for lane every operation rounds as the scalar operation; only the
+// estimates of the greedy pass run in lanes, and only their bounds matter.
+template <int L>
+struct Lanes;
+template <>
+struct Lanes<2> {
+    using V = double __attribute__((vector_size(16)));
+    using M = long long __attribute__((vector_size(16)));
+    using U = unsigned long long __attribute__((vector_size(16)));
+};
+template <>
+struct Lanes<4> {
+    using V = double __attribute__((vector_size(32)));
+    using M = long long __attribute__((vector_size(32)));
+    using U = unsigned long long __attribute__((vector_size(32)));
+};
+
+// Every lane v, converted to the lane type.
+template <class T, class E>
+[[gnu::always_inline]] inline T splat(E v) {
+    using Lane = std::remove_cvref_t<decltype(T{}[0])>;
+    T r;
+    for (int i = 0; i < static_cast<int>(sizeof(T) / sizeof(Lane)); ++i) r[i] = static_cast<Lane>(v);
+    return r;
+}
+
+template <class To, class From>
+[[gnu::always_inline]] inline To bitsOf(From v) {
+    To r;
+    std::memcpy(&r, &v, sizeof r);
+    return r;
+}
+
+// ln(x) in each lane, for a positive normal x within kRoughLogError: x = m *
+// 2^e with m in [1, 2); m = c (1 + t) with c the centre of m's 32nd of [1, 2)
+// and |t| < 1/64; ln(1 + t) summed to t^4 (truncation below 2e-10). Any other
+// x gives a value that is never read.
+template <int L>
+[[gnu::always_inline]] inline typename Lanes<L>::V roughLog(typename Lanes<L>::V x) {
+    using V = typename Lanes<L>::V;
+    using U = typename Lanes<L>::U;
+    const U bits = bitsOf<U>(x);
+    // The exponent field as a double: its bits over 2^52's mantissa, less 2^52.
+    const V exponent = (bitsOf<V>(((bits >> 52) & 0x7ffULL) | 0x4330000000000000ULL) - splat<V>(4503599627370496.0)) - splat<V>(1023.0);
+    const U index = (bits >> 47) & 31ULL;
+    const V m = bitsOf<V>((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
+    V centre, inverse, log;
+    for (int i = 0; i < L; ++i) centre[i] = kLogTable.centre[index[i]], inverse[i] = kLogTable.inverse[index[i]], log[i] = kLogTable.log[index[i]];
+    const V t = (m - centre) * inverse;
+    const V series = t * (splat<V>(1.0) + t * (splat<V>(-0.5) + t * (splat<V>(1.0 / 3.0) - t * splat<V>(0.25))));
+    return exponent * splat<V>(0.6931471805599453) + (log + series);
+}
+
+template <int L>
+[[gnu::always_inline]] inline typename Lanes<L>::V magnitudeOf(typename Lanes<L>::V v) {
+    using U = typename Lanes<L>::U;
+    return bitsOf<typename Lanes<L>::V>(bitsOf<U>(v) & splat<U>(0x7fffffffffffffffULL));
+}
+
+// A cluster's sums in every lane, and whether its column floor is finite.
+template <int L>
+struct LaneSums {
+    using V = typename Lanes<L>::V;
+    V m0, m1, s00, s01, s10, s11, n, sum, sumsq, colN, floor;
+    bool finiteFloor;
+    explicit LaneSums(const Sums& k)
+        : m0(splat<V>(k.m0)), m1(splat<V>(k.m1)), s00(splat<V>(k.s00)), s01(splat<V>(k.s01)), s10(splat<V>(k.s10)), s11(splat<V>(k.s11)),
+          n(splat<V>(k.n)), sum(splat<V>(k.sum)), sumsq(splat<V>(k.sumsq)), colN(splat<V>(k.colN)), floor(splat<V>(k.floor)),
+          finiteFloor(std::fabs(k.floor) < INFINITY) {}
+};
+
+// Members q .. q + L - 1 of a cluster: the product whose logarithm is the
+// total alg_updateClusterCovColLogDet gives cluster k once the member has
+// joined (Add: k is the other cluster) or left it, estimated, and whether it
+// is within its bound (all ones) or to be scored exactly. Lane for lane the
+// operations of the scalar estimate: the sums are formed as
+// alg_gmmCovObject2Add/Sub and alg_gmmCovObjectAdd/Sub form them.
+template <int L, bool Add>
+[[gnu::always_inline]] inline void estimateLanes(const LaneSums<L>& k, const PassPaths& p, const int* members, const Direction& d,
+                                                 typename Lanes<L>::V& product, typename Lanes<L>::M& bounded) {
+    using V = typename Lanes<L>::V;
+    V m0, m1, s00, s01, s10, s11, pn, colN, sum, sumsq, floor;
+    for (int i = 0; i < L; ++i) {
+        const PassPaths::Path& u = p.path[members[i]];
+        m0[i] = u.m[0], m1[i] = u.m[1], s00[i] = u.s0[0], s01[i] = u.s0[1], s10[i] = u.s1[0], s11[i] = u.s1[1];
+        pn[i] = u.n[0], colN[i] = u.n[1], sum[i] = u.column[0], sumsq[i] = u.column[1], floor[i] = u.floor;
+    }
+    const auto op = [](V a, V b) { return Add ? a + b : a - b; };
+    const V inv = splat<V>(d.inverse);
+    const V mx = op(k.m0, m0) * inv, my = op(k.m1, m1) * inv;
+    const V cxx = op(k.s00, s00) * inv - mx * mx;
+    const V cxy = op(k.s01, s01) * inv - mx * my;
+    const V cyx = op(k.s10, s10) * inv - my * mx;
+    const V cyy = op(k.s11, s11) * inv - my * my;
+    const V det = cxx * cyy - cxy * cyx;
+    const V mean = op(k.sum, sum) * inv;
+    const V raw = op(k.sumsq, sumsq) * inv - mean * mean;
+    const V lowest = Add ? floor : k.floor;
+    const V variance = raw > lowest ? raw : lowest;  // within the bound of the exact kmMax: max is 1-Lipschitz
+    product = det * variance;  // a positive normal number when bounded
+    const V size = splat<V>(d.size);
+    bounded = (op(k.n, pn) == size) & (op(k.colN, colN) == size) & (det >= splat<V>(d.detFloor)) & (variance >= splat<V>(d.varianceFloor)) &
+              (product < splat<V>(INFINITY));
+    if (Add)
+        bounded &= magnitudeOf<L>(lowest) < splat<V>(INFINITY);
+    else if (!k.finiteFloor)
+        bounded = splat<typename Lanes<L>::M>(0LL);
+}
+
+// One direction of a pass, the moves of the members of one cluster into
+// the other, L at a time: each move's bound on its exact improvement goes
+// into most[] (NaN: not bounded); returns `surely` raised to the largest
+// lower bound.
+struct DirectionMoves {
+    Sums out, in;
+    Direction leave, join;
+    double score, scale, error;
+};
+
+template <int L>
+[[gnu::always_inline]] inline double estimateMoves(const DirectionMoves& d, const PassPaths& p, const int* list, int count, double* most,
+                                                   double surely) {
+    using V = typename Lanes<L>::V;
+    using M = typename Lanes<L>::M;
+    const LaneSums<L> out(d.out), in(d.in);
+    const double weightOut = d.leave.count, weightIn = d.join.count;
+    for (int q = 0; q < count; q += L) {
+        V productOut = splat<V>(0.0), productIn;
+        M boundedOut = splat<M>(-1LL), boundedIn;
+        if (d.leave.count > 0) estimateLanes<L, false>(out, p, list + q, d.leave, productOut, boundedOut);  // else emptied: exactly 0
+        estimateLanes<L, true>(in, p, list + q, d.join, productIn, boundedIn);
+        const M takeOut = d.leave.count > 0 ? boundedOut : splat<M>(0LL);
+        const V valueOut = takeOut ? roughLog<L>(productOut) : splat<V>(0.0);
+        const V valueIn = boundedIn ? roughLog<L>(productIn) : splat<V>(0.0);
+        const V improvement = splat<V>(d.score) - splat<V>(d.scale) * (valueOut * splat<V>(weightOut) + valueIn * splat<V>(weightIn));
+        const M ok = boundedOut & boundedIn & (magnitudeOf<L>(improvement) < splat<V>(INFINITY));
+        const V upper = ok ? improvement + splat<V>(d.error) : splat<V>(NAN);
+        const V lower = ok ? improvement - splat<V>(d.error) : splat<V>(-INFINITY);
+        for (int lane = 0; lane < L && q + lane < count; ++lane) {
+            most[list[q + lane]] = upper[lane];
+            surely = kmMax(surely, lower[lane]);
+        }
+    }
+    return surely;
+}
+
+double estimateMoves2(const DirectionMoves& d, const PassPaths& p, const int* list, int count, double* most, double surely) {
+    return estimateMoves<2>(d, p, list, count, most, surely);
+}
+
+[[gnu::target("avx2")]] double estimateMoves4(const DirectionMoves& d, const PassPaths& p, const int* list, int count, double* most,
+                                              double surely) {
+    return estimateMoves<4>(d, p, list, count, most, surely);
+}
+
+using EstimateMoves = double (*)(const DirectionMoves&, const PassPaths&, const int*, int, double*, double);
+
+EstimateMoves widestEstimate() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? estimateMoves4 : estimateMoves2;
+}
+
+EstimateMoves gEstimateMoves = widestEstimate();
+
+}  // namespace
+
+int kmSetGreedyLanes(int lanes) {
+    gEstimateMoves = lanes == 2 ? estimateMoves2 : widestEstimate();
+    return gEstimateMoves == estimateMoves4 ? 4 : 2;
+}
+
+namespace {
+
+// One greedy pass over the members listed in `members` (those of the
+// current bits); the path magnitudes are those of the paths in range (the
+// same for every pass of a frame: the pass moves bits, not sums). After a
+// move the clusters are set up again and `members` follows.
+double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagnitudes& magnitudes, PassPaths& members, bool debug) {
+    debugMembers(c, f, "Clustering before swap: ", debug);
     const int n = f->numInRange;
     // With the debug log on, every move's exact improvement is logged: all are scored exactly.
-    const bool scoreAll = log.isEnabled(vorn::LogLevel::Debug) || n < 3 || n > kKMPathSlots || !std::isfinite(c->score) ||
-                          c->clusterCount[0] + c->clusterCount[1] != n;
+    const bool scoreAll = debug || n < 3 || n > kKMPathSlots || !std::isfinite(c->score) ||
+                          c->clusterCount[0] + c->clusterCount[1] != n || members.count[0] + members.count[1] != n;
     double most[kKMPathSlots];  // a move's exact improvement is at most this (NaN: not bounded)
     double surely = -INFINITY;  // the exact best improvement is at least this
     // A move's estimated improvement is within this of its exact one.
     const double error = 2.0 * (0.5 * kTotalError + kScoreSlack);
     if (!scoreAll) {
-        const KMPathSlot* slot[kKMPathSlots];
-        for (int j = 0; j < n; ++j) slot[j] = inRangeSlot(c, f, j);
-        const double scale = 0.5 / n, score = c->score;
         for (int from = 0; from < 2; ++from) {
             const int to = 1 - from;
-            const Sums out = sumsOf(c->clusterCov[from], c->clusterColumn[from]), in = sumsOf(c->clusterCov[to], c->clusterColumn[to]);
-            const Direction leave = direction(c->clusterCov[from], c->clusterColumn[from], c->clusterCount[from] - 1, magnitudes);
-            const Direction join = direction(c->clusterCov[to], c->clusterColumn[to], c->clusterCount[to] + 1, magnitudes);
-            const double weightOut = leave.count, weightIn = join.count;
-            for (int j = 0; j < n; ++j) {
-                const KMPathSlot* s = slot[j];
-                if ((s->clusterBit ? 1 : 0) != from) continue;
-                const Estimate a = estimateTotal<false>(out, s, leave), b = estimateTotal<true>(in, s, join);
-                const double improvement = score - scale * (a.value * weightOut + b.value * weightIn);
-                if (a.bounded && b.bounded && std::fabs(improvement) < INFINITY) {
-                    most[j] = improvement + error;
-                    surely = kmMax(surely, improvement - error);
-                } else {
-                    most[j] = NAN;
-                }
-            }
+            const DirectionMoves d{sumsOf(c->clusterCov[from], c->clusterColumn[from]),
+                                   sumsOf(c->clusterCov[to], c->clusterColumn[to]),
+                                   direction(c->clusterCov[from], c->clusterColumn[from], c->clusterCount[from] - 1, magnitudes),
+                                   direction(c->clusterCov[to], c->clusterColumn[to], c->clusterCount[to] + 1, magnitudes),
+                                   c->score,
+                                   0.5 / n,
+                                   error};
+            surely = gEstimateMoves(d, members, members.member[from], members.count[from], most, surely);
         }
     }
     double best = 0.0;
@@ -535,21 +743,24 @@ double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagni
         // Never better than 0, or than another move: not scored.
         if (!scoreAll && (most[j] <= 0.0 || most[j] < surely)) continue;
         const double improvement = c->score - alg_SwapandScore(c, f, j);
-        log.debug("swapping %d improves by %f\n", static_cast<int>(inRangeSlot(c, f, j)->index), improvement);
+        if (debug) kmLogClustering().debug("swapping %d improves by %f\n", static_cast<int>(inRangeSlot(c, f, j)->index), improvement);
         if (improvement > best) best = improvement, bestIndex = j;
     }
     if (bestIndex < 0) return -1.0;
     KMPathSlot* s = inRangeSlot(c, f, bestIndex);
     s->clusterBit = s->clusterBit ? 0 : 1;
-    alg_GMMClusterCovInitialization(c, f);
-    debugMembers(c, f, "Clustering after swap: ");
+    setUpClusters(c, f, members);
+    debugMembers(c, f, "Clustering after swap: ", debug);
     return best;
 }
 
 }  // namespace
 
 KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f) {
-    return greedySwap(c, f, pathMagnitudes(c, f));
+    PassPaths members;
+    loadPaths(c, f, members);
+    listMembers(c, f, members);
+    return greedySwap(c, f, pathMagnitudes(c, f), members, kmLogClustering().isEnabled(vorn::LogLevel::Debug));
 }
 
 KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassificationFrame* f, const KMPalmRejectionParams* p) {
@@ -564,15 +775,18 @@ KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassif
         alg_PopulateAllPathGMMCovarianceObjects(c, f);
     } else if (n >= 3) {
         alg_GMMPathInitialization(c, f, p);
-        alg_GMMClusterCovInitialization(c, f);
+        PassPaths members;
+        loadPaths(c, f, members);
+        setUpClusters(c, f, members);
         const PathMagnitudes magnitudes = pathMagnitudes(c, f);
+        const bool debug = kmLogClustering().isEnabled(vorn::LogLevel::Debug);
         double improvement = 0.0;
         for (int pass = 0; pass < 5; ++pass) {
-            improvement = greedySwap(c, f, magnitudes);
+            improvement = greedySwap(c, f, magnitudes, members, debug);
             if (improvement <= 0.0) break;
         }
-        debugMembers(c, f, "Clustering after done with swaps: \t\t(");
-        kmLogClustering().debug("\n and max diff = %f\n", improvement);
+        debugMembers(c, f, "Clustering after done with swaps: \t\t(", debug);
+        if (debug) kmLogClustering().debug("\n and max diff = %f\n", improvement);
         // The cluster objects are already those of the final bits: the last
         // move ended with an initialisation, and scoring a move restores them.
         return;
@@ -665,7 +879,7 @@ KM_EXPORT void alg_getClusterLevelFeatures(KMPathCollection* c, KMClassification
     kmLogClustering().debug("Clustering paths: num_in_1 = %d\t num_in_2 = %d\n", counts[0], counts[1]);
     if (n == 1) {
         const KMPathSlot* s = inRangeSlot(c, f, 0);
-        fullEllipseOf(s, &f->clusters[s->clusterBit ? 1 : 0].meta);
+        fullEllipseOf(f, f->inRange[0], s, &f->clusters[s->clusterBit ? 1 : 0].meta);
         return;
     }
     if (n == 2) {
@@ -675,8 +889,8 @@ KM_EXPORT void alg_getClusterLevelFeatures(KMPathCollection* c, KMClassification
         meanAndStd(lp, 2, &f->probMean2Path, &f->probStd2Path);
         f->clusters[0].probMean = a->meanLogProbability;
         f->clusters[1].probMean = b->meanLogProbability;
-        fullEllipseOf(a, &f->clusters[0].meta);
-        fullEllipseOf(b, &f->clusters[1].meta);
+        fullEllipseOf(f, f->inRange[0], a, &f->clusters[0].meta);
+        fullEllipseOf(f, f->inRange[1], b, &f->clusters[1].meta);
         alg_CalcMetaDists(&f->clusters[0].meta, &f->clusters[1].meta, f);
         const float e = alg_increaseDistForEdgeTap(a, b, f->clustsDist, c->history.touchSeenK417);
         f->clustsDist *= 2.0f * e + 1.0f;
@@ -704,14 +918,14 @@ KM_EXPORT void alg_getClusterLevelFeatures(KMPathCollection* c, KMClassification
             r->metaEccentricity = 10.0f;
             r->perpendScore = 1.0f;
             r->perpendStd = 0.0f;
-            if (m == 1) fullEllipseOf(members[0], &r->meta);
+            if (m == 1) fullEllipseOf(f, geoIndex[0], members[0], &r->meta);
             continue;
         }
         double mx = 0.0, my = 0.0, cov[2][2] = {{0, 0}, {0, 0}};
         for (int i = 0; i < m; ++i) {
             const KMPathSlot* s = members[i];
             double e[2][2];
-            alg_getEllipseCovariance(s->smoothed.orientation, s->smoothed.major, s->smoothed.minor, e);
+            kmPathEllipseCovariance(f, geoIndex[i], s, e);
             mx += s->x / static_cast<double>(m);
             my += s->y / static_cast<double>(m);
             cov[0][0] += (static_cast<double>(s->x) * s->x + e[0][0]) / m;

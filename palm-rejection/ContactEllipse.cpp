@@ -44,9 +44,13 @@ KM_EXPORT float CovarianceToEllipseAxes(const double cov[2][2], KMEllipse* resul
 }
 
 KM_EXPORT void alg_CalculateEllipseFoci(float cx, float cy, float orientation, float major, float minor, float foci[4]) {
+    kmEllipseFoci(cx, cy, std::cos(orientation), std::sin(orientation), major, minor, foci);
+}
+
+void kmEllipseFoci(float cx, float cy, float cosine, float sine, float major, float minor, float foci[4]) {
     const float c = std::sqrt(kmMax(major * major - minor * minor, 0.0f));
-    const float dx = std::cos(orientation) * c;
-    const float dy = std::sin(orientation) * c;
+    const float dx = cosine * c;
+    const float dy = sine * c;
     foci[0] = cx + dx;
     foci[1] = cy + dy;
     foci[2] = cx - dx;

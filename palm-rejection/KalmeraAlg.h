@@ -173,6 +173,28 @@ KM_EXPORT float alg_ComputeMinDistToEdges(const KMSurfaceGeometry* g, int32_t fl
 KM_EXPORT int32_t alg_FindSwipeEdgeType(const KMSurfaceGeometry* g, float x, float y, float vx, float vy);
 
 // Internal helpers.
+// alg_getEllipseCovariance from the cosine and sine (float) of the orientation.
+inline void kmEllipseCovariance(float cosine, float sine, float major, float minor, double cov[2][2]) {
+    const double c = static_cast<double>(cosine) / 2.0;
+    const double s = static_cast<double>(sine) / 2.0;
+    const double a2 = static_cast<double>(major) * major;
+    const double b2 = static_cast<double>(minor) * minor;
+    cov[0][0] = a2 * c * c + b2 * s * s;
+    cov[0][1] = cov[1][0] = c * s * (a2 - b2);
+    cov[1][1] = a2 * s * s + b2 * c * c;
+}
+// The ellipse covariance of active path i of the frame (its smoothed ellipse).
+inline void kmPathEllipseCovariance(const KMClassificationFrame* f, int i, const KMPathSlot* s, double cov[2][2]) {
+    if (f->shared.valid && i >= 0 && i < kKMPathSlots) {
+        cov[0][0] = f->shared.cov[i][0];
+        cov[0][1] = cov[1][0] = f->shared.cov[i][1];
+        cov[1][1] = f->shared.cov[i][2];
+    } else {
+        alg_getEllipseCovariance(s->smoothed.orientation, s->smoothed.major, s->smoothed.minor, cov);
+    }
+}
+// alg_CalculateEllipseFoci from the cosine and sine of the orientation.
+void kmEllipseFoci(float cx, float cy, float cosine, float sine, float major, float minor, float foci[4]);
 inline uint16_t kmReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline uint32_t kmReadU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |

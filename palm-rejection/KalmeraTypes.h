@@ -267,7 +267,20 @@ struct KMClassificationFrame {
     float edgeTapSum;
     KMClusterRecord clusters[2];
     KMPassiveStylusRecord passive;
+    // Values several steps of the frame read, computed once by the frame path
+    // list: cosf and sinf of each active path's smoothed orientation and its
+    // ellipse covariance (alg_getEllipseCovariance: xx, xy, yy). Outside the
+    // frame's record (kKMFrameRecordSize): not cleared with it, read only
+    // when valid.
+    struct {
+        uint8_t valid;
+        float cos[kKMPathSlots], sin[kKMPathSlots];
+        double cov[kKMPathSlots][3];
+    } shared;
 };
+
+// The classification frame's record: everything before its shared values.
+inline constexpr size_t kKMFrameRecordSize = offsetof(KMClassificationFrame, shared);
 
 struct KMBinaryFilter {
     KMBinaryFilterInitFn init;
@@ -298,5 +311,10 @@ float kmFinite(float v);
 
 // Called after the cluster features of every classified frame when set; the
 // training program reads the meta-classifier inputs through it. Not exported.
+// How many moves the greedy pass estimates at a time: 2 (SSE2), or 0 for the
+// widest the processor has (4 with AVX2, the default); returns the width now
+// in use. For the tests that hold both widths to the same results. Not exported.
+int kmSetGreedyLanes(int lanes);
+
 typedef void (*KMClassificationObserver)(const KMPathCollection*, const KMClassificationFrame*, void* context);
 void kmSetClassificationObserver(KMClassificationObserver observer, void* context);

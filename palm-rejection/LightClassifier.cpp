@@ -150,7 +150,13 @@ KM_EXPORT void alg_PopulateClassificationFrameFeatures(KMPathCollection* c, KMCl
     }
 }
 
-KM_EXPORT float alg_CalculatePathProbability(const KMPathSlot* s, const KMClassificationFrame* f, int32_t i, const KMPathCollection* c) {
+namespace {
+
+float logOfPathCount(const KMClassificationFrame* f) { return f->numActive > 0 ? std::log(static_cast<float>(f->numActive)) : 0.0f; }
+
+// alg_CalculatePathProbability with the frame's ln(number of active paths)
+// and whether the debug lines are on, both taken once per frame.
+float pathProbability(const KMPathSlot* s, const KMClassificationFrame* f, int32_t i, const KMPathCollection* c, float logPaths, bool debug) {
     struct Weights {
         float bias, geoF1, spGeoMinusF1, spGeo, geoRad, geoRadSqrd, ecc, minor, edgeMinor, distprod, forearm, zarea, speed,
             mindist, spDensity, zdensity, zdenLess, cosMean, presence, logPaths;
@@ -185,7 +191,6 @@ KM_EXPORT float alg_CalculatePathProbability(const KMPathSlot* s, const KMClassi
     if (one) presenceCounts = s->frameCount >= 16;
     else presenceCounts = f->numActive > 2 || (s->frameCount > 15 && c->history.twoPathCounter < 10) || f->geoRatio > 0.2f;
     const float presence = presenceCounts ? s->k417Presence : 0.0f;
-    const float logPaths = f->numActive > 0 ? std::log(static_cast<float>(f->numActive)) : 0.0f;
 
     const float z = w.bias + w.geoF1 * s->geoF1 + w.spGeoMinusF1 * (spGeo - s->geoF1) + w.spGeo * spGeo + w.geoRad * geoRad +
                     w.geoRadSqrd * geoRadSqrd + (eccCounts ? w.ecc * ecc : 0.0f) + w.minor * minor + w.edgeMinor * edgeMinor +
@@ -194,9 +199,8 @@ KM_EXPORT float alg_CalculatePathProbability(const KMPathSlot* s, const KMClassi
                     w.cosMean * cosMean + w.presence * presence + w.logPaths * logPaths;
     const float p = 1.0f / (1.0f + std::exp(kmFinite(z)));
     const float lp = std::log((p + 0.00001f) / 1.00002f);
-    const vorn::Logger& log = kmLogLightClassifier();
-    if (log.isEnabled(vorn::LogLevel::Debug))
-        log.debug("\nLight classifier features path %d:\n frames_in_range=%d\n geo_f1=%f\n sp_geo-phist->geo_f1=%f\n sp_geo=%f\n geomean_rad=%f\n "
+    if (debug)
+        kmLogLightClassifier().debug("\nLight classifier features path %d:\n frames_in_range=%d\n geo_f1=%f\n sp_geo-phist->geo_f1=%f\n sp_geo=%f\n geomean_rad=%f\n "
                   "geomean_rad_sqrd=%f\n eccentricity=%f\n minor_radius=%f\n zarea_f12=%f\n speed_from_smooth_vel=%f\n mindist=%f\n "
                   "(mindist < -1e3f)*minor_radius=%f\n distprod=%f\n isForearm=%d\n  sustain_peak_density=%d\n zdensity=%d\n "
                   "zdensity<sustain_peak_density=%d\n k417_cosine_mean%f\n k417_presence=%f\n logf(cf->num_paths)=%f\n prob finger=%f\n "
@@ -205,6 +209,12 @@ KM_EXPORT float alg_CalculatePathProbability(const KMPathSlot* s, const KMClassi
                   ecc, minor, zarea, speed, mindist, edgeMinor, distprod, forearm, static_cast<int>(s->sustainedDensity),
                   static_cast<int>(s->density), static_cast<int>(zdenLess), cosMean, presence, logPaths, p, lp);
     return lp;
+}
+
+}  // namespace
+
+KM_EXPORT float alg_CalculatePathProbability(const KMPathSlot* s, const KMClassificationFrame* f, int32_t i, const KMPathCollection* c) {
+    return pathProbability(s, f, i, c, logOfPathCount(f), kmLogLightClassifier().isEnabled(vorn::LogLevel::Debug));
 }
 
 KM_EXPORT void alg_UpdateKalmeraFeatures(KMPathCollection* c, KMClassificationFrame* f, const KMPalmRejectionParams* p, int32_t anyOlder) {
@@ -236,10 +246,12 @@ KM_EXPORT void alg_UpdateKalmeraFeatures(KMPathCollection* c, KMClassificationFr
         alg_updateTouchHistoryFeatures(c, f);
     }
     alg_PopulateClassificationFrameFeatures(c, f);
+    const float logPaths = logOfPathCount(f);
+    const bool debug = kmLogLightClassifier().isEnabled(vorn::LogLevel::Debug);
     for (int j = 0; j < f->numInRange; ++j) {
         const int i = f->inRange[j];
         KMPathSlot* s = &c->slots[f->pathIds[i]];
-        const float lp = alg_CalculatePathProbability(s, f, i, c);
+        const float lp = pathProbability(s, f, i, c, logPaths, debug);
         f->lightLogProbability[i] = lp;
         if (s->inRangeCount > 0.0f) s->meanLogProbability += (lp - s->meanLogProbability) / s->inRangeCount;
     }

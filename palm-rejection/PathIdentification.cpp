@@ -170,7 +170,13 @@ KM_EXPORT void alg_ClassifyPalmsWithStylus(KMPathCollection* c, const KMSurfaceG
         f->geoRadius[i] = std::sqrt(kmMax(a * b, 0.0f));
         f->speed[i] = std::sqrt(s->smoothVx * s->smoothVx + s->smoothVy * s->smoothVy);
         if (s->frameCount > 1) anyOlder = true;
+        f->shared.cos[i] = co;
+        f->shared.sin[i] = si;
+        double e[2][2];
+        kmEllipseCovariance(co, si, a, b, e);
+        f->shared.cov[i][0] = e[0][0], f->shared.cov[i][1] = e[0][1], f->shared.cov[i][2] = e[1][1];
     }
+    f->shared.valid = 1;
     // 2. Stylus and classification clocks.
     if (f->numActive == 0) return;
     const int32_t stylusTime = c->stylus.timeMs;
@@ -241,7 +247,8 @@ KM_EXPORT void alg_ClassifyPalmsWithStylus(KMPathCollection* c, const KMSurfaceG
 
 KM_EXPORT int32_t alg_IdentifyPathsPiecemeal(KMPathCollection* c, const KMSurfaceGeometry* g, const KMTimeState* t, int32_t useMeta) {
     KMClassificationFrame frame;
-    std::memset(&frame, 0, sizeof frame);
+    std::memset(&frame, 0, kKMFrameRecordSize);
+    frame.shared.valid = 0;
     alg_InitializePassiveStylusFeatures(&frame.passive);
     alg_ClassifyPalmsWithStylus(c, g, t, useMeta, &frame, c->clusterRects);
     const vorn::Logger& log = kmLogClustering();

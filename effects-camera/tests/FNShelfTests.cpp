@@ -528,9 +528,13 @@ TEST_F(FNShelfTest, ShareSheetOffersWhatIsNotExcluded) {
 }
 
 TEST_F(FNShelfTest, TheFrameworkLoadsAtTheFirstHeaderAndAFailedThumbnailLogsOnce) {
+    // The framework stays loaded for the rest of the process: an earlier test of a whole run may have loaded it.
+    const bool loadedBefore = FNVistrelActivityItemProvider::isFrameworkLoaded();
     addPhotos(1);
     launch();
-    EXPECT_FALSE(FNVistrelActivityItemProvider::isFrameworkLoaded());  // not at start-up
+    if (!loadedBefore) {
+        EXPECT_FALSE(FNVistrelActivityItemProvider::isFrameworkLoaded()) << "not at start-up";
+    }
     auto library = PhotoLibrary::sharedPhotoLibrary();
     auto photo = library->assetWithUUID("photo-0");
     fs::remove(library->thumbnailPath(*photo));

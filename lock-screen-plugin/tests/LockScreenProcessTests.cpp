@@ -26,11 +26,8 @@ struct LockScreenProcessTest : ::testing::Test {
     TemporaryRoot root;
     std::unique_ptr<ChildProcess> host, ctl;
 
-    void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("VORN_LOG_LEVEL", "error", 1);
-        setenv("VORN_LOG_JOURNAL", "0", 1);
-    }
+    // For the children only: the plug-in tests of this binary read the test's own notice lines.
+    const std::vector<std::string> childSettings{"QT_QPA_PLATFORM=offscreen", "VORN_LOG_LEVEL=error", "VORN_LOG_JOURNAL=0"};
     std::string script(const std::string& text) {
         std::string path = root.path() + "/steps.script";
         EXPECT_TRUE(vorn::writeFileAtomically(path, vorn::Data(text.begin(), text.end()), 0644));
@@ -39,14 +36,14 @@ struct LockScreenProcessTest : ::testing::Test {
     void startCtl(std::vector<std::string> arguments) {
         std::vector<std::string> argv{LOCKSCREEN_CTL, "--root", root.path()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        ctl = std::make_unique<ChildProcess>(argv);
+        ctl = std::make_unique<ChildProcess>(argv, false, childSettings);
         ASSERT_GT(ctl->pid(), 0);
         ASSERT_EQ(ctl->waitForLine(loop), "lockscreen-ctl: showing the lock as pupild, process " + std::to_string(ctl->pid()));
     }
     void startHost(const std::string& steps = {}) {
         std::vector<std::string> argv{buildFolder() + "/bin/lockscreenhost", "--root", root.path()};
         if (!steps.empty()) argv.insert(argv.end(), {"--script", script(steps)});
-        host = std::make_unique<ChildProcess>(argv, true);
+        host = std::make_unique<ChildProcess>(argv, true, childSettings);
         ASSERT_GT(host->pid(), 0);
         ASSERT_EQ(host->waitForLine(loop), "lockscreenhost: running as " + std::to_string(host->pid()));
     }

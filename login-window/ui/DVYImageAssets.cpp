@@ -48,12 +48,13 @@ Image make(const std::string& name) {
             p.setBrush(Qt::white);
             person(p, 256, 128, 0.85);
         });
-    if (name == "Chevron")
+    if (name == "Chevron")  // points to the trailing edge: mirrored right to left
         return draw(12, 20, [](QPainter& p) {
-            p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.setBrush(Qt::NoBrush);
-            p.drawPolyline(QPolygonF({QPointF(2, 2), QPointF(10, 10), QPointF(2, 18)}));
-        });
+                   p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                   p.setBrush(Qt::NoBrush);
+                   p.drawPolyline(QPolygonF({QPointF(2, 2), QPointF(10, 10), QPointF(2, 18)}));
+               })
+            .directional();
     return {};
 }
 

@@ -35,7 +35,7 @@ Image DVYImageCache::tintedImageFromImage(const Image& image, const vorn::ui::Co
     {
         std::lock_guard lock(mutex_);
         auto& inner = tintedImageCache_[imageKey];
-        if (auto hit = inner.find(colourKey); hit != inner.end()) return hit->second;
+        if (auto hit = inner.find(colourKey); hit != inner.end()) return hit->second.directional(image.isDirectional());
     }
     // The image's shape (its alpha) filled with the colour.
     QImage tinted(image.qimage().size(), QImage::Format_ARGB32_Premultiplied);
@@ -47,7 +47,7 @@ Image DVYImageCache::tintedImageFromImage(const Image& image, const vorn::ui::Co
     painter.end();
     Image made(std::move(tinted));
     std::lock_guard lock(mutex_);
-    return tintedImageCache_[imageKey].emplace(colourKey, std::move(made)).first->second;
+    return tintedImageCache_[imageKey].emplace(colourKey, std::move(made)).first->second.directional(image.isDirectional());
 }
 
 void DVYImageCache::clearAllCaches() {

@@ -29,7 +29,8 @@ public:
                     double diameter, int imageType);
     // The image of the type the contact calls for now (0 with image data, else 1).
     std::optional<vorn::ui::Image> imageForContact(const std::shared_ptr<vorn::contacts::Contact>& contact, double diameter);
-    // The image as a template filled with `color`, made once per image and colour.
+    // The image as a template filled with `color`, made once per image and colour;
+    // a directional image gives a directional one.
     vorn::ui::Image tintedImageFromImage(const vorn::ui::Image& image, const vorn::ui::Color& color);
     void clearAllCaches();
 

@@ -27,7 +27,9 @@ std::shared_ptr<Button> DVYVibrantButtonSupport::defaultVibrantButtonWithImageTy
     const DKLegibilitySettings legibility = style.wallpaperLegibilitySettings();
     const Color tint = Color::white(legibility.style == 2 ? 0.0 : 1.0, 0.5);
     if (const char* glyph = glyphFor(imageType))
-        if (auto image = Image::systemImage(glyph, 34)) button->setImage(image->withTintColor(DVYUIColor(style.overallTextColor())));
+        if (auto image = Image::systemImage(glyph, 34))
+            // "Change user" goes back: its chevron points to the leading edge in either direction.
+            button->setImage(image->directional(std::string_view(glyph) == "chevron.left").withTintColor(DVYUIColor(style.overallTextColor())));
     button->setTitleColor(DVYUIColor(style.overallTextColor()));
     button->setTintColor(tint);
     button->setFont(Font(12));

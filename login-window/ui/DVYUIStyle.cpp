@@ -1,6 +1,6 @@
 #include "DVYUIStyle.h"
 
-#include "Foundation/LocalizedStrings.h"
+#include "UI/Application.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -45,10 +45,7 @@ void DVYInstallFontMetrics() {
 }
 
 bool DVYIsRightToLeft() {
-    auto languages = vorn::LocalizedStrings::processLanguages();
-    if (languages.empty()) return false;
-    const std::string language = languages.front().substr(0, languages.front().find_first_of("_-"));
-    return language == "ar" || language == "he" || language == "fa" || language == "ur";
+    return Application::hasShared() && Application::shared().traitCollection().layoutDirection == LayoutDirection::RightToLeft;
 }
 
 void DVYLayOutAvatarRow(TableViewCell& row, View& avatar, double diameter) {

@@ -1,5 +1,5 @@
 // The shared style in the UI toolkit's terms: fonts, colours and the two
-// label themes, and the right-to-left reading of the process's language.
+// label themes, and the window's reading direction.
 #pragma once
 
 #include "DVYStyle.h"
@@ -19,7 +19,8 @@ void DVYApplyThemeToTitleLabel(const DVYStyle& style, vorn::ui::Label& label);
 vorn::ui::Color DVYStandInWallpaperColor(const DVYStyle& style);
 // Font metrics from the toolkit's fonts, for DVYStyle's insets.
 void DVYInstallFontMetrics();
-// Whether the first of the process's languages is written right to left.
+// Whether the window reads right to left: the toolkit's layout direction,
+// which start-up sets from the language of the window's texts.
 bool DVYIsRightToLeft();
 // A roster row's avatar and name, in the row's reading direction: the avatar
 // of the given diameter tableViewContentInset from the row's leading end and

@@ -1,6 +1,7 @@
 // Doorvey: the login window of a shared Vessa, in a window of the UI toolkit.
 #include "AppDelegate.h"
 #include "DVYAuthenticationController.h"
+#include "DVYLocalizedString.h"
 #include "DVYLog.h"
 #include "DVYLoginFlowServices_Vorn.h"
 #include "DVYNavigationController.h"
@@ -207,8 +208,8 @@ int main(int argc, char** argv) {
     harness->apply();
     DVYStyle::setMainScreenSize(options->size.width, options->size.height);
     auto& app = vorn::ui::Application::initialize(argc, argv);
-    // The toolkit's views read right to left with the window's own screens, in its language.
-    app.setLayoutDirection(DVYIsRightToLeft() ? vorn::ui::LayoutDirection::RightToLeft : vorn::ui::LayoutDirection::LeftToRight);
+    // The toolkit's views and the window's own screens read as the window's texts do.
+    app.setLayoutDirectionForLocalizations(DVYLocalizations());
     DVYInstallFontMetrics();
     if (auto defaults = vorn::UserDefaults::makeForSystem("com.quorvin.Doorvey")) vorn::UserDefaults::setStandardUserDefaults(*defaults);
     auto signals = vorn::SignalSource::make({SIGTERM, SIGINT}, [](int) { std::exit(0); });

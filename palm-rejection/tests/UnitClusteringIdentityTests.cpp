@@ -7,15 +7,13 @@
 // the limits the frame entry lets through.
 #include "FrameGenerator.h"
 #include "KalmeraUnitFixture.h"
+#include "RandomFrames.h"
 #include "ReferenceClustering.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -42,12 +40,20 @@ std::unique_ptr<ClusteringInput> copyOf(const ClusteringInput& input) {
     return copy;
 }
 
-// Runs both clusterings on copies of one input; the copies must end byte for byte alike.
+// Runs both clusterings on copies of one input, ours with the greedy
+// estimates two lanes wide and as wide as the processor allows; the copies
+// must end byte for byte alike.
 void compare(const ClusteringInput& input, const KMPalmRejectionParams* params, const std::string& where, Comparison& result) {
     auto ours = copyOf(input);
+    auto narrow = copyOf(input);
     auto reference = copyOf(input);
     alg_GaussianMixtureModelClustering(&ours->paths, &ours->frame, params);
+    kmSetGreedyLanes(2);
+    alg_GaussianMixtureModelClustering(&narrow->paths, &narrow->frame, params);
+    kmSetGreedyLanes(0);
     kalmera::reference::clustering(&reference->paths, &reference->frame, params);
+    if (std::memcmp(narrow.get(), reference.get(), sizeof(ClusteringInput)) != 0 && result.mismatches++ == 0)
+        result.first = where + " (two lanes)";
     if (input.frame.numInRange < 3) return;
     ++result.states;
     auto initial = copyOf(input);
@@ -136,41 +142,14 @@ TEST_F(ClusteringIdentity, RandomFramesPassTheReference) {
     Comparison result;
     ObserverContext context{&filter->geometry.palm, &result, ""};
     kmSetClassificationObserver(observe, &context);
-    std::vector<std::vector<uint8_t>> seeds;
-    for (const auto& entry : std::filesystem::directory_iterator(KALMERA_CORPUS_DIR)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const auto seeds = kalmera::testing::randomFrameSeeds();
     ASSERT_FALSE(seeds.empty());
-    const auto scene = kalmera::scenario("mixed", 60, 5, 19);
-    ASSERT_TRUE(scene.has_value());
-    for (const auto& spec : *scene) seeds.push_back(kalmera::encodeFrame(spec));
     std::mt19937_64 random(18);
-    const float extremes[] = {0.0f, -0.0f, 1e-30f, 1e9f, -1e9f, 3e38f, -3e38f, 1e20f, 7.0f};
     for (int run = 0; run < 60; ++run) {
         restart();
         context.where = "run " + std::to_string(run);
-        for (int frame = 0; frame < 80; ++frame) {
-            std::vector<uint8_t> bytes = seeds[random() % seeds.size()];
-            if (bytes.size() < 32) continue;
-            bytes[1] = static_cast<uint8_t>(frame + 1);  // sequence
-            const uint32_t time = 16u * static_cast<uint32_t>(frame + 1);
-            std::memcpy(bytes.data() + 4, &time, 4);
-            const size_t contacts = bytes.size() > 32 ? std::min<size_t>(bytes[22], (bytes.size() - 32) / 48) : 0;
-            for (size_t k = 0; k < contacts; ++k) {
-                uint8_t* r = bytes.data() + 32 + k * 48;
-                if (random() % 3 == 0) r[1] = static_cast<uint8_t>(3 + random() % 3);
-                for (int field = 4; field <= 36; field += 4) {
-                    const uint64_t pick = random() % 8;
-                    if (pick > 1) continue;
-                    float v = pick == 0 ? extremes[random() % std::size(extremes)]
-                                        : std::uniform_real_distribution<float>(-400000.0f, 400000.0f)(random);
-                    if (field == 32 || field == 36) v = std::fabs(v) / 1e5f;  // strength, density
-                    std::memcpy(r + field, &v, 4);
-                }
-            }
-            feed(bytes);
-        }
+        for (int frame = 0; frame < 80; ++frame)
+            if (auto bytes = kalmera::testing::randomFrame(seeds, random, frame); !bytes.empty()) feed(bytes);
     }
     EXPECT_EQ(result.mismatches, 0) << "first at " << result.first;
     EXPECT_GT(result.states, 1000);

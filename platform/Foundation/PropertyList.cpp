@@ -201,6 +201,16 @@ public:
         return write();
     }
 
+    // As run(fields), with the bytes of one data value left out of what is written.
+    Expected<PropertyList::FieldsApart> run(std::span<const PropertyList::Field> fields, const Value* leftOut) {
+        if (!leftOut || !leftOut->isData()) return makeUnexpected(writeError("the value left out is not data"));
+        leftOut_ = leftOut;
+        auto bytes = run(fields);
+        if (!bytes) return makeUnexpected(bytes.error());
+        if (!leftOutFound_) return makeUnexpected(writeError("the value left out is not among the fields"));
+        return PropertyList::FieldsApart{std::move(*bytes), leftOutAt_};
+    }
+
 private:
     Expected<Data> write() {
         const std::uint64_t count = nodes_.size();
@@ -210,13 +220,22 @@ private:
         const unsigned offsetSize = bytesFor(tableOffset);
         const std::uint64_t total = tableOffset + count * offsetSize + 32;
         Data out;
-        if (bulk_) {
+        std::uint64_t leftOutBytes = 0;  // of the value left out, once its marker is written
+        if (bulk_ || leftOut_) {
             // Large data and text are copied in where they go, not written over
             // a buffer zeroed first: a screen frame is megabytes.
-            out.reserve(total);
+            out.reserve(total - (leftOut_ ? leftOut_->asData()->size() : 0));
             out.insert(out.end(), kHeader, kHeader + 8);
             for (Node& node : nodes_) {
-                node.offset = out.size();
+                node.offset = out.size() + leftOutBytes;
+                if (node.kind == Kind::Scalar && node.value == leftOut_ && !leftOutFound_) {
+                    std::uint8_t marker[16];
+                    out.insert(out.end(), marker, putMarker(marker, 0x40, leftOut_->asData()->size()));
+                    leftOutFound_ = true;
+                    leftOutAt_ = out.size();
+                    leftOutBytes = leftOut_->asData()->size();
+                    continue;
+                }
                 if (auto content = bulkContent(node)) {
                     std::uint8_t marker[16];
                     out.insert(out.end(), marker, putMarker(marker, node.kind == Kind::Scalar ? 0x40 : 0x50, content->size()));
@@ -228,7 +247,7 @@ private:
                 if (writeNode(node, out.data() + at) != out.data() + out.size())
                     return makeUnexpected(writeError("internal size mismatch"));
             }
-            out.resize(total);
+            out.resize(total - leftOutBytes);
         } else {
             out.resize(total);
             std::uint8_t* const base = out.data();
@@ -241,7 +260,7 @@ private:
             }
             if (static_cast<std::uint64_t>(p - base) != tableOffset) return makeUnexpected(writeError("internal size mismatch"));
         }
-        std::uint8_t* p = out.data() + tableOffset;
+        std::uint8_t* p = out.data() + (tableOffset - leftOutBytes);
         for (const Node& node : nodes_) p = putBE(p, node.offset, offsetSize);
         std::memset(p, 0, 6);
         p += 6;
@@ -536,6 +555,9 @@ private:
     std::uint64_t fixedBytes_ = 0;  // every object but its references
     unsigned refSize_ = 1;
     bool bulk_ = false;  // large data or text to copy in whole
+    const Value* leftOut_ = nullptr;  // data whose bytes are not written (its first node)
+    bool leftOutFound_ = false;
+    std::size_t leftOutAt_ = 0;  // where they belong in what is written
 };
 
 }  // namespace
@@ -1372,6 +1394,10 @@ bool xmlNestingWithin(std::string_view text, std::size_t maxDepth) {
 }  // namespace
 
 Expected<Data> PropertyList::encodeFields(std::span<const Field> fields) { return BinaryWriter().run(fields); }
+
+Expected<PropertyList::FieldsApart> PropertyList::encodeFieldsLeavingOut(std::span<const Field> fields, const Value* leftOut) {
+    return BinaryWriter().run(fields, leftOut);
+}
 
 Expected<Data> PropertyList::encode(const Value& value, PropertyListFormat format) {
     if (format == PropertyListFormat::Binary) return BinaryWriter().run(value);

@@ -65,6 +65,16 @@ public:
     };
     static Expected<Data> encodeFields(std::span<const Field> fields);
 
+    // As encodeFields, with the bytes of one data value among them (leftOut,
+    // a Data value of a field) not written: the list is bytes[0, at), that
+    // value's bytes, then bytes[at, end). For senders that send a large value
+    // from where it lies instead of copying it into the list.
+    struct FieldsApart {
+        Data bytes;
+        std::size_t at = 0;
+    };
+    static Expected<FieldsApart> encodeFieldsLeavingOut(std::span<const Field> fields, const Value* leftOut);
+
     // The error decoding reports: VornFoundationErrorDomain 3840 with the reason as debug description.
     static Error corruptError(std::string reason);
 };

@@ -41,6 +41,14 @@ MCProfileConnection& MCProfileConnection::sharedConnection() {
     return connection;
 }
 
+void MCProfileConnection::resetSharedConnection() {
+    auto& connection = sharedConnection();
+    std::lock_guard lock(connection.mutex_);
+    connection.stateFile_ = defaultStateFile();
+    connection.footnoteOverride_.reset();
+    connection.readLocked();
+}
+
 MCProfileConnection::MCProfileConnection(std::string stateFile) : stateFile_(std::move(stateFile)) {
     std::lock_guard lock(mutex_);
     readLocked();

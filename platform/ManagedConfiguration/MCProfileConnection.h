@@ -57,7 +57,11 @@ namespace vorn {
 
 class MCProfileConnection {
 public:
+    // The connection over the state file of the root current at its first use.
     static MCProfileConnection& sharedConnection();
+    // Points the shared connection at the current root's state file, reads it again and drops the
+    // override (the root changed; a program's root is set once, before the first use).
+    static void resetSharedConnection();
     // The state file under the current root.
     static std::string defaultStateFile();
     // A connection over another state file (tests).

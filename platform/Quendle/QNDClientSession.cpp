@@ -108,7 +108,7 @@ void QNDClientSession::submit(const std::shared_ptr<QNDClientRequestOperation>& 
     if (!archive) return operation->endOperationWithError(archive.error());
     const std::int64_t id = nextIdentifier_++;
     operation->identifier_ = id;
-    if (!transport_->sendMessage(QNDMessage::request(id, std::move(*archive)).encode())) {
+    if (!transport_->sendMessagePieces(QNDMessage::request(id, std::move(*archive)).encodeInPieces())) {
         return operation->endOperationWithError(QNDErrorWithCodeAndUserInfo(
             QNDErrorCodeMessageInvalid, {{vorn::kLocalizedDescriptionKey, "request too large"}}));
     }

@@ -102,11 +102,48 @@ vorn::Data encodeMessage(const QNDMessage& m) {
         {.prefixBytes = 0, .expectedBytes = bytes ? bytes->size() : 0});
     return list ? std::move(*list) : vorn::Data{};
 }
+// The same bytes with a large payload left out of them (QNDMessagePieces):
+// moved out of the message and handed back beside the rest.
+vorn::Data encodeMessageApart(QNDMessage& m, QNDMessagePieces& apart) {
+    std::array<vorn::Value, 10> values;
+    std::array<vorn::PropertyList::Field, 10> fields;
+    std::size_t n = 0;
+    auto add = [&](const char* key, vorn::Value value) {
+        values[n] = std::move(value);
+        fields[n] = {key, &values[n]};
+        ++n;
+    };
+    const bool progress = m.type == QNDMessage::Type::Progress;
+    if (progress) add("completed", m.completedUnitCount);
+    if (m.error) add("error", m.error->toDictionary());
+    if (needsIdentifier(m.type)) add("id", m.identifier);
+    if (!m.name.empty()) add("name", m.name);
+    vorn::Value* payloadValue = &values[n];
+    add("payload", std::move(*m.payload));
+    if (!m.sessionUUID.empty()) add("session", m.sessionUUID);
+    if (!m.token.empty()) add("token", m.token);
+    if (progress) add("total", m.totalUnitCount);
+    add("type", toString(m.type));
+    if (!m.userInfo.empty()) add("userInfo", m.userInfo);
+    auto pieces = vorn::PropertyList::encodeFieldsLeavingOut(std::span(fields.data(), n), payloadValue);
+    if (!pieces) return {};
+    apart.at = pieces->at;
+    apart.payload = std::move(*payloadValue->asData());
+    return std::move(pieces->bytes);
+}
 }  // namespace
 
 vorn::Data QNDMessage::encode() const& { return encodeMessage(*this); }
 
 vorn::Data QNDMessage::encode() && { return encodeMessage(*this); }
+
+QNDMessagePieces QNDMessage::encodeInPieces() && {
+    if (!payload || payload->size() < QNDMessagePieces::kPayloadApartFrom) return std::move(*this).encode();
+    QNDMessagePieces pieces;
+    pieces.around = encodeMessageApart(*this, pieces);
+    if (pieces.around.empty()) return {};  // as encode(): nothing to send
+    return pieces;
+}
 
 vorn::Expected<QNDMessage> QNDMessage::decode(std::span<const std::uint8_t> bytes) { return decodeMessage(bytes, false); }
 

@@ -5,6 +5,7 @@
 //
 //   QNDMessage m = QNDMessage::request(7, archive);
 //   transport->sendMessage(m.encode());
+//   transport->sendMessagePieces(std::move(result).encodeInPieces());  // a frame's archive not copied
 //   auto decoded = QNDMessage::decode(bytes);     // Expected: Quendle error 6 when malformed
 //   auto inPlace = QNDMessage::decodeInPlace(bytes);  // payloadInPlace points into bytes
 //
@@ -14,6 +15,7 @@
 
 #include "Foundation/Error.h"
 #include "Foundation/Value.h"
+#include "Quendle/QNDMessagePieces.h"
 
 #include <cstdint>
 #include <optional>
@@ -57,6 +59,10 @@ public:
 
     vorn::Data encode() const&;
     vorn::Data encode() &&;  // moves the payload out instead of copying it
+    // As encode() &&, with a large payload (QNDMessagePieces::kPayloadApartFrom
+    // and more) kept in its own buffer instead of being copied into the message:
+    // joined, the pieces are the bytes encode() gives.
+    QNDMessagePieces encodeInPieces() &&;
     static vorn::Expected<QNDMessage> decode(std::span<const std::uint8_t> bytes);
     // As decode, but the payload (a screen frame is megabytes) is not copied
     // out: for receivers that unarchive it while they hold the bytes.

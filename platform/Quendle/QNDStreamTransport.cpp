@@ -23,22 +23,35 @@ std::size_t frameLength(const std::uint8_t* h) {
 }
 
 // Bytes waiting to be written, in order: small frames packed together, a large
-// message's payload kept as the segment it came in (its header goes with what
-// precedes it), so no frame is copied to be sent.
+// message (or a message's large payload piece) kept as the segment it came in
+// (its header and what is around it go with the small bytes before and after),
+// so no frame is copied to be sent.
 class Outbox {
 public:
     bool empty() const { return segments_.empty(); }
 
-    void appendFrame(vorn::Data message) {
+    void appendFrame(QNDMessagePieces message) {
         const auto n = static_cast<std::uint32_t>(message.size());
         const std::uint8_t header[kHeaderSize] = {std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8),
                                                   std::uint8_t(n)};
         vorn::Data& tail = openTail();
         tail.insert(tail.end(), header, header + kHeaderSize);
-        if (message.size() < kLargeFrame) {
-            tail.insert(tail.end(), message.begin(), message.end());
-        } else if (!message.empty()) {
-            segments_.push_back({std::move(message), false});
+        const vorn::Data& around = message.around;
+        if (message.payload.size() >= kLargeFrame && around.size() < kLargeFrame) {
+            const auto at = around.begin() + static_cast<std::ptrdiff_t>(message.at);
+            tail.insert(tail.end(), around.begin(), at);
+            segments_.push_back({std::move(message.payload), false});
+            if (at != around.end()) {
+                vorn::Data& after = openTail();
+                after.insert(after.end(), at, around.end());
+            }
+            return;
+        }
+        vorn::Data whole = std::move(message).joined();
+        if (whole.size() < kLargeFrame) {
+            tail.insert(tail.end(), whole.begin(), whole.end());
+        } else {
+            segments_.push_back({std::move(whole), false});
         }
     }
 
@@ -130,7 +143,7 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
         serve();
     }
 
-    void enqueue(vorn::Data message) {
+    void enqueue(QNDMessagePieces message) {
         if (!thread) {  // the main run loop carries this transport: write at once
             {
                 std::lock_guard lock(mutex);
@@ -314,7 +327,9 @@ void QNDStreamTransport::open() {
     });
 }
 
-bool QNDStreamTransport::sendMessage(vorn::Data message) {
+bool QNDStreamTransport::sendMessage(vorn::Data message) { return sendMessagePieces(std::move(message)); }
+
+bool QNDStreamTransport::sendMessagePieces(QNDMessagePieces message) {
     if (state_ == State::Closed || message.size() > maximumMessageSize() || message.size() > 0xFFFFFFFFu) return false;
     if (network_) network_->enqueue(std::move(message));
     else unsent_.push_back(std::move(message));

@@ -32,6 +32,7 @@ public:
 
     void open() override;
     bool sendMessage(vorn::Data message) override;
+    bool sendMessagePieces(QNDMessagePieces message) override;
     void invalidate() override;
     bool isOpen() const override { return state_ == State::Open; }
     // Before open(): once open, reads, writes and records on a network thread
@@ -95,7 +96,7 @@ private:
     vorn::WatchHandle watch_;
     vorn::WatchEvents watching_ = vorn::WatchEvents::Readable;
     bool wantWrite_ = false;
-    std::vector<vorn::Data> unsent_;  // messages sent before the network thread took over
+    std::vector<QNDMessagePieces> unsent_;  // messages sent before the network thread took over
     std::shared_ptr<Network> network_;
     bool usesNetworkThreads_ = false;
 };

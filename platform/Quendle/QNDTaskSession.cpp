@@ -91,10 +91,11 @@ void QNDTaskSession::send(QNDMessage message) {
     if (state_ == State::Invalidated) return;
     const std::int64_t identifier = message.identifier;
     const QNDMessage::Type type = message.type;
-    vorn::Data bytes = std::move(message).encode();
+    // A result's archive (a screen frame) goes out from its own buffer.
+    QNDMessagePieces pieces = std::move(message).encodeInPieces();
     if (state_ == State::Connected && currentTransport_) {
-        const std::size_t size = bytes.size();
-        if (currentTransport_->sendMessage(std::move(bytes))) return;
+        const std::size_t size = pieces.size();
+        if (currentTransport_->sendMessagePieces(std::move(pieces))) return;
         if (size > currentTransport_->maximumMessageSize() && identifier > 0 && type == QNDMessage::Type::Result) {
             QNDMessage failure = QNDMessage::withType(QNDMessage::Type::Failure, identifier);
             failure.error = QNDErrorWithCodeAndUserInfo(QNDErrorCodeMessageInvalid,
@@ -103,6 +104,7 @@ void QNDTaskSession::send(QNDMessage message) {
         }
         return;
     }
+    vorn::Data bytes = std::move(pieces).joined();
     outboxBytes_ += bytes.size();
     outbox_.push_back(std::move(bytes));
     while (outbox_.size() > kMaximumOutboxMessages || outboxBytes_ > kMaximumOutboxBytes) {

@@ -2,6 +2,8 @@
 
 QNDTransport::~QNDTransport() = default;
 
+bool QNDTransport::sendMessagePieces(QNDMessagePieces message) { return sendMessage(std::move(message).joined()); }
+
 void QNDTransport::notifyOpen() {
     if (auto d = delegate()) d->transportDidOpen(*this);
 }

@@ -7,6 +7,7 @@
 //   transport->setDelegate(weak_from_this());
 //   transport->open();                      // transportDidOpen once ready
 //   transport->sendMessage(bytes);          // in order; refused above maximumMessageSize()
+//   transport->sendMessagePieces(pieces);   // the same, a large payload in its own buffer
 //   transport->invalidate();                // sends what is queued, then closes
 //
 // Main thread only; delegate calls come on the main run loop. After
@@ -16,6 +17,7 @@
 
 #include "Foundation/Error.h"
 #include "Foundation/Value.h"
+#include "Quendle/QNDMessagePieces.h"
 
 #include <cstddef>
 #include <memory>
@@ -45,6 +47,9 @@ public:
     virtual void open() = 0;
     // False (and nothing sent) when closed or the message is too large.
     virtual bool sendMessage(vorn::Data message) = 0;
+    // The same for a message in pieces: the stream transports send a large
+    // payload from its own buffer; by default the pieces are joined first.
+    virtual bool sendMessagePieces(QNDMessagePieces message);
     virtual void invalidate() = 0;
     virtual bool isOpen() const = 0;
     virtual std::string description() const = 0;

@@ -1,5 +1,6 @@
 #include "UI/Application.h"
 
+#include "Foundation/LocalizedStrings.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
 #include "UI/UILog.h"
@@ -13,6 +14,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFont>
+#include <QLocale>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -182,6 +184,26 @@ void Application::setLayoutDirection(LayoutDirection direction) {
     TraitCollection previous = traits_;
     traits_.layoutDirection = direction;
     if (!(previous == traits_)) applyTraits(previous);
+}
+
+void Application::setLayoutDirectionForLocalizations(const std::vector<std::string>& localizations) {
+    setLayoutDirection(layoutDirectionForLocalizations(localizations, LocalizedStrings::processLanguages()));
+}
+
+LayoutDirection Application::layoutDirectionForLocalizations(const std::vector<std::string>& localizations,
+                                                             const std::vector<std::string>& preferredLanguages) {
+    // The texts come from the localization LocalizedStrings chooses; the layout reads as they do.
+    const auto chosen = LocalizedStrings::preferredLocalizations(localizations, preferredLanguages);
+    return chosen.empty() ? LayoutDirection::LeftToRight : layoutDirectionForLanguage(chosen.front());
+}
+
+LayoutDirection Application::layoutDirectionForLanguage(std::string_view language) {
+    std::string name(language);
+    std::replace(name.begin(), name.end(), '-', '_');
+    // Qt's locale data knows each language's script ("az_Arab" too); an unknown name is its "C" locale.
+    const QLocale locale(QString::fromStdString(name));
+    if (name.empty() || locale.language() == QLocale::C) return LayoutDirection::LeftToRight;
+    return locale.textDirection() == Qt::RightToLeft ? LayoutDirection::RightToLeft : LayoutDirection::LeftToRight;
 }
 
 void Application::applyTraits(const TraitCollection& previous) {

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QApplication;
@@ -85,6 +86,17 @@ public:
     void setContentSizeScale(double scale);
     // Right to left for right-to-left languages: layouts mirror.
     void setLayoutDirection(LayoutDirection direction);
+    // What a program calls once at start, after initialize(): the direction of
+    // the language its texts show in, which is the one of `localizations` (the
+    // program's "<language>.lproj" folders, LocalizedStrings::localizations())
+    // that serves the process's languages best. A program that ships no
+    // right-to-left localization stays left to right, whatever the language.
+    void setLayoutDirectionForLocalizations(const std::vector<std::string>& localizations);
+    static LayoutDirection layoutDirectionForLocalizations(const std::vector<std::string>& localizations,
+                                                          const std::vector<std::string>& preferredLanguages);
+    // The direction texts in `language` read in: "ar", "he_IL", "fa-IR" and
+    // "ur" right to left; an unknown or empty name left to right.
+    static LayoutDirection layoutDirectionForLanguage(std::string_view language);
 
     View* firstResponder() const { return firstResponder_; }
     void setFirstResponder(View* view);

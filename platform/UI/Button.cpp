@@ -91,7 +91,7 @@ void Button::draw(QPainter& painter) {
     double x = b.midX() - total / 2;
     if (image) {
         Rect r = aspectFitRect(image->size(), Rect(x, b.midY() - imageHeight / 2, imageWidth, imageHeight));
-        image->draw(painter, r, qcolor);
+        image->draw(painter, r, qcolor, traits.layoutDirection);
         x += imageWidth + (title.empty() ? 0 : imageTitleSpacing);
     }
     if (!title.empty()) {

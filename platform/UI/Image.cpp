@@ -216,13 +216,31 @@ Image Image::withTintColor(const Color& color, const TraitCollection& traits) co
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(tinted.rect(), color.toQColor(traits));
     painter.end();
-    return Image(std::move(tinted), false);
+    return Image(std::move(tinted), false).directional(directional_);
 }
 
-void Image::draw(QPainter& painter, const Rect& rect, const std::optional<QColor>& tint) const {
+Image Image::directional(bool isDirectional) const {
+    Image copy = *this;
+    copy.directional_ = isDirectional;
+    return copy;
+}
+
+Image Image::forLayoutDirection(LayoutDirection direction) const {
+    if (!directional_ || direction == LayoutDirection::LeftToRight) return *this;
+    Image mirrored = *this;
+    mirrored.image_ = image_.mirrored(true, false);
+    return mirrored;
+}
+
+void Image::draw(QPainter& painter, const Rect& rect, const std::optional<QColor>& tint, LayoutDirection direction) const {
     if (image_.isNull()) return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (directional_ && direction == LayoutDirection::RightToLeft) {
+        // x -> 2·midX − x: the rect stays where it is, its content turns round.
+        painter.translate(2 * rect.midX(), 0);
+        painter.scale(-1, 1);
+    }
     if (template_ && tint) {
         QImage tinted = image_.scaled(rect.toQRect().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QPainter tp(&tinted);

@@ -8,6 +8,7 @@
 //   context.draw(*photo, aspectFillRect(photo->size(), context.bounds()));
 //   Image avatar = context.makeImage();
 //   Data png = avatar.pngData();
+//   auto back = Image::systemImage("chevron.left")->directional();  // points to the leading edge either way
 //
 // Images are values (shared pixels, copy on write); sizes are in points at scale 1.
 #pragma once
@@ -16,6 +17,7 @@
 #include "Foundation/Value.h"
 #include "UI/Color.h"
 #include "UI/Geometry.h"
+#include "UI/TraitCollection.h"
 
 #include <QImage>
 
@@ -44,18 +46,29 @@ public:
     bool isNull() const { return image_.isNull(); }
     Size size() const { return {double(image_.width()), double(image_.height())}; }
     bool isTemplate() const { return template_; }  // drawn in the tint colour
-    Image withTintColor(const Color& color, const TraitCollection& traits = {}) const;
+    Image withTintColor(const Color& color, const TraitCollection& traits = {}) const;  // keeps isDirectional
     const QImage& qimage() const { return image_; }
+
+    // An image whose meaning is a direction (a chevron, a back arrow) is drawn
+    // mirrored left to right where the view that shows it lays out right to
+    // left; its pixels stay as drawn for left to right.
+    bool isDirectional() const { return directional_; }
+    Image directional(bool isDirectional = true) const;
+    // The pixels as drawn in `direction`: mirrored for a directional image right to left.
+    Image forLayoutDirection(LayoutDirection direction) const;
 
     Data pngData() const;
     Data jpegData(double quality) const;  // 0...1
 
-    // Draws scaled into `rect`; a template image takes `tint`.
-    void draw(QPainter& painter, const Rect& rect, const std::optional<QColor>& tint = std::nullopt) const;
+    // Draws scaled into `rect`; a template image takes `tint`; a directional
+    // image is mirrored about the rect's centre right to left.
+    void draw(QPainter& painter, const Rect& rect, const std::optional<QColor>& tint = std::nullopt,
+              LayoutDirection direction = LayoutDirection::LeftToRight) const;
 
 private:
     QImage image_;
     bool template_ = false;
+    bool directional_ = false;
 };
 
 class ImageContext {

@@ -36,7 +36,8 @@ void ImageView::draw(QPainter& painter) {
     }
     painter.save();
     if (mode_ == ContentMode::ScaleAspectFill || clipsToBounds()) painter.setClipRect(b.toQRectF());
-    image_->draw(painter, target, tintColor().toQColor(traitCollection()));
+    const TraitCollection traits = traitCollection();
+    image_->draw(painter, target, tintColor().toQColor(traits), traits.layoutDirection);
     painter.restore();
 }
 

@@ -39,8 +39,8 @@ void TableViewCell::setAccessoryType(TableViewCellAccessoryType type) {
     }
     switch (type) {
     case TableViewCellAccessoryType::DisclosureIndicator:
-        // The chevron points to the trailing edge, which is the left one right to left.
-        chevron_->setImage(Image::systemImage(isRightToLeft() ? "chevron.left" : "chevron.right", 26));
+        // The chevron points to the trailing edge: it mirrors right to left.
+        chevron_->setImage(Image::systemImage("chevron.right", 26)->directional());
         chevron_->setTintColor(Color::tertiaryLabel());
         break;
     case TableViewCellAccessoryType::Checkmark:
@@ -99,7 +99,6 @@ bool TableViewCell::isRightToLeft() const { return traitCollection().layoutDirec
 void TableViewCell::traitCollectionDidChange(const TraitCollection& previous) {
     View::traitCollectionDidChange(previous);
     if (previous.layoutDirection == traitCollection().layoutDirection) return;
-    if (accessory_ == TableViewCellAccessoryType::DisclosureIndicator) setAccessoryType(accessory_);  // the chevron turns
     setNeedsLayout();
 }
 

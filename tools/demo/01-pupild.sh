@@ -10,6 +10,7 @@
 # student types its passcode); a local client with the access entitlement is
 # answered and one without it refused; SIGTERM ends pupild with status 15.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/waits.bash"
 . "$(dirname "$0")/lib/beacons.bash"
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
 daemon="$VORN_BUILD/Student/pupild/pupild"
@@ -109,8 +110,7 @@ for _ in $(seq 1 100); do grep -q answering "$VORN_ROOT/alerts.log" 2>/dev/null 
 VORN_LOG_LEVEL=info "$daemon" --root "$VORN_ROOT" 2> "$log" &
 pid=$!
 trap 'kill -KILL "$pid" "$alerts_pid" "$screenshots_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do [[ -S "$socket" ]] && break; sleep 0.05; done
-[[ -S "$socket" ]] || { echo "pupild did not start"; cat "$log"; exit 1; }
+wait_until_listening "$socket" "$pid" || { echo "pupild did not start"; cat "$log"; exit 1; }
 echo "-- pupild $pid listening on $socket"
 echo "-- the login window's part: the profile set through the configuration interface:"
 echo "\$ kipctl call com.quorvin.pupild setConfiguration configuration=@profile.plist"

@@ -4,6 +4,7 @@
 # configuration, choose the active student, read the active restrictions;
 # the profile survives a restart; without the entitlement kipctl is refused.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/waits.bash"
 # The demo reads the programs' info lines, which the log's default level keeps off.
 export VORN_LOG_LEVEL=info
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
@@ -25,8 +26,7 @@ start() {
   rm -f "$socket"
   "$daemon" --root "$VORN_ROOT" 2>>"$log" &
   pid=$!
-  for _ in $(seq 100); do [ -S "$socket" ] && return 0; sleep 0.1; done
-  echo "pupild did not start" >&2; exit 1
+  wait_until_listening "$socket" "$pid" || { echo "pupild did not start" >&2; cat "$log" >&2; exit 1; }
 }
 stop() { kill -TERM "$pid"; wait "$pid" || true; }
 call() { echo "\$ kipctl call com.quorvin.pupild $*"; "$kipctl" --root "$VORN_ROOT" --timeout 10 call com.quorvin.pupild "$@"; }

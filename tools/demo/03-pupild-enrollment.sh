@@ -7,6 +7,7 @@
 # staged-certificate fetch answered, its join refused: only the device joins);
 # the student asks to leave (30 days), then leaves, and a second leave is 202.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/waits.bash"
 . "$(dirname "$0")/lib/beacons.bash"
 # The demo reads the programs' info lines, which the log's default level keeps off.
 export VORN_LOG_LEVEL=info
@@ -51,8 +52,7 @@ anchor=$(sed '1d;$d' "$VORN_ROOT/teacher.pem" | tr -d '\n')   # the PEM body is 
 "$daemon" --root "$VORN_ROOT" 2> "$log" &
 pid=$!
 trap 'kill -KILL "$pid" 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do [[ -S "$socket" ]] && break; sleep 0.05; done
-[[ -S "$socket" ]] || { echo "pupild did not start"; cat "$log"; exit 1; }
+wait_until_listening "$socket" "$pid" || { echo "pupild did not start"; cat "$log"; exit 1; }
 echo "-- pupild $pid; ad hoc on and the student's information, through the configuration interface:"
 "$kipctl" --root "$VORN_ROOT" --timeout 10 call com.quorvin.pupild setAdHocConfiguration \
   configuration.kOVKAdHocConfigurationEnabledKey=true \

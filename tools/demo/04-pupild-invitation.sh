@@ -9,6 +9,7 @@
 # enrols nothing, and a teacher's other request on an invitation session is
 # refused. Private logging is on, and the PIN is in no output, log or file.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/waits.bash"
 export VORN_LOG_LEVEL=info VORN_LOG_PRIVATE=1
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
 daemon="$VORN_BUILD/Student/pupild/pupild"
@@ -56,8 +57,7 @@ pids+=($!)
 "$daemon" --root "$VORN_ROOT" 2> "$log" &
 daemonPid=$!
 pids+=($daemonPid)
-for _ in $(seq 1 100); do [[ -S "$socket" ]] && break; sleep 0.05; done
-[[ -S "$socket" ]] || { echo "pupild did not start"; cat "$log"; exit 1; }
+wait_until_listening "$socket" "$daemonPid" || { echo "pupild did not start"; cat "$log"; exit 1; }
 echo "-- pupild $daemonPid, no configuration; the settings pane follows its visibility and browses for invitations:"
 "$client" --root "$VORN_ROOT" --stay --timeout 60 OVKSettingsUIVisibilitySubscriptionRequest > "$VORN_ROOT/visibility.txt" 2>&1 &
 pids+=($!)

@@ -6,6 +6,7 @@
 # teacher's account (orvelle-instructor --qmx-send), while a sender from a
 # forged address is refused; the last login dates are asked.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/waits.bash"
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
 daemon="$VORN_BUILD/Student/pupild/pupild"
 client="$VORN_BUILD/tools/pupild-request/pupild-request"
@@ -47,7 +48,7 @@ cat > "$VORN_ROOT/system/Library/UserManagement/State.plist" <<PLIST
 </dict></plist>
 PLIST
 
-wait_socket() { for _ in $(seq 1 100); do [[ -S "$VORN_ROOT/run/$1" ]] && return 0; sleep 0.05; done; echo "no $1"; return 1; }
+wait_socket() { wait_until_listening "$VORN_ROOT/run/$1" "${pids[-1]}" || { echo "no $1"; return 1; }; }
 "$lobbyd" --root "$VORN_ROOT" 2> "$VORN_ROOT/lobbyd.log" & pids+=($!)
 wait_socket com.quorvin.lobbyd.doorvey
 "$lobbyctl" --root "$VORN_ROOT" window --fail 2 > "$VORN_ROOT/window.out" 2>&1 & pids+=($!)

@@ -11,6 +11,7 @@
 # the roster file, tries again and is served; the credential dump shows the new
 # fingerprint and no key.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/waits.bash"
 . "$(dirname "$0")/lib/beacons.bash"
 export VORN_LOG_LEVEL=info   # the demo reads the daemon's info lines
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
@@ -63,8 +64,7 @@ echo "-- the school's roster, with the student's identity for its course:"
 "$daemon" --root "$VORN_ROOT" 2> "$log" &
 pid=$!
 trap 'kill -KILL "$pid" 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do [[ -S "$socket" ]] && break; sleep 0.05; done
-[[ -S "$socket" ]] || { echo "pupild did not start"; cat "$log"; exit 1; }
+wait_until_listening "$socket" "$pid" || { echo "pupild did not start"; cat "$log"; exit 1; }
 sleep 0.3
 
 request() { echo "\$ pupild-request $1"; "$client" --root "$VORN_ROOT" "$@" | sed 's/^/  /' | cut -c1-400; }

@@ -12,6 +12,7 @@ socket="$VORN_ROOT/run/com.quorvin.pupild"
 snapshots="$VORN_BUILD/snapshots/settings"
 log="$VORN_ROOT/pupild-settings.log"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/lib/waits.bash"
 export VORN_USER=student QT_QPA_PLATFORM=offscreen VORN_LOG_JOURNAL=0
 mkdir -p "$VORN_ROOT/system/entitlements" "$snapshots"
 rm -f "$snapshots"/*.png
@@ -28,8 +29,7 @@ PLIST
 "$daemon" --root "$VORN_ROOT" 2>>"$log" &
 pid=$!
 trap 'kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.1; done
-[ -S "$socket" ] || { echo "pupild did not start" >&2; exit 1; }
+wait_until_listening "$socket" "$pid" || { echo "pupild did not start" >&2; cat "$log" >&2; exit 1; }
 call() { "$kipctl" --root "$VORN_ROOT" --timeout 10 call com.quorvin.pupild "$@" >/dev/null; }
 
 shoot() {  # name of the script; its snapshots are renamed by their snap names
@@ -53,12 +53,19 @@ out="$(mktemp -d)"
 VORN_LOG_LEVEL=info "$host" --bundle OrvelleSettings --root "$VORN_ROOT" --size 1024x768 --snapshot "$out" --script "$here/settings/restart.script" \
   >"$restart_log" 2>&1 &
 hostpid=$!
-sleep 1.5
+# The pane shows what the first daemon stored (its snap) before that daemon ends.
+restarted() { kill -TERM "$hostpid" 2>/dev/null; cat "$restart_log" >&2; echo "$1" >&2; exit 1; }
+deadline=$((SECONDS + 60))
+until compgen -G "$out/*-root-before-restart.png" >/dev/null; do
+  kill -0 "$hostpid" 2>/dev/null || restarted "the pane ended before it showed the stored choice"
+  ((SECONDS < deadline)) || restarted "the pane did not show the stored choice"
+  sleep 0.05
+done
 kill -TERM "$pid"; wait "$pid" || true
 "$daemon" --root "$VORN_ROOT" 2>>"$log" &
 pid=$!
-for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.1; done
-sleep 1.5
+wait_until_listening "$socket" "$pid" || { echo "pupild did not start again" >&2; cat "$log" >&2; exit 1; }
+wait_for_count 'Connected to com.quorvin.pupild' 2 60 "$restart_log" || restarted "the pane did not reconnect"
 call setAdHocConfiguration configuration.kOVKAdHocConfigurationEnabledKey=true \
   configuration.kOVKAdHocConfigurationAutoAssistModifiableKey=true configuration.kOVKAdHocConfigurationAutoAssistEnabledKey=true
 wait "$hostpid" || { cat "$restart_log" >&2; echo "the pane did not follow the restarted daemon" >&2; exit 1; }

@@ -19,6 +19,7 @@ socket="$VORN_ROOT/run/com.quorvin.pupild"
 snapshots="$VORN_BUILD/snapshots/settings"
 log="$VORN_ROOT/pupild-course-pane.log"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/lib/waits.bash"
 export VORN_USER=student QT_QPA_PLATFORM=offscreen VORN_LOG_JOURNAL=0
 course="9F1C2D3E-5A6B-4C7D-8E9F-0A1B2C3D4E5F:0007"
 mkdir -p "$VORN_ROOT/system/entitlements" "$VORN_ROOT/system/Library/OrvelleKit" "$snapshots" "$VORN_ROOT/users/student/Pictures"
@@ -49,8 +50,7 @@ start_daemon() {
   "$daemon" --root "$VORN_ROOT" 2>>"$log" &
   pid=$!
   # Listening, not merely bound (a restarted daemon finds the old socket file).
-  for _ in $(seq 100); do ss -xlH 2>/dev/null | grep -qE " ${socket}( |$)" && break; sleep 0.1; done
-  ss -xlH 2>/dev/null | grep -qE " ${socket}( |$)" || { echo "pupild did not start" >&2; cat "$log" >&2; exit 1; }
+  wait_until_listening "$socket" "$pid" || { echo "pupild did not start" >&2; cat "$log" >&2; exit 1; }
 }
 stop_daemon() { kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; }
 trap 'stop_daemon' EXIT
@@ -106,7 +106,8 @@ PLIST
 start_daemon
 join
 run course-request
-request OVKFetchCoursesRequest | grep -q '"isRequestingUnenroll":true' || fail "the removal request was not stored"
+courses="$(request OVKFetchCoursesRequest)"
+grep -q '"isRequestingUnenroll":true' <<<"$courses" || fail "the removal request was not stored: $courses"
 echo "   pupild records the request"
 for name in course-pane-daemon:course-pane course-pane-request-daemon:course-pane-request; do
   [ -e "$snapshots/${name%%:*}.png" ] && cp "$snapshots/${name%%:*}.png" "$snapshots/${name##*:}.png"

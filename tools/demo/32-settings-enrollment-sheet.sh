@@ -10,6 +10,7 @@ set -euo pipefail
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/lib/beacons.bash"
+source "$here/lib/waits.bash"
 daemon="$VORN_BUILD/Student/pupild/pupild"
 host="$VORN_BUILD/bin/settingshost"
 instructor="$VORN_BUILD/tools/orvelle-instructor/orvelle-instructor"
@@ -40,8 +41,7 @@ trap cleanup EXIT
 fail() { echo "$1" >&2; tail -20 "$log" >&2; exit 1; }
 "$daemon" --root "$VORN_ROOT" 2>"$log" &
 pids+=($!)
-for _ in $(seq 100); do ss -xlH 2>/dev/null | grep -qE " ${socket}( |$)" && break; sleep 0.1; done
-ss -xlH 2>/dev/null | grep -qE " ${socket}( |$)" || fail "pupild did not start"
+wait_until_listening "$socket" "${pids[0]}" || fail "pupild did not start"
 # The student information the sheet shows and sends.
 "$kipctl" --root "$VORN_ROOT" --timeout 10 call com.quorvin.pupild setAdHocConfiguration \
   configuration.kOVKAdHocConfigurationEnabledKey=true \
@@ -56,11 +56,6 @@ run() {  # the host's script; its snapshots (in snaps-NAME) are renamed by their
   for f in "$out"/*.png; do [ -e "$f" ] || continue; base="$(basename "$f" .png)"; mv "$f" "$snapshots/${base#*-}.png"; done
   [ "$status" = 0 ] || { tail -5 "$VORN_ROOT/host-$1.log" >&2; fail "the script $1 failed"; }
 }
-waitFor() {  # waitFor TEXT FILE...: until one of the files holds the text (at most 60 s)
-  local text="$1"; shift
-  for _ in $(seq 600); do grep -qs -- "$text" "$@" && return 0; sleep 0.1; done
-  return 1
-}
 
 echo "-- Ms Rivera invites the student to Biology"
 "$instructor" --root "$VORN_ROOT/teacher" "${beacons[@]}" --name "Ms Rivera" --course "$organization:0001" \
@@ -69,7 +64,7 @@ teacher=$!
 pids+=($teacher)
 # Hold the teacher once the student's daemon reached it, so the pane shows the
 # waiting row; let it go once the pane has been seen waiting (its snap).
-( waitFor invitationConnected "$VORN_ROOT/teacher.txt" && kill -STOP "$teacher"
+( wait_for_text invitationConnected 60 "$VORN_ROOT/teacher.txt" && kill -STOP "$teacher"
   for _ in $(seq 600); do ls "$VORN_ROOT/snaps-sheet"/*-waiting-for-teacher.png >/dev/null 2>&1 && break; sleep 0.1; done
   kill -CONT "$teacher" ) &
 holder=$!

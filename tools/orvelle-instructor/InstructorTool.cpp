@@ -62,6 +62,7 @@ public:
 
     void open() override { inner_->open(); }
     bool sendMessage(vorn::Data message) override { return inner_->sendMessage(std::move(message)); }
+    bool sendMessagePieces(QNDMessagePieces message) override { return inner_->sendMessagePieces(std::move(message)); }
     void invalidate() override { inner_->invalidate(); }
     bool isOpen() const override { return inner_->isOpen(); }
     std::string description() const override { return inner_->description(); }

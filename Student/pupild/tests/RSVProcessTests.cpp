@@ -36,9 +36,6 @@ protected:
         const char* build = std::getenv("VORN_TEST_BINARY_DIR");
         ASSERT_NE(build, nullptr);
         daemonPath = std::string(build) + "/Student/pupild/pupild";
-        // The daemon leaves the roster out when it sees a test harness; this one plays a device.
-        ::unsetenv("VORN_TEST_BINARY_DIR");
-        ::unsetenv("GTEST_OUTPUT");
         char self[PATH_MAX];
         ASSERT_TRUE(::realpath("/proc/self/exe", self));
         ASSERT_TRUE(vorn::createDirectory(root + "/system/entitlements"));
@@ -69,7 +66,9 @@ protected:
                                                 vorn::Value(vorn::Dictionary{{"User", vorn::Dictionary{{"Identifier", "s1"}}}, {"Courses", list}})));
     }
     void startDaemon() {
-        pid = vorn::testing::spawnChild({daemonPath, "--root", root}, {.in = {}, .out = "", .err = root + "/pupild.log"});
+        // The daemon leaves the roster out when it sees a test harness; this one plays a device.
+        pid = vorn::testing::spawnChild({daemonPath, "--root", root}, {.in = {}, .out = "", .err = root + "/pupild.log"},
+                                        {"VORN_TEST_BINARY_DIR", "GTEST_OUTPUT", "VORN_TESTING"});
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(loop.runUntil([&] { return vorn::testing::isUnixSocketListening(root + "/run/com.quorvin.pupild"); }, 10.0))
             << log();

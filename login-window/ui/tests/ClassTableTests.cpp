@@ -19,6 +19,7 @@
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/VornRoot.h"
 #include "OrvelleKit/OVKConstants.h"
+#include "UI/Snapshot.h"
 #include "UI/Window.h"
 #include "UI/testing/UITestEnvironment.h"
 
@@ -463,4 +464,25 @@ TEST_F(ClassTable, ClassRowsShowTheWindowsOwnChevronInTheStylesColour) {
             tinted = c.alpha() > 0 && std::abs(c.redF() - want.r) < 0.02 && std::abs(c.greenF() - want.g) < 0.02 && std::abs(c.blueF() - want.b) < 0.02;
         }
     EXPECT_TRUE(tinted) << "drawn in the style's chevron colour";
+
+    // It points to the trailing edge: right to left it draws mirrored.
+    struct Restore {
+        ~Restore() { Application::shared().setLayoutDirection(LayoutDirection::LeftToRight); }
+    } restore;
+    EXPECT_TRUE(chevron->image()->isDirectional());
+    const QImage ltr = Snapshot::render(*chevron);
+    Application::shared().setLayoutDirection(LayoutDirection::RightToLeft);
+    const QImage rtl = Snapshot::render(*chevron);
+    const QImage flipped = ltr.mirrored(true, false);
+    ASSERT_EQ(rtl.size(), flipped.size());
+    // Alpha differences against the left-to-right pixels mirrored, and against them as drawn.
+    int peak = 0, largest = 0, unlike = 0;
+    for (int y = 0; y < rtl.height(); ++y)
+        for (int x = 0; x < rtl.width(); ++x) {
+            peak = std::max(peak, ltr.pixelColor(x, y).alpha());
+            largest = std::max(largest, std::abs(rtl.pixelColor(x, y).alpha() - flipped.pixelColor(x, y).alpha()));
+            unlike = std::max(unlike, std::abs(rtl.pixelColor(x, y).alpha() - ltr.pixelColor(x, y).alpha()));
+        }
+    EXPECT_LE(largest, peak / 5) << "the left-to-right pixels mirrored, up to the smoothing";
+    EXPECT_GT(unlike, peak * 3 / 4) << "not the left-to-right pixels";
 }

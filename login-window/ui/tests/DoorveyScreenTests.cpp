@@ -148,6 +148,17 @@ TEST_F(DoorveyScreens, ACornerButtonNotWantedAtFirstComesAtALaterAppearance) {
     EXPECT_TRUE(first->isHidden());
 }
 
+// Of the corner buttons' glyphs only "change user" (back) means a direction:
+// it alone mirrors right to left.
+TEST_F(DoorveyScreens, OnlyTheChangeUserGlyphMirrorsRightToLeft) {
+    for (std::int64_t type = 0; type <= 4; ++type) {
+        SCOPED_TRACE(DVYVibrantButtonImageName(type));
+        auto button = DVYVibrantButtonSupport::defaultVibrantButtonWithImageType(type, true);
+        ASSERT_TRUE(button->currentImage());
+        EXPECT_EQ(button->currentImage()->isDirectional(), type == 2);
+    }
+}
+
 TEST_F(DoorveyScreens, AFadeThroughBlackMidway) {
     std::shared_ptr<DVYNavigationController> navigation;
     auto window = showRoot(navigation);

@@ -38,6 +38,7 @@ protected:
         char pattern[] = "/tmp/panes-XXXXXX";
         root = ::mkdtemp(pattern);
         vorn::VornRoot::setPath(root);
+        vorn::MCProfileConnection::resetSharedConnection();  // an earlier test of the binary may have used it on its own root
         ASSERT_TRUE(vorn::createDirectory(root + "/system/Library/ManagedConfiguration"));
         DVYUIUpdateSupport::reset();
         DVYRosterhub::sharedInstance().setClassConfiguration(nullptr);
@@ -46,6 +47,7 @@ protected:
         DVYPopUpController::sharedInstance().setNavigationController(nullptr);
         DVYRosterhub::sharedInstance().setClassConfiguration(nullptr);
         vorn::VornRoot::setPath({});
+        vorn::MCProfileConnection::resetSharedConnection();
         std::filesystem::remove_all(root);
     }
     static vorn::MCProfileConnection& managed() { return vorn::MCProfileConnection::sharedConnection(); }

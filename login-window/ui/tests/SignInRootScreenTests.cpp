@@ -3,6 +3,7 @@
 // the field, the corner buttons by view type, the header, the edit menu, and
 // PNGs of the screen.
 #include "../../tests/LoginFlowFakes.h"
+#include "DVYLocalizedString.h"
 #include "DVYNavigationController.h"
 #include "DVYQuorvinIDSignInViewController.h"
 #include "DVYRosterhub.h"
@@ -11,6 +12,7 @@
 #include "DVYWindowScreens.h"
 #include "Foundation/TestRunLoop.h"
 #include "OrvelleKit/OVKConstants.h"
+#include "UI/Application.h"
 #include "UI/EditMenu.h"
 #include "UI/Window.h"
 #include "UI/testing/UITestEnvironment.h"
@@ -268,10 +270,17 @@ TEST_F(SignInRootScreen, Snapshots) {
     edit(18, 0, "");
     ui.advanceBy(0.5);
     keep(ui.snapshot(*window, "signin-root-portrait"));
+    struct Restore {
+        ~Restore() {
+            ::unsetenv("VORN_LANGUAGES");
+            Application::shared().setLayoutDirection(LayoutDirection::LeftToRight);
+        }
+    } restore;
     ::setenv("VORN_LANGUAGES", "ar", 1);
+    Application::shared().setLayoutDirectionForLocalizations(DVYLocalizations());  // as Doorvey's start-up
+    ASSERT_EQ(Application::shared().traitCollection().layoutDirection, LayoutDirection::RightToLeft);
     show();
     keep(ui.snapshot(*window, "signin-root-rtl"));
-    ::unsetenv("VORN_LANGUAGES");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <vector>
 
@@ -27,9 +28,39 @@ struct ChildFiles {
     bool appendErrors = false;  // several children writing one log
 };
 
-// Starts `arguments` (the program's path first) with the test's environment;
-// -1 when it could not be started.
-inline pid_t spawnChild(const std::vector<std::string>& arguments, const ChildFiles& files) {
+// A child's environment: the test's, with `set` ("NAME=value", in place of the test's
+// own NAME) and without the variables named in `without`. The test's own environment
+// is left as it is: a variable set or unset for one child would reach every later test
+// of the binary, and the log reads its level once per process.
+inline std::vector<std::string> childEnvironment(const std::vector<std::string>& set,
+                                                 const std::vector<std::string>& without = {}) {
+    auto named = [](std::string_view entry, std::string_view name) {
+        return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
+    };
+    std::vector<std::string> result;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view entry(*variable);
+        bool left = false;
+        for (const auto& name : without) left = left || named(entry, name);
+        for (const auto& assignment : set) left = left || named(entry, std::string_view(assignment).substr(0, assignment.find('=')));
+        if (!left) result.emplace_back(entry);
+    }
+    result.insert(result.end(), set.begin(), set.end());
+    return result;
+}
+
+// The array posix_spawn takes, pointing into `environment`.
+inline std::vector<char*> environmentPointers(std::vector<std::string>& environment) {
+    std::vector<char*> pointers;
+    for (auto& entry : environment) pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Starts `arguments` (the program's path first) with the test's environment
+// less the variables named in `withoutVariables`; -1 when it could not be started.
+inline pid_t spawnChild(const std::vector<std::string>& arguments, const ChildFiles& files,
+                        const std::vector<std::string>& withoutVariables = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!files.in.empty()) posix_spawn_file_actions_addopen(&actions, 0, files.in.c_str(), O_RDONLY, 0);
@@ -41,8 +72,10 @@ inline pid_t spawnChild(const std::vector<std::string>& arguments, const ChildFi
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    auto environment = childEnvironment({}, withoutVariables);
+    auto envp = environmentPointers(environment);
     pid_t child = -1;
-    if (argv[0] == nullptr || ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) child = -1;
+    if (argv[0] == nullptr || ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) child = -1;
     posix_spawn_file_actions_destroy(&actions);
     return child;
 }

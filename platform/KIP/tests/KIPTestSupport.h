@@ -5,6 +5,7 @@
 #include "Foundation/FileUtilities.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/VornRoot.h"
+#include "Foundation/testing/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -39,10 +40,12 @@ private:
 
 // A child process with its stdout on a pipe; killed and reaped on destruction.
 // `ownSession`: the child starts a session of its own, away from the test's
-// terminal and process group (UI hosts).
+// terminal and process group (UI hosts). `environment`: "NAME=value" settings
+// for the child only (vorn::testing::childEnvironment).
 class ChildProcess {
 public:
-    explicit ChildProcess(std::vector<std::string> arguments, bool ownSession = false) {
+    explicit ChildProcess(std::vector<std::string> arguments, bool ownSession = false,
+                          const std::vector<std::string>& environment = {}) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -54,7 +57,9 @@ public:
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         if (ownSession) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-        if (::posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
+        auto childEnvironment = vorn::testing::childEnvironment(environment);
+        auto envp = vorn::testing::environmentPointers(childEnvironment);
+        if (::posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -332,6 +333,60 @@ TEST(StreamTransportTest, TruncatedLargeFrameEndsAsALostConnection) {
     EXPECT_EQ(plain.sink->messages[0], (vorn::Data{'a'}));
 }
 
+// Messages sent in pieces (a large payload in its own buffer, written apart
+// from what is around it) make the very stream their whole messages make:
+// payloads at the start, middle and end, small ones packed, among small
+// frames, on the main run loop and on network threads; too large is refused.
+TEST(StreamTransportTest, MessagesInPiecesMakeTheStreamOfTheirWholeMessages) {
+  for (bool threads : {false, true}) {
+    SCOPED_TRACE(threads ? "network threads" : "main run loop");
+    vorn::TestRunLoop loop;
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    auto sender = std::make_shared<PlainStreamTransport>(fds[0]);
+    sender->setUsesNetworkThreads(threads);
+    sender->setDelegate(std::make_shared<FrameSink>());
+    auto bytes = [](std::size_t n, std::uint8_t seed) {
+        vorn::Data d(n);
+        for (std::size_t i = 0; i < n; ++i) d[i] = static_cast<std::uint8_t>(seed + i * 13 + i / 509);
+        return d;
+    };
+    const std::vector<QNDMessagePieces> sent = {
+        {bytes(30, 1), 12, bytes(200000, 2)},       // in the middle
+        {bytes(40, 3), 0, bytes(70000, 4)},         // at the start
+        {bytes(25, 5), 25, bytes(65536, 6)},        // at the end
+        {bytes(50, 7), 20, bytes(3000, 8)},         // small: packed
+        {bytes(70000, 9), 100, bytes(80000, 10)},   // large around it too
+        {bytes(9, 11)},                             // one piece
+    };
+    vorn::Data expected;
+    for (int round = 0; round < 2; ++round) {  // before open (waiting), then once open
+        if (round == 1) {
+            sender->open();
+            ASSERT_TRUE(loop.runUntil([&] { return sender->isOpen(); }, 10.0));
+        }
+        for (const QNDMessagePieces& message : sent) {
+            vorn::Data whole = QNDMessagePieces(message).joined();
+            const auto n = static_cast<std::uint32_t>(whole.size());
+            for (int shift : {24, 16, 8, 0}) expected.push_back(std::uint8_t(n >> shift));
+            expected.insert(expected.end(), whole.begin(), whole.end());
+            ASSERT_TRUE(sender->sendMessagePieces(message));
+        }
+    }
+    sender->setMaximumMessageSize(100000);
+    EXPECT_FALSE(sender->sendMessagePieces({bytes(30, 1), 12, bytes(99990, 2)}));
+    vorn::Data stream;
+    ASSERT_TRUE(loop.runUntil([&] {
+        std::uint8_t chunk[65536];
+        for (ssize_t n; (n = ::recv(fds[1], chunk, sizeof chunk, MSG_DONTWAIT)) > 0;) stream.insert(stream.end(), chunk, chunk + n);
+        return stream.size() >= expected.size();
+    }, 10.0));
+    EXPECT_TRUE(stream == expected);
+    sender->invalidate();
+    ::close(fds[1]);
+  }
+}
+
 // The network threads carry the socket work: whole messages still come to the
 // main thread in the order they were sent, both ways at once, and across
 // several transports (spread over different threads) each keeps its own order.
@@ -454,7 +509,13 @@ TEST(StreamTransportTest, ClosesComeAfterTheMessagesAndNothingFollowsThem) {
         loop.runUntil([] { return false; }, 0.01);
         b.reset();
         ASSERT_TRUE(loop.runUntil([&] { return atA->closed.has_value(); }, 10.0));
-        EXPECT_TRUE(atA->closed->is(QNDErrorDomain, QNDErrorCodeConnectionLost));
+        // Which call meets the vanished peer first is the kernel's choice: a send gets EPIPE,
+        // reported as a lost connection; a receive after the peer closed with bytes unread gets
+        // ECONNRESET, which the read path reports as the POSIX error (the write path maps it
+        // to a lost connection).
+        const bool lost = atA->closed->is(QNDErrorDomain, QNDErrorCodeConnectionLost);
+        const bool reset = atA->closed->is(vorn::kPOSIXErrorDomain, ECONNRESET);
+        EXPECT_TRUE(lost || reset) << atA->closed->description();
     }
   }
 }

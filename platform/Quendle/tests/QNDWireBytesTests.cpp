@@ -82,4 +82,28 @@ TEST(QNDWireBytes, ReferenceMessagesAndFramesKeepTheirBytes) {
     }
 }
 
+// A result with a large archive (a screen frame's size class) is sent in
+// pieces, the archive apart from the rest: joined, the pieces are the bytes of
+// the whole message, and those keep theirs. Small payloads stay in one piece.
+TEST(QNDWireBytes, LargeResultSentInPiecesKeepsItsBytes) {
+    std::string text(200000, 'x');
+    for (std::size_t i = 0; i < text.size(); i += 997) text[i] = static_cast<char>('a' + i % 26);
+    QNDMessage result = QNDMessage::withType(QNDMessage::Type::Result, 42);
+    result.payload = *qnd_archivedDataWithRootObject(EchoResultObject(text));
+    const vorn::Data whole = result.encode();
+    EXPECT_EQ(fingerprint(whole), "200285:c24b73627b0dd182");
+    EXPECT_EQ(fingerprint(streamFrame(whole)), "200289:8f4253c00cec2616");
+    QNDMessagePieces pieces = QNDMessage(result).encodeInPieces();
+    EXPECT_EQ(pieces.payload, *result.payload);
+    EXPECT_EQ(pieces.around.size(), whole.size() - result.payload->size());
+    EXPECT_EQ(std::move(pieces).joined(), whole);
+
+    for (auto& [name, message] : referenceMessages()) {
+        SCOPED_TRACE(name);
+        QNDMessagePieces one = QNDMessage(*QNDMessage::decode(message)).encodeInPieces();
+        EXPECT_TRUE(one.payload.empty());
+        EXPECT_EQ(one.around, message);
+    }
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 // Images, colours and traits: files and data that are not images fail
-// clearly, oval contexts keep only the oval, named colours follow light and
-// dark, and a style change reaches views and controllers.
+// clearly, oval contexts keep only the oval, directional images mirror where
+// their view lays out right to left, named colours follow light and dark,
+// and a style change reaches views and controllers.
 #include "Foundation/FileUtilities.h"
 #include "UI/Application.h"
+#include "UI/Button.h"
 #include "UI/Image.h"
 #include "UI/ImageView.h"
 #include "UI/Snapshot.h"
@@ -51,6 +53,53 @@ TEST_F(DrawingTest, OvalContextsKeepOnlyTheOval) {
     EXPECT_EQ(avatar.qimage().pixelColor(1, 1).alpha(), 0);       // a corner
     EXPECT_EQ(avatar.qimage().pixelColor(50, 50).alpha(), 255);   // the middle
     EXPECT_EQ(avatar.qimage().pixelColor(50, 1).alpha() > 0, true);  // the top edge of the oval
+}
+
+// A directional image draws mirrored about its own rect where its view lays
+// out right to left, in an image view (also aspect-fit into a wider view) and
+// a button; a plain image never mirrors, and tinting keeps the direction.
+TEST_F(DrawingTest, DirectionalImagesMirrorWhereTheirViewReadsRightToLeft) {
+    struct Restore {
+        ~Restore() { Application::shared().setLayoutDirection(LayoutDirection::LeftToRight); }
+    } restore;
+    // 20 × 10: the left half red, the right half clear.
+    ImageContext context({20, 10});
+    context.fill(Color::systemRed(), Rect(0, 0, 10, 10));
+    const Image plain = context.makeImage();
+    const Image arrow = plain.directional();
+    EXPECT_FALSE(plain.isDirectional());
+    EXPECT_TRUE(arrow.isDirectional());
+    EXPECT_TRUE(arrow.withTintColor(Color::systemBlue()).isDirectional());
+    EXPECT_FALSE(arrow.directional(false).isDirectional());
+    EXPECT_EQ(arrow.forLayoutDirection(LayoutDirection::RightToLeft).qimage(), plain.qimage().mirrored(true, false));
+    EXPECT_EQ(arrow.forLayoutDirection(LayoutDirection::LeftToRight).qimage(), plain.qimage());
+    EXPECT_EQ(plain.forLayoutDirection(LayoutDirection::RightToLeft).qimage(), plain.qimage());
+
+    auto root = std::make_shared<ViewController>();
+    ui.show(root);
+    auto exact = std::make_shared<ImageView>(arrow, Rect(0, 0, 20, 10));
+    auto fitted = std::make_shared<ImageView>(arrow, Rect(0, 20, 60, 10));  // drawn at x 20...40
+    fitted->setContentMode(ContentMode::ScaleAspectFit);
+    auto unmirrored = std::make_shared<ImageView>(plain, Rect(0, 40, 20, 10));
+    auto button = std::make_shared<Button>(ButtonType::Custom);
+    button->setImage(arrow);
+    button->setFrame(Rect(0, 60, 40, 30));  // inset 10 at each side: the image at x 10...30, y 10...20
+    for (auto view : std::initializer_list<std::shared_ptr<View>>{exact, fitted, unmirrored, button}) root->view()->addSubview(view);
+    const auto red = [](View& view, int x, int y) { return Snapshot::render(view).pixelColor(x, y).alpha() > 200; };
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "rtl" : "ltr");
+        Application::shared().setLayoutDirection(rtl ? LayoutDirection::RightToLeft : LayoutDirection::LeftToRight);
+        EXPECT_EQ(red(*exact, 2, 5), !rtl);
+        EXPECT_EQ(red(*exact, 17, 5), rtl);
+        EXPECT_EQ(red(*fitted, 22, 5), !rtl) << "mirrored about the drawn rect, not the view";
+        EXPECT_EQ(red(*fitted, 37, 5), rtl);
+        EXPECT_FALSE(red(*fitted, 5, 5));
+        EXPECT_FALSE(red(*fitted, 55, 5));
+        EXPECT_TRUE(red(*unmirrored, 2, 5));
+        EXPECT_FALSE(red(*unmirrored, 17, 5));
+        EXPECT_EQ(red(*button, 12, 15), !rtl);
+        EXPECT_EQ(red(*button, 27, 15), rtl);
+    }
 }
 
 class StyleRecorder : public ViewController {

@@ -2,6 +2,7 @@
 // accessory, the content view and the image and labels inside it are the
 // left-to-right frames mirrored, and no label gets a negative width.
 #include "UI/Application.h"
+#include "UI/Snapshot.h"
 #include "UI/TableViewCell.h"
 #include "UI/ViewController.h"
 #include "UI/testing/UITestEnvironment.h"
@@ -32,6 +33,23 @@ Frames framesOf(TableViewCell& cell) {
         for (const auto& sub : cell.subviews())
             if (sub != cell.contentView() && !sub->isHidden()) accessory = sub->frame();  // the toolkit's chevron
     return {accessory, content, inCell(*cell.textLabel()), inCell(*cell.detailTextLabel()), inCell(*cell.imageView())};
+}
+
+// Where a chevron in `frame` of the rendered row points: its ink's mean x in
+// the middle rows (the tip) against the top rows (the arms' ends).
+double tipOffset(const QImage& row, const Rect& frame) {
+    const auto meanX = [&](int y0, int y1) {
+        double sum = 0, weight = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = int(frame.minX()); x < int(frame.maxX()); ++x) {
+                const double ink = row.pixelColor(x, y).alpha() * (255 - row.pixelColor(x, y).lightness()) / 65025.0;
+                sum += ink * x;
+                weight += ink;
+            }
+        return weight > 0 ? sum / weight : 0;
+    };
+    const int top = int(frame.minY()), h = int(frame.height());
+    return meanX(top + h * 2 / 5, top + h * 3 / 5) - meanX(top, top + h / 4);
 }
 
 Rect mirrored(Rect r, double width) {
@@ -124,7 +142,9 @@ TEST_F(TableViewCellLayout, AShownRowFollowsADirectionChange) {
     root->view()->addSubview(cell);
     ui.advanceBy(0);
     EXPECT_EQ(cell->contentView()->frame().x(), 0);
+    EXPECT_GT(tipOffset(Snapshot::render(*cell), framesOf(*cell).accessory), 2) << "the chevron points right";
     Application::shared().setLayoutDirection(LayoutDirection::RightToLeft);
     ui.advanceBy(0);
     EXPECT_EQ(cell->contentView()->frame().x(), 34);
+    EXPECT_LT(tipOffset(Snapshot::render(*cell), framesOf(*cell).accessory), -2) << "the chevron points left";
 }
