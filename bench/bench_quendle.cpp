@@ -204,6 +204,7 @@ void BM_BareTLSPingPong(benchmark::State& state) {
     auto [requestBytes, replyBytes] = frameSizes();
     vorn::bench::BareTLSPair pair;
     if (!pair.open()) return state.SkipWithError("no TLS pair");
+    pair.useTransportRecordSettings();  // as the transport sets its records up
     std::vector<std::uint8_t> request(requestBytes, 'q'), reply(replyBytes, 'r'), buffer(std::max(requestBytes, replyBytes));
     for (auto _ : state) {
         if (!vorn::bench::BareTLSPair::transfer(pair.client(), pair.server(), request,

@@ -18,14 +18,6 @@ constexpr float kPi = 3.14159265358979f;
 
 KMPathSlot* inRangeSlot(KMPathCollection* c, const KMClassificationFrame* f, int j) { return &c->slots[f->pathIds[f->inRange[j]]]; }
 
-struct ClusterScratch {
-    KMCovObject2 cov[2];
-    KMCovObject column[2];
-    int32_t count[2];
-    double total[2];
-    double score;
-};
-
 double safeLog(double v) { return std::log(kmMax(v, 1e-30)); }
 
 // alg_updateCovObj2LogDet and alg_updateCovObjLogDet for the objects of one
@@ -150,6 +142,41 @@ KM_EXPORT double alg_updateClusterCovColLogDet(KMPathCollection* c, int32_t k) {
     return c->clusterTotal[k] = alg_updateCovObj2LogDet(&c->clusterCov[k]) + alg_updateCovObjLogDet(&c->clusterColumn[k]);
 }
 
+namespace {
+
+// Two lanes of doubles (SSE2): each lane rounds exactly as the scalar operation.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = long long __attribute__((vector_size(16)));
+
+// alg_updateClusterCovColLogDet for both clusters, each division of the two
+// in one instruction (lane k: cluster k, rounding as the scalar division).
+void clusterTotals(KMCovObject2 cov[2], KMCovObject column[2], const int32_t count[2], double total[2]) {
+    const KMCovObject2 *a = &cov[0], *b = &cov[1];
+    const KMCovObject *p = &column[0], *q = &column[1];
+    const Pair n = {a->n, b->n}, colN = {p->n, q->n};
+    const Pair mx = Pair{a->m[0], b->m[0]} / n, my = Pair{a->m[1], b->m[1]} / n;
+    const Pair cxx = Pair{a->s[0][0], b->s[0][0]} / n - mx * mx;
+    const Pair cxy = Pair{a->s[0][1], b->s[0][1]} / n - mx * my;
+    const Pair cyx = Pair{a->s[1][0], b->s[1][0]} / n - my * mx;
+    const Pair cyy = Pair{a->s[1][1], b->s[1][1]} / n - my * my;
+    const Pair det = cxx * cyy - cxy * cyx;
+    const Pair mean = Pair{p->sum, q->sum} / colN;
+    const Pair raw = Pair{p->sumsq, q->sumsq} / colN - mean * mean;
+    for (int k = 0; k < 2; ++k) {
+        if (count[k] <= 0) {
+            total[k] = 0.0;
+            continue;
+        }
+        cov[k].logDet = cov[k].n <= 0.0 ? 0.0 : safeLog(det[k]);
+        column[k].logDet = column[k].n <= 0.0 ? 0.0 : safeLog(kmMax(raw[k], column[k].floor));
+        total[k] = cov[k].logDet + column[k].logDet;
+    }
+}
+
+void clusterTotals(KMPathCollection* c) { clusterTotals(c->clusterCov, c->clusterColumn, c->clusterCount, c->clusterTotal); }
+
+}  // namespace
+
 KM_EXPORT double alg_getClusteringScore(KMPathCollection* c) {
     const int p = c->clusterCount[0], q = c->clusterCount[1];
     if (p + q >= 3) c->score = 0.5 / (p + q) * (c->clusterTotal[0] * p + c->clusterTotal[1] * q);
@@ -181,12 +208,15 @@ KM_EXPORT void alg_CalculateMetaEllipseFeatures(KMPathCollection* c, KMClassific
     }
     if (!(sumW > 1e-12f))
         for (int j = 0; j < n; ++j) w[j] = 1.0f, sumW = static_cast<float>(n);  // all finger-like: plain centroid
-    float cx = 0.0f, cy = 0.0f;
+    // The weighted centroid; both divisions of a path in one instruction.
+    using Floats = float __attribute__((vector_size(16)));
+    const Floats divisor = {sumW, sumW, 1.0f, 1.0f};
+    Floats centroid = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int j = 0; j < n; ++j) {
         const KMPathSlot* s = inRangeSlot(c, f, j);
-        cx += w[j] * s->x / sumW;
-        cy += w[j] * s->y / sumW;
+        centroid += Floats{w[j] * s->x, w[j] * s->y, 0.0f, 0.0f} / divisor;
     }
+    float cx = centroid[0], cy = centroid[1];
     float largest = 0.0f, smallest = FLT_MAX, nearestD = FLT_MAX, speeds[kKMPathSlots];
     int nearest = 0;
     for (int j = 0; j < n; ++j) {
@@ -305,31 +335,21 @@ KM_EXPORT void alg_GMMClusterCovInitialization(KMPathCollection* c, KMClassifica
 KM_EXPORT double alg_SwapandScore(KMPathCollection* c, KMClassificationFrame* f, int32_t j) {
     const KMPathSlot* s = inRangeSlot(c, f, j);
     const int from = s->clusterBit ? 1 : 0, to = 1 - from;
-    ClusterScratch saved{};
-    for (int k = 0; k < 2; ++k) {
-        saved.cov[k] = c->clusterCov[k];
-        saved.column[k] = c->clusterColumn[k];
-        saved.count[k] = c->clusterCount[k];
-        saved.total[k] = c->clusterTotal[k];
-    }
-    saved.score = c->score;
-    alg_gmmCovObject2Sub(&c->clusterCov[from], &s->cov);
-    alg_gmmCovObjectSub(&c->clusterColumn[from], &s->column);
-    --c->clusterCount[from];
-    alg_gmmCovObject2Add(&c->clusterCov[to], &s->cov);
-    alg_gmmCovObjectAdd(&c->clusterColumn[to], &s->column);
-    ++c->clusterCount[to];
-    alg_updateClusterCovColLogDet(c, 0);
-    alg_updateClusterCovColLogDet(c, 1);
-    const double score = alg_getClusteringScore(c);
-    for (int k = 0; k < 2; ++k) {
-        c->clusterCov[k] = saved.cov[k];
-        c->clusterColumn[k] = saved.column[k];
-        c->clusterCount[k] = saved.count[k];
-        c->clusterTotal[k] = saved.total[k];
-    }
-    c->score = saved.score;
-    return score;
+    // The clusters with the path moved, apart from the collection (which
+    // keeps its clusters): the same sums, totals and score formula.
+    KMCovObject2 cov[2] = {c->clusterCov[0], c->clusterCov[1]};
+    KMCovObject column[2] = {c->clusterColumn[0], c->clusterColumn[1]};
+    int32_t count[2] = {c->clusterCount[0], c->clusterCount[1]};
+    double total[2];
+    alg_gmmCovObject2Sub(&cov[from], &s->cov);
+    alg_gmmCovObjectSub(&column[from], &s->column);
+    --count[from];
+    alg_gmmCovObject2Add(&cov[to], &s->cov);
+    alg_gmmCovObjectAdd(&column[to], &s->column);
+    ++count[to];
+    clusterTotals(cov, column, count, total);
+    const int p = count[0], q = count[1];
+    return p + q >= 3 ? 0.5 / (p + q) * (total[0] * p + total[1] * q) : c->score;
 }
 
 namespace {
@@ -392,22 +412,6 @@ struct PathMagnitudes {
     double m[2] = {0, 0}, s[2][2] = {{0, 0}, {0, 0}}, sum = 0, sumsq = 0;
 };
 
-// A NaN is passed over: a move with a NaN sum has a NaN estimate, which is never bounded.
-PathMagnitudes pathMagnitudes(KMPathCollection* c, const KMClassificationFrame* f) {
-    const auto raise = [](double& r, double v) { r = std::fabs(v) > r ? std::fabs(v) : r; };
-    PathMagnitudes r;
-    for (int j = 0; j < f->numInRange; ++j) {
-        const KMPathSlot* s = inRangeSlot(c, f, j);
-        for (int a = 0; a < 2; ++a) {
-            raise(r.m[a], s->cov.m[a]);
-            for (int b = 0; b < 2; ++b) raise(r.s[a][b], s->cov.s[a][b]);
-        }
-        raise(r.sum, s->column.sum);
-        raise(r.sumsq, s->column.sumsq);
-    }
-    return r;
-}
-
 // One cluster after a path joins or leaves it: the size, the
 // reciprocal of the size and the smallest determinant and variance that are
 // estimated (both far enough above their error bounds).
@@ -417,26 +421,40 @@ struct Direction {
     double detFloor = INFINITY, varianceFloor = INFINITY;  // INFINITY: nothing is estimated
 };
 
-Direction direction(const KMCovObject2& k, const KMCovObject& kc, int count, const PathMagnitudes& p) {
-    Direction d;
-    d.count = count;
-    if (count < 1 || count > kKMPathSlots || !(k.n == kc.n)) return d;
-    d.size = count;
-    d.inverse = kReciprocal[count];
-    const double inv = d.inverse;
-    const double ax = (std::fabs(k.s[0][0]) + p.s[0][0]) * inv, ay = (std::fabs(k.s[1][1]) + p.s[1][1]) * inv;
-    const double axy = kmMax(std::fabs(k.s[0][1]) + p.s[0][1], std::fabs(k.s[1][0]) + p.s[1][0]) * inv;
-    const double mx = (std::fabs(k.m[0]) + p.m[0]) * inv, my = (std::fabs(k.m[1]) + p.m[1]) * inv;
-    const double bxx = ax + mx * mx, byy = ay + my * my, bxy = axy + mx * my;  // |entry| and its magnitude
-    const double exx = kEntryError * bxx, eyy = kEntryError * byy, exy = kEntryError * bxy;
-    const double detError = 2.0 * (bxx * eyy + byy * exx + exx * eyy + 2.0 * bxy * exy + exy * exy +
-                                   4.2 * kUnitRoundoff * (bxx * byy + bxy * bxy));
-    const double mean = (std::fabs(kc.sum) + p.sum) * inv;
-    const double varianceError = 2.0 * kEntryError * ((std::fabs(kc.sumsq) + p.sumsq) * inv + mean * mean);
-    if (!std::isfinite(detError) || !std::isfinite(varianceError)) return d;
-    d.detFloor = kmMax(kClampGuard + detError, detError * (2.0 / kRelativeError));
-    d.varianceFloor = kmMax(kClampGuard + varianceError, varianceError * (2.0 / kRelativeError));
-    return d;
+// Both directions of cluster k at once, a path leaving it (lane 0, count - 1)
+// and joining it (lane 1, count + 1), the magnitudes of its sums taken once.
+// A direction outside 1 .. 20 paths, or with unequal counts in the two
+// objects, estimates nothing.
+struct Directions {
+    Direction leave, join;
+};
+
+Directions directions(const KMCovObject2& k, const KMCovObject& kc, int count, const PathMagnitudes& p) {
+    const int counts[2] = {count - 1, count + 1};
+    Direction d[2];
+    for (int lane = 0; lane < 2; ++lane) d[lane].count = counts[lane];
+    const bool usable[2] = {counts[0] >= 1 && counts[0] <= kKMPathSlots && k.n == kc.n, counts[1] >= 1 && counts[1] <= kKMPathSlots && k.n == kc.n};
+    if (!usable[0] && !usable[1]) return {d[0], d[1]};
+    const Pair inv = {usable[0] ? kReciprocal[counts[0]] : 0.0, usable[1] ? kReciprocal[counts[1]] : 0.0};
+    const auto both = [](double v) { return Pair{v, v}; };
+    const Pair ax = both(std::fabs(k.s[0][0]) + p.s[0][0]) * inv, ay = both(std::fabs(k.s[1][1]) + p.s[1][1]) * inv;
+    const Pair axy = both(kmMax(std::fabs(k.s[0][1]) + p.s[0][1], std::fabs(k.s[1][0]) + p.s[1][0])) * inv;
+    const Pair mx = both(std::fabs(k.m[0]) + p.m[0]) * inv, my = both(std::fabs(k.m[1]) + p.m[1]) * inv;
+    const Pair bxx = ax + mx * mx, byy = ay + my * my, bxy = axy + mx * my;  // |entry| and its magnitude
+    const Pair exx = both(kEntryError) * bxx, eyy = both(kEntryError) * byy, exy = both(kEntryError) * bxy;
+    const Pair detError = both(2.0) * (bxx * eyy + byy * exx + exx * eyy + both(2.0) * bxy * exy + exy * exy +
+                                      both(4.2 * kUnitRoundoff) * (bxx * byy + bxy * bxy));
+    const Pair mean = both(std::fabs(kc.sum) + p.sum) * inv;
+    const Pair varianceError = both(2.0 * kEntryError) * (both(std::fabs(kc.sumsq) + p.sumsq) * inv + mean * mean);
+    for (int lane = 0; lane < 2; ++lane) {
+        if (!usable[lane]) continue;
+        d[lane].size = counts[lane];
+        d[lane].inverse = inv[lane];
+        if (!std::isfinite(detError[lane]) || !std::isfinite(varianceError[lane])) continue;
+        d[lane].detFloor = kmMax(kClampGuard + detError[lane], detError[lane] * (2.0 / kRelativeError));
+        d[lane].varianceFloor = kmMax(kClampGuard + varianceError[lane], varianceError[lane] * (2.0 / kRelativeError));
+    }
+    return {d[0], d[1]};
 }
 
 // A cluster's sums, held apart from the collection for the pass.
@@ -447,10 +465,6 @@ struct Sums {
 Sums sumsOf(const KMCovObject2& k, const KMCovObject& kc) {
     return {k.m[0], k.m[1], k.s[0][0], k.s[0][1], k.s[1][0], k.s[1][1], k.n, kc.sum, kc.sumsq, kc.n, kc.floor};
 }
-
-// Two lanes of doubles (SSE2): each lane rounds exactly as the scalar operation.
-using Pair = double __attribute__((vector_size(16)));
-using PairMask = long long __attribute__((vector_size(16)));
 
 // The paths in range as the greedy passes read them (their sums do not change
 // between passes), the moment pairs side by side, and each cluster's members
@@ -474,6 +488,27 @@ void loadPaths(KMPathCollection* c, const KMClassificationFrame* f, PassPaths& p
         p.path[j] = {pairOf(s->cov.m[0], s->cov.m[1]), pairOf(s->cov.s[0][0], s->cov.s[0][1]), pairOf(s->cov.s[1][0], s->cov.s[1][1]),
                      pairOf(s->cov.n, s->column.n), pairOf(s->column.sum, s->column.sumsq), s->column.floor};
     }
+}
+
+// The largest magnitudes of the loaded paths' sums, two fields per lane. A
+// NaN is passed over: a move with a NaN sum has a NaN estimate, which is
+// never bounded.
+PathMagnitudes magnitudesOf(const PassPaths& p, int n) {
+    const auto raise = [](Pair& r, Pair v) {
+        PairMask bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        bits &= PairMask{0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+        std::memcpy(&v, &bits, sizeof v);
+        r = v > r ? v : r;
+    };
+    Pair m = {0, 0}, s0 = {0, 0}, s1 = {0, 0}, column = {0, 0};
+    for (int j = 0; j < n && j < kKMPathSlots; ++j) {
+        raise(m, p.path[j].m), raise(s0, p.path[j].s0), raise(s1, p.path[j].s1), raise(column, p.path[j].column);
+    }
+    PathMagnitudes r;
+    r.m[0] = m[0], r.m[1] = m[1], r.s[0][0] = s0[0], r.s[0][1] = s0[1], r.s[1][0] = s1[0], r.s[1][1] = s1[1];
+    r.sum = column[0], r.sumsq = column[1];
+    return r;
 }
 
 // Member lists of the current bits; three spare places repeat the last
@@ -526,8 +561,7 @@ void setUpClusters(KMPathCollection* c, KMClassificationFrame* f, PassPaths& p) 
         col.sum = a.column[0], col.sumsq = a.column[1], col.n = a.n[1], col.floor = a.floor;
         c->clusterCount[k] = p.count[k];
     }
-    alg_updateClusterCovColLogDet(c, 0);
-    alg_updateClusterCovColLogDet(c, 1);
+    clusterTotals(c);
     alg_getClusteringScore(c);
 }
 
@@ -614,16 +648,26 @@ struct LaneSums {
 // is within its bound (all ones) or to be scored exactly. Lane for lane the
 // operations of the scalar estimate: the sums are formed as
 // alg_gmmCovObject2Add/Sub and alg_gmmCovObjectAdd/Sub form them.
-template <int L, bool Add>
-[[gnu::always_inline]] inline void estimateLanes(const LaneSums<L>& k, const PassPaths& p, const int* members, const Direction& d,
-                                                 typename Lanes<L>::V& product, typename Lanes<L>::M& bounded) {
+// The sums of members q .. q + L - 1, field by field.
+template <int L>
+struct MemberLanes {
     using V = typename Lanes<L>::V;
     V m0, m1, s00, s01, s10, s11, pn, colN, sum, sumsq, floor;
-    for (int i = 0; i < L; ++i) {
-        const PassPaths::Path& u = p.path[members[i]];
-        m0[i] = u.m[0], m1[i] = u.m[1], s00[i] = u.s0[0], s01[i] = u.s0[1], s10[i] = u.s1[0], s11[i] = u.s1[1];
-        pn[i] = u.n[0], colN[i] = u.n[1], sum[i] = u.column[0], sumsq[i] = u.column[1], floor[i] = u.floor;
+    MemberLanes(const PassPaths& p, const int* members) {
+        for (int i = 0; i < L; ++i) {
+            const PassPaths::Path& u = p.path[members[i]];
+            m0[i] = u.m[0], m1[i] = u.m[1], s00[i] = u.s0[0], s01[i] = u.s0[1], s10[i] = u.s1[0], s11[i] = u.s1[1];
+            pn[i] = u.n[0], colN[i] = u.n[1], sum[i] = u.column[0], sumsq[i] = u.column[1], floor[i] = u.floor;
+        }
     }
+};
+
+template <int L, bool Add>
+[[gnu::always_inline]] inline void estimateLanes(const LaneSums<L>& k, const MemberLanes<L>& u, const Direction& d, typename Lanes<L>::V& product,
+                                                 typename Lanes<L>::M& bounded) {
+    using V = typename Lanes<L>::V;
+    const V &m0 = u.m0, &m1 = u.m1, &s00 = u.s00, &s01 = u.s01, &s10 = u.s10, &s11 = u.s11, &pn = u.pn, &colN = u.colN, &sum = u.sum,
+            &sumsq = u.sumsq, &floor = u.floor;
     const auto op = [](V a, V b) { return Add ? a + b : a - b; };
     const V inv = splat<V>(d.inverse);
     const V mx = op(k.m0, m0) * inv, my = op(k.m1, m1) * inv;
@@ -663,11 +707,16 @@ template <int L>
     using M = typename Lanes<L>::M;
     const LaneSums<L> out(d.out), in(d.in);
     const double weightOut = d.leave.count, weightIn = d.join.count;
+    // The largest lower bound per lane, folded into `surely` at the end (a
+    // maximum of numbers, none NaN, in any order). A spare lane repeats the
+    // last member, so its bounds are that member's.
+    V largest = splat<V>(-INFINITY);
     for (int q = 0; q < count; q += L) {
         V productOut = splat<V>(0.0), productIn;
         M boundedOut = splat<M>(-1LL), boundedIn;
-        if (d.leave.count > 0) estimateLanes<L, false>(out, p, list + q, d.leave, productOut, boundedOut);  // else emptied: exactly 0
-        estimateLanes<L, true>(in, p, list + q, d.join, productIn, boundedIn);
+        const MemberLanes<L> members(p, list + q);
+        if (d.leave.count > 0) estimateLanes<L, false>(out, members, d.leave, productOut, boundedOut);  // else emptied: exactly 0
+        estimateLanes<L, true>(in, members, d.join, productIn, boundedIn);
         const M takeOut = d.leave.count > 0 ? boundedOut : splat<M>(0LL);
         const V valueOut = takeOut ? roughLog<L>(productOut) : splat<V>(0.0);
         const V valueIn = boundedIn ? roughLog<L>(productIn) : splat<V>(0.0);
@@ -675,11 +724,10 @@ template <int L>
         const M ok = boundedOut & boundedIn & (magnitudeOf<L>(improvement) < splat<V>(INFINITY));
         const V upper = ok ? improvement + splat<V>(d.error) : splat<V>(NAN);
         const V lower = ok ? improvement - splat<V>(d.error) : splat<V>(-INFINITY);
-        for (int lane = 0; lane < L && q + lane < count; ++lane) {
-            most[list[q + lane]] = upper[lane];
-            surely = kmMax(surely, lower[lane]);
-        }
+        for (int lane = 0; lane < L; ++lane) most[list[q + lane]] = upper[lane];
+        largest = lower > largest ? lower : largest;
     }
+    for (int lane = 0; lane < L; ++lane) surely = kmMax(surely, largest[lane]);
     return surely;
 }
 
@@ -725,12 +773,14 @@ double greedySwap(KMPathCollection* c, KMClassificationFrame* f, const PathMagni
     // A move's estimated improvement is within this of its exact one.
     const double error = 2.0 * (0.5 * kTotalError + kScoreSlack);
     if (!scoreAll) {
+        const Directions cluster[2] = {directions(c->clusterCov[0], c->clusterColumn[0], c->clusterCount[0], magnitudes),
+                                       directions(c->clusterCov[1], c->clusterColumn[1], c->clusterCount[1], magnitudes)};
         for (int from = 0; from < 2; ++from) {
             const int to = 1 - from;
             const DirectionMoves d{sumsOf(c->clusterCov[from], c->clusterColumn[from]),
                                    sumsOf(c->clusterCov[to], c->clusterColumn[to]),
-                                   direction(c->clusterCov[from], c->clusterColumn[from], c->clusterCount[from] - 1, magnitudes),
-                                   direction(c->clusterCov[to], c->clusterColumn[to], c->clusterCount[to] + 1, magnitudes),
+                                   cluster[from].leave,
+                                   cluster[to].join,
                                    c->score,
                                    0.5 / n,
                                    error};
@@ -760,7 +810,7 @@ KM_EXPORT double alg_GMMGreedySwap(KMPathCollection* c, KMClassificationFrame* f
     PassPaths members;
     loadPaths(c, f, members);
     listMembers(c, f, members);
-    return greedySwap(c, f, pathMagnitudes(c, f), members, kmLogClustering().isEnabled(vorn::LogLevel::Debug));
+    return greedySwap(c, f, magnitudesOf(members, f->numInRange), members, kmLogClustering().isEnabled(vorn::LogLevel::Debug));
 }
 
 KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassificationFrame* f, const KMPalmRejectionParams* p) {
@@ -778,7 +828,7 @@ KM_EXPORT void alg_GaussianMixtureModelClustering(KMPathCollection* c, KMClassif
         PassPaths members;
         loadPaths(c, f, members);
         setUpClusters(c, f, members);
-        const PathMagnitudes magnitudes = pathMagnitudes(c, f);
+        const PathMagnitudes magnitudes = magnitudesOf(members, f->numInRange);
         const bool debug = kmLogClustering().isEnabled(vorn::LogLevel::Debug);
         double improvement = 0.0;
         for (int pass = 0; pass < 5; ++pass) {
@@ -921,17 +971,21 @@ KM_EXPORT void alg_getClusterLevelFeatures(KMPathCollection* c, KMClassification
             if (m == 1) fullEllipseOf(f, geoIndex[0], members[0], &r->meta);
             continue;
         }
-        double mx = 0.0, my = 0.0, cov[2][2] = {{0, 0}, {0, 0}};
+        // Means of the positions and second moments; two divisions by m in
+        // each instruction, each rounding as its own.
+        const Pair size = {static_cast<double>(m), static_cast<double>(m)};
+        Pair mean = {0.0, 0.0}, moments = {0.0, 0.0};
+        double momentYY = 0.0;
         for (int i = 0; i < m; ++i) {
             const KMPathSlot* s = members[i];
             double e[2][2];
             kmPathEllipseCovariance(f, geoIndex[i], s, e);
-            mx += s->x / static_cast<double>(m);
-            my += s->y / static_cast<double>(m);
-            cov[0][0] += (static_cast<double>(s->x) * s->x + e[0][0]) / m;
-            cov[0][1] += (static_cast<double>(s->x) * s->y + e[0][1]) / m;
-            cov[1][1] += (static_cast<double>(s->y) * s->y + e[1][1]) / m;
+            const double x = s->x, y = s->y;
+            mean += Pair{x, y} / size;
+            moments += Pair{x * x + e[0][0], x * y + e[0][1]} / size;
+            momentYY += (y * y + e[1][1]) / m;
         }
+        double mx = mean[0], my = mean[1], cov[2][2] = {{moments[0], moments[1]}, {0, momentYY}};
         cov[0][0] -= mx * mx;
         cov[0][1] -= mx * my;
         cov[1][1] -= my * my;

@@ -121,6 +121,7 @@ KM_EXPORT int KMBinaryFilterProcessFrame(KMBinaryFilter* f, uint8_t** framePoint
     bool changed = false;
     unsigned fingers = 0;
     unsigned palms = 0;
+    int compareDebug = -1;  // the FwCompare debug level, asked at the first contact that needs it
     for (uint32_t k = 0; k < count; ++k) {
         uint8_t* r = contacts + k * kContactSize;
         if (r[0] >= kKMPathSlots) continue;
@@ -131,9 +132,9 @@ KM_EXPORT int KMBinaryFilterProcessFrame(KMBinaryFilter* f, uint8_t** framePoint
         if (stage == 3 || isPalm(u) != isPalm(s->identityBefore)) changed = true;
         if (stage >= 3 && stage <= 5 && w != u) {
             if (u == 0 || w == 0 || (u <= 5 && w >= 6) || (w <= 5 && u >= 6)) {
-                const vorn::Logger& compare = kmLogFwCompare();
-                if (compare.isEnabled(vorn::LogLevel::Debug))
-                    compare.debug("time=%u \t pid=%2u \t stage=(%u,%u) \t finger_id=(%u,%u)\n", static_cast<unsigned>(f->time.timeMs),
+                if (compareDebug < 0) compareDebug = kmLogFwCompare().isEnabled(vorn::LogLevel::Debug) ? 1 : 0;
+                if (compareDebug)
+                    kmLogFwCompare().debug("time=%u \t pid=%2u \t stage=(%u,%u) \t finger_id=(%u,%u)\n", static_cast<unsigned>(f->time.timeMs),
                                   static_cast<unsigned>(r[0]), stage, static_cast<unsigned>(s->stage), w, u);
             }
             if (w <= 8) r[2] = static_cast<uint8_t>(u);

@@ -258,6 +258,11 @@ void DHUIPasscodeLockView::didBecomeFirstResponder() {
     if (field_) field_->becomeFirstResponder();
 }
 
+void DHUIPasscodeLockView::traitCollectionDidChange(const TraitCollection& previous) {
+    View::traitCollectionDidChange(previous);
+    if (previous.layoutDirection != traitCollection().layoutDirection) setNeedsLayout();
+}
+
 void DHUIPasscodeLockView::layoutSubviews() {
     View::layoutSubviews();
     Rect b = bounds();
@@ -273,9 +278,11 @@ void DHUIPasscodeLockView::layoutSubviews() {
     subtitle_->setFrame(Rect(20, top + 30, b.width() - 40, 22));
     double y = top + statusH + 12;
     if (field_) {
+        // Cancel after the field, emergency before it, in the reading direction (the digit keys keep their order).
+        const double after = traitCollection().layoutDirection == LayoutDirection::RightToLeft ? -1 : 1;
         field_->setFrame(Rect(b.midX() - 160, y, 320, 40));
-        delete_->setFrame(Rect(b.midX() + 170, y, 90, 40));
-        emergency_->setFrame(Rect(b.midX() - 260, y, 90, 40));
+        delete_->setFrame(Rect(b.midX() - 45 + after * 215, y, 90, 40));
+        emergency_->setFrame(Rect(b.midX() - 45 - after * 215, y, 90, 40));
         return;
     }
     dots_->setFrame(Rect(b.midX() - 150, y, 300, entryH));

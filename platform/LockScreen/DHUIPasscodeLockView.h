@@ -61,6 +61,7 @@ public:
     void didBecomeFirstResponder() override;
 
     void layoutSubviews() override;
+    void traitCollectionDidChange(const vorn::ui::TraitCollection& previous) override;
     void draw(QPainter& painter) override;
     vorn::ui::Rect dotsFrame() const { return dots_->frame(); }
 

@@ -10,6 +10,7 @@
 // QNDClientSession::operationForRequest. Main thread only.
 #pragma once
 
+#include "Quendle/QNDMessageBuffer.h"
 #include "Quendle/QNDTaskOperation.h"
 
 #include <memory>
@@ -42,7 +43,7 @@ private:
     std::int64_t identifier_ = 0;  // given when sent
     std::vector<std::pair<std::string, vorn::Dictionary>> unsentNotifications_;  // before the request left
     // The message the result came in, kept whole; the archive lies in it.
-    vorn::Data resultMessage_;
+    QNDMessageBuffer resultMessage_;
     std::optional<std::span<const std::uint8_t>> resultPayload_;
     mutable std::optional<vorn::Data> resultArchive_;  // copied out when asked for
 };

@@ -142,7 +142,7 @@ std::shared_ptr<QNDClientRequestOperation> QNDClientSession::take(std::int64_t i
     return op;
 }
 
-void QNDClientSession::transportDidReceiveMessage(QNDTransport& transport, vorn::Data bytes) {
+void QNDClientSession::transportDidReceiveMessage(QNDTransport& transport, QNDMessageBuffer bytes) {
     if (&transport != transport_.get()) return;
     auto keep = shared_from_this();
     auto message = QNDMessage::decodeInPlace(bytes);
@@ -154,7 +154,7 @@ void QNDClientSession::transportDidReceiveMessage(QNDTransport& transport, vorn:
     handle(*message, bytes);
 }
 
-void QNDClientSession::handle(QNDMessage& message, vorn::Data& bytes) {
+void QNDClientSession::handle(QNDMessage& message, QNDMessageBuffer& bytes) {
     switch (message.type) {
     case QNDMessage::Type::Welcome: {
         if (state_ != State::Connecting) return;

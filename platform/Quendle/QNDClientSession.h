@@ -72,7 +72,7 @@ public:
     std::shared_ptr<QNDClientRequestOperation> enqueuedOperationForRequest(std::shared_ptr<vorn::Coding> request);
 
     void transportDidOpen(QNDTransport&) override {}
-    void transportDidReceiveMessage(QNDTransport& transport, vorn::Data message) override;
+    void transportDidReceiveMessage(QNDTransport& transport, QNDMessageBuffer message) override;
     void transportDidClose(QNDTransport& transport, const vorn::Error& error) override;
 
     explicit QNDClientSession(vorn::Dictionary clientUserInfo);  // use make()
@@ -83,7 +83,7 @@ private:
     void cancelRequest(QNDClientRequestOperation& operation);
     void sendNotification(std::int64_t identifier, const std::string& name, const vorn::Dictionary& userInfo);
     void send(const QNDMessage& message);
-    void handle(QNDMessage& message, vorn::Data& bytes);  // a result's message moves into its operation
+    void handle(QNDMessage& message, QNDMessageBuffer& bytes);  // a result's message moves into its operation
     void interrupt(const vorn::Error& error);
     void endSession(const vorn::Error& error);
     void failAll(const vorn::Error& error, bool rememberForCancel);

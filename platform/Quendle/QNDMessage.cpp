@@ -102,9 +102,13 @@ vorn::Data encodeMessage(const QNDMessage& m) {
         {.prefixBytes = 0, .expectedBytes = bytes ? bytes->size() : 0});
     return list ? std::move(*list) : vorn::Data{};
 }
-// The same bytes with a large payload left out of them (QNDMessagePieces):
-// moved out of the message and handed back beside the rest.
-vorn::Data encodeMessageApart(QNDMessage& m, QNDMessagePieces& apart) {
+
+// As encodeMessage, with the payload moved into the fields and left out of
+// what is written: its bytes are handed back beside the rest, where they
+// belong (QNDMessagePieces), and never copied.
+vorn::Data encodeMessageLeavingOutPayload(QNDMessage& m, QNDMessagePieces& apart) {
+    auto& [type, identifier, sessionUUID, token, name, userInfo, payload, payloadInPlace, error, totalUnitCount,
+           completedUnitCount] = m;
     std::array<vorn::Value, 10> values;
     std::array<vorn::PropertyList::Field, 10> fields;
     std::size_t n = 0;
@@ -113,18 +117,18 @@ vorn::Data encodeMessageApart(QNDMessage& m, QNDMessagePieces& apart) {
         fields[n] = {key, &values[n]};
         ++n;
     };
-    const bool progress = m.type == QNDMessage::Type::Progress;
-    if (progress) add("completed", m.completedUnitCount);
-    if (m.error) add("error", m.error->toDictionary());
-    if (needsIdentifier(m.type)) add("id", m.identifier);
-    if (!m.name.empty()) add("name", m.name);
+    const bool progress = type == QNDMessage::Type::Progress;
+    if (progress) add("completed", completedUnitCount);
+    if (error) add("error", error->toDictionary());
+    if (needsIdentifier(type)) add("id", identifier);
+    if (!name.empty()) add("name", name);
     vorn::Value* payloadValue = &values[n];
-    add("payload", std::move(*m.payload));
-    if (!m.sessionUUID.empty()) add("session", m.sessionUUID);
-    if (!m.token.empty()) add("token", m.token);
-    if (progress) add("total", m.totalUnitCount);
-    add("type", toString(m.type));
-    if (!m.userInfo.empty()) add("userInfo", m.userInfo);
+    add("payload", std::move(*payload));
+    if (!sessionUUID.empty()) add("session", sessionUUID);
+    if (!token.empty()) add("token", token);
+    if (progress) add("total", totalUnitCount);
+    add("type", toString(type));
+    if (!userInfo.empty()) add("userInfo", userInfo);
     auto pieces = vorn::PropertyList::encodeFieldsLeavingOut(std::span(fields.data(), n), payloadValue);
     if (!pieces) return {};
     apart.at = pieces->at;
@@ -140,7 +144,7 @@ vorn::Data QNDMessage::encode() && { return encodeMessage(*this); }
 QNDMessagePieces QNDMessage::encodeInPieces() && {
     if (!payload || payload->size() < QNDMessagePieces::kPayloadApartFrom) return std::move(*this).encode();
     QNDMessagePieces pieces;
-    pieces.around = encodeMessageApart(*this, pieces);
+    pieces.around = encodeMessageLeavingOutPayload(*this, pieces);
     if (pieces.around.empty()) return {};  // as encode(): nothing to send
     return pieces;
 }

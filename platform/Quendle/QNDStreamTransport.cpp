@@ -123,7 +123,7 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
     vorn::WatchEvents watching = vorn::WatchEvents::Readable;
     bool wantWrite = false;
     vorn::Data input;  // bytes read that are not a whole message yet
-    vorn::Data body;  // a large frame's own buffer, read into straight
+    QNDMessageBuffer body;  // a large frame's own storage, read into straight (not zeroed first)
     std::size_t bodyFilled = 0;
     bool readingBody = false;
     Outbox output;
@@ -177,7 +177,7 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
     void serve() {
         if (!attached || failed) return;
         wantWrite = false;
-        std::vector<vorn::Data> messages;
+        std::vector<QNDMessageBuffer> messages;
         std::optional<vorn::Error> error = flush();
         if (!error) error = readAvailable(messages);
         if (!error) updateWatch();
@@ -185,19 +185,24 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
     }
 
     // Whole messages, then the end if there is one, to the main thread in order.
-    void report(std::vector<vorn::Data> messages, std::optional<vorn::Error> error) {
+    void report(std::vector<QNDMessageBuffer> messages, std::optional<vorn::Error> error) {
         if (error) {
             failed = true;
             watch.cancel();
         }
-        auto deliver = [weak = owner, messages = std::move(messages), error = std::move(error)]() mutable {
-            if (auto transport = std::static_pointer_cast<QNDStreamTransport>(weak.lock()))
-                transport->networkDidDeliver(std::move(messages), std::move(error));
-        };
         // On the main run loop itself the messages go up at once (nothing of
         // this object is touched after: the delegate may close the transport).
-        if (!thread) return deliver();
-        vorn::RunLoop::main().post(std::move(deliver));
+        if (!thread) {
+            if (auto transport = std::static_pointer_cast<QNDStreamTransport>(owner.lock()))
+                transport->networkDidDeliver(std::move(messages), std::move(error));
+            return;
+        }
+        // Shared, since a task must be copyable and the messages can only move.
+        auto batch = std::make_shared<std::vector<QNDMessageBuffer>>(std::move(messages));
+        vorn::RunLoop::main().post([weak = owner, batch, error = std::move(error)]() mutable {
+            if (auto transport = std::static_pointer_cast<QNDStreamTransport>(weak.lock()))
+                transport->networkDidDeliver(std::move(*batch), std::move(error));
+        });
     }
 
     std::optional<vorn::Error> flush() {
@@ -214,7 +219,7 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
         return std::nullopt;
     }
 
-    std::optional<vorn::Error> readAvailable(std::vector<vorn::Data>& messages) {
+    std::optional<vorn::Error> readAvailable(std::vector<QNDMessageBuffer>& messages) {
         std::uint8_t chunk[kReadChunk];
         for (;;) {
             // A large frame's body goes straight into its buffer, no further than its end.
@@ -242,7 +247,7 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
     }
 
     // Whole frames out of input; a large frame begun there moves to its own buffer.
-    std::optional<vorn::Error> takeFrames(std::vector<vorn::Data>& messages) {
+    std::optional<vorn::Error> takeFrames(std::vector<QNDMessageBuffer>& messages) {
         std::size_t offset = 0;
         while (input.size() - offset >= kHeaderSize) {
             const std::uint8_t* h = input.data() + offset;
@@ -256,15 +261,15 @@ struct QNDStreamTransport::Network : std::enable_shared_from_this<Network> {
             if (have < length) {
                 if (length >= kLargeFrame) {
                     // Within the size cap checked above; the rest is read into it.
-                    body.resize(length);
-                    std::copy(h + kHeaderSize, h + kHeaderSize + have, body.begin());
+                    body = QNDMessageBuffer::ofLength(length);
+                    std::copy(h + kHeaderSize, h + kHeaderSize + have, body.data());
                     bodyFilled = have;
                     readingBody = true;
                     offset = input.size();
                 }
                 break;
             }
-            messages.emplace_back(h + kHeaderSize, h + kHeaderSize + length);
+            messages.emplace_back(vorn::Data(h + kHeaderSize, h + kHeaderSize + length));
             offset += kHeaderSize + length;
         }
         if (offset == input.size()) input.clear();
@@ -381,7 +386,7 @@ void QNDStreamTransport::fail(const vorn::Error& error) {
     notifyClose(error);
 }
 
-void QNDStreamTransport::networkDidDeliver(std::vector<vorn::Data> messages, std::optional<vorn::Error> closed) {
+void QNDStreamTransport::networkDidDeliver(std::vector<QNDMessageBuffer> messages, std::optional<vorn::Error> closed) {
     auto self = shared_from_this();
     for (auto& message : messages) {
         if (state_ != State::Open) return;  // the delegate closed us
@@ -453,6 +458,8 @@ QNDStreamTransport::IOResult QNDStreamTransport::Channel::readSome(std::uint8_t*
         if (n == 0) return {IOStatus::Closed};
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return {IOStatus::WantRead};
+        // A peer gone with our bytes unread resets the connection: lost, as on the write side.
+        if (errno == ECONNRESET) return {IOStatus::Closed};
         return {IOStatus::Failed, 0, vorn::posixError(errno)};
     }
 }

@@ -87,7 +87,7 @@ private:
     void startNetwork();
     void serveNetwork();
     void detachNetwork(bool flushFirst);
-    void networkDidDeliver(std::vector<vorn::Data> messages, std::optional<vorn::Error> closed);
+    void networkDidDeliver(std::vector<QNDMessageBuffer> messages, std::optional<vorn::Error> closed);
     void updateWatch();
     void close(bool flushFirst);
 

@@ -24,7 +24,7 @@ public:
         : server(std::move(server)), transport(std::move(transport)) {}
 
     void transportDidOpen(QNDTransport&) override {}
-    void transportDidReceiveMessage(QNDTransport&, vorn::Data bytes) override {
+    void transportDidReceiveMessage(QNDTransport&, QNDMessageBuffer bytes) override {
         auto s = server.lock();
         if (!s) return;
         auto message = QNDMessage::decode(bytes);

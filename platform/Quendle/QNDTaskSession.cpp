@@ -190,7 +190,7 @@ void QNDTaskSession::transportDidClose(QNDTransport& transport, const vorn::Erro
     lostTransport(lost);
 }
 
-void QNDTaskSession::transportDidReceiveMessage(QNDTransport& transport, vorn::Data bytes) {
+void QNDTaskSession::transportDidReceiveMessage(QNDTransport& transport, QNDMessageBuffer bytes) {
     if (&transport != currentTransport_.get() || state_ != State::Connected) return;
     auto keep = shared_from_this();
     auto message = QNDMessage::decodeInPlace(bytes);  // a request is unarchived where it lies

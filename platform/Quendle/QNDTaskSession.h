@@ -52,7 +52,7 @@ public:
 
     // Transport callbacks (the session is the delegate of its current transport).
     void transportDidOpen(QNDTransport&) override {}
-    void transportDidReceiveMessage(QNDTransport& transport, vorn::Data message) override;
+    void transportDidReceiveMessage(QNDTransport& transport, QNDMessageBuffer message) override;
     void transportDidClose(QNDTransport& transport, const vorn::Error& error) override;
 
     // Made by the server.

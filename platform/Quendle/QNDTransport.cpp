@@ -8,7 +8,7 @@ void QNDTransport::notifyOpen() {
     if (auto d = delegate()) d->transportDidOpen(*this);
 }
 
-void QNDTransport::notifyMessage(vorn::Data message) {
+void QNDTransport::notifyMessage(QNDMessageBuffer message) {
     if (auto d = delegate()) d->transportDidReceiveMessage(*this, std::move(message));
 }
 

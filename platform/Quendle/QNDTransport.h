@@ -17,6 +17,7 @@
 
 #include "Foundation/Error.h"
 #include "Foundation/Value.h"
+#include "Quendle/QNDMessageBuffer.h"
 #include "Quendle/QNDMessagePieces.h"
 
 #include <cstddef>
@@ -30,7 +31,9 @@ class QNDTransportDelegate {
 public:
     virtual ~QNDTransportDelegate() = default;
     virtual void transportDidOpen(QNDTransport& transport) = 0;
-    virtual void transportDidReceiveMessage(QNDTransport& transport, vorn::Data message) = 0;
+    // A large message comes in storage of its own (QNDMessageBuffer): read it
+    // where it lies, and keep it moved, not copied, while that is needed.
+    virtual void transportDidReceiveMessage(QNDTransport& transport, QNDMessageBuffer message) = 0;
     // The peer went away or the channel failed; `error` says why.
     virtual void transportDidClose(QNDTransport& transport, const vorn::Error& error) = 0;
 };
@@ -59,7 +62,7 @@ public:
 
 protected:
     void notifyOpen();
-    void notifyMessage(vorn::Data message);
+    void notifyMessage(QNDMessageBuffer message);
     void notifyClose(const vorn::Error& error);
 
 private:

@@ -87,12 +87,15 @@ void Button::draw(QPainter& painter) {
     double textWidth = title.empty() ? 0 : std::min(metrics.horizontalAdvance(QString::fromStdString(title)), b.width());
     double imageWidth = image ? std::min(image->size().width, b.width()) : 0;
     double imageHeight = image ? std::min(image->size().height, b.height()) : 0;
-    double total = textWidth + imageWidth + (image && !title.empty() ? imageTitleSpacing : 0);
-    double x = b.midX() - total / 2;
+    const double spacing = image && !title.empty() ? imageTitleSpacing : 0;
+    const double start = b.midX() - (textWidth + imageWidth + spacing) / 2;
+    // The image leads the title: at its left, or at its right where the button reads right to left.
+    const bool rightToLeft = traits.layoutDirection == LayoutDirection::RightToLeft;
+    const double imageX = rightToLeft ? start + textWidth + spacing : start;
+    const double x = rightToLeft ? start : start + imageWidth + spacing;
     if (image) {
-        Rect r = aspectFitRect(image->size(), Rect(x, b.midY() - imageHeight / 2, imageWidth, imageHeight));
+        Rect r = aspectFitRect(image->size(), Rect(imageX, b.midY() - imageHeight / 2, imageWidth, imageHeight));
         image->draw(painter, r, qcolor, traits.layoutDirection);
-        x += imageWidth + (title.empty() ? 0 : imageTitleSpacing);
     }
     if (!title.empty()) {
         painter.setFont(qfont);

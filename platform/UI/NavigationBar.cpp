@@ -23,7 +23,20 @@ std::shared_ptr<View> viewForItem(const std::shared_ptr<BarButtonItem>& item) {
     return button;
 }
 
+// Right to left a bar is the left-to-right one mirrored: leading items and
+// the back button at the right, trailing ones at the left.
+Rect mirroredInRightToLeft(const View& bar, Rect frame) {
+    if (bar.traitCollection().layoutDirection == LayoutDirection::RightToLeft)
+        frame.origin.x = bar.bounds().width() - frame.maxX();
+    return frame;
+}
+
 }  // namespace
+
+void BarItemsView::traitCollectionDidChange(const TraitCollection& previous) {
+    View::traitCollectionDidChange(previous);
+    if (previous.layoutDirection != traitCollection().layoutDirection) setNeedsLayout();
+}
 
 void BarItemsView::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool alignRight) {
     for (auto& v : views_) v->removeFromSuperview();
@@ -63,7 +76,7 @@ void BarItemsView::layoutSubviews() {
                    : item->isSpace()                                       ? item->width
                                                                            : views_[i]->frame().width();
         double h = std::min(b.height(), std::max(30.0, views_[i]->frame().height()));
-        views_[i]->setFrame(Rect(x, (b.height() - h) / 2, w, h));
+        views_[i]->setFrame(mirroredInRightToLeft(*this, Rect(x, (b.height() - h) / 2, w, h)));
         x += w + (item->systemItem() == BarButtonSystemItem::FlexibleSpace ? 0 : 8);
     }
 }
@@ -71,7 +84,7 @@ void BarItemsView::layoutSubviews() {
 NavigationBar::NavigationBar() : View(Rect(0, 0, 100, kHeight)) {
     setBackgroundColor(Color(RGBA{0.98, 0.98, 0.98, 0.94}, RGBA{0.11, 0.11, 0.12, 0.94}));
     back_ = std::make_shared<Button>(ButtonType::System);
-    back_->setImage(Image::systemImage("chevron.left", 20));
+    back_->setImage(Image::systemImage("chevron.left", 20)->directional());
     back_->imageTitleSpacing = 2;
     back_->addAction([this](Control&) {
         if (onBack) onBack();
@@ -112,9 +125,9 @@ void NavigationBar::layoutSubviews() {
     double margin = 12;
     double leftWidth = showBack_ ? std::min(back_->frame().width(), b.width() / 3) : left_->itemsWidth();
     double rightWidth = right_->itemsWidth();
-    back_->setFrame(Rect(margin - 6, (b.height() - 36) / 2, leftWidth, 36));
-    left_->setFrame(Rect(margin, 0, left_->itemsWidth(), b.height()));
-    right_->setFrame(Rect(b.width() - margin - rightWidth, 0, rightWidth, b.height()));
+    back_->setFrame(mirroredInRightToLeft(*this, Rect(margin - 6, (b.height() - 36) / 2, leftWidth, 36)));
+    left_->setFrame(mirroredInRightToLeft(*this, Rect(margin, 0, left_->itemsWidth(), b.height())));
+    right_->setFrame(mirroredInRightToLeft(*this, Rect(b.width() - margin - rightWidth, 0, rightWidth, b.height())));
     double side = std::max(leftWidth, rightWidth) + margin + 8;
     Rect titleRect(side, 0, std::max(0.0, b.width() - 2 * side), b.height());
     title_->setFrame(titleRect);
@@ -123,6 +136,11 @@ void NavigationBar::layoutSubviews() {
         s = {std::min(s.width, titleRect.width()), std::min(s.height, titleRect.height())};
         titleView_->setFrame(Rect(b.midX() - s.width / 2, b.midY() - s.height / 2, s.width, s.height));
     }
+}
+
+void NavigationBar::traitCollectionDidChange(const TraitCollection& previous) {
+    View::traitCollectionDidChange(previous);
+    if (previous.layoutDirection != traitCollection().layoutDirection) setNeedsLayout();
 }
 
 void NavigationBar::draw(QPainter& painter) {

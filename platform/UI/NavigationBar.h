@@ -1,5 +1,6 @@
 // The bar above a navigation stack (title, back button, bar button items)
-// and the toolbar below it; both draw the items of the top controller.
+// and the toolbar below it; both draw the items of the top controller and,
+// right to left, mirror (the back button and leading items at the right).
 #pragma once
 
 #include "UI/Button.h"
@@ -17,6 +18,7 @@ public:
     double itemsWidth() const;
     std::vector<std::shared_ptr<View>> itemViews() const { return views_; }
     void layoutSubviews() override;
+    void traitCollectionDidChange(const TraitCollection& previous) override;
 
 private:
     std::vector<std::shared_ptr<BarButtonItem>> items_;
@@ -34,6 +36,7 @@ public:
     std::shared_ptr<Button> backButton() const { return back_; }
     std::shared_ptr<Label> titleLabel() const { return title_; }
     void layoutSubviews() override;
+    void traitCollectionDidChange(const TraitCollection& previous) override;
     void draw(QPainter& painter) override;
 
 private:

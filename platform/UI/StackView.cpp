@@ -64,6 +64,11 @@ Size StackView::sizeThatFits(Size size) const {
     return {across + m.left + m.right, along + m.top + m.bottom};
 }
 
+void StackView::traitCollectionDidChange(const TraitCollection& previous) {
+    View::traitCollectionDidChange(previous);
+    if (previous.layoutDirection != traitCollection().layoutDirection) setNeedsLayout();
+}
+
 void StackView::layoutSubviews() {
     View::layoutSubviews();
     auto views = shown();
@@ -72,6 +77,7 @@ void StackView::layoutSubviews() {
     area.origin = {0, 0};
     if (marginsRelative_) area = area.inset(layoutMargins());
     bool horizontal = axis_ == LayoutAxis::Horizontal;
+    const bool rightToLeft = traitCollection().layoutDirection == LayoutDirection::RightToLeft;
     double length = horizontal ? area.width() : area.height();
     double breadth = horizontal ? area.height() : area.width();
     std::vector<Size> sizes;
@@ -127,6 +133,8 @@ void StackView::layoutSubviews() {
         default: break;
         }
         Rect f = horizontal ? Rect(pos, cross, extent[i], size) : Rect(cross, pos, size, extent[i]);
+        // A row runs from its leading edge: the right one where the stack reads right to left.
+        if (horizontal && rightToLeft) f.origin.x = area.minX() + area.maxX() - f.maxX();
         views[i]->setFrame(f);
         pos += extent[i] + spacing;
     }

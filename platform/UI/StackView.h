@@ -1,6 +1,7 @@
 // Lays out its arranged subviews in a row or a column: spacing, alignment
 // across the axis and distribution along it. Hidden arranged views collapse
-// (take no room and no spacing).
+// (take no room and no spacing). A row runs from its leading edge: from the
+// right where the stack's traits read right to left.
 //
 //   auto stack = std::make_shared<StackView>(std::vector<std::shared_ptr<View>>{image, label});
 //   stack->setAxis(LayoutAxis::Vertical);
@@ -38,6 +39,7 @@ public:
     void setFixedSize(const View* view, Size size);
 
     void layoutSubviews() override;
+    void traitCollectionDidChange(const TraitCollection& previous) override;
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override { return sizeThatFits({}); }
 

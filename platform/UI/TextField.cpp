@@ -126,7 +126,8 @@ void TextField::setPlaceholderColor(std::optional<Color> color) {
 }
 
 void TextField::setTextAlignment(TextAlignment alignment) {
-    edit_->setAlignment(Qt::Alignment(qtAlignment(alignment)) | Qt::AlignVCenter);
+    alignment_ = alignment;
+    applyStyle();
 }
 
 void TextField::setBorderStyle(TextBorderStyle style) {
@@ -191,6 +192,9 @@ void TextField::layoutSubviews() {
 
 void TextField::applyStyle() {
     TraitCollection traits = traitCollection();
+    // Natural alignment is the reading direction's leading edge.
+    edit_->setAlignment(Qt::Alignment(qtAlignment(alignment_, traits.layoutDirection == LayoutDirection::RightToLeft)) |
+                        Qt::AlignVCenter | Qt::AlignAbsolute);
     edit_->setFont(font_.toQFont());
     QPalette palette = edit_->palette();
     palette.setColor(QPalette::Base, Qt::transparent);

@@ -56,7 +56,8 @@ public:
     // The placeholder's colour; nullopt: the system's placeholder colour.
     void setPlaceholderColor(std::optional<Color> color);
     std::optional<Color> placeholderColor() const { return placeholderColor_; }
-    void setTextAlignment(TextAlignment alignment);
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment alignment);  // Natural (the default): the leading edge
     void setBorderStyle(TextBorderStyle style);
     void setClearButtonShown(bool shown);
 
@@ -99,6 +100,7 @@ private:
     std::optional<Color> textColor_;
     std::optional<Color> placeholderColor_;
     TextBorderStyle border_ = TextBorderStyle::None;
+    TextAlignment alignment_ = TextAlignment::Natural;
     TextInputTraits traits_;
     bool focusing_ = false;
     bool settingText_ = false;

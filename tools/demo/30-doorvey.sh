@@ -14,6 +14,7 @@
 # screens only the screen tests reach (all flows, alerts, panes, the Wi-Fi
 # picker), rendered by the test programs.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/waits.bash"
 # The demo reads the programs' info lines, which the log's default level keeps off.
 export VORN_LOG_LEVEL=info
 : "${VORN_BUILD:?}" "${VORN_ROOT:?}"
@@ -76,15 +77,14 @@ profile() {  # school name
   echo '</array>'
   echo '</dict></plist>'
 }
-waitfor() {  # socket name
-  for _ in $(seq 150); do [ -S "$VORN_ROOT/run/$1" ] && return 0; sleep 0.1; done
-  echo "$1 did not start" >&2; exit 1
+waitfor() {  # socket name, pid of its server
+  wait_until_listening "$VORN_ROOT/run/$1" "$2" || { echo "$1 did not start" >&2; exit 1; }
 }
 start() {  # program name, socket (or -), arguments...
   local program="$1" socket="$2"; shift 2
   "$program" --root "$VORN_ROOT" "$@" 2>>"$logs/$(basename "$program").log" &
   pids+=($!)
-  [ "$socket" = - ] || waitfor "$socket"
+  [ "$socket" = - ] || waitfor "$socket" "${pids[-1]}"
 }
 say() { echo; echo "== $*"; }
 show() { echo "\$ $*"; "$@" || true; }
@@ -216,6 +216,13 @@ tap Biology
 await Emma
 wait 1
 snap ClassUserGridViewController-class-11-rtl
+tap قائمة الصف
+await Chemistry
+wait 1
+tap تسجيل الدخول
+await DVYUsernameField
+wait 1
+snap QuorvinIDSignInViewController-root-rtl
 quit
 SCRIPT
 "$b/tools/deckhallctl/deckhallctl" --root "$VORN_ROOT" set-legibility 0 2
@@ -276,6 +283,10 @@ window 768x1024 VORN_LANGUAGES=ar <<'SCRIPT'
 await Biology
 wait 1
 snap ClassTableViewController-flow3-rtl
+tap DVYPrivacyLearnMoreButton
+await الأجهزة المُدارة
+wait 1
+snap ManagedDevicesViewController-rtl
 quit
 SCRIPT
 
@@ -318,6 +329,21 @@ SCRIPT
 show "$lobbyctl" --root "$VORN_ROOT" choose-user --student s2 --class 1
 await_snap 02-AssignedStudentViewController-home-button-hint
 grep -o "Setting student identifier to s2" "$logs/pupild.log" | tail -1 | sed 's/^/pupild: /'
+show "$b/tools/deckhallctl/deckhallctl" --root "$VORN_ROOT" press home single
+finish_beside
+
+say "the assigned student's screen and the password screen its press brings, right to left"
+VORN_LANGUAGES=ar window_beside 768x1024 <<'SCRIPT'
+await مرحبًا، Alan
+wait 1
+snap AssignedStudentViewController-home-button-rtl
+await DVYPasscodeView
+wait 1
+snap UserLoginPasswordViewController-assigned-student-rtl
+quit
+SCRIPT
+show "$lobbyctl" --root "$VORN_ROOT" choose-user --student s2 --class 1
+await_snap 01-AssignedStudentViewController-home-button-rtl
 show "$b/tools/deckhallctl/deckhallctl" --root "$VORN_ROOT" press home single
 finish_beside
 

@@ -68,7 +68,7 @@ public:
     std::string description() const override { return inner_->description(); }
 
     void transportDidOpen(QNDTransport&) override { notifyOpen(); }
-    void transportDidReceiveMessage(QNDTransport&, vorn::Data message) override {
+    void transportDidReceiveMessage(QNDTransport&, QNDMessageBuffer message) override {
         if (auto decoded = QNDMessage::decode(message); decoded && decoded->type == QNDMessage::Type::Result)
             results_[decoded->identifier] = decoded->payload;
         notifyMessage(std::move(message));

@@ -422,6 +422,38 @@ TEST(PropertyList, LargeDataAndTextKeepTheirBytes) {
     }
 }
 
+// A message sent with its payload apart: the bytes written around the data
+// left out, with that data put back where they say, are the list's own bytes,
+// whatever the data's size (one-, two- and four-byte lengths, the offset table
+// growing past two bytes) and wherever it lies among the fields.
+TEST(PropertyList, FieldsWithOneDataLeftOutAreTheListAroundIt) {
+    const Value text = "result";
+    const Value id = std::int64_t(41);
+    const Value nested = Dictionary{{"k", patterned(5000)}, {"n", Array{1, "x"}}};
+    for (std::size_t size : {0u, 10u, 4095u, 4096u, 70000u, 1u << 20}) {
+        const Value payload = patterned(size);
+        const PropertyList::Field first[] = {{"a", &payload}, {"id", &id}, {"type", &text}};
+        const PropertyList::Field middle[] = {{"id", &id}, {"payload", &payload}, {"type", &text}, {"userInfo", &nested}};
+        const PropertyList::Field last[] = {{"id", &id}, {"type", &text}, {"z", &payload}};
+        using Fields = std::span<const PropertyList::Field>;
+        for (Fields fields : {Fields(first), Fields(middle), Fields(last)}) {
+            SCOPED_TRACE(testing::Message() << size << " bytes after " << fields.front().key);
+            auto whole = PropertyList::encodeFields(fields);
+            auto apart = PropertyList::encodeFieldsLeavingOut(fields, &payload);
+            ASSERT_TRUE(whole && apart);
+            ASSERT_LE(apart->at, apart->bytes.size());
+            Data joined = apart->bytes;
+            joined.insert(joined.begin() + static_cast<std::ptrdiff_t>(apart->at), payload.asData()->begin(),
+                          payload.asData()->end());
+            EXPECT_EQ(joined, *whole);
+        }
+    }
+    const Value stranger = Data(3, 1);
+    const PropertyList::Field fields[] = {{"id", &id}, {"type", &text}};
+    EXPECT_FALSE(PropertyList::encodeFieldsLeavingOut(fields, &stranger));  // not among the fields
+    EXPECT_FALSE(PropertyList::encodeFieldsLeavingOut(fields, &text));      // not data
+}
+
 namespace {
 // A value tree with everything the writer shares or widens: repeated strings
 // as keys and items, Unicode, nesting, large data, more than 256 and 65536 objects.
@@ -502,36 +534,4 @@ TEST(PropertyListWriter, RefusesCountsNotKept) {
     });
     EXPECT_FALSE(more);
     EXPECT_FALSE(BinaryPropertyListWriter::write([](BinaryPropertyListWriter&) {}));
-}
-
-// A message sent with its payload apart: the bytes written around the data
-// left out, with that data put back where they say, are the list's own bytes,
-// whatever the data's size (one-, two- and four-byte lengths, the offset table
-// growing past two bytes) and wherever it lies among the fields.
-TEST(PropertyList, FieldsWithOneDataLeftOutAreTheListAroundIt) {
-    const Value text = "result";
-    const Value id = std::int64_t(41);
-    const Value nested = Dictionary{{"k", patterned(5000)}, {"n", Array{1, "x"}}};
-    for (std::size_t size : {0u, 10u, 4095u, 4096u, 70000u, 1u << 20}) {
-        const Value payload = patterned(size);
-        const PropertyList::Field first[] = {{"a", &payload}, {"id", &id}, {"type", &text}};
-        const PropertyList::Field middle[] = {{"id", &id}, {"payload", &payload}, {"type", &text}, {"userInfo", &nested}};
-        const PropertyList::Field last[] = {{"id", &id}, {"type", &text}, {"z", &payload}};
-        using Fields = std::span<const PropertyList::Field>;
-        for (Fields fields : {Fields(first), Fields(middle), Fields(last)}) {
-            SCOPED_TRACE(testing::Message() << size << " bytes after " << fields.front().key);
-            auto whole = PropertyList::encodeFields(fields);
-            auto apart = PropertyList::encodeFieldsLeavingOut(fields, &payload);
-            ASSERT_TRUE(whole && apart);
-            ASSERT_LE(apart->at, apart->bytes.size());
-            Data joined = apart->bytes;
-            joined.insert(joined.begin() + static_cast<std::ptrdiff_t>(apart->at), payload.asData()->begin(),
-                          payload.asData()->end());
-            EXPECT_EQ(joined, *whole);
-        }
-    }
-    const Value stranger = Data(3, 1);
-    const PropertyList::Field fields[] = {{"id", &id}, {"type", &text}};
-    EXPECT_FALSE(PropertyList::encodeFieldsLeavingOut(fields, &stranger));  // not among the fields
-    EXPECT_FALSE(PropertyList::encodeFieldsLeavingOut(fields, &text));      // not data
 }

@@ -1,6 +1,8 @@
 // The passcode keypad: styles 0, 1 and 3 complete at four digits, six digits
 // and return; a failed entry resets; a back-off wait ends on the run loop's clock.
 #include "LockScreen/DHUIPasscodeLockView.h"
+#include "UI/AppHarness.h"
+#include "UI/Application.h"
 #include "UI/ViewController.h"
 #include "UI/Window.h"
 #include "UI/testing/UITestEnvironment.h"
@@ -77,6 +79,26 @@ TEST_F(KeypadTest, SixDigitAndPasswordStyles) {
     ASSERT_TRUE(ui.tap("Cancel"));
     EXPECT_EQ(delegate->cancels, 1);
     EXPECT_FALSE(DHUIPasscodeLockViewFactory::passcodeLockViewForStyle(2));
+}
+
+// Right to left the password's Cancel sits left of its field; the digit keys keep their order.
+TEST_F(KeypadTest, RightToLeftPutsThePasswordsCancelBeforeItsField) {
+    struct Restore {
+        ~Restore() { Application::shared().setLayoutDirection(LayoutDirection::LeftToRight); }
+    } restore;
+    auto password = show(3), digits = show(0);
+    const auto frameOf = [](View& root, const std::string& name) {
+        auto view = AppHarness::findView(root, name);
+        return view ? view->frame() : Rect();
+    };
+    const Rect cancel = frameOf(*password, "Cancel");
+    EXPECT_EQ(cancel, Rect(password->bounds().midX() + 170, cancel.y(), 90, 40));
+    const Rect one = frameOf(*digits, "1");
+    Application::shared().setLayoutDirection(LayoutDirection::RightToLeft);
+    password->layoutIfNeeded();
+    digits->layoutIfNeeded();
+    EXPECT_EQ(frameOf(*password, "Cancel"), Rect(password->bounds().midX() - 260, cancel.y(), 90, 40));
+    EXPECT_EQ(frameOf(*digits, "1"), one);
 }
 
 TEST_F(KeypadTest, BackOffWaitKeepsKeysOffUntilItEnds) {

@@ -19,7 +19,7 @@ struct RawPeer : QNDTransportDelegate {
     std::vector<QNDMessage> received;
     std::optional<vorn::Error> closed;
     void transportDidOpen(QNDTransport&) override {}
-    void transportDidReceiveMessage(QNDTransport&, vorn::Data bytes) override {
+    void transportDidReceiveMessage(QNDTransport&, QNDMessageBuffer bytes) override {
         auto m = QNDMessage::decode(bytes);
         ASSERT_TRUE(m) << m.error().description();
         received.push_back(*m);

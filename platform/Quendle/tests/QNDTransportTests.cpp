@@ -2,6 +2,7 @@
 #include "Foundation/TestRunLoop.h"
 #include "Foundation/VornRoot.h"
 #include "Log/Log.h"
+#include "Quendle/QNDArchiving.h"
 #include "Quendle/QNDClientRequestOperation.h"
 #include "Quendle/QNDKIPTransport.h"
 #include "Quendle/QNDRemoteTransport.h"
@@ -13,7 +14,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -110,6 +110,11 @@ TEST_F(RemoteTransportTest, LargeRequestAndResultCrossWhole) {
     auto result = std::dynamic_pointer_cast<EchoResultObject>(op->resultObject());
     ASSERT_TRUE(result);
     EXPECT_EQ(result->text, text);
+    // The result's message was received into storage of its own and kept: its archive reads back alike.
+    ASSERT_TRUE(op->resultArchive());
+    auto again = qnd_unarchivedObjectOfClasses(*op->resultArchive(), resultClasses());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(std::dynamic_pointer_cast<EchoResultObject>(*again)->text, text);
 }
 
 // TLS records on network threads at both ends: requests of one session,
@@ -238,7 +243,7 @@ struct FrameSink : QNDTransportDelegate {
     std::optional<vorn::Error> closed;
     std::vector<vorn::Data> messages;
     void transportDidOpen(QNDTransport&) override {}
-    void transportDidReceiveMessage(QNDTransport&, vorn::Data m) override { messages.push_back(std::move(m)); }
+    void transportDidReceiveMessage(QNDTransport&, QNDMessageBuffer m) override { messages.push_back(std::move(m).takeData()); }
     void transportDidClose(QNDTransport&, const vorn::Error& e) override { closed = e; }
 };
 
@@ -478,7 +483,7 @@ TEST(StreamTransportTest, ClosesComeAfterTheMessagesAndNothingFollowsThem) {
     {  // the delegate invalidates on the third message of a burst
         struct ClosingSink : FrameSink {
             std::shared_ptr<QNDTransport> transport;
-            void transportDidReceiveMessage(QNDTransport& t, vorn::Data m) override {
+            void transportDidReceiveMessage(QNDTransport& t, QNDMessageBuffer m) override {
                 FrameSink::transportDidReceiveMessage(t, std::move(m));
                 if (messages.size() == 3) transport->invalidate();
             }
@@ -509,13 +514,9 @@ TEST(StreamTransportTest, ClosesComeAfterTheMessagesAndNothingFollowsThem) {
         loop.runUntil([] { return false; }, 0.01);
         b.reset();
         ASSERT_TRUE(loop.runUntil([&] { return atA->closed.has_value(); }, 10.0));
-        // Which call meets the vanished peer first is the kernel's choice: a send gets EPIPE,
-        // reported as a lost connection; a receive after the peer closed with bytes unread gets
-        // ECONNRESET, which the read path reports as the POSIX error (the write path maps it
-        // to a lost connection).
-        const bool lost = atA->closed->is(QNDErrorDomain, QNDErrorCodeConnectionLost);
-        const bool reset = atA->closed->is(vorn::kPOSIXErrorDomain, ECONNRESET);
-        EXPECT_TRUE(lost || reset) << atA->closed->description();
+        // Whichever call meets the vanished peer first (a send gets EPIPE, a receive after
+        // the peer closed with bytes unread gets ECONNRESET), the connection is lost.
+        EXPECT_TRUE(atA->closed->is(QNDErrorDomain, QNDErrorCodeConnectionLost)) << atA->closed->description();
     }
   }
 }

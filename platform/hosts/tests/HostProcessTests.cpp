@@ -36,6 +36,9 @@ void terminateChild(pid_t pid) {
     ::kill(pid, SIGTERM);
 }
 
+// What the hosts run with here, set for the children only (the test's own log reads its level once).
+const std::vector<std::string> kChildSettings{"QT_QPA_PLATFORM=offscreen", "VORN_LOG_LEVEL=error", "VORN_LOG_JOURNAL=0"};
+
 // Runs a program to its end with stdout and stderr together (at most 20 s).
 std::pair<int, std::string> run(std::vector<std::string> args) {
     int fds[2];
@@ -52,7 +55,9 @@ std::pair<int, std::string> run(std::vector<std::string> args) {
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = -1;
-    bool spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0;
+    auto environment = vorn::testing::childEnvironment(kChildSettings);
+    auto envp = vorn::testing::environmentPointers(environment);
+    bool spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) == 0;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
@@ -69,11 +74,6 @@ std::pair<int, std::string> run(std::vector<std::string> args) {
 struct HostProcessTest : ::testing::Test {
     vorn::TestRunLoop loop;
     TemporaryRoot root;
-    void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("VORN_LOG_LEVEL", "error", 1);
-        setenv("VORN_LOG_JOURNAL", "0", 1);
-    }
     std::string script(const std::string& text) {
         std::string path = root.path() + "/steps.script";
         vorn::Data bytes(text.begin(), text.end());
@@ -112,7 +112,7 @@ struct LockHostTest : HostProcessTest {
     std::unique_ptr<ChildProcess> host;
     vorn::SystemNotificationCenter& center = vorn::SystemNotificationCenter::shared();
     void start() {
-        host = std::make_unique<ChildProcess>(std::vector<std::string>{bin("lockscreenhost"), "--root", root.path()}, true);
+        host = std::make_unique<ChildProcess>(std::vector<std::string>{bin("lockscreenhost"), "--root", root.path()}, true, kChildSettings);
         ASSERT_GT(host->pid(), 0) << "cannot start " << bin("lockscreenhost");
         ASSERT_EQ(host->waitForLine(loop), "lockscreenhost: running as " + std::to_string(host->pid()));
     }
