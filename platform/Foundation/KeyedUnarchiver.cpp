@@ -51,7 +51,7 @@ void KeyedUnarchiver::open(std::span<const std::uint8_t> bytes) {
             else if (key == "$version") version = value;
             else if (key == "$top") top = value;
         });
-        if (archive.type() != ValueType::Dictionary || !archiver || archiver->string() != "VornKeyedArchiver") {
+        if (archive.type() != ValueType::Dictionary || !archiver || !archiver->isString("VornKeyedArchiver")) {
             recordError(corrupt("not a keyed archive"));
             return;
         }

@@ -29,7 +29,7 @@
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/PropertyList.h"
 
-#include <deque>
+#include <list>
 #include <functional>
 #include <map>
 #include <memory>
@@ -166,7 +166,7 @@ private:
     std::optional<BinaryPropertyListView> view_;
     std::optional<Object> topObject_;  // binary archives
     std::optional<Value> top_;         // XML archives
-    std::deque<Value> decodedFields_;  // fields of objects read in place, asked for as values
+    std::list<Value> decodedFields_;  // a list: stable addresses, nothing allocated while empty  // fields of objects read in place, asked for as values
     std::vector<Frame> frames_;
     std::size_t objectsMade_ = 0;
     std::optional<Error> error_;

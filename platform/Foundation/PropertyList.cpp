@@ -1559,6 +1559,17 @@ std::optional<std::string> BinaryPropertyListView::Object::string() const {
     return text;
 }
 
+bool BinaryPropertyListView::Object::isString(std::string_view text) const {
+    const CheckedList list{view_->bytes_, view_->layout_};
+    std::uint64_t pos = list.offset(index_);
+    // Single-byte text equals ASCII text only byte for byte (other bytes decode to text that is not ASCII).
+    if ((list.b[pos] >> 4) == 0x5 && isASCII(text)) {
+        const std::uint64_t length = list.count(pos);
+        return length == text.size() && (length == 0 || std::memcmp(list.b.data() + pos, text.data(), length) == 0);
+    }
+    return string() == text;
+}
+
 std::optional<std::int64_t> BinaryPropertyListView::Object::integer() const {
     const CheckedList list{view_->bytes_, view_->layout_};
     const std::uint64_t pos = list.offset(index_);

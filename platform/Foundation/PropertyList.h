@@ -109,6 +109,8 @@ public:
         }
         // Exact readers: absent when the object is of another type.
         std::optional<std::string> string() const;
+        // string() == text, without making the string where the bytes are the text's.
+        bool isString(std::string_view text) const;
         std::optional<std::int64_t> integer() const;
         std::optional<std::span<const std::uint8_t>> data() const;  // the bytes inside the list
         // The whole object, as decodeBinary gives it.

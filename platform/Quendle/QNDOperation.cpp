@@ -102,14 +102,22 @@ void QNDOperation::setUnitCount(std::int64_t& field, std::int64_t value) {
     fire(QNDOperationEventProgress);
 }
 
+void QNDOperation::TargetEntry::call(QNDOperation& op) const {
+    if (plain) plain(op);
+    else if (callback) callback(op, userInfo);
+}
+
 std::uint64_t QNDOperation::addTarget(std::weak_ptr<const void> owner, Target target, unsigned events) {
-    return addTarget(
-        std::move(owner), [target = std::move(target)](QNDOperation& op, const vorn::Value&) { target(op); }, events,
-        vorn::Value());
+    return addEntry(std::move(owner), std::move(target), {}, events, vorn::Value());
 }
 
 std::uint64_t QNDOperation::addTarget(std::weak_ptr<const void> owner, TargetWithUserInfo target, unsigned events,
                                       vorn::Value userInfo) {
+    return addEntry(std::move(owner), {}, std::move(target), events, std::move(userInfo));
+}
+
+std::uint64_t QNDOperation::addEntry(std::weak_ptr<const void> owner, Target plain, TargetWithUserInfo target, unsigned events,
+                                     vorn::Value userInfo) {
     std::uint64_t token;
     bool endedAlready;
     unsigned endEvent = 0;
@@ -118,17 +126,17 @@ std::uint64_t QNDOperation::addTarget(std::weak_ptr<const void> owner, TargetWit
         std::lock_guard lock(mutex_);
         token = nextToken_++;
         bool ownerless = !owner.owner_before(std::weak_ptr<const void>{}) && !std::weak_ptr<const void>{}.owner_before(owner);
-        entry = TargetEntry{token, std::move(owner), ownerless, std::move(target), events, std::move(userInfo)};
+        entry = TargetEntry{token, std::move(owner), ownerless, std::move(plain), std::move(target), events, std::move(userInfo)};
         endedAlready = ended_;
         endEvent = error_ ? QNDOperationEventFailed : QNDOperationEventSucceeded;
-        if (!endedAlready) targets_.push_back(entry);
+        if (!endedAlready) targets_.push_back(std::move(entry));
     }
     if (endedAlready && (events & endEvent)) {
         // Late registration: the caller still hears of the end, never inside this call.
         vorn::RunLoop::main().post([self = std::static_pointer_cast<QNDOperation>(shared_from_this()), entry] {
             auto owner = entry.owner.lock();
             if (!owner && !entry.ownerless) return;
-            entry.callback(*self, entry.userInfo);
+            entry.call(*self);
         });
     }
     return token;
@@ -142,12 +150,12 @@ void QNDOperation::removeTarget(std::uint64_t token) {
 void QNDOperation::addObserver(std::shared_ptr<QNDOperationObserver> observer) {
     if (!observer) return;
     addTarget(
-        {},
-        [observer](QNDOperation& op, const vorn::Value&) {
+        std::weak_ptr<const void>{},
+        Target([observer](QNDOperation& op) {
             if (op.isEnded()) observer->operationDidFinish(op);
             else observer->operationDidStart(op);
-        },
-        QNDOperationEventStarted | QNDOperationEventFinished, vorn::Value());
+        }),
+        QNDOperationEventStarted | QNDOperationEventFinished);
 }
 
 void QNDOperation::fire(unsigned event) {
@@ -170,7 +178,7 @@ void QNDOperation::fire(unsigned event) {
         for (auto& t : targets) {
             auto owner = t.owner.lock();
             if (!owner && !t.ownerless) continue;
-            t.callback(*self, t.userInfo);
+            t.call(*self);
         }
     };
     if (vorn::RunLoop::isMainThread()) deliver();

@@ -99,10 +99,14 @@ private:
         std::uint64_t token;
         std::weak_ptr<const void> owner;
         bool ownerless;
+        Target plain;                 // one of the two is set: no wrapper around a plain target
         TargetWithUserInfo callback;
         unsigned events;
         vorn::Value userInfo;
+        void call(QNDOperation& op) const;
     };
+    std::uint64_t addEntry(std::weak_ptr<const void> owner, Target plain, TargetWithUserInfo target, unsigned events,
+                           vorn::Value userInfo);
     void end(std::optional<vorn::Error> error, std::shared_ptr<vorn::Coding> result);
     void fire(unsigned event);
     void setUnitCount(std::int64_t& field, std::int64_t value);
