@@ -94,7 +94,10 @@ struct KeyedArchiver::Records {
             for (std::size_t i = 1; i < mine.size(); ++i)
                 for (std::size_t j = i; j > 0 && less(mine[j], mine[j - 1]); --j) std::swap(mine[j], mine[j - 1]);
         } else {
-            std::stable_sort(mine.begin(), mine.end(), less);
+            // Keys are appended as fields come, so their offsets keep the order of equal keys.
+            std::sort(mine.begin(), mine.end(), [&](const Field& a, const Field& b) {
+                return less(a, b) || (!less(b, a) && a.keyAt < b.keyAt);
+            });
         }
         const auto first = static_cast<std::uint32_t>(fields.size());
         for (std::size_t i = 0; i < mine.size(); ++i) {

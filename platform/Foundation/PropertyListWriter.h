@@ -27,6 +27,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace vorn {
 
@@ -37,7 +38,8 @@ public:
         std::size_t expectedBytes = 0; // reserved up front (large data), 0: grown as needed
     };
 
-    template <class Body> static Expected<Data> write(Body&& body, Options options = {}) {
+    template <class Body> static Expected<Data> write(Body&& body) { return write(std::forward<Body>(body), Options{}); }
+    template <class Body> static Expected<Data> write(Body&& body, Options options) {
         BinaryPropertyListWriter first(options, 1);
         body(first);
         if (first.fits()) return first.finish();

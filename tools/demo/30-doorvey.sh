@@ -410,6 +410,7 @@ rm "$VORN_ROOT/system/Library/Preferences/com.quorvin.lobbyd.plist"
 
 say "the screens the screen tests render (every flow, the alerts, the panes, the Wi-Fi picker, the test mode's)"
 rendered="$(mktemp -d)"
+ln -s "$(realpath "$b")/tools" "$rendered/tools"  # tests that start a tool find it beside their snapshots
 # One process per test, as ctest runs them (some share process-wide state).
 for suite in ClassTable UserGrids StackChoiceTest SignInRootScreen PasswordScreen PasswordScreenLandscape \
              GettingReady DoorveyScreens WiFi Panes Welcome Avatars Monograms TestSupportScreens; do
