@@ -60,17 +60,27 @@ struct RemoteTransportTest : ::testing::Test {
         };
     }
 
-    // Connects a client with `identity`, sends one echo and answers that operation once it ended.
-    std::shared_ptr<QNDClientRequestOperation> echoAs(const TestIdentity& identity, std::shared_ptr<RecordingClientDelegate> cd) {
+    // A client session with `identity`, trusting only the student, connected over loopback and kept
+    // until the test ends; null (and a failure) when the transport cannot be made.
+    std::shared_ptr<QNDClientSession> connectAs(const TestIdentity& identity, std::shared_ptr<RecordingClientDelegate> cd = {},
+                                                bool networkThreads = false) {
         auto client = QNDClientSession::make();
         clients.push_back(client);
-        client->setDelegate(cd);
+        if (cd) client->setDelegate(cd);
         client->setResultClasses(resultClasses());
         auto t = QNDRemoteTransport::connect("127.0.0.1", listener->port(),
                                              {identity.certificatePEM, identity.privateKeyPEM, {}, pinning(student)});
         EXPECT_TRUE(t) << t.error().description();
         if (!t) return nullptr;
+        (*t)->setUsesNetworkThreads(networkThreads);
         client->connect(*t);
+        return client;
+    }
+
+    // Connects a client with `identity`, sends one echo and answers that operation once it ended.
+    std::shared_ptr<QNDClientRequestOperation> echoAs(const TestIdentity& identity, std::shared_ptr<RecordingClientDelegate> cd) {
+        auto client = connectAs(identity, cd);
+        if (!client) return nullptr;
         auto op = client->enqueuedOperationForRequest(std::make_shared<EchoRequest>("hi"));
         EXPECT_TRUE(loop.runUntil([&] { return op->isFinished(); }, 10.0));
         return op;
@@ -95,13 +105,8 @@ TEST_F(RemoteTransportTest, PinnedPeerIsServedAndItsCertificateIsReadable) {
 // A request and result of several TLS records each (a screen frame's size class).
 TEST_F(RemoteTransportTest, LargeRequestAndResultCrossWhole) {
     serve({student.certificatePEM, student.privateKeyPEM, {}, pinning(instructor)});
-    auto client = QNDClientSession::make();
-    clients.push_back(client);
-    client->setResultClasses(resultClasses());
-    auto t = QNDRemoteTransport::connect("127.0.0.1", listener->port(),
-                                         {instructor.certificatePEM, instructor.privateKeyPEM, {}, pinning(student)});
-    ASSERT_TRUE(t) << t.error().description();
-    client->connect(*t);
+    auto client = connectAs(instructor);
+    ASSERT_TRUE(client);
     std::string text(700000, 'x');
     for (std::size_t i = 0; i < text.size(); i += 997) text[i] = static_cast<char>('a' + i % 26);
     auto op = client->enqueuedOperationForRequest(std::make_shared<EchoRequest>(text));
@@ -128,14 +133,8 @@ TEST_F(RemoteTransportTest, RecordsOnNetworkThreadsAnswerEveryRequestWholeAndInO
         accepted.push_back(*t);
         server->connectWithClientTransport(*t);
     });
-    auto client = QNDClientSession::make();
-    clients.push_back(client);
-    client->setResultClasses(resultClasses());
-    auto t = QNDRemoteTransport::connect("127.0.0.1", listener->port(),
-                                         {instructor.certificatePEM, instructor.privateKeyPEM, {}, pinning(student)});
-    ASSERT_TRUE(t) << t.error().description();
-    (*t)->setUsesNetworkThreads(true);
-    client->connect(*t);
+    auto client = connectAs(instructor, {}, true);
+    ASSERT_TRUE(client);
     std::vector<std::string> texts;
     std::vector<std::shared_ptr<QNDClientRequestOperation>> ops;
     std::vector<int> finished;
